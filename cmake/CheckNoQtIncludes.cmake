@@ -1,0 +1,12 @@
+# Fails when a source of one of DIRS ("|"-separated, each read without its sub-folders)
+# includes a Qt header. Run with cmake -P.
+string(REPLACE "|" ";" dirs "${DIRS}")
+foreach(dir IN LISTS dirs)
+  file(GLOB files "${dir}/*.h" "${dir}/*.cpp")
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]+/)")
+    if(hits)
+      message(FATAL_ERROR "${f} is part of the windowless core and must not include Qt: ${hits}")
+    endif()
+  endforeach()
+endforeach()

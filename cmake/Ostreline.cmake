@@ -1,0 +1,62 @@
+# Helpers shared by every folder of the project.
+
+# The libraries that must run without windows: a whole exercise test runs on them alone.
+set(OSTRELINE_CORE_TARGETS "" CACHE INTERNAL "")
+
+# ostreline_core_library(NAME SOURCES... [DEPENDS targets...])
+# A library of the windowless core; it may never link or include Qt.
+function(ostreline_core_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  set(OSTRELINE_CORE_TARGETS ${OSTRELINE_CORE_TARGETS} ${name} CACHE INTERNAL "")
+endfunction()
+
+# ostreline_test(NAME SOURCE [LIBS targets...] [GUI])
+# One executable per test file; GUI tests run on Qt's offscreen platform.
+function(ostreline_test name source)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "OSTRELINE_TEST_DATA=${PROJECT_SOURCE_DIR}/../shared/data"
+          "OSTRELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+          "OSTRELINE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# Walks the link closure of a target and fails the configure when Qt is in it.
+function(_ostreline_assert_no_qt target origin)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  get_target_property(ilibs ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(lib IN LISTS libs ilibs)
+    if(lib MATCHES "^Qt[0-9]*::" OR lib MATCHES "Qt[0-9]+(Core|Gui|Widgets)")
+      message(FATAL_ERROR "Core target ${origin} links Qt through ${target}: ${lib}")
+    endif()
+    if(TARGET ${lib})
+      _ostreline_assert_no_qt(${lib} ${origin})
+    endif()
+  endforeach()
+endfunction()
+
+function(ostreline_check_core_targets_have_no_qt)
+  set(dirs "")
+  foreach(t IN LISTS OSTRELINE_CORE_TARGETS)
+    _ostreline_assert_no_qt(${t} ${t})
+    get_target_property(dir ${t} SOURCE_DIR)
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  list(JOIN dirs "|" dirs_arg)
+  # Checked on every build, so a Qt include added to a core file fails the build at once.
+  add_custom_target(check_core_has_no_qt ALL
+    COMMAND ${CMAKE_COMMAND} "-DDIRS=${dirs_arg}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoQtIncludes.cmake
+    COMMENT "Checking that the core libraries include no Qt header"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,71 @@
+#include "platform/MainThread.h"
+
+struct MainThread::Pending {
+    std::function<void()> call;
+    std::exception_ptr error;
+    bool done = false;
+    std::condition_variable finished;
+};
+
+MainThread::MainThread() : mainId_(std::this_thread::get_id()) {}
+
+void MainThread::invokeAndWait(const std::function<void()>& call)
+{
+    if (isMainThread()) {
+        call();
+        return;
+    }
+    auto pending = std::make_shared<Pending>();
+    pending->call = call;
+    std::unique_lock lock(mutex_);
+    queue_.push_back(pending);
+    queued_.notify_all();
+    lock.unlock();
+    wakeMainThread();
+    lock.lock();
+    pending->finished.wait(lock, [&] { return pending->done; });
+    if (pending->error) std::rethrow_exception(pending->error);
+}
+
+int MainThread::runPending()
+{
+    int count = 0;
+    std::unique_lock lock(mutex_);
+    while (!queue_.empty()) {
+        auto pending = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        try {
+            pending->call();
+        } catch (...) {
+            pending->error = std::current_exception();
+        }
+        lock.lock();
+        pending->done = true;
+        pending->finished.notify_all();
+        ++count;
+    }
+    return count;
+}
+
+void MainThread::runPendingUntil(const std::function<bool()>& done, std::chrono::milliseconds pollInterval)
+{
+    for (;;) {
+        runPending();
+        if (done()) return;
+        std::unique_lock lock(mutex_);
+        queued_.wait_for(lock, pollInterval, [&] { return !queue_.empty(); });
+    }
+}
+
+namespace {
+MainThread* currentMainThread = nullptr;
+}
+
+MainThread& mainThread()
+{
+    static MainThread headless;
+    return currentMainThread ? *currentMainThread : headless;
+}
+
+void setMainThread(MainThread* thread) { currentMainThread = thread; }

@@ -1,0 +1,57 @@
+#pragma once
+// Worker threads hand work to the main thread and wait for it ("run on the
+// main thread and wait"). The calls queue here; the main thread runs them
+// when its event loop wakes (Qt) or when its owner drains the queue (headless).
+//
+// A worker's owner that stops the worker from the main thread must not simply
+// join it: the worker may be waiting for a call only the main thread can run.
+// runPendingUntil keeps running queued calls while it waits, so stopping
+// never deadlocks.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class MainThread {
+public:
+    MainThread();
+    virtual ~MainThread() = default;
+    MainThread(const MainThread&) = delete;
+    MainThread& operator=(const MainThread&) = delete;
+
+    // The thread that constructed the process's main thread object, or the one given.
+    bool isMainThread() const { return std::this_thread::get_id() == mainId_; }
+    void setMainThreadId(std::thread::id id) { mainId_ = id; }
+
+    // Runs call on the main thread and returns when it has run. On the main thread
+    // it runs at once. An exception thrown by call is rethrown to the caller.
+    void invokeAndWait(const std::function<void()>& call);
+
+    // Main thread only: runs every queued call; returns how many ran.
+    int runPending();
+
+    // Main thread only: runs queued calls until done() is true. done is checked
+    // after every call and at least every pollInterval.
+    void runPendingUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds pollInterval = std::chrono::milliseconds(10));
+
+protected:
+    // Called (from the worker) after a call was queued; the Qt version posts an event.
+    virtual void wakeMainThread() {}
+
+private:
+    struct Pending;
+    std::thread::id mainId_;
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::deque<std::shared_ptr<Pending>> queue_;
+};
+
+// The process's main thread object: a plain one (drained by its owner) until
+// the program installs the Qt one. The object set must outlive its users.
+MainThread& mainThread();
+void setMainThread(MainThread* thread);

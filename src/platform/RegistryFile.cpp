@@ -1,0 +1,352 @@
+#include "platform/RegistryFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+
+namespace {
+
+struct Entry {
+    std::string name;
+    RegistryValue value;
+};
+
+struct Section {
+    std::string key;
+    std::vector<Entry> entries;
+};
+
+using Document = std::vector<Section>;
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// ---- text form -------------------------------------------------------------
+
+bool needsQuotes(std::string_view name)
+{
+    if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.front() == '[' ||
+        name.front() == ';' || name.front() == '#' || name.front() == '"')
+        return true;
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return c == '=' || c == '\\' || c == '"' || b < 0x20 || b == 0x7F;
+    });
+}
+
+std::string quotedText(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (b < 0x20 || b == 0x7F) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+                    out += hex;
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+// Reads a quoted text starting at line[pos] == '"'; pos ends after the closing quote.
+std::optional<std::string> unquote(std::string_view line, std::size_t& pos)
+{
+    std::string out;
+    for (++pos; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c != '\\' || pos + 1 >= line.size()) {
+            out.push_back(c);
+            continue;
+        }
+        const char e = line[++pos];
+        switch (e) {
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'x':
+                if (pos + 2 < line.size()) {
+                    out.push_back(static_cast<char>(std::strtol(std::string(line.substr(pos + 1, 2)).c_str(), nullptr, 16)));
+                    pos += 2;
+                }
+                break;
+            default: out.push_back(e);
+        }
+    }
+    return std::nullopt;  // no closing quote: the line is not understood
+}
+
+std::string_view trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<RegistryValue> parseValue(std::string_view text)
+{
+    text = trim(text);
+    RegistryValue value;
+    if (!text.empty() && text.front() == '"') {
+        std::size_t pos = 0;
+        auto unquoted = unquote(text, pos);
+        if (!unquoted) return std::nullopt;
+        value.text = std::move(*unquoted);
+        return value;
+    }
+    if (text.size() > 6 && sameName(text.substr(0, 6), "dword:")) {
+        char* end = nullptr;
+        const std::string digits(text.substr(6));
+        const unsigned long number = std::strtoul(digits.c_str(), &end, 16);
+        if (*end != '\0' || digits.size() > 8) return std::nullopt;
+        value.type = RegistryValue::Type::Dword;
+        value.number = static_cast<std::uint32_t>(number);
+        return value;
+    }
+    value.text = std::string(text);  // a plain text typed by hand
+    return value;
+}
+
+Document parse(std::istream& in)
+{
+    Document document;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string_view view = trim(line);
+        if (view.empty() || view.front() == ';' || view.front() == '#') continue;
+        if (view.front() == '[' && view.back() == ']') {
+            document.push_back({std::string(view.substr(1, view.size() - 2)), {}});
+            continue;
+        }
+        if (document.empty()) continue;
+        std::string name;
+        std::size_t pos = 0;
+        if (view.front() == '"') {
+            auto unquoted = unquote(view, pos);
+            if (!unquoted) continue;
+            name = std::move(*unquoted);
+            pos = view.find('=', pos);
+        } else {
+            pos = view.find('=');
+            if (pos != std::string_view::npos) name = std::string(trim(view.substr(0, pos)));
+        }
+        if (pos == std::string_view::npos) continue;
+        auto value = parseValue(view.substr(pos + 1));
+        if (!value) continue;
+        document.back().entries.push_back({std::move(name), std::move(*value)});
+    }
+    return document;
+}
+
+std::string serialize(const Document& document)
+{
+    std::ostringstream out;
+    for (const Section& section : document) {
+        out << '[' << section.key << "]\n";
+        for (const Entry& entry : section.entries) {
+            out << (needsQuotes(entry.name) ? quotedText(entry.name) : entry.name) << '=';
+            if (entry.value.type == RegistryValue::Type::Dword) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "dword:%08x", entry.value.number);
+                out << hex;
+            } else {
+                out << quotedText(entry.value.text);
+            }
+            out << '\n';
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+// ---- locking ---------------------------------------------------------------
+
+class FileLock {
+public:
+    FileLock(const std::string& registryPath, bool exclusive)
+    {
+        const std::string lockPath = registryPath + ".lock";
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            if (!exclusive) return;  // a read-only folder: read without the lock
+            throw Exception("No se pudo abrir '" + lockPath + "': " + std::strerror(errno));
+        }
+        while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+Document load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return parse(in);
+}
+
+Document loadShared(const std::string& path)
+{
+    FileLock lock(path, false);
+    return load(path);
+}
+
+void modify(const std::string& path, const std::function<void(Document&)>& change)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+    }
+    FileLock lock(path, true);
+    Document document = load(path);
+    change(document);
+    writeFileAtomically(path, serialize(document));
+}
+
+Section* findSection(Document& document, std::string_view key)
+{
+    const auto it = std::find_if(document.begin(), document.end(),
+                                 [&](const Section& s) { return sameName(s.key, key); });
+    return it == document.end() ? nullptr : &*it;
+}
+
+const Section* findSection(const Document& document, std::string_view key)
+{
+    return findSection(const_cast<Document&>(document), key);
+}
+
+Section& sectionFor(Document& document, std::string_view key)
+{
+    if (Section* section = findSection(document, key)) return *section;
+    document.push_back({std::string(key), {}});
+    return document.back();
+}
+
+void store(Section& section, std::string_view name, RegistryValue value)
+{
+    for (Entry& entry : section.entries) {
+        if (sameName(entry.name, name)) {
+            entry.value = std::move(value);
+            return;
+        }
+    }
+    section.entries.push_back({std::string(name), std::move(value)});
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+RegistryFile::RegistryFile(std::string path) : path_(std::move(path)) {}
+
+std::string RegistryFile::currentUserPath()
+{
+    std::string path = environment("OSTRELINE_REGISTRY");
+    if (!path.empty()) return path;
+    std::string config = environment("XDG_CONFIG_HOME");
+    if (config.empty()) config = environment("HOME") + "/.config";
+    return config + "/Ulvetta/registry.ini";
+}
+
+RegistryFile& RegistryFile::currentUser()
+{
+    static RegistryFile file(currentUserPath());
+    return file;
+}
+
+bool RegistryFile::keyExists(std::string_view key) const
+{
+    const Document document = loadShared(path_);
+    return findSection(document, key) != nullptr;
+}
+
+std::optional<RegistryValue> RegistryFile::readValue(std::string_view key, std::string_view name) const
+{
+    const Document document = loadShared(path_);
+    const Section* section = findSection(document, key);
+    if (!section) return std::nullopt;
+    for (const Entry& entry : section->entries)
+        if (sameName(entry.name, name)) return entry.value;
+    return std::nullopt;
+}
+
+std::vector<std::string> RegistryFile::valueNames(std::string_view key) const
+{
+    const Document document = loadShared(path_);
+    std::vector<std::string> names;
+    if (const Section* section = findSection(document, key))
+        for (const Entry& entry : section->entries) names.push_back(entry.name);
+    return names;
+}
+
+void RegistryFile::createKey(std::string_view key)
+{
+    if (keyExists(key)) return;
+    modify(path_, [&](Document& document) { sectionFor(document, key); });
+}
+
+void RegistryFile::writeString(std::string_view key, std::string_view name, std::string_view text)
+{
+    RegistryValue value;
+    value.text = std::string(text);
+    modify(path_, [&](Document& document) { store(sectionFor(document, key), name, value); });
+}
+
+void RegistryFile::writeDword(std::string_view key, std::string_view name, std::uint32_t number)
+{
+    RegistryValue value;
+    value.type = RegistryValue::Type::Dword;
+    value.number = number;
+    modify(path_, [&](Document& document) { store(sectionFor(document, key), name, value); });
+}
+
+void RegistryFile::deleteValue(std::string_view key, std::string_view name)
+{
+    modify(path_, [&](Document& document) {
+        if (Section* section = findSection(document, key))
+            std::erase_if(section->entries, [&](const Entry& e) { return sameName(e.name, name); });
+    });
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The current user's registry, kept as one INI file. A section header is a
+// full key path ("[Software\Ulvetta\Ostreline Zozodazavu\DB\Config]"); a value
+// is a text or a 32-bit number. Key paths and value names match without
+// regard to case, as the registry's do; texts are kept byte for byte.
+//
+// Every change is a read-modify-write under an exclusive flock on "<file>.lock",
+// and the file is replaced through a temporary file and a rename, so two
+// processes never lose each other's values and a crash never leaves half a file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RegistryValue {
+    enum class Type { String, Dword };
+    Type type = Type::String;
+    std::string text;          // Type::String
+    std::uint32_t number = 0;  // Type::Dword
+};
+
+class RegistryFile {
+public:
+    explicit RegistryFile(std::string path);
+
+    // The process's own file: $OSTRELINE_REGISTRY, else
+    // $XDG_CONFIG_HOME/Ulvetta/registry.ini (default ~/.config).
+    static RegistryFile& currentUser();
+    static std::string currentUserPath();
+
+    const std::string& path() const { return path_; }
+
+    bool keyExists(std::string_view key) const;
+    std::optional<RegistryValue> readValue(std::string_view key, std::string_view name) const;
+    std::vector<std::string> valueNames(std::string_view key) const;
+
+    // Writers throw Exception when the file cannot be written; the old file is then intact.
+    void createKey(std::string_view key);
+    void writeString(std::string_view key, std::string_view name, std::string_view text);
+    void writeDword(std::string_view key, std::string_view name, std::uint32_t number);
+    void deleteValue(std::string_view key, std::string_view name);
+
+private:
+    std::string path_;
+};

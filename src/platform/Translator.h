@@ -1,0 +1,37 @@
+#pragma once
+// Translation catalogues (GNU gettext .mo files read through Boost.Locale).
+// The Spanish texts are the message ids, so a missing catalogue or message
+// shows the Spanish text. The application and the report each have a
+// Translator of their own and may speak two languages at once.
+//
+// Catalogues lie in <folder>/<language>/LC_MESSAGES/<domain>.mo; the domain of
+// the windows is "default", the beat-type labels use "TypeLabels".
+
+#include <locale>
+#include <string>
+
+class Translator {
+public:
+    explicit Translator(std::string catalogueFolder);
+
+    // Switches every domain to the language ("es", "en", ...).
+    void setLanguage(const std::string& language);
+    const std::string& language() const { return language_; }
+
+    std::string translate(const std::string& text) const;
+    std::string translate(const std::string& domain, const std::string& text) const;
+
+    // "locale" beside the running executable.
+    static std::string defaultCatalogueFolder();
+
+private:
+    std::string folder_;
+    std::string language_;
+    std::locale locale_;
+};
+
+// The application's translator (catalogues beside the executable, Spanish at first).
+Translator& applicationTranslator();
+
+// The application's translation of a Spanish text, at the point of use.
+inline std::string translated(const std::string& text) { return applicationTranslator().translate(text); }
