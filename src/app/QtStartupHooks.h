@@ -1,0 +1,29 @@
+#pragma once
+// What start-up needs of the windowed program.
+
+#include <memory>
+
+#include "app/StartupSequence.h"
+
+class OstrelineApplication;
+class QtUpdater;
+class TerminationSignals;
+class Traza;
+
+class QtStartupHooks : public StartupHooks {
+public:
+    QtStartupHooks(OstrelineApplication& application, Traza& traza);
+    ~QtStartupHooks() override;
+
+    void startUpdater() override;
+    void initializeApplication(const std::string& title) override;
+    void createWindows() override;
+    void runMessageLoop() override;
+    void showException(const std::string& message) override;
+
+private:
+    OstrelineApplication& application_;
+    Traza& traza_;
+    std::unique_ptr<QtUpdater> updater_;
+    std::unique_ptr<TerminationSignals> terminationSignals_;
+};

@@ -1,0 +1,29 @@
+// Ostreline Zozodazavu: exercise stress testing with ECG.
+
+#include <clocale>
+
+#include "app/OstrelineApplication.h"
+#include "app/QtStartupHooks.h"
+#include "app/StartupSequence.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtNotifier.h"
+#include "trace/Traza.h"
+
+int main(int argc, char** argv)
+{
+    // Constructed first, so the message of a refused second instance can be shown.
+    OstrelineApplication application(argc, argv);
+    // Files are read and written in the C locale whatever Qt took from the environment.
+    std::setlocale(LC_NUMERIC, "C");
+
+    QtMainThread mainThread;
+    setMainThread(&mainThread);
+    QtNotifier qtNotifier;
+    setNotifier(&qtNotifier);
+
+    Traza& traza = *Traza::instancia();
+    QtStartupHooks hooks(application, traza);
+    StartupSequence sequence(traza, qtNotifier, hooks, SingleInstanceLock::defaultFolder());
+    return sequence.run();
+}
