@@ -6,6 +6,7 @@
 #include <concepts>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 template <std::integral To, typename From>
     requires std::is_arithmetic_v<From>

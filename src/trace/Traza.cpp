@@ -189,8 +189,8 @@ void Traza::abrirArchivo()
     cerrarArchivo();
     const std::string nombre = nombreArchivo();
     archivo = std::fopen(nombre.c_str(), "ab");
-    if (!archivo && fecha != fechaArchivo) {
-        // The folder may have been removed while the program ran.
+    if (!archivo) {
+        // The folder may not exist yet, or have been removed while the program ran.
         crearCarpeta();
         archivo = std::fopen(nombre.c_str(), "ab");
     }
