@@ -1,0 +1,35 @@
+#include "signal/ExtendedPrecision.h"
+
+#include <cmath>
+
+#include "platform/Saturate.h"
+
+namespace ExtendedPrecision {
+
+long double product(double constant, double factor)
+{
+    return static_cast<long double>(constant) * static_cast<long double>(factor);
+}
+
+int truncate(long double value)
+{
+    return saturatingCast<int>(value);
+}
+
+int truncatedProduct(double constant, double factor)
+{
+    return truncate(product(constant, factor));
+}
+
+int offsetPosition(int position, double constant, double factor)
+{
+    const long double offset = product(constant, factor);
+    const long double wholeOffset = std::floor(offset);
+    // Both terms are whole numbers far below 2^63, so this sum is exact.
+    long double sum = static_cast<long double>(position) + wholeOffset;
+    // The exact sum lies in [sum, sum + 1); toward zero a negative one rounds up.
+    if (sum < 0 && offset != wholeOffset) sum += 1;
+    return truncate(sum);
+}
+
+}  // namespace ExtendedPrecision
