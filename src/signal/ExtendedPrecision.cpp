@@ -1,8 +1,11 @@
 #include "signal/ExtendedPrecision.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/Saturate.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64, "the positions need the x87 80-bit long double");
 
 namespace ExtendedPrecision {
 
