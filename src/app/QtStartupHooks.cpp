@@ -22,8 +22,9 @@ QMainWindow* MainForm = nullptr;
 
 }  // namespace
 
-QtStartupHooks::QtStartupHooks(OstrelineApplication& application, Traza& traza)
-    : application_(application), traza_(traza)
+QtStartupHooks::QtStartupHooks(OstrelineApplication& application, Traza& traza,
+                               TerminationSignals& terminationSignals)
+    : application_(application), traza_(traza), terminationSignals_(terminationSignals)
 {
 }
 
@@ -46,14 +47,13 @@ void QtStartupHooks::initializeApplication(const std::string& title)
 {
     QApplication::setApplicationDisplayName(QString::fromStdString(title));
     QApplication::setApplicationName(QString::fromStdString(title));
-    terminationSignals_ = std::make_unique<TerminationSignals>();
 }
 
 void QtStartupHooks::createWindows()
 {
     MainForm = new PlaceholderMainWindow;
     MainForm->setAttribute(Qt::WA_DeleteOnClose);
-    terminationSignals_->setMainWindow(MainForm);
+    terminationSignals_.setMainWindow(MainForm);
     QObject::connect(MainForm, &QObject::destroyed, [] { MainForm = nullptr; });
     MainForm->show();
 }

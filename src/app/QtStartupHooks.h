@@ -12,7 +12,7 @@ class Traza;
 
 class QtStartupHooks : public StartupHooks {
 public:
-    QtStartupHooks(OstrelineApplication& application, Traza& traza);
+    QtStartupHooks(OstrelineApplication& application, Traza& traza, TerminationSignals& terminationSignals);
     ~QtStartupHooks() override;
 
     void startUpdater() override;
@@ -25,5 +25,5 @@ private:
     OstrelineApplication& application_;
     Traza& traza_;
     std::unique_ptr<QtUpdater> updater_;
-    std::unique_ptr<TerminationSignals> terminationSignals_;
+    TerminationSignals& terminationSignals_;
 };

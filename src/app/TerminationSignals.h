@@ -1,12 +1,14 @@
 #pragma once
 // SIGTERM and SIGINT close the main window as if the user had closed it, so
 // the run ends normally with its closing trace line. The signal handler only
-// writes a byte to a pipe; the event loop does the rest.
+// writes a byte to a socket; the event loop reads it and closes the window (or
+// ends the loop when there is no main window).
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QSocketNotifier;
-class QWidget;
 
 class TerminationSignals : public QObject {
 public:
@@ -17,5 +19,5 @@ public:
 private:
     void closeMainWindow();
     QSocketNotifier* notifier_ = nullptr;
-    QWidget* mainWindow_ = nullptr;
+    QPointer<QWidget> mainWindow_;
 };

@@ -5,6 +5,7 @@
 #include "app/OstrelineApplication.h"
 #include "app/QtStartupHooks.h"
 #include "app/StartupSequence.h"
+#include "app/TerminationSignals.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtNotifier.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     OstrelineApplication application(argc, argv);
     // Files are read and written in the C locale whatever Qt took from the environment.
     std::setlocale(LC_NUMERIC, "C");
+    // Installed before anything else runs; a signal received early closes the main window
+    // as soon as the message loop runs.
+    TerminationSignals terminationSignals;
 
     QtMainThread mainThread;
     setMainThread(&mainThread);
@@ -23,7 +27,7 @@ int main(int argc, char** argv)
     setNotifier(&qtNotifier);
 
     Traza& traza = *Traza::instancia();
-    QtStartupHooks hooks(application, traza);
+    QtStartupHooks hooks(application, traza, terminationSignals);
     StartupSequence sequence(traza, qtNotifier, hooks, SingleInstanceLock::defaultFolder());
     return sequence.run();
 }

@@ -1,0 +1,98 @@
+// The program as a user starts it: a real process on Qt's offscreen platform,
+// its data and registry in a temporary folder.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/RegistryFile.h"
+#include "platform/VersionInfo.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class ProgramTest : public ::testing::TestWithParam<int> {
+protected:
+    TempFolder temp;
+
+    pid_t start()
+    {
+        const std::string program = std::string(std::getenv("OSTRELINE_BINARY_DIR")) + "/bin/ostreline";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("OSTRELINE_COMMON_APPDATA", temp.file("appdata").c_str(), 1);
+            ::setenv("OSTRELINE_REGISTRY", temp.file("registry.ini").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    std::string traceFile() const
+    {
+        char day[16];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
+        return temp.file("appdata/Ulvetta/OstrelineZurozidavo/Traza/TrazaAplicacion_") + day + ".txt";
+    }
+
+    // Waits (bounded) until the trace holds the start line.
+    bool waitForStartLine() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (readFileBytes(traceFile()).find("Iniciando la aplicacion") != std::string::npos) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    static int exitCodeOf(pid_t pid)
+    {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+TEST_P(ProgramTest, ATerminationSignalEndsTheRunNormally)
+{
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForStartLine());
+    ::kill(pid, GetParam());
+    EXPECT_EQ(exitCodeOf(pid), 0);
+
+    const std::string trace = readFileBytes(traceFile());
+    const std::string time = R"(\d\d:\d\d:\d\d:\d{4})";
+    const std::regex first("^GUI - " + time + "  Iniciando la aplicacion \\(Version: " +
+                           getVersionInfoString("ProductVersion") + "\\)\r\n");
+    const std::regex last("GUI - " + time + "  Finalizando la aplicacion\r\n$");
+    EXPECT_TRUE(std::regex_search(trace, first)) << trace;
+    EXPECT_TRUE(std::regex_search(trace, last)) << trace;
+
+    RegistryFile registry(temp.file("registry.ini"));
+    const std::string key = "Software\\Ulvetta\\Ostreline Zozodazavu\\TrazaAplicacion";
+    EXPECT_EQ(registry.readValue(key, "PathArchivo")->text,
+              temp.file("appdata/Ulvetta/OstrelineZurozidavo/Traza"));
+    EXPECT_EQ(registry.readValue(key, "PrefijoArchivo")->text, "TrazaAplicacion");
+    EXPECT_EQ(registry.readValue(key, "ExtensionArchivo")->text, "txt");
+    EXPECT_EQ(registry.readValue(key, "DuracionArchivo")->number, 10u);
+    for (const char* module : {"GUI", "ADQ", "CON", "PROC"})
+        EXPECT_EQ(registry.readValue(key + "\\Modulos", module)->number, 1u) << module;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGINT));
+
+}  // namespace
