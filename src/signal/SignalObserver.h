@@ -1,0 +1,14 @@
+#pragma once
+// Follows a signal that grows: a derived signal (resampled, filtered) registers
+// with its source and extends its own counts when told. The signal never owns
+// its observers; an observer destroyed before the signal removes itself first.
+
+class TSignalObserver {
+public:
+    // The observed signal has appended samples (called once per append call,
+    // also for a call that appended none).
+    virtual void signalUpdated() = 0;
+
+protected:
+    ~TSignalObserver() = default;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// A signal for tests of what TSignal and TChannel do on their own: it pages
+// blocks of T whose values tell where they came from, counts every load, and
+// serves samples from a table that a test fills.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "signal/Signal.h"
+
+template <typename T = short>
+class FakeSignal final : public TSignal {
+public:
+    static constexpr int kBlockSize = 4;
+
+    // blockCount whole blocks of kBlockSize samples per channel.
+    explicit FakeSignal(int channels = 1, int blockCount = 0, int sampleRateHz = 1000)
+        : TSignal(channels, sampleRateHz, static_cast<int>(sizeof(T) * 8), kBlockSize)
+    {
+        createChannels<TChannel>();
+        setCounts(blockCount * kBlockSize, blockCount);
+    }
+
+    // Value i of block b of channel c, as loadBlock fills it.
+    static T blockValue(int channel, int block, int i)
+    {
+        return static_cast<T>((channel * 7 + block * kBlockSize + i) % 30000);
+    }
+
+    int loadsOf(int channel, int block) const
+    {
+        int n = 0;
+        for (const auto& load : loads)
+            if (load == std::pair{channel, block}) ++n;
+        return n;
+    }
+
+    // Sample values of every channel (position = index); 0 outside.
+    void setSamples(std::vector<double> values)
+    {
+        samples = std::move(values);
+        setCounts(static_cast<int>(samples.size()), 0);
+    }
+
+    int getSample(int, int index) override
+    {
+        reads.push_back(index);
+        return static_cast<int>(valueAt(index));
+    }
+
+    void getSamples(int, int start, int count, double* out) override
+    {
+        for (int k = 0; k < count; ++k) out[k] = valueAt(start + k);
+    }
+
+    std::vector<std::pair<int, int>> loads;
+    std::vector<int> reads;
+    std::vector<double> samples;
+
+protected:
+    BlockArray loadBlock(int channel, int block) override
+    {
+        loads.emplace_back(channel, block);
+        auto data = std::make_unique<T[]>(kBlockSize);
+        for (int i = 0; i < kBlockSize; ++i) data[i] = blockValue(channel, block, i);
+        return data;
+    }
+
+private:
+    double valueAt(int index) const
+    {
+        return index >= 0 && index < static_cast<int>(samples.size()) ? samples[static_cast<std::size_t>(index)] : 0.0;
+    }
+};
