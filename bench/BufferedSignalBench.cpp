@@ -53,7 +53,8 @@ void appendAndReadBack(benchmark::State& state)
         for (; nextBlock < signal.getBlockCount(); ++nextBlock)
             for (int c = 0; c < kLeads; ++c) {
                 const short* block = signal.getBlock(c, nextBlock);
-                for (int i = 0; i < signal.getBlockSize(); ++i) sum += block[i];
+                for (int i = 0; i < signal.getBlockSize(); ++i)
+                    sum += block[i];
                 signal.releaseBlock(c, nextBlock);
             }
         benchmark::DoNotOptimize(sum);

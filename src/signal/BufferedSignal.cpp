@@ -64,7 +64,8 @@ void TBufferedSignal<T>::append(int count, Read read)
         const int run = std::min(count - done, bufferSize_ - writePosition);
         for (int c = 0; c < channels; ++c) {
             T* target = ring(c) + writePosition;
-            for (int i = 0; i < run; ++i) target[i] = read(c, done + i);
+            for (int i = 0; i < run; ++i)
+                target[i] = read(c, done + i);
         }
         done += run;
         writePosition = (writePosition + run) % bufferSize_;
@@ -112,7 +113,8 @@ void TBufferedSignal<T>::setSampleCount(int count)
     // Positions skipped forward must not show what the ring held a cycle before.
     const int skipped = std::min(count - oldCount, bufferSize_);
     for (int k = 0; k < skipped; ++k)
-        for (int c = 0; c < getChannelCount(); ++c) ring(c)[(oldCount + k) % bufferSize_] = T{};
+        for (int c = 0; c < getChannelCount(); ++c)
+            ring(c)[(oldCount + k) % bufferSize_] = T{};
     setCounts(count, count / getBlockSize());
 }
 

@@ -86,10 +86,12 @@ bool TChannel::findOutOfRange(int from, int to, int low, int high, int* runStart
     signal_->getSamples(index_, from, to - from, samples.data());
     const auto inRange = [&](double s) { return low <= s && s <= high; };
     std::size_t k = 0;
-    while (k < samples.size() && inRange(samples[k])) ++k;
+    while (k < samples.size() && inRange(samples[k]))
+        ++k;
     if (k == samples.size()) return false;
     *runStart = from + static_cast<int>(k);
-    while (k < samples.size() && !inRange(samples[k])) ++k;
+    while (k < samples.size() && !inRange(samples[k]))
+        ++k;
     *runEnd = from + static_cast<int>(k);
     return true;
 }

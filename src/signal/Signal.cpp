@@ -155,5 +155,6 @@ void TSignal::removeObserver(TSignalObserver* observer)
 void TSignal::notifyObservers()
 {
     // By index: an observer may add another while it is told.
-    for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i]->signalUpdated();
+    for (std::size_t i = 0; i < observers_.size(); ++i)
+        observers_[i]->signalUpdated();
 }

@@ -85,8 +85,8 @@ public:
     double getGain() const { return gain_; }
     int getSampleCount() const { return sampleCount_; }
 
-    double getDuration() const;               // sample count / rate, seconds
-    double sampleToTime(int index) const;     // index / rate, seconds
+    double getDuration() const;            // sample count / rate, seconds
+    double sampleToTime(int index) const;  // index / rate, seconds
     // trunc(seconds × rate + 0.5) in extended precision: -0.3 s at 1000 Hz
     // gives -299, 0.0005 s gives 1, -0.0005 s gives 0. Saturates at the int range.
     int timeToSample(double seconds) const;
@@ -184,5 +184,6 @@ template <class Channel>
 void TSignal::createChannels()
 {
     channels_.reserve(static_cast<std::size_t>(channelCount_));
-    for (int i = 0; i < channelCount_; ++i) channels_.push_back(std::make_unique<Channel>(i, this));
+    for (int i = 0; i < channelCount_; ++i)
+        channels_.push_back(std::make_unique<Channel>(i, this));
 }

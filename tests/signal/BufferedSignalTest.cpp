@@ -63,7 +63,8 @@ void appendRamp(TBufferedSignal<short>& signal, int first, int count)
     std::vector<const short*> perChannel;
     for (int c = 0; c < signal.getChannelCount(); ++c) {
         short* column = values.data() + c * count;
-        for (int k = 0; k < count; ++k) column[k] = static_cast<short>(100 * c + first + k);
+        for (int k = 0; k < count; ++k)
+            column[k] = static_cast<short>(100 * c + first + k);
         perChannel.push_back(column);
     }
     signal.appendChannelData(perChannel.data(), count);
@@ -76,7 +77,8 @@ TEST(BufferedSignalTest, ReadsTheLastBufferSizeSamplesByAbsolutePosition)
     EXPECT_EQ(signal.getSampleCount(), 10);
     EXPECT_EQ(signal.getBlockCount(), 2);
     std::vector<int> channel1;
-    for (int p = -1; p <= 10; ++p) channel1.push_back(signal.getSample(1, p));
+    for (int p = -1; p <= 10; ++p)
+        channel1.push_back(signal.getSample(1, p));
     EXPECT_THAT(channel1, ElementsAre(0, 0, 0, 102, 103, 104, 105, 106, 107, 108, 109, 0));
     std::vector<double> out(6, -1);
     signal.getSamples(0, 0, 6, out.data());
@@ -138,7 +140,8 @@ TEST_F(AppendDataTest, StoresInterleavedLittleEndianFramesChannelZeroFirst)
     EXPECT_EQ(signal.getSampleCount(), 3);
     EXPECT_EQ(notified, 1);
     for (int c = 0; c < 13; ++c)
-        for (int f = 0; f < 3; ++f) EXPECT_EQ(signal.getSample(c, f), -1000 * c - f);
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(signal.getSample(c, f), -1000 * c - f);
 }
 
 TEST_F(AppendDataTest, RefusesByteCountsThatAreNotWholeFramesAndChangesNothing)
@@ -148,7 +151,8 @@ TEST_F(AppendDataTest, RefusesByteCountsThatAreNotWholeFramesAndChangesNothing)
     const std::string refused =
         "TBufferedSignal::appendData : la cantidad de bytes no es múltiplo de la cantidad de canales";
     // 27 bytes would be one frame and a stray byte: refused, not cut.
-    for (std::size_t byteCount : {1u, 25u, 27u, 28u, 51u}) EXPECT_EQ(appendError(byteCount), refused) << byteCount;
+    for (std::size_t byteCount : {1u, 25u, 27u, 28u, 51u})
+        EXPECT_EQ(appendError(byteCount), refused) << byteCount;
     EXPECT_EQ(signal.getSampleCount(), 1);
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(signal.getSample(12, 0), -12000);
@@ -171,7 +175,8 @@ TEST(BufferedSignalTest, DoublesStoredAs16BitsTruncateAndSaturate)
     TBufferedSignal<short> signal(4, 16, 1, 1000);
     signal.appendChannelData(perChannel, 10);
     std::vector<int> stored;
-    for (int p = 0; p < 10; ++p) stored.push_back(signal.getSample(0, p));
+    for (int p = 0; p < 10; ++p)
+        stored.push_back(signal.getSample(0, p));
     EXPECT_THAT(stored, ElementsAre(1, -1, 32767, -32768, 32767, -32768, 0, 32767, -32768, 0));
 }
 
@@ -224,7 +229,8 @@ protected:
     static std::vector<int> ramp(int channel, int b)
     {
         std::vector<int> values;
-        for (int i = 0; i < kBlock; ++i) values.push_back(100 * channel + b * kBlock + i);
+        for (int i = 0; i < kBlock; ++i)
+            values.push_back(100 * channel + b * kBlock + i);
         return values;
     }
     const std::vector<int> zeros = std::vector<int>(kBlock, 0);
@@ -234,8 +240,10 @@ TEST_F(RingBlocksTest, ServesEveryBlockTheRingStillHolds)
 {
     appendRamp(signal, 0, 2 * kRing + kBlock);  // blocks 0 to 8; the ring holds 5 to 8
     EXPECT_EQ(signal.getBlockCount(), 9);
-    for (int b = 5; b <= 8; ++b) EXPECT_EQ(block(1, b), ramp(1, b)) << b;
-    for (int b = 0; b < 5; ++b) EXPECT_EQ(block(1, b), zeros) << b;
+    for (int b = 5; b <= 8; ++b)
+        EXPECT_EQ(block(1, b), ramp(1, b)) << b;
+    for (int b = 0; b < 5; ++b)
+        EXPECT_EQ(block(1, b), zeros) << b;
     EXPECT_TRUE(block(1, 9).empty());
 }
 
@@ -245,7 +253,8 @@ TEST_F(RingBlocksTest, ServesAWholeRingWhenTheBlockCountIsAMultipleOfIt)
     EXPECT_EQ(signal.getBlockCount(), 8);
     // The ring still holds block 4 from position 3 on only: it left with the newest samples.
     EXPECT_EQ(block(0, 4), zeros);
-    for (int b = 5; b < 8; ++b) EXPECT_EQ(block(0, b), ramp(0, b)) << b;
+    for (int b = 5; b < 8; ++b)
+        EXPECT_EQ(block(0, b), ramp(0, b)) << b;
     EXPECT_TRUE(block(0, 8).empty());
 
     TBufferedSignal<short> exact(kBlock, kRing, 1, 1000);
@@ -280,12 +289,14 @@ TEST(BufferedSignalTest, MatchesAModelOverManyWrapsThroughAllThreeAppends)
         const int count = static_cast<int>(random() % 30);
         std::vector<std::vector<short>> values(kChannels);
         for (auto& v : values)
-            for (int k = 0; k < count; ++k) v.push_back(static_cast<short>(random() % 65536 - 32768));
+            for (int k = 0; k < count; ++k)
+                v.push_back(static_cast<short>(random() % 65536 - 32768));
         switch (call % 3) {
             case 0: {
                 std::vector<short> interleaved;
                 for (int k = 0; k < count; ++k)
-                    for (int c = 0; c < kChannels; ++c) interleaved.push_back(values[c][k]);
+                    for (int c = 0; c < kChannels; ++c)
+                        interleaved.push_back(values[c][k]);
                 signal.appendData(reinterpret_cast<const char*>(interleaved.data()), interleaved.size() * 2);
                 break;
             }
@@ -296,12 +307,14 @@ TEST(BufferedSignalTest, MatchesAModelOverManyWrapsThroughAllThreeAppends)
             }
             default: {
                 std::vector<std::vector<double>> doubles(kChannels);
-                for (int c = 0; c < kChannels; ++c) doubles[c].assign(values[c].begin(), values[c].end());
+                for (int c = 0; c < kChannels; ++c)
+                    doubles[c].assign(values[c].begin(), values[c].end());
                 const double* perChannel[] = {doubles[0].data(), doubles[1].data(), doubles[2].data()};
                 signal.appendChannelData(perChannel, count);
             }
         }
-        for (int c = 0; c < kChannels; ++c) model[c].insert(model[c].end(), values[c].begin(), values[c].end());
+        for (int c = 0; c < kChannels; ++c)
+            model[c].insert(model[c].end(), values[c].begin(), values[c].end());
         const int total = static_cast<int>(model[0].size());
         ASSERT_EQ(signal.getSampleCount(), total);
         ASSERT_EQ(signal.getBlockCount(), total / kBlock);

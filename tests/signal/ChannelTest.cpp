@@ -38,7 +38,8 @@ protected:
     void fill(int count)
     {
         std::vector<double> values(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(i)] = (i * 37) % 101 - 50;
+        for (int i = 0; i < count; ++i)
+            values[static_cast<std::size_t>(i)] = (i * 37) % 101 - 50;
         signal.setSamples(values);
     }
     int sample(int i) const { return static_cast<int>(signal.samples[static_cast<std::size_t>(i)]); }
@@ -67,7 +68,8 @@ TEST_F(EnvelopeTest, LongSharesAreReadEvery63rdSample)
     // After the opening read, column i reads from 1000 i - 1 (its join) in steps of 63.
     std::vector<int> expected{1};
     for (int i = 0; i < 100; ++i)
-        for (int pos = i == 0 ? 1 : 1000 * i - 1; pos < 1000 * (i + 1); pos += 63) expected.push_back(pos);
+        for (int pos = i == 0 ? 1 : 1000 * i - 1; pos < 1000 * (i + 1); pos += 63)
+            expected.push_back(pos);
     EXPECT_THAT(signal.reads, ElementsAreArray(expected));
 }
 

@@ -17,9 +17,9 @@ struct ProductCase {
 TEST(ExtendedPrecisionTest, TruncatedProductsKeepTheConstantsExcessOrShortfall)
 {
     const ProductCase cases[] = {
-        {0.3, 1000, 299},  {0.299, 1000, 298}, {3.8, 1000, 3799}, {0.8, 1000, 800}, {1.8, 1000, 1800},
-        {3.8, 500, 1899},  {0.8, 500, 400},    {1.8, 500, 900},   {0.3, 500, 149},  {3.8, 250, 949},
-        {0.8, 250, 200},   {1.8, 250, 450},    {0.3, 250, 74},    {-0.3, 1000, -299},
+        {0.3, 1000, 299}, {0.299, 1000, 298}, {3.8, 1000, 3799}, {0.8, 1000, 800},   {1.8, 1000, 1800},
+        {3.8, 500, 1899}, {0.8, 500, 400},    {1.8, 500, 900},   {0.3, 500, 149},    {3.8, 250, 949},
+        {0.8, 250, 200},  {1.8, 250, 450},    {0.3, 250, 74},    {-0.3, 1000, -299},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtendedPrecision::truncatedProduct(c.constant, c.factor), c.expected)
@@ -35,7 +35,7 @@ struct OffsetCase {
 TEST(ExtendedPrecisionTest, OffsetsAt250HzHoldAtEveryPosition)
 {
     const OffsetCase cases[] = {
-        {-0.1, -26}, {0.1, 25}, {-0.02, -6}, {0.02, 5}, {0.05, 12},  {0.01, 2},
+        {-0.1, -26}, {0.1, 25},   {-0.02, -6},  {0.02, 5},  {0.05, 12},  {0.01, 2},
         {-0.01, -3}, {-0.2, -51}, {-0.005, -2}, {0.005, 1}, {-0.3, -75}, {0.4, 100},
     };
     const int positions[] = {100, 2053, 2054, 4096, 65536, 1'000'000, 81'920'000, 1 << 30};
@@ -47,8 +47,8 @@ TEST(ExtendedPrecisionTest, OffsetsAt250HzHoldAtEveryPosition)
 
 TEST(ExtendedPrecisionTest, NegativeOffsetResultsTruncateTowardZero)
 {
-    EXPECT_EQ(ExtendedPrecision::offsetPosition(3, -0.02, 250), -2);   // trunc(-2.0000...1)
-    EXPECT_EQ(ExtendedPrecision::offsetPosition(5, -0.02, 250), 0);    // trunc(-0.0000...1)
+    EXPECT_EQ(ExtendedPrecision::offsetPosition(3, -0.02, 250), -2);  // trunc(-2.0000...1)
+    EXPECT_EQ(ExtendedPrecision::offsetPosition(5, -0.02, 250), 0);   // trunc(-0.0000...1)
     EXPECT_EQ(ExtendedPrecision::offsetPosition(0, -0.1, 250), -25);
     EXPECT_EQ(ExtendedPrecision::offsetPosition(-10, 0.5, 250), 115);  // whole product: exact
 }

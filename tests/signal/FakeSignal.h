@@ -51,7 +51,8 @@ public:
 
     void getSamples(int, int start, int count, double* out) override
     {
-        for (int k = 0; k < count; ++k) out[k] = valueAt(start + k);
+        for (int k = 0; k < count; ++k)
+            out[k] = valueAt(start + k);
     }
 
     std::vector<std::pair<int, int>> loads;
@@ -63,7 +64,8 @@ protected:
     {
         loads.emplace_back(channel, block);
         auto data = std::make_unique<T[]>(kBlockSize);
-        for (int i = 0; i < kBlockSize; ++i) data[i] = blockValue(channel, block, i);
+        for (int i = 0; i < kBlockSize; ++i)
+            data[i] = blockValue(channel, block, i);
         return data;
     }
 

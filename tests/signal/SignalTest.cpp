@@ -42,9 +42,14 @@ TEST(SignalTest, GainDividesTheRangeByTwoToTheBitsModulo32)
         double minValue, maxValue, gain;
     };
     const Case cases[] = {
-        {16, -1, 1, 2.0 / 65536}, {12, -5, 5, 10.0 / 4096},  {64, -1, 1, 2.0},
-        {31, 0, 1, std::ldexp(1.0, -31)}, {-1, 0, 1, std::ldexp(1.0, -31)}, {32, -1, 1, 2.0},
-        {INT_MIN, 0, 1, 1.0},     {INT_MAX, 0, 1, std::ldexp(1.0, -31)},
+        {16, -1, 1, 2.0 / 65536},
+        {12, -5, 5, 10.0 / 4096},
+        {64, -1, 1, 2.0},
+        {31, 0, 1, std::ldexp(1.0, -31)},
+        {-1, 0, 1, std::ldexp(1.0, -31)},
+        {32, -1, 1, 2.0},
+        {INT_MIN, 0, 1, 1.0},
+        {INT_MAX, 0, 1, std::ldexp(1.0, -31)},
     };
     FakeSignal<> signal;
     EXPECT_DOUBLE_EQ(signal.getGain(), 2.0 / 65536);
@@ -65,7 +70,7 @@ TEST(SignalTest, TimeToSampleRoundsHalfUpThenTruncatesTowardZero)
         int sample;
     };
     const Case cases[] = {
-        {1000, 0.0005, 1}, {1000, -0.0005, 0}, {1000, -0.3, -299}, {1000, 0.3, 300},  {1000, 0.0, 0},
+        {1000, 0.0005, 1}, {1000, -0.0005, 0}, {1000, -0.3, -299},    {1000, 0.3, 300},       {1000, 0.0, 0},
         {250, 0.002, 1},   {250, 1.0, 250},    {1000, 1e12, INT_MAX}, {1000, -1e12, INT_MIN}, {1000, NAN, 0},
     };
     for (const auto& c : cases) {
@@ -150,7 +155,8 @@ TEST_F(BlockCacheTest, ServesBlocksAndLoadsEachOnce)
 {
     const short* block = signal.getBlock(1, 5);
     ASSERT_NE(block, nullptr);
-    for (int i = 0; i < FakeSignal<>::kBlockSize; ++i) EXPECT_EQ(block[i], FakeSignal<>::blockValue(1, 5, i));
+    for (int i = 0; i < FakeSignal<>::kBlockSize; ++i)
+        EXPECT_EQ(block[i], FakeSignal<>::blockValue(1, 5, i));
     EXPECT_EQ(signal.getBlock(1, 5), block);
     signal.releaseBlock(1, 5);
     signal.releaseBlock(1, 5);
@@ -176,7 +182,7 @@ TEST_F(BlockCacheTest, KeepsTheLast257AndFreesTheFirstLoadedOnTheNext)
 TEST_F(BlockCacheTest, EvictionSkipsReferencedBlocks)
 {
     ASSERT_NE(signal.getBlock(0, 0), nullptr);  // held
-    loadAndRelease(1, 0, kKept);               // frees channel 1 block 0, not the held one
+    loadAndRelease(1, 0, kKept);                // frees channel 1 block 0, not the held one
     loadAndRelease(0, 0, 1);
     EXPECT_EQ(signal.loadsOf(0, 0), 1);
     loadAndRelease(1, 0, 1);
@@ -185,7 +191,8 @@ TEST_F(BlockCacheTest, EvictionSkipsReferencedBlocks)
 
 TEST_F(BlockCacheTest, GrowsPastTheLimitWhileEveryBlockIsReferenced)
 {
-    for (int b = 0; b < 300; ++b) ASSERT_NE(signal.getBlock(0, b), nullptr);
+    for (int b = 0; b < 300; ++b)
+        ASSERT_NE(signal.getBlock(0, b), nullptr);
     for (int b = 0; b < 300; ++b) {
         ASSERT_NE(signal.getBlock(0, b), nullptr);
         signal.releaseBlock(0, b);
@@ -196,7 +203,7 @@ TEST_F(BlockCacheTest, GrowsPastTheLimitWhileEveryBlockIsReferenced)
 TEST_F(BlockCacheTest, ReleaseBelowZeroChangesNothing)
 {
     loadAndRelease(0, 0, 1);
-    signal.releaseBlock(0, 0);  // count already 0
+    signal.releaseBlock(0, 0);                  // count already 0
     ASSERT_NE(signal.getBlock(0, 0), nullptr);  // one reference
     loadAndRelease(0, 1, kKept + 10);
     loadAndRelease(0, 0, 1);
