@@ -69,20 +69,21 @@ BENCHMARK(appendAndReadBack)->UseRealTime()->Arg(1)->Arg(10)->Arg(100)->Arg(1000
 }  // namespace
 
 // Counts every allocation of the program, so the benchmark can tell the ones
-// made inside appends.
-void* operator new(std::size_t size)
+// made inside appends. The operators stay out of line, so that the compiler
+// does not see malloc and free meet new and delete at a call site.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     ++allocationCount;
     if (void* p = std::malloc(size != 0 ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
