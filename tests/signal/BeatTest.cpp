@@ -425,4 +425,14 @@ TEST_F(BeatTest, MillisecondsReadAsTheSmallestDoubleThatWritesBack)
     }
 }
 
+#ifndef NDEBUG
+TEST_F(BeatTest, MoreLeadsThanABeatHoldsIsAsserted)
+{
+    Record record(static_cast<std::size_t>(TBeat::recordSize(TBeat::maxLeads + 1)), 0);
+    TBeat beat;
+    EXPECT_DEATH(beat.pack(record.data(), TBeat::maxLeads + 1), "");
+    EXPECT_DEATH(beat.unpack(record.data(), TBeat::maxLeads + 1), "");
+}
+#endif
+
 }  // namespace

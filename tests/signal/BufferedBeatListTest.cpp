@@ -150,4 +150,11 @@ TEST_F(BufferedBeatListTest, ListWithoutSignalKeepsTheBeatHeaders)
     EXPECT_FALSE(out.isValid());
 }
 
+#ifndef NDEBUG
+TEST_F(BufferedBeatListTest, CapacityBelowOneIsAsserted)
+{
+    EXPECT_DEATH(TBufferedBeatList(&signal, 0), "");
+}
+#endif
+
 }  // namespace

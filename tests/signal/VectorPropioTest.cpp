@@ -183,4 +183,17 @@ TEST(VectorPropioTest, IsClippedCountsARunOpenAtTheEnd)
     }
 }
 
+#ifndef NDEBUG
+TEST(VectorPropioDeathTest, PreconditionsAreAsserted)
+{
+    VectorPropio v = vec({1, 2, 3});
+    const VectorPropio shorter = vec({1, 2});
+    EXPECT_DEATH(v.at(3), "");
+    EXPECT_DEATH(v.at(-1), "");
+    EXPECT_DEATH(v += shorter, "");
+    EXPECT_DEATH(VectorPropio::add(v, shorter), "");
+    EXPECT_DEATH(VectorPropio(0).max(), "");
+}
+#endif
+
 }  // namespace
