@@ -1,0 +1,41 @@
+#include "ecgsynth/RateCourse.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+
+using namespace ecgsynth;
+
+TEST(RateCourse, InterpolatesBetweenKnotsAndHoldsBeyondThem)
+{
+    const RateCourse course({{0, 60}, {10, 60}, {20, 160}});
+    EXPECT_DOUBLE_EQ(course.bpmAt(-1), 60);
+    EXPECT_DOUBLE_EQ(course.bpmAt(5), 60);
+    EXPECT_DOUBLE_EQ(course.bpmAt(15), 110);
+    EXPECT_DOUBLE_EQ(course.bpmAt(20), 160);
+    EXPECT_DOUBLE_EQ(course.bpmAt(99), 160);
+    EXPECT_DOUBLE_EQ(course.durationSec(), 20);
+    EXPECT_DOUBLE_EQ(course.peakBpm(), 160);
+}
+
+TEST(RateCourse, ExerciseTestRestsClimbsAndRecovers)
+{
+    const RateCourse course = RateCourse::exerciseTest(60, 600, 300, 70, 170);
+    EXPECT_DOUBLE_EQ(course.durationSec(), 960);
+    EXPECT_DOUBLE_EQ(course.bpmAt(30), 70);
+    EXPECT_DOUBLE_EQ(course.bpmAt(360), 120);
+    EXPECT_DOUBLE_EQ(course.bpmAt(660), 170);
+    EXPECT_DOUBLE_EQ(course.bpmAt(760), 105);
+    EXPECT_DOUBLE_EQ(course.bpmAt(960), 80);
+    EXPECT_DOUBLE_EQ(course.restBpm(), 70);
+    EXPECT_DOUBLE_EQ(RateCourse::exerciseTest(10, 20, 0, 70, 170).durationSec(), 30);
+}
+
+TEST(RateCourse, RefusesKnotsThatDoNotMakeACourse)
+{
+    const std::vector<std::vector<RateCourse::Knot>> invalid = {
+        {}, {{0, 60}}, {{1, 60}, {2, 60}}, {{0, 60}, {0, 70}}, {{0, 60}, {5, 0}}, {{0, 60}, {5, 70}, {4, 80}}};
+    for (const auto& knots : invalid) {
+        EXPECT_THROW(RateCourse{knots}, Exception) << knots.size();
+    }
+}
