@@ -1,0 +1,163 @@
+#include "platform/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <string>
+
+using namespace numbertext;
+
+namespace {
+
+using Limits = std::numeric_limits<double>;
+
+TEST(NumberTextTest, FormatsShortestAndFixed)
+{
+    EXPECT_EQ(formatDouble(0.1), "0.1");
+    EXPECT_EQ(formatDouble(-2.5), "-2.5");
+    EXPECT_EQ(formatDouble(0.0), "0");
+    EXPECT_EQ(formatDouble(1e300), "1e+300");
+    EXPECT_EQ(formatDouble(Limits::quiet_NaN()), "nan");
+    EXPECT_EQ(formatDouble(Limits::infinity()), "inf");
+    EXPECT_EQ(formatDouble(-Limits::infinity()), "-inf");
+
+    EXPECT_EQ(formatFixed(3.5, 2), "3.50");
+    EXPECT_EQ(formatFixed(2.675, 2), "2.67");  // 2.675 is just below in binary
+    EXPECT_EQ(formatFixed(-0.5, 0), "-0");
+    EXPECT_EQ(formatFixed(1234567.891, 1), "1234567.9");
+    EXPECT_EQ(formatFixed(1e300, 2).size(), 304u);
+    EXPECT_EQ(formatFixed(Limits::max(), 3).size(), 313u);
+
+    EXPECT_EQ(formatInt(0), "0");
+    EXPECT_EQ(formatInt(-42), "-42");
+    EXPECT_EQ(formatInt(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+    EXPECT_EQ(formatInt(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+}
+
+TEST(NumberTextTest, DoublesRoundTripExactly)
+{
+    const double values[] = {0.1,
+                             0.1 + 0.2,
+                             1.0 / 3.0,
+                             -1e-300,
+                             Limits::max(),
+                             Limits::min(),
+                             Limits::denorm_min(),
+                             Limits::lowest(),
+                             std::numbers::pi,
+                             123456789.125,
+                             -0.0,
+                             Limits::infinity(),
+                             -Limits::infinity(),
+                             5e-324,
+                             1e23};
+    for (const double v : values) {
+        const auto back = parseDouble(formatDouble(v));
+        ASSERT_TRUE(back) << formatDouble(v);
+        EXPECT_EQ(std::memcmp(&*back, &v, sizeof v), 0) << formatDouble(v);
+    }
+    // A spread of bit patterns, not only round numbers.
+    std::uint64_t bits = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 2000; ++i) {
+        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isnan(v)) continue;
+        const auto back = parseDouble(formatDouble(v));
+        ASSERT_TRUE(back) << formatDouble(v);
+        EXPECT_EQ(*back, v) << formatDouble(v);
+    }
+    EXPECT_TRUE(std::isnan(parseDouble(formatDouble(Limits::quiet_NaN())).value_or(0)));
+}
+
+TEST(NumberTextTest, ParsesOnlyWholeNumbers)
+{
+    struct Good {
+        const char* text;
+        double value;
+    };
+    const Good good[] = {{"2.5", 2.5}, {"  2.5  ", 2.5}, {"\t7\r\n", 7},
+                         {"+3", 3},    {"-1e-5", -1e-5}, {"1E5", 1e5},
+                         {".5", 0.5},  {"-0", -0.0},     {"inf", Limits::infinity()}};
+    for (const Good& g : good)
+        EXPECT_EQ(parseDouble(g.text), g.value) << g.text;
+
+    const char* bad[] = {"",    "   ", "1,5", "1.5x", "x1", "1 2", "+-1",   "++1",
+                         "-+1", "--1", "+",   "0x10", "1e", ".",   "2.5.1", "nanx"};
+    for (const char* text : bad)
+        EXPECT_FALSE(parseDouble(text)) << '"' << text << '"';
+    EXPECT_FALSE(
+        parseDouble(std::string_view("1\0"
+                                     "2",
+                                     3)));
+
+    struct GoodInt {
+        const char* text;
+        std::int64_t value;
+    };
+    const GoodInt goodInts[] = {{"42", 42},
+                                {" -7 ", -7},
+                                {"+8", 8},
+                                {"007", 7},
+                                {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+                                {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()}};
+    for (const GoodInt& g : goodInts)
+        EXPECT_EQ(parseInt(g.text), g.value) << g.text;
+
+    const char* badInts[] = {
+        "",     "1.0",  "1e3", "12a", "a12", "+-3", "++3", "- 3", "9223372036854775808", "-9223372036854775809",
+        "0x1F", "1 000"};
+    for (const char* text : badInts)
+        EXPECT_FALSE(parseInt(text)) << '"' << text << '"';
+}
+
+TEST(NumberTextTest, FormatCIsPrintfInTheCLocale)
+{
+    EXPECT_EQ(formatC("%d;%s;%5.1f;%%;%x", -3, "texto", 2.25, 255u), "-3;texto;  2.2;%;ff");
+    EXPECT_EQ(formatC("%.3e", 12345.678), "1.235e+04");
+    EXPECT_EQ(formatC("%s", ""), "");
+    const std::string longText(10000, 'L');
+    EXPECT_EQ(formatC("<%s>", longText.c_str()), "<" + longText + ">");
+}
+
+// A process whose locale writes "1,5": files must still get "1.5".
+class CommaLocaleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::setlocale(LC_ALL, nullptr);
+        for (const char* name : {"de_DE.UTF-8", "es_ES.UTF-8", "de_DE.utf8", "es_ES.utf8", "fr_FR.UTF-8"})
+            if (std::setlocale(LC_ALL, name)) return;
+        GTEST_SKIP() << "no comma-decimal locale is installed (see locale -a)";
+    }
+    void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
+
+private:
+    std::string previous_;
+};
+
+TEST_F(CommaLocaleTest, NumbersStayInTheCLocale)
+{
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale set does not use a decimal comma";
+
+    EXPECT_EQ(formatC("%.2f|%g|%e", 3.5, 0.25, 1500.0), "3.50|0.25|1.500000e+03");
+    EXPECT_EQ(formatDouble(2.5), "2.5");
+    EXPECT_EQ(formatFixed(1234.5, 2), "1234.50");
+    EXPECT_EQ(parseDouble("2.5"), 2.5);
+    EXPECT_FALSE(parseDouble("2,5"));
+    EXPECT_EQ(parseInt("1234"), 1234);
+
+    // formatC must give the thread its own locale back.
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5");
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include "platform/RegistryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "ScopedEnvironment.h"
+#include "platform/Exception.h"
+#include "support/TempFolder.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr const char* kConfig = "Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Config";
+
+class RegistryFileTest : public ::testing::Test {
+protected:
+    std::string registryPath() const { return folder_.file("registry.ini"); }
+    RegistryFile fresh() const { return RegistryFile(registryPath()); }
+
+    void writeRaw(const std::string& bytes) const { std::ofstream(registryPath(), std::ios::binary) << bytes; }
+
+    std::optional<std::string> readText(std::string_view key, std::string_view name) const
+    {
+        const auto value = fresh().readValue(key, name);
+        if (!value || value->type != RegistryValue::Type::String) return std::nullopt;
+        return value->text;
+    }
+
+    std::optional<std::uint32_t> readDword(std::string_view key, std::string_view name) const
+    {
+        const auto value = fresh().readValue(key, name);
+        if (!value || value->type != RegistryValue::Type::Dword) return std::nullopt;
+        return value->number;
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(RegistryFileTest, MissingFileReadsEmptyAndIsNotCreatedByReading)
+{
+    const RegistryFile registry = fresh();
+    EXPECT_FALSE(registry.keyExists(kConfig));
+    EXPECT_FALSE(registry.readValue(kConfig, "x"));
+    EXPECT_TRUE(registry.valueNames(kConfig).empty());
+    EXPECT_FALSE(std::filesystem::exists(registryPath()));
+}
+
+TEST_F(RegistryFileTest, KeysAndNamesMatchWithoutRegardToCase)
+{
+    struct Case {
+        const char* writtenKey;
+        const char* writtenName;
+        const char* readKey;
+        const char* readName;
+    };
+    const Case cases[] = {
+        {"SOFTWARE\\X", "Value", "Software\\x", "value"},
+        {"Software\\Ulvetta\\Ostreline Zozodazavu", "show/Classification", "software\\ULVETTA\\ostreline zozodazavu",
+         "show/classification"},
+        {"a\\B\\c", "MiXeD", "A\\b\\C", "mIxEd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.writtenKey) + " / " + c.writtenName);
+        fresh().writeString(c.writtenKey, c.writtenName, "text of "s + c.writtenName);
+        EXPECT_TRUE(fresh().keyExists(c.readKey));
+        EXPECT_EQ(readText(c.readKey, c.readName), "text of "s + c.writtenName);
+    }
+
+    // A write under another spelling replaces the value, it does not add a second one.
+    RegistryFile registry = fresh();
+    registry.writeDword("SOFTWARE\\X", "Value", 1);
+    registry.writeDword("software\\x", "VALUE", 2);
+    EXPECT_EQ(registry.valueNames("Software\\X").size(), 1u);
+    EXPECT_EQ(readDword("SOFTWARE\\x", "value"), 2u);
+
+    registry.createKey("SOFTWARE\\x");  // exists already under another spelling
+    registry.deleteValue("Software\\X", "vAlUe");
+    EXPECT_TRUE(registry.valueNames("software\\x").empty());
+
+    // One section per key, whatever the spelling used.
+    const std::string file = readFileBytes(registryPath());
+    std::size_t sections = 0;
+    for (std::size_t pos = 0; (pos = file.find("\\X]", pos)) != std::string::npos; ++pos)
+        ++sections;
+    for (std::size_t pos = 0; (pos = file.find("\\x]", pos)) != std::string::npos; ++pos)
+        ++sections;
+    EXPECT_EQ(sections, 1u) << file;
+}
+
+TEST_F(RegistryFileTest, TextsAndNamesSurviveByteForByte)
+{
+    const std::vector<std::string> texts = {
+        "",
+        "plain",
+        "  leading blanks",
+        "trailing blanks  ",
+        "\t tabs and blanks \t",
+        "\"quoted\"",
+        "\"",
+        "back\\slash\\",
+        "\\x41 is not an escape here",
+        "\\n\\t",
+        "a=b=c",
+        "line one\nline two\n",
+        "crlf\r\nend\r",
+        "control \x01\x02\x1b\x1f\x7f bytes",
+        "Señal ñ € → 😀",
+        "\xff\xfe raw high bytes \x80",
+        "embedded\0zero"s,
+        "\0"s,
+        "[Not\\A\\Section]",
+        "; not a comment",
+        "# not a comment",
+        "dword:0000002a",
+        "name=value",
+    };
+    const std::vector<std::string> names = {
+        "",      "plain",     " spaced ",  "a=b",   "back\\slash",         "quote\"d", "[bracket", ";semi",
+        "#hash", "tab\tname", "new\nline", "ñandú", "show/Classification",
+    };
+    {
+        RegistryFile registry = fresh();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            registry.writeString(kConfig, "text" + std::to_string(i), texts[i]);
+        for (const std::string& name : names)
+            registry.writeString("Software\\Names", name, "value of " + name);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(readText(kConfig, "text" + std::to_string(i)), texts[i]);
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readText("Software\\Names", name), "value of " + name);
+    }
+    EXPECT_EQ(fresh().valueNames("Software\\Names"), names);
+}
+
+TEST_F(RegistryFileTest, DwordsKeepEveryBitAndTheirType)
+{
+    const std::uint32_t numbers[] = {0u, 1u, 42u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    RegistryFile registry = fresh();
+    for (const std::uint32_t n : numbers)
+        registry.writeDword(kConfig, "n" + std::to_string(n), n);
+    for (const std::uint32_t n : numbers)
+        EXPECT_EQ(readDword(kConfig, "n" + std::to_string(n)), n);
+
+    // A value changes type when it is written with the other type.
+    registry.writeString(kConfig, "n0", "0");
+    EXPECT_EQ(readText(kConfig, "n0"), "0");
+    registry.writeDword(kConfig, "n0", 7);
+    EXPECT_EQ(readDword(kConfig, "n0"), 7u);
+}
+
+TEST_F(RegistryFileTest, CreateKeyMakesAnEmptyKeyAndFolders)
+{
+    RegistryFile registry(folder_.file("not/yet/there/registry.ini"));
+    registry.createKey(kConfig);
+    EXPECT_TRUE(registry.keyExists(kConfig));
+    EXPECT_TRUE(registry.valueNames(kConfig).empty());
+    EXPECT_FALSE(registry.keyExists("Software\\Other"));
+}
+
+TEST_F(RegistryFileTest, HandTypedAndCorruptFileKeepsWhatItCan)
+{
+    writeRaw(
+        "orphan=\"before any section\"\n"
+        "; a comment\n"
+        "# another comment\n"
+        "[Software\\Hand]\r\n"
+        "plain=abc\r\n"
+        "  spaced name  =   some text with blanks  \n"
+        "number=dword:0000002A\n"
+        "badnumber=dword:xyz\n"
+        "toolong=dword:123456789\n"
+        "unterminated=\"never closed\n"
+        "garbage line without an equals sign\n"
+        "\x00\xff\xfe[[[]]]==\"\"\\\\\x01\n"s
+        "\"unterminated name=x\n"
+        "\"quoted name\"=\"quoted value\"\n"
+        "\"open name=\"x\"\n"
+        "escape=\"\\x4\"\n"
+        "[\n"
+        "[Software\\Second]\n"
+        "ok=\"yes\"\n"
+        "last=no newline at the end");
+
+    const RegistryFile registry = fresh();
+    EXPECT_EQ(readText("Software\\Hand", "plain"), "abc");
+    EXPECT_EQ(readText("Software\\Hand", "spaced name"), "some text with blanks");
+    EXPECT_EQ(readDword("Software\\Hand", "number"), 42u);
+    EXPECT_EQ(readText("Software\\Hand", "quoted name"), "quoted value");
+    EXPECT_EQ(readText("Software\\Second", "ok"), "yes");
+    EXPECT_EQ(readText("Software\\Second", "last"), "no newline at the end");
+    EXPECT_FALSE(registry.readValue("Software\\Hand", "unterminated"));
+    EXPECT_FALSE(registry.readValue("Software\\Hand", "badnumber"));
+    EXPECT_FALSE(registry.readValue("Software\\Hand", "toolong"));
+    EXPECT_FALSE(registry.readValue("Software\\Hand", "orphan"));
+
+    // Writing keeps everything that was understood.
+    RegistryFile writer = fresh();
+    writer.writeString("Software\\Hand", "new", "value");
+    EXPECT_EQ(readText("Software\\Hand", "plain"), "abc");
+    EXPECT_EQ(readDword("Software\\Hand", "number"), 42u);
+    EXPECT_EQ(readText("Software\\Second", "ok"), "yes");
+    EXPECT_EQ(readText("Software\\Hand", "new"), "value");
+}
+
+TEST_F(RegistryFileTest, FailedWriteThrowsAndLeavesTheOldFile)
+{
+    // Root may write into read-only folders; a path below a regular file fails for everyone.
+    const std::string blocker = folder_.file("plain-file");
+    std::ofstream(blocker) << "not a folder";
+    RegistryFile blocked(blocker + "/registry.ini");
+    EXPECT_THROW(blocked.writeString(kConfig, "a", "b"), Exception);
+    EXPECT_THROW(blocked.writeDword(kConfig, "a", 1), Exception);
+    EXPECT_THROW(blocked.createKey(kConfig), Exception);
+    EXPECT_FALSE(blocked.readValue(kConfig, "a"));
+    EXPECT_EQ(readFileBytes(blocker), "not a folder");
+
+    // A write that fails half way (the disk is full) must not touch the file in place.
+    fresh().writeString(kConfig, "kept", "old value");
+    const std::string before = readFileBytes(registryPath());
+    const int code = runInChild([&] {
+        limitFileSize(before.size() + 100);
+        try {
+            fresh().writeString(kConfig, "big", std::string(100000, 'x'));
+        } catch (const Exception&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0) << "the failed write did not throw Exception";
+    EXPECT_EQ(readFileBytes(registryPath()), before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        EXPECT_TRUE(entry.path().filename() == "registry.ini" || entry.path().filename() == "registry.ini.lock" ||
+                    entry.path().filename() == "plain-file")
+            << "left behind: " << entry.path();
+}
+
+TEST_F(RegistryFileTest, ReaderNeverSeesAHalfWrittenFile)
+{
+    const std::string a(64 * 1024, 'a');
+    const std::string b(64 * 1024, 'b');
+    fresh().writeString(kConfig, "big", a);
+    fresh().writeString(kConfig, "other", "stays");
+
+    std::atomic<bool> writing = true;
+    std::atomic<int> reads = 0;
+    std::atomic<int> torn = 0;
+    // The reader takes no lock, as a crash or another program would not: it copies
+    // the bytes on disk as they are and reads the copy.
+    std::thread reader([&] {
+        const std::string snapshot = folder_.file("snapshot.ini");
+        const RegistryFile registry(snapshot);
+        while (writing || reads == 0) {
+            std::ofstream(snapshot, std::ios::binary) << readFileBytes(registryPath());
+            const auto big = registry.readValue(kConfig, "big");
+            const auto other = registry.readValue(kConfig, "other");
+            if (!big || (big->text != a && big->text != b) || !other || other->text != "stays") ++torn;
+            ++reads;
+        }
+    });
+    RegistryFile writer = fresh();
+    for (int i = 0; i < 20; ++i)
+        writer.writeString(kConfig, "big", i % 2 ? a : b);
+    writing = false;
+    reader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+TEST_F(RegistryFileTest, ConcurrentProcessesLoseNoValue)
+{
+    constexpr int kProcesses = 4;
+    constexpr int kWrites = 50;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        children.push_back(startChild([&, p] {
+            RegistryFile registry = fresh();
+            for (int i = 0; i < kWrites; ++i) {
+                const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+                if (i % 2)
+                    registry.writeDword(kConfig, name, static_cast<std::uint32_t>(p * 1000 + i));
+                else
+                    registry.writeString(i % 4 ? "software\\shared" : "SOFTWARE\\SHARED", name, name);
+            }
+            return 0;
+        }));
+    }
+    for (const pid_t child : children)
+        EXPECT_EQ(waitChild(child), 0);
+
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+            if (i % 2)
+                EXPECT_EQ(readDword(kConfig, name), static_cast<std::uint32_t>(p * 1000 + i)) << name;
+            else
+                EXPECT_EQ(readText("Software\\Shared", name), name);
+        }
+    }
+    EXPECT_EQ(fresh().valueNames("Software\\Shared").size(), static_cast<std::size_t>(kProcesses * kWrites / 2));
+}
+
+TEST(RegistryFileLocationTest, CurrentUserPathFollowsTheEnvironment)
+{
+    ScopedEnvironment environment;
+    environment.set("HOME", "/home/someone");
+    environment.set("OSTRELINE_REGISTRY", "/tmp/own.ini");
+    environment.set("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(RegistryFile::currentUserPath(), "/tmp/own.ini");
+    environment.set("OSTRELINE_REGISTRY", std::nullopt);
+    EXPECT_EQ(RegistryFile::currentUserPath(), "/cfg/Ulvetta/registry.ini");
+    environment.set("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(RegistryFile::currentUserPath(), "/home/someone/.config/Ulvetta/registry.ini");
+    environment.set("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(RegistryFile::currentUserPath(), "/home/someone/.config/Ulvetta/registry.ini");
+}
+
+}  // namespace

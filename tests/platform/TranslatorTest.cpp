@@ -1,0 +1,80 @@
+#include "platform/Translator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::string kRunning = "Ostreline Zozodazavu ya se está ejecutando en este equipo.";
+const std::string kRunningEn = "Ostreline Zozodazavu is already running on this computer.";
+const std::string kUpToDate = "Ostreline Zozodazavu está actualizado.";
+const std::string kUpToDateEn = "Ostreline Zozodazavu is up to date.";
+const std::string kUntranslated = "Un texto que ningún catálogo traduce.";
+
+// The catalogues the build compiles beside the program.
+class TranslatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
+        if (!binary) GTEST_SKIP() << "OSTRELINE_BINARY_DIR is not set (run through ctest)";
+        folder_ = std::string(binary) + "/bin/locale";
+        ASSERT_TRUE(std::filesystem::exists(folder_ + "/en/LC_MESSAGES/default.mo")) << folder_;
+    }
+
+    std::string folder_;
+};
+
+TEST_F(TranslatorTest, EnglishCatalogueTranslatesAndSpanishIsTheSource)
+{
+    Translator translator(folder_);
+    EXPECT_EQ(translator.language(), "es");
+    EXPECT_EQ(translator.translate(kRunning), kRunning);
+
+    translator.setLanguage("en");
+    EXPECT_EQ(translator.language(), "en");
+    EXPECT_EQ(translator.translate(kRunning), kRunningEn);
+    EXPECT_EQ(translator.translate(kUpToDate), kUpToDateEn);
+    EXPECT_EQ(translator.translate("default", kRunning), kRunningEn);
+    EXPECT_EQ(translator.translate(kUntranslated), kUntranslated);
+    EXPECT_EQ(translator.translate(""), "");
+    // No "TypeLabels" catalogue in English yet: the Spanish label stays.
+    EXPECT_EQ(translator.translate("TypeLabels", kRunning), kRunning);
+
+    translator.setLanguage("es");
+    EXPECT_EQ(translator.translate(kRunning), kRunning);
+    translator.setLanguage("en");
+    EXPECT_EQ(translator.translate(kRunning), kRunningEn);
+}
+
+TEST_F(TranslatorTest, MissingCatalogueOrLanguageShowsTheSpanishText)
+{
+    for (const char* language : {"es", "fr", "xx", "de_DE"}) {
+        Translator translator(folder_);
+        translator.setLanguage(language);
+        EXPECT_EQ(translator.translate(kRunning), kRunning) << language;
+    }
+    Translator nowhere(folder_ + "/does-not-exist");
+    nowhere.setLanguage("en");
+    EXPECT_EQ(nowhere.translate(kRunning), kRunning);
+}
+
+TEST_F(TranslatorTest, TwoTranslatorsSpeakTwoLanguagesAtOnce)
+{
+    Translator application(folder_);
+    Translator report(folder_);
+    application.setLanguage("es");
+    report.setLanguage("en");
+    EXPECT_EQ(application.translate(kRunning), kRunning);
+    EXPECT_EQ(report.translate(kRunning), kRunningEn);
+
+    application.setLanguage("en");
+    report.setLanguage("es");
+    EXPECT_EQ(application.translate(kUpToDate), kUpToDateEn);
+    EXPECT_EQ(report.translate(kUpToDate), kUpToDate);
+}
+
+}  // namespace
