@@ -25,22 +25,32 @@ std::vector<std::string> versionParts(std::string_view version)
     return parts;
 }
 
-bool isNumber(const std::string& s)
+bool isNumber(std::string_view s)
 {
-    return !s.empty() && s.size() < 10 &&
+    return !s.empty() &&
            std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-int compareParts(const std::string& a, const std::string& b)
+int compareParts(std::string_view a, std::string_view b)
 {
-    if (isNumber(a) && isNumber(b)) return std::stol(a) < std::stol(b) ? -1 : (std::stol(a) > std::stol(b) ? 1 : 0);
-    return a.compare(b) < 0 ? -1 : (a.compare(b) > 0 ? 1 : 0);
+    if (isNumber(a) && isNumber(b)) {
+        // Any length without overflow (date-stamped builds): past the leading zeros the longer is larger.
+        a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+        b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+        if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    }
+    const int order = a.compare(b);
+    return (order > 0) - (order < 0);
 }
 
-const char* text(const tinyxml2::XMLElement* element, const char* name)
+// The child's text without the line breaks and indentation of a hand-written feed; empty when absent.
+std::string text(const tinyxml2::XMLElement* element, const char* name)
 {
     const tinyxml2::XMLElement* child = element->FirstChildElement(name);
-    return child && child->GetText() ? child->GetText() : nullptr;
+    const std::string_view all = child && child->GetText() ? child->GetText() : "";
+    const auto first = all.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return std::string(all.substr(first, all.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 }  // namespace
@@ -70,15 +80,15 @@ std::optional<UpdateOffer> newestUpdate(std::string_view appcastXml, std::string
     for (auto* item = channel->FirstChildElement("item"); item; item = item->NextSiblingElement("item")) {
         UpdateOffer offer;
         const tinyxml2::XMLElement* enclosure = item->FirstChildElement("enclosure");
-        if (const char* v = text(item, "sparkle:version")) offer.version = v;
+        offer.version = text(item, "sparkle:version");
         if (offer.version.empty() && enclosure) {
             if (const char* v = enclosure->Attribute("sparkle:version")) offer.version = v;
             else if (const char* s = enclosure->Attribute("sparkle:shortVersionString")) offer.version = s;
         }
         if (offer.version.empty()) continue;
-        if (const char* t = text(item, "title")) offer.title = t;
+        offer.title = text(item, "title");
         if (enclosure && enclosure->Attribute("url")) offer.downloadUrl = enclosure->Attribute("url");
-        else if (const char* link = text(item, "link")) offer.downloadUrl = link;
+        else offer.downloadUrl = text(item, "link");
         if (!newest || compareVersions(offer.version, newest->version) > 0) newest = offer;
     }
     if (newest && compareVersions(newest->version, currentVersion) > 0) return newest;
