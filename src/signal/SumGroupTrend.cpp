@@ -1,0 +1,6 @@
+#include "signal/SumGroupTrend.h"
+
+void TSumGroupTrend::accumulate(int g, double value)
+{
+    groupValue(g) += value;
+}
