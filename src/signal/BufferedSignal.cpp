@@ -47,9 +47,20 @@ void TBufferedSignal<T>::getSamples(int channel, int start, int count, double* o
 {
     assert(channel >= 0 && channel < getChannelCount());
     const T* values = ring(channel);
-    for (int k = 0; k < count; ++k) {
+    // Held positions are contiguous: copy them in runs up to the ring's end,
+    // without a division per sample (the averager reads 13 leads × 57
+    // windows of 3799 samples for every beat).
+    for (int k = 0; k < count;) {
         const int index = start + k;
-        out[k] = isHeld(index) ? static_cast<double>(values[index % bufferSize_]) : 0.0;
+        if (!isHeld(index)) {
+            out[k++] = 0.0;
+            continue;
+        }
+        const int slot = index % bufferSize_;
+        const int run = std::min({count - k, bufferSize_ - slot, getSampleCount() - index});
+        for (int i = 0; i < run; ++i)
+            out[k + i] = static_cast<double>(values[slot + i]);
+        k += run;
     }
 }
 

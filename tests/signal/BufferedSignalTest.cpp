@@ -97,6 +97,19 @@ TEST(BufferedSignalTest, GetSamplesGivesZerosBeforeTheStartAndAfterTheEnd)
     EXPECT_THAT(out, ElementsAre(0, 0, 0, 1, 2, 0, 0));
 }
 
+TEST(BufferedSignalTest, GetSamplesAgreesWithGetSampleAcrossTheRingWrap)
+{
+    TBufferedSignal<short> signal(4, 8, 2, 1000);
+    appendRamp(signal, 0, 13);  // positions 5..12 held, ring slots 5, 6, 7, 0, 1, ...
+    for (int start = -2; start <= 14; ++start)
+        for (int count = 0; count <= 17 - start; ++count) {
+            std::vector<double> out(static_cast<std::size_t>(count), -1);
+            signal.getSamples(1, start, count, out.data());
+            for (int k = 0; k < count; ++k)
+                ASSERT_EQ(out[static_cast<std::size_t>(k)], signal.getSample(1, start + k)) << start << "+" << k;
+        }
+}
+
 class AppendDataTest : public ::testing::Test {
 protected:
     TBufferedSignal<short> signal{4096, 81920, 13, 1000};
