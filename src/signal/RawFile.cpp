@@ -45,6 +45,7 @@ std::int64_t RawFile::getSize() const
 
 bool RawFile::readAt(std::int64_t offset, void* data, std::size_t bytes)
 {
+    if (bytes == 0) return true;
     errno = 0;
     std::size_t done = 0;
     if (::fseeko(stream_, offset, SEEK_SET) == 0) done = std::fread(data, 1, bytes, stream_);
@@ -56,6 +57,7 @@ bool RawFile::readAt(std::int64_t offset, void* data, std::size_t bytes)
 
 std::size_t RawFile::writeAt(std::int64_t offset, const void* data, std::size_t bytes)
 {
+    if (bytes == 0) return 0;
     errno = 0;
     std::size_t done = 0;
     if (::fseeko(stream_, offset, SEEK_SET) == 0) done = std::fwrite(data, 1, bytes, stream_);

@@ -1,50 +1,20 @@
 #include "signal/RawFileBeatList.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <fstream>
-#include <functional>
 #include <string>
 
 #include "FakeSignal.h"
+#include "FileTestSupport.h"
 #include "TraceInTempFolder.h"
 #include "platform/ChildProcess.h"
-#include "platform/Exception.h"
 #include "signal/Beat.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 constexpr int kRecord13 = 696;
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return "(nothing thrown)";
-}
-
-// In a child: writes at or past maxBytes fail with EFBIG (no signal) until
-// the limit is moved again.
-void setFileSizeLimit(rlim_t maxBytes)
-{
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = std::min(maxBytes, limit.rlim_max);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-}
 
 class RawFileBeatListTest : public ::testing::Test {
 protected:

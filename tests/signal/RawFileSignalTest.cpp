@@ -1,19 +1,15 @@
 #include "signal/RawFileSignal.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <fstream>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "FileTestSupport.h"
 #include "TraceInTempFolder.h"
 #include "platform/ChildProcess.h"
-#include "platform/Exception.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -40,11 +36,6 @@ std::string framesOf(int from, int count, int channels)
     return bytes;
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Appends positions [from, from + count) of every channel through the per-channel form.
 void appendPositions(TSignal& signal, int from, int count)
 {
@@ -63,16 +54,6 @@ public:
     void signalUpdated() override { ++calls; }
     int calls = 0;
 };
-
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return "(nothing thrown)";
-}
 
 class RawFileSignalTest : public ::testing::Test {
 protected:
@@ -303,17 +284,6 @@ TEST_F(RawFileSignalTest, AFailedWriteThrowsAndStaysKnown)
     EXPECT_TRUE(signal.hasFileError());
     EXPECT_FALSE(signal.flush());
     EXPECT_NE(TraceInTempFolder::tracedText().find("error writing file /dev/full"), std::string::npos);
-}
-
-// In a child: writes past maxBytes fail with EFBIG (no signal) until the limit
-// is moved again.
-void setFileSizeLimit(rlim_t maxBytes)
-{
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = std::min(maxBytes, limit.rlim_max);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // A write cut off inside a frame counts the frames that landed, and the next
