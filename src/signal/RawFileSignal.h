@@ -43,7 +43,8 @@ public:
     // is shorter than its header or holds more frames than a count can say)
     // or "error creating file" (mode 1: the file cannot be created or its
     // header not written), besides the TSignal texts for the channel count
-    // and the rate. Bits 16 and range -1 to 1 until the owner sets them.
+    // and the rate. headerSize >= 0 (asserted). Bits 16 and range -1 to 1
+    // until the owner sets them.
     TRawFileSignal(const char* fileName, int channels, int sampleRateHz, int headerSize, int mode);
 
     int getSample(int channel, int index) override;
