@@ -113,6 +113,7 @@ TSignal::blockStruct* TSignal::loadedEntry(int channel, int block)
     auto& table = blockTable_[static_cast<std::size_t>(channel)];
     if (static_cast<std::size_t>(block) >= table.size()) table.resize(static_cast<std::size_t>(block) + 1);
     blockStruct& entry = table[static_cast<std::size_t>(block)];
+    if (entry.stale && entry.refCount == 0) unloadEntry(entry);
     if (std::holds_alternative<std::monostate>(entry.data)) {
         if (loadedBlocks_.size() > kLoadedBlockLimit) evictOneBlock();
         BlockArray data = loadBlock(channel, block);
@@ -124,22 +125,38 @@ TSignal::blockStruct* TSignal::loadedEntry(int channel, int block)
     return &entry;
 }
 
+void TSignal::markBlockStale(int channel, int block)
+{
+    blockStruct* entry = tableEntry(channel, block);
+    if (entry != nullptr && !std::holds_alternative<std::monostate>(entry->data)) entry->stale = true;
+}
+
+void TSignal::unloadEntry(blockStruct& entry)
+{
+    entry.data = std::monostate{};
+    entry.stale = false;
+    loadedBlocks_.remove(&entry);
+}
+
 void TSignal::evictOneBlock()
 {
     const auto unreferenced = std::find_if(loadedBlocks_.begin(), loadedBlocks_.end(),
                                            [](const blockStruct* entry) { return entry->refCount == 0; });
-    if (unreferenced == loadedBlocks_.end()) return;
-    (*unreferenced)->data = std::monostate{};
-    loadedBlocks_.erase(unreferenced);
+    if (unreferenced != loadedBlocks_.end()) unloadEntry(**unreferenced);
+}
+
+TSignal::blockStruct* TSignal::tableEntry(int channel, int block)
+{
+    if (channel < 0 || channel >= channelCount_ || block < 0) return nullptr;
+    auto& table = blockTable_[static_cast<std::size_t>(channel)];
+    if (static_cast<std::size_t>(block) >= table.size()) return nullptr;
+    return &table[static_cast<std::size_t>(block)];
 }
 
 void TSignal::releaseBlock(int channel, int block)
 {
-    if (channel < 0 || channel >= channelCount_ || block < 0) return;
-    auto& table = blockTable_[static_cast<std::size_t>(channel)];
-    if (static_cast<std::size_t>(block) >= table.size()) return;
-    blockStruct& entry = table[static_cast<std::size_t>(block)];
-    if (entry.refCount > 0) --entry.refCount;
+    blockStruct* entry = tableEntry(channel, block);
+    if (entry != nullptr && entry->refCount > 0) --entry->refCount;
 }
 
 void TSignal::addObserver(TSignalObserver* observer)

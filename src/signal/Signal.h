@@ -48,6 +48,7 @@ public:
     struct blockStruct {
         BlockArray data;
         int refCount = 0;
+        bool stale = false;  // computed again at its next getBlock once unreferenced
     };
 
     virtual ~TSignal();
@@ -84,6 +85,11 @@ public:
     // (max - min) / 2^(bits mod 32), the physical value of one count.
     double getGain() const { return gain_; }
     int getSampleCount() const { return sampleCount_; }
+    // Samples below this count read the same however the signal grows; a
+    // view computed from samples at or past it must compute them again once
+    // told the signal grew. Here every counted sample: a store keeps what it
+    // was given.
+    virtual int getSettledSampleCount() { return sampleCount_; }
 
     double getDuration() const;            // sample count / rate, seconds
     double sampleToTime(int index) const;  // index / rate, seconds
@@ -137,6 +143,11 @@ protected:
 
     void setCounts(int sampleCount, int blockCount);
 
+    // The loaded block (channel, block) is loaded afresh at its next getBlock
+    // that finds it unreferenced (while a reader holds it, readers keep
+    // getting what they hold). Nothing when it is not loaded.
+    void markBlockStale(int channel, int block);
+
     // A newly allocated block (channel and block already checked against the
     // counts); nothing when the signal cannot serve it.
     virtual BlockArray loadBlock(int channel, int block) = 0;
@@ -146,6 +157,9 @@ private:
     // out of range or nothing could be loaded. Takes no reference.
     blockStruct* loadedEntry(int channel, int block);
     void evictOneBlock();
+    void unloadEntry(blockStruct& entry);
+    // The table entry of (channel, block) when the table reaches it, else null.
+    blockStruct* tableEntry(int channel, int block);
     void updateGain();
 
     int channelCount_;
