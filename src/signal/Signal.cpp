@@ -39,6 +39,10 @@ void TSignal::appendChannelData(const double* const*, int)
     notifyObservers();
 }
 
+void TSignal::writeChannelData(const short* const*, int, int) {}
+
+void TSignal::writeChannelData(const double* const*, int, int) {}
+
 void TSignal::setSampleCount(int count)
 {
     sampleCount_ = count;

@@ -69,6 +69,13 @@ public:
     virtual void appendChannelData(const short* const* perChannel, int count);
     virtual void appendChannelData(const double* const* perChannel, int count);
 
+    // Writes count samples per channel at a position (stream filters that fill
+    // a signal by position). Here nothing is stored: no store of the signal
+    // library keeps positioned writes, so such a filter leaves only the new
+    // sample count (setSampleCount) behind.
+    virtual void writeChannelData(const short* const* perChannel, int position, int count);
+    virtual void writeChannelData(const double* const* perChannel, int position, int count);
+
     // Sets the sample count (stream filters that fill a signal by position).
     // Here only the count changes; stores that keep more state keep it in step.
     virtual void setSampleCount(int count);
