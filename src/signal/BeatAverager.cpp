@@ -70,6 +70,7 @@ TBeatAverager::TBeatAverager(TSignal* signal, TBeatList* beats, double maximalAg
 void TBeatAverager::reset()
 {
     recentBeats_.clear();
+    windowStarts_.clear();
     averagedBeatCount_ = 0;
     averages_.assign(static_cast<std::size_t>(channelCount_), VectorPropio(windowLength_));
 }

@@ -70,6 +70,10 @@ public:
     int getFiducialIndex() const { return fiducialIndex_; }
     int getReferenceLead() const { return referenceLead_; }
     int getAveragedBeatCount() const { return averagedBeatCount_; }
+    // Where the windows of the averaged beats start in the signal, in the
+    // order of the recent beats: window index i of the averages stands for
+    // position start + i of each.
+    const std::vector<int>& getWindowStarts() const { return windowStarts_; }
 
 private:
     // Averages the recent beats again; true when one was admitted.
@@ -95,7 +99,6 @@ private:
     int averagedBeatCount_ = 0;
     std::vector<VectorPropio> averages_;
     std::deque<TBeat> recentBeats_;  // oldest first
-    // Scratch of recompute: where the admitted beats' windows start, and samples read.
-    std::vector<int> windowStarts_;
-    std::vector<double> scratch_;
+    std::vector<int> windowStarts_;  // of the averaged beats
+    std::vector<double> scratch_;    // samples read by recompute
 };

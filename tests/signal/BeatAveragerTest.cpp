@@ -200,6 +200,7 @@ TEST_F(BeatAveragerTest, AverageIsTheMeanOfAdmittedWindowsAndResetClearsIt)
     averager.addBeat(beatAt(&recording.signal, 10.0));
     averager.addBeat(beatAt(&recording.signal, 15.0, {0}, 0.3, 0.8));
     ASSERT_EQ(averager.getAveragedBeatCount(), 2);
+    EXPECT_EQ(averager.getWindowStarts(), (std::vector<int>{3199, 8199}));
 
     const VectorPropio expected = VectorPropio::add(VectorPropio::scale(0.5, averager.extractBeat(TBeat(), 0, 5.0)),
                                                     VectorPropio::scale(0.5, averager.extractBeat(TBeat(), 0, 10.0)));
@@ -210,6 +211,7 @@ TEST_F(BeatAveragerTest, AverageIsTheMeanOfAdmittedWindowsAndResetClearsIt)
 
     averager.reset();
     EXPECT_EQ(averager.getAveragedBeatCount(), 0);
+    EXPECT_TRUE(averager.getWindowStarts().empty());
     for (int lead = 0; lead < 2; ++lead) {
         const VectorPropio cleared = averager.getAverage(lead);
         ASSERT_EQ(cleared.getCount(), 3799);
