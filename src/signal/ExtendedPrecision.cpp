@@ -26,7 +26,11 @@ int truncatedProduct(double constant, double factor)
 
 int offsetPosition(int position, double constant, double factor)
 {
-    const long double offset = product(constant, factor);
+    return offsetPosition(position, product(constant, factor));
+}
+
+int offsetPosition(int position, long double offset)
+{
     const long double wholeOffset = std::floor(offset);
     // Both terms are whole numbers far below 2^63, so this sum is exact.
     long double sum = static_cast<long double>(position) + wholeOffset;

@@ -37,4 +37,9 @@ int truncatedProduct(double constant, double factor);
 // while that bound is not negative.
 int offsetPosition(int position, double constant, double factor);
 
+// trunc(position + offset) for an offset already formed in extended
+// precision, such as product(0.05, rate) - product(0.01, rate); exact at
+// every position in the same way.
+int offsetPosition(int position, long double offset);
+
 }  // namespace ExtendedPrecision

@@ -64,4 +64,16 @@ TEST(ExtendedPrecisionTest, ResultsSaturateAndNaNGivesZero)
     EXPECT_EQ(ExtendedPrecision::offsetPosition(100, std::nan(""), 250), 0);
 }
 
+TEST(ExtendedPrecisionTest, OffsetsOfTwoProductsHoldAtEveryPosition)
+{
+    // n - 0.05 x 250 + 0.01 x 250 is n - 10.0000...6: n - 11; n + 0.05 x 250 - 0.01 x 250 is n + 10.
+    const long double down = ExtendedPrecision::product(-0.05, 250) + ExtendedPrecision::product(0.01, 250);
+    const long double up = ExtendedPrecision::product(0.05, 250) - ExtendedPrecision::product(0.01, 250);
+    for (int position : {100, 2053, 2054, 65536, 1'000'000, 81'920'000, 1 << 30}) {
+        EXPECT_EQ(ExtendedPrecision::offsetPosition(position, down), position - 11) << position;
+        EXPECT_EQ(ExtendedPrecision::offsetPosition(position, up), position + 10) << position;
+    }
+    EXPECT_EQ(ExtendedPrecision::offsetPosition(5, down), -5);  // toward zero
+}
+
 }  // namespace
