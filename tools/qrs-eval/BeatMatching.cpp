@@ -1,0 +1,72 @@
+#include "qrs-eval/BeatMatching.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace qrseval {
+
+double MatchCounts::sensitivity() const
+{
+    const long long references = truePositives + falseNegatives;
+    return references > 0 ? 100.0 * static_cast<double>(truePositives) / static_cast<double>(references) : 0.0;
+}
+
+double MatchCounts::positivePredictivity() const
+{
+    const long long detections = truePositives + falsePositives;
+    return detections > 0 ? 100.0 * static_cast<double>(truePositives) / static_cast<double>(detections) : 0.0;
+}
+
+MatchCounts& MatchCounts::operator+=(const MatchCounts& other)
+{
+    truePositives += other.truePositives;
+    falseNegatives += other.falseNegatives;
+    falsePositives += other.falsePositives;
+    return *this;
+}
+
+bool EvaluationWindow::contains(double t) const
+{
+    if (t < fromSec || t > toSec) return false;
+    return std::none_of(excludedSec.begin(), excludedSec.end(),
+                        [t](const auto& span) { return t >= span.first && t <= span.second; });
+}
+
+MatchCounts matchBeats(std::vector<double> referenceSec, std::vector<double> detectedSec,
+                       const EvaluationWindow& window, double toleranceSec)
+{
+    std::sort(referenceSec.begin(), referenceSec.end());
+    std::sort(detectedSec.begin(), detectedSec.end());
+    // Every pair within the tolerance, nearest first (then earliest reference).
+    std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
+    std::size_t firstDetection = 0;
+    for (std::size_t r = 0; r < referenceSec.size(); ++r) {
+        while (firstDetection < detectedSec.size() && detectedSec[firstDetection] < referenceSec[r] - toleranceSec)
+            ++firstDetection;
+        for (std::size_t d = firstDetection; d < detectedSec.size() && detectedSec[d] <= referenceSec[r] + toleranceSec;
+             ++d)
+            pairs.emplace_back(std::abs(detectedSec[d] - referenceSec[r]), r, d);
+    }
+    std::sort(pairs.begin(), pairs.end());
+
+    std::vector<bool> referenceMatched(referenceSec.size(), false);
+    std::vector<bool> detectionMatched(detectedSec.size(), false);
+    for (const auto& [distance, r, d] : pairs) {
+        if (referenceMatched[r] || detectionMatched[d]) continue;
+        referenceMatched[r] = true;
+        detectionMatched[d] = true;
+    }
+
+    MatchCounts counts;
+    for (std::size_t r = 0; r < referenceSec.size(); ++r) {
+        if (!window.contains(referenceSec[r])) continue;
+        ++(referenceMatched[r] ? counts.truePositives : counts.falseNegatives);
+    }
+    for (std::size_t d = 0; d < detectedSec.size(); ++d) {
+        if (!detectionMatched[d] && window.contains(detectedSec[d])) ++counts.falsePositives;
+    }
+    return counts;
+}
+
+}  // namespace qrseval

@@ -1,0 +1,120 @@
+#include "qrs-eval/LiveDetection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ecgsynth/FrameCodec.h"
+#include "platform/Saturate.h"
+#include "signal/Beat.h"
+#include "signal/BufferedBeatList.h"
+#include "signal/BufferedSignal.h"
+#include "signal/IntegralDownsamplerStreamFilter.h"
+#include "signal/OnlineQRSDetectorObserver.h"
+#include "signal/OnlineWaveletQRSDetector.h"
+
+namespace qrseval {
+
+namespace {
+
+// The live signals as the stress-test manager sizes them.
+constexpr int kBlockSize = 4096;
+constexpr int kBufferSize = 81920;
+constexpr int kBeatListCapacity = 10000;
+constexpr double kUnitMvPerCount = 2 * ecgsynth::kRangeMv / (1 << ecgsynth::kResolutionBits);
+
+void setUnitScale(TSignal& signal)
+{
+    signal.setBits(ecgsynth::kResolutionBits);
+    signal.setRange(-ecgsynth::kRangeMv, ecgsynth::kRangeMv);
+}
+
+class BeatCollector final : public IOnlineQRSDetectorObserver {
+public:
+    explicit BeatCollector(LiveListener* listener) : listener_(listener) {}
+
+    void beatDetected(TOnlineQRSDetector*, const TBeat& beat) override
+    {
+        beats.push_back({beat.getLeadValue(0, 0), beat.isValid()});
+        if (listener_ != nullptr) listener_->beatDetected(beat);
+    }
+
+    std::vector<DetectedBeat> beats;
+
+private:
+    LiveListener* listener_;
+};
+
+}  // namespace
+
+UnitLeads unitLeads(const wfdb::Record& record)
+{
+    const double rate = record.header.samplingFrequencyHz;
+    const std::int64_t length = record.length();
+    UnitLeads leads;
+    if (length <= 0 || rate <= 0) {
+        leads.resize(record.signalCount());
+        return leads;
+    }
+    const auto count = static_cast<std::size_t>(std::floor(static_cast<double>(length - 1) * kUnitRateHz / rate)) + 1;
+    const int lowest = -(1 << (ecgsynth::kResolutionBits - 1));
+    const int highest = (1 << (ecgsynth::kResolutionBits - 1)) - 1;
+    for (std::size_t s = 0; s < record.signalCount(); ++s) {
+        const std::vector<double> mv = record.physicalSamples(s);
+        auto at = [&](std::int64_t i) {
+            const double v = mv[static_cast<std::size_t>(std::min(i, length - 1))];
+            return std::isnan(v) ? 0.0 : v;
+        };
+        std::vector<short> lead(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const double x = static_cast<double>(j) * rate / kUnitRateHz;
+            const auto i = static_cast<std::int64_t>(x);
+            const double frac = x - static_cast<double>(i);
+            const double value = (1 - frac) * at(i) + frac * at(i + 1);
+            lead[j] = static_cast<short>(
+                std::clamp(saturatingCast<int>(std::round(value / kUnitMvPerCount)), lowest, highest));
+        }
+        leads.push_back(std::move(lead));
+    }
+    return leads;
+}
+
+LiveRun runLive(const UnitLeads& leads, const LiveOptions& options)
+{
+    const int channels = static_cast<int>(leads.size());
+    LiveRun run;
+    if (channels < 1 || channels > TSignal::kMaxChannels) return run;
+    const auto length = static_cast<int>(leads.front().size());
+
+    TBufferedSignal<short> raw(kBlockSize, kBufferSize, channels, kUnitRateHz);
+    TBufferedSignal<short> detection(kBlockSize, kBufferSize, channels, kDetectionRateHz);
+    setUnitScale(raw);
+    setUnitScale(detection);
+    TIntegralDownsamplerStreamFilter<short, short> downsampler(kUnitRateHz / kDetectionRateHz);
+    downsampler.setInput(&raw, 0);
+    downsampler.setOutput(&detection);
+    TBufferedBeatList beatList(&raw, kBeatListCapacity);
+    BeatCollector collector(options.listener);
+    TOnlineWaveletQRSDetector<short> detector;
+    detector.setBeatList(&beatList);
+    detector.addObserver(&collector);
+    detector.start(&detection, 0, 0);
+    if (options.listener != nullptr) options.listener->chainBuilt(raw, beatList);
+
+    std::vector<const short*> block(static_cast<std::size_t>(channels));
+    for (int first = 0; first < length; first += options.blockSamples) {
+        const int count = std::min(options.blockSamples, length - first);
+        for (int c = 0; c < channels; ++c)
+            block[static_cast<std::size_t>(c)] = leads[static_cast<std::size_t>(c)].data() + first;
+        raw.appendChannelData(block.data(), count);
+        downsampler.process();
+        if (detection.getDuration() >= detector.getCurrentTime() + detector.getDelay() + options.stepSec)
+            detector.process();
+        if (options.listener != nullptr) options.listener->blockProcessed();
+    }
+    run.processedSec = detector.getCurrentTime();
+    detector.stop();
+    run.beats = std::move(collector.beats);
+    return run;
+}
+
+}  // namespace qrseval

@@ -1,0 +1,30 @@
+#pragma once
+// One record through the live chain, compared with its reference beats:
+// statistics from 5 min into the record up to 2 s before the last processed
+// time, ventricular flutter episodes ('[' to ']') left out.
+
+#include <string>
+#include <vector>
+
+#include "qrs-eval/BeatMatching.h"
+#include "qrs-eval/LiveDetection.h"
+
+namespace qrseval {
+
+inline constexpr double kLearningSec = 300;
+inline constexpr double kTailMarginSec = 2;
+
+struct RecordResult {
+    std::string name;
+    MatchCounts validBeats;  // the primary figure
+    MatchCounts allBeats;    // discarded early beats counted as detections too
+    double endSec = 0;       // end of the evaluation window
+    std::vector<double> validBeatsSec;
+};
+
+// recordPath names the record without extension ("/data/mitdb/100"); the
+// reference is recordPath + ".atr". Throws Exception when a file is missing
+// or malformed.
+RecordResult evaluateRecord(const std::string& recordPath, const LiveOptions& options = {});
+
+}  // namespace qrseval
