@@ -56,7 +56,9 @@ void filterLiveBlocks(benchmark::State& state)
     const double signalSeconds = static_cast<double>(input.getSampleCount()) / kRateHz;
     state.counters["x_real_time"] = benchmark::Counter(signalSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(filterLiveBlocks<short>)->UseRealTime()->Arg(1)->Arg(10)->Arg(50)->Arg(500);
+// 33 samples is the smallest block the display path gets (the driver's
+// smallest block at 1000 Hz, halved); 1 shows the cost of a call per sample.
+BENCHMARK(filterLiveBlocks<short>)->UseRealTime()->Arg(1)->Arg(33)->Arg(50)->Arg(500);
 BENCHMARK(filterLiveBlocks<double>)->UseRealTime()->Arg(50);
 
 }  // namespace

@@ -8,9 +8,10 @@
 // equals the filter's position.
 //
 // A 16-bit output truncates toward zero and saturates (70000 gives 32767,
-// NaN 0); a double output is the sum itself. The outputs of one call are
-// appended to the output signal together, one run per channel. Nothing
-// here throws.
+// NaN 0); a double output is the sum itself. The outputs of one call reach
+// the output signal in appends of up to 1024 samples per channel, so its
+// observers are told once per append, not once per sample. Nothing here
+// throws.
 
 #include <vector>
 

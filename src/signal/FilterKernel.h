@@ -21,7 +21,9 @@ namespace FilterKernel {
 
 // Samples start … start + count − 1 of a channel exactly as getSample gives
 // them (its int values: a store of doubles truncated toward zero), as
-// doubles; 0 where the signal serves nothing. Nothing is read when count <= 0.
+// doubles; 0 where the signal serves nothing. Read with one getSamples call,
+// which every signal serves with the values getSample gives. Nothing is
+// read when count <= 0.
 void readSamples(TSignal& signal, int channel, int start, int count, double* out);
 
 // y[k] = Σ over j = 0 … length − 1 of c[j] × x[k × stride + length − 1 − j]

@@ -67,4 +67,13 @@ TEST(FilterWindowTest, HoldsItsBlocksUntilDestroyed)
     EXPECT_EQ(signal.loadsOf(0, 1), 2);
 }
 
+#ifndef NDEBUG
+TEST(FilterWindowDeathTest, ChannelOutOfRangeIsAsserted)
+{
+    Fake signal(2, 3);
+    EXPECT_DEATH(TFilterWindow<short>(&signal, 2, 1), "");
+    EXPECT_DEATH(TFilterWindow<short>(&signal, -1, 1), "");
+}
+#endif
+
 }  // namespace
