@@ -1,6 +1,7 @@
 #include "signal/OnlineWaveletQRSDetector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -136,15 +137,11 @@ WaveExtrema waveExtrema(const Scale& w4, int from, int to, long double level)
 
 template <typename T>
 TOnlineWaveletQRSDetector<T>::TMarker::TMarker(int capacity, int offset)
-    : capacity_(std::max(capacity, 1)), offset_(offset), values_(2 * static_cast<std::size_t>(capacity_), 0)
+    : capacity_(std::max(capacity, 1)),
+      offset_(offset),
+      mask_(std::bit_ceil(2 * static_cast<unsigned>(capacity_)) - 1),
+      values_(static_cast<std::size_t>(mask_) + 1, 0)
 {
-}
-
-template <typename T>
-std::size_t TOnlineWaveletQRSDetector<T>::TMarker::slot(int sample) const
-{
-    const long long size = 2LL * capacity_;
-    return static_cast<std::size_t>(((sample % size) + size) % size);
 }
 
 template <typename T>
@@ -157,10 +154,10 @@ template <typename T>
 void TOnlineWaveletQRSDetector<T>::TMarker::shift(int n)
 {
     if (n <= 0) return;
-    // The samples that leave the window share their slots with those that enter it.
-    const long long cleared = std::min<long long>(n, 2LL * capacity_);
+    // The samples that enter the window take the slots of samples that left it long ago or just now.
+    const long long cleared = std::min<long long>(n, static_cast<long long>(mask_) + 1);
     for (long long k = 0; k < cleared; ++k)
-        values_[slot(static_cast<int>(offset_ - capacity_ + k))] = 0;
+        values_[slot(static_cast<int>(offset_ + capacity_ + k))] = 0;
     offset_ += n;
 }
 

@@ -63,11 +63,12 @@ public:
             const long long index = static_cast<long long>(sample) - offset_ + capacity_;
             return index >= 0 && index < 2LL * capacity_;
         }
-        std::size_t slot(int sample) const;
+        std::size_t slot(int sample) const { return static_cast<unsigned>(sample) & mask_; }
 
         int capacity_;
         int offset_;
-        std::vector<signed char> values_;  // a ring: sample s at s mod 2 × capacity
+        unsigned mask_;
+        std::vector<signed char> values_;  // a ring of a power of two >= 2 × capacity: sample s at s mod its size
     };
 
     struct TChannelState {

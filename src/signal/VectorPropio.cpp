@@ -177,15 +177,38 @@ VectorPropio VectorPropio::convolve(const VectorPropio& a, const VectorPropio& b
     const int m = b.getCount();
     if (n == 0 || m == 0) return VectorPropio(0);
     VectorPropio result(n + m - 1);
-    for (int i = 0; i < n + m - 1; ++i) {
-        // j runs over the taps of b that meet an element of a, in ascending order.
+    const double* x = a.data_.data();
+    const double* taps = b.data_.data();
+    double* out = result.data_.data();
+    // Every output sums b[j] * a[i - j] with j ascending over the taps that
+    // meet an element of a. Where all taps meet (m - 1 <= i <= n - 1), a few
+    // outputs are summed side by side: each keeps its own order of additions,
+    // so the results are those of one output at a time, but the processor can
+    // overlap the additions of neighbouring outputs.
+    constexpr int kSideBySide = 4;
+    int i = 0;
+    while (i < n + m - 1) {
+        if (i >= m - 1 && i + kSideBySide <= n) {
+            double sums[kSideBySide] = {};
+            for (int j = 0; j < m; ++j) {
+                const double tap = taps[j];
+                const double* from = x + (i - j);
+                for (int k = 0; k < kSideBySide; ++k)
+                    sums[k] += tap * from[k];
+            }
+            for (int k = 0; k < kSideBySide; ++k)
+                out[i + k] = sums[k];
+            i += kSideBySide;
+            continue;
+        }
         const int first = std::max(0, i - n + 1);
         const int last = std::min(m - 1, i);
         double sum = 0.0;
         for (int j = first; j <= last; ++j) {
-            sum += b.data_[static_cast<std::size_t>(j)] * a.data_[static_cast<std::size_t>(i - j)];
+            sum += taps[j] * x[i - j];
         }
-        result.data_[static_cast<std::size_t>(i)] = sum;
+        out[i] = sum;
+        ++i;
     }
     return result;
 }

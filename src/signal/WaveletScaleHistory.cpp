@@ -61,6 +61,15 @@ int TWaveletScaleHistory::sourceValue(int scale, int n) const
 long long TWaveletScaleHistory::sumOfSquares(int scale, int from, int to) const
 {
     long long sum = 0;
+    const int ringFrom = std::max(0, counts_[scale] - capacity_);
+    if (from >= ringFrom && to <= counts_[scale]) {
+        const std::vector<int>& ring = ring_[scale];
+        for (int n = from; n < to; ++n) {
+            const long long v = ring[static_cast<unsigned>(n) & mask_];
+            sum += v * v;
+        }
+        return sum;
+    }
     for (int n = from; n < to; ++n) {
         const long long v = value(scale, n);
         sum += v * v;

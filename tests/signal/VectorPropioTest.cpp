@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -103,6 +105,35 @@ TEST(VectorPropioTest, ConvolveIsFull)
     EXPECT_EQ(values(VectorPropio::convolve(vec({1, 2, 3}), vec({1, -1}))), (Values{1, 1, 1, -3}));
     EXPECT_EQ(values(VectorPropio::convolve(vec({1, -1}), vec({1, 2, 3}))), (Values{1, 1, 1, -3}));
     EXPECT_EQ(values(VectorPropio::convolve(vec({4}), vec({-2}))), (Values{-8}));
+}
+
+TEST(VectorPropioTest, ConvolveSumsEachOutputInTapOrder)
+{
+    // Values of wide magnitudes make the order of the additions show in the
+    // last bits: every output must equal the one-at-a-time sum bit for bit.
+    auto wide = [](int count, int seed) {
+        VectorPropio v(count);
+        unsigned state = static_cast<unsigned>(seed);
+        for (int i = 0; i < count; ++i) {
+            state = state * 1664525u + 1013904223u;
+            *v.at(i) = std::ldexp(static_cast<double>(state >> 8) - 8388608.0, static_cast<int>(state % 40) - 20);
+        }
+        return v;
+    };
+    for (int m : {1, 3, 8, 48}) {
+        for (int n : {1, 5, 47, 48, 55, 56, 57, 750}) {
+            const VectorPropio a = wide(n, n + 7 * m);
+            const VectorPropio b = wide(m, m);
+            const VectorPropio c = VectorPropio::convolve(a, b);
+            ASSERT_EQ(c.getCount(), n + m - 1);
+            for (int i = 0; i < n + m - 1; ++i) {
+                double sum = 0.0;
+                for (int j = std::max(0, i - n + 1); j <= std::min(m - 1, i); ++j)
+                    sum += *b.at(j) * *a.at(i - j);
+                ASSERT_EQ(*c.at(i), sum) << n << " " << m << " " << i;
+            }
+        }
+    }
 }
 
 TEST(VectorPropioTest, WaveletFiltersFromAtrousRule)
