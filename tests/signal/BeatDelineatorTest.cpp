@@ -88,74 +88,77 @@ TEST(BeatDelineatorTest, RefusesRatesOtherThan250KeepingThePreviousResults)
     }
 }
 
+// A beat of 200 samples with its R wave at 75, delineated with an RR of 200
+// samples, and the largest negative (n) and positive (p) values of its scale
+// 2^2 around the R wave.
+struct Delineated {
+    explicit Delineated(std::initializer_list<Wave> waves)
+        : beat(beatOf(waves)),
+          s2(scale(beat, 1)),
+          n(argExtreme(s2, kFiducial - 26, kFiducial + 25, false)),
+          p(argExtreme(s2, kFiducial - 26, kFiducial + 25, true))
+    {
+        delineator.delineate(beat, kRate, kFiducial, 200);
+    }
+
+    double s2At(int i) const { return s2[static_cast<std::size_t>(i)]; }
+
+    VectorPropio beat;
+    std::vector<double> s2;
+    int n;
+    int p;
+    TBeatDelineator delineator;
+};
+
 TEST(BeatDelineatorTest, UprightRWithoutQOrSEndsAtTheMainWaveMaxima)
 {
-    const VectorPropio beat = beatOf({{kFiducial, 3, 1000}});
-    TBeatDelineator delineator;
-    delineator.delineate(beat, kRate, kFiducial, 200);
-    const std::vector<double> s2 = scale(beat, 1);
-    const int n = argExtreme(s2, kFiducial - 26, kFiducial + 25, false);
-    const int p = argExtreme(s2, kFiducial - 26, kFiducial + 25, true);
-    ASSERT_LT(n, p);
-    EXPECT_EQ(delineator.getQRSOnset(), n - 6);
-    EXPECT_EQ(delineator.getQRSOffset(), p + 5);
-    EXPECT_EQ(delineator.getPOffset(), 0);
+    const Delineated d({{kFiducial, 3, 1000}});
+    ASSERT_LT(d.n, d.p);
+    EXPECT_EQ(d.delineator.getQRSOnset(), d.n - 6);
+    EXPECT_EQ(d.delineator.getQRSOffset(), d.p + 5);
+    EXPECT_EQ(d.delineator.getPOffset(), 0);
 }
 
 TEST(BeatDelineatorTest, QAndSEdgesMoveTheBoundaries)
 {
-    const VectorPropio beat = beatOf({{kFiducial - 7, 2.5, -250}, {kFiducial, 3, 1000}, {kFiducial + 8, 3, -400}});
-    TBeatDelineator delineator;
-    delineator.delineate(beat, kRate, kFiducial, 200);
-    const std::vector<double> s2 = scale(beat, 1);
-    const int n = argExtreme(s2, kFiducial - 26, kFiducial + 25, false);
-    const int p = argExtreme(s2, kFiducial - 26, kFiducial + 25, true);
-    ASSERT_LT(n, p);
+    const Delineated d({{kFiducial - 7, 2.5, -250}, {kFiducial, 3, 1000}, {kFiducial + 8, 3, -400}});
+    ASSERT_LT(d.n, d.p);
 
     // The Q downstroke: the largest positive scale-2^2 value within 12 samples before n.
-    const int q = argExtreme(s2, n - 12, n - 1, true);
-    ASSERT_GT(s2[static_cast<std::size_t>(q)], 0);
-    EXPECT_EQ(delineator.getQRSOnset(), q - 3);
+    const int q = argExtreme(d.s2, d.n - 12, d.n - 1, true);
+    ASSERT_GT(d.s2At(q), 0);
+    EXPECT_EQ(d.delineator.getQRSOnset(), q - 3);
 
     // The S upstroke: the most negative value within 12 samples after p; the
     // QRS ends where scale 2^2 is back over half of it.
-    const int e = argExtreme(s2, p + 1, p + 12, false);
-    ASSERT_LT(s2[static_cast<std::size_t>(e)], 0);
+    const int e = argExtreme(d.s2, d.p + 1, d.p + 12, false);
+    ASSERT_LT(d.s2At(e), 0);
     int back = e;
-    while (s2[static_cast<std::size_t>(back)] < 0.5 * s2[static_cast<std::size_t>(e)])
+    while (d.s2At(back) < 0.5 * d.s2At(e))
         ++back;
     ASSERT_LE(back, e + 12);
     ASSERT_NE(back, e + 2);
-    EXPECT_EQ(delineator.getQRSOffset(), back);
+    EXPECT_EQ(d.delineator.getQRSOffset(), back);
 }
 
 TEST(BeatDelineatorTest, NegativeMainWaveSwapsTheRoles)
 {
-    TBeatDelineator delineator;
     {
-        const VectorPropio beat = beatOf({{kFiducial, 3, -1000}});
-        delineator.delineate(beat, kRate, kFiducial, 200);
-        const std::vector<double> s2 = scale(beat, 1);
-        const int p = argExtreme(s2, kFiducial - 26, kFiducial + 25, true);
-        const int n = argExtreme(s2, kFiducial - 26, kFiducial + 25, false);
-        ASSERT_LT(p, n);
-        EXPECT_EQ(delineator.getQRSOnset(), p - 6);
-        EXPECT_EQ(delineator.getQRSOffset(), n + 5);
+        const Delineated d({{kFiducial, 3, -1000}});
+        ASSERT_LT(d.p, d.n);
+        EXPECT_EQ(d.delineator.getQRSOnset(), d.p - 6);
+        EXPECT_EQ(d.delineator.getQRSOffset(), d.n + 5);
     }
     {
         // A small R before and an R' after the QS wave give the edges of its boundaries.
-        const VectorPropio beat = beatOf({{kFiducial - 7, 2.5, 250}, {kFiducial, 3, -1000}, {kFiducial + 8, 3, 400}});
-        delineator.delineate(beat, kRate, kFiducial, 200);
-        const std::vector<double> s2 = scale(beat, 1);
-        const int p = argExtreme(s2, kFiducial - 26, kFiducial + 25, true);
-        const int n = argExtreme(s2, kFiducial - 26, kFiducial + 25, false);
-        ASSERT_LT(p, n);
-        const int o = argExtreme(s2, p - 12, p - 1, false);
-        const int h = argExtreme(s2, n + 1, n + 12, true);
-        ASSERT_LT(s2[static_cast<std::size_t>(o)], 0);
-        ASSERT_GT(s2[static_cast<std::size_t>(h)], 0);
-        EXPECT_EQ(delineator.getQRSOnset(), o - 3);
-        EXPECT_EQ(delineator.getQRSOffset(), h + 2);
+        const Delineated d({{kFiducial - 7, 2.5, 250}, {kFiducial, 3, -1000}, {kFiducial + 8, 3, 400}});
+        ASSERT_LT(d.p, d.n);
+        const int o = argExtreme(d.s2, d.p - 12, d.p - 1, false);
+        const int h = argExtreme(d.s2, d.n + 1, d.n + 12, true);
+        ASSERT_LT(d.s2At(o), 0);
+        ASSERT_GT(d.s2At(h), 0);
+        EXPECT_EQ(d.delineator.getQRSOnset(), o - 3);
+        EXPECT_EQ(d.delineator.getQRSOffset(), h + 2);
     }
 }
 

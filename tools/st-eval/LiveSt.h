@@ -1,0 +1,42 @@
+#pragma once
+// The ST side of the live chain of a stress test, fed from a recording: the
+// detection chain of qrs-eval, the averaging low-pass of the detection path
+// (the 22-tap 1000 Hz table through a convolution stream filter into a ring
+// of 100 blocks, processed after the detector on every block), the beat
+// averager over the last 20 s, and, for every valid beat the detector
+// appends, the automatic ST measurement of every lead on its averaged beat.
+// Every beat, valid or not, is added to the averager first.
+
+#include <vector>
+
+#include "qrs-eval/LiveDetection.h"
+#include "signal/AutomaticSt.h"
+
+class TBeat;
+class TBeatAverager;
+
+namespace steval {
+
+inline constexpr double kMaximalAgeSec = 20.0;
+
+struct MeasuredBeat {
+    double fiducialSec = 0;  // lead column 0
+    double heartRateBpm = 0;
+    // One per lead in signal order: levels in microvolts, slopes in microvolts per second.
+    std::vector<AutomaticSt::Measurement> leads;
+};
+
+// Told of every measured beat while the averages are still those it was measured on.
+class MeasurementObserver {
+public:
+    virtual void beatMeasured(const TBeat& beat, const TBeatAverager& averager, const MeasuredBeat& measured) = 0;
+
+protected:
+    ~MeasurementObserver() = default;
+};
+
+// Runs the leads (1 to 16, 1000 Hz unit counts) through the chain; the
+// measured beats in order.
+std::vector<MeasuredBeat> runLiveSt(const qrseval::UnitLeads& leads, MeasurementObserver* observer = nullptr);
+
+}  // namespace steval
