@@ -1,0 +1,28 @@
+#include "classification/PauseAnalysis.h"
+
+#include "signal/Beat.h"
+
+namespace {
+
+constexpr int rrValue = 0;
+constexpr int fiducialColumn = 0;
+
+}  // namespace
+
+TPauseAnalysis::TPauseAnalysis(double pauseIntervalSec)
+    : pauseIntervalSec_(pauseIntervalSec),
+      pauses_(addEpisodeResults("PAUSE", "Cantidad total de pausas", "Cantidad total de pausas por hora", "Pausas"))
+{
+}
+
+void TPauseAnalysis::reset()
+{
+    pauses_.reset();
+}
+
+void TPauseAnalysis::processBeat(const TBeat& beat)
+{
+    const double rrSec = beat.getBeatValue(rrValue);
+    if (!(rrSec > pauseIntervalSec_)) return;
+    pauses_.record(beat.getTime(), beat.getLeadValue(0, fiducialColumn) - rrSec, rrSec, rrSec);
+}
