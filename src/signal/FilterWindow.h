@@ -7,7 +7,9 @@
 // carries and releases each when it is destroyed, also when the filter that
 // reads it throws. previous is null for the first block, next for the last
 // one or one whose successor has not arrived; a block the signal does not
-// serve is null as well. Nothing here throws.
+// serve is null as well. The constructor passes on what loading a block
+// throws (a computed signal's own filter), holding no block then; nothing
+// else here throws.
 
 #include "signal/Signal.h"
 
@@ -39,6 +41,8 @@ public:
     static T sampleAt(const T* previous, const T* current, const T* next, int count, int k);
 
 private:
+    void releaseBlocks();
+
     int count_;
     const T* previous_;
     const T* current_;

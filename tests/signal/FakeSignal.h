@@ -4,6 +4,7 @@
 // serves samples from a table that a test fills.
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -56,12 +57,14 @@ public:
     }
 
     std::vector<std::pair<int, int>> loads;
+    int failingBlock = -1;  // loadBlock throws std::runtime_error for this block
     std::vector<int> reads;
     std::vector<double> samples;
 
 protected:
     BlockArray loadBlock(int channel, int block) override
     {
+        if (block == failingBlock) throw std::runtime_error("block cannot be loaded");
         loads.emplace_back(channel, block);
         auto data = std::make_unique<T[]>(kBlockSize);
         for (int i = 0; i < kBlockSize; ++i)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "FakeSignal.h"
 
 namespace {
@@ -65,6 +67,25 @@ TEST(FilterWindowTest, HoldsItsBlocksUntilDestroyed)
     touch(10 + kMany, 10 + 2 * kMany);
     signal.getBlock(0, 1);
     EXPECT_EQ(signal.loadsOf(0, 1), 2);
+}
+
+// A block that cannot be loaded (a computed signal whose filter throws)
+// leaves none of the window's other blocks referenced.
+TEST(FilterWindowTest, ABlockThatFailsToLoadLeavesNoBlockHeld)
+{
+    constexpr int kMany = static_cast<int>(TSignal::kLoadedBlockLimit) + 10;
+    Fake signal(1, 2 * kMany);
+    signal.failingBlock = 2;
+    EXPECT_THROW(TFilterWindow<short>(&signal, 0, 1), std::runtime_error);
+    signal.failingBlock = -1;
+    for (int b = 10; b < 10 + kMany; ++b) {
+        signal.getBlock(0, b);
+        signal.releaseBlock(0, b);
+    }
+    signal.getBlock(0, 0);
+    signal.getBlock(0, 1);
+    EXPECT_EQ(signal.loadsOf(0, 0), 2) << "block 0 stayed referenced";
+    EXPECT_EQ(signal.loadsOf(0, 1), 2) << "block 1 stayed referenced";
 }
 
 #ifndef NDEBUG
