@@ -242,8 +242,9 @@ int TOnlineWaveletQRSDetector<T>::detectLead(TChannelState& state, int from, int
     const long double flatLimit = product(0.005, std::ldexp(1.0, state.bits));
     const bool flat = std::all_of(t.begin(), t.end(), [&](double v) { return v <= flatLimit; });
     if (to > product(kThresholdWindowSec, rate) && flat) {
+        // The call's own samples go unsearched; those ahead of it wait for a call with a signal.
         state.markers.shift(to - from);
-        state.searchedTo = std::max(state.searchedTo, searchEnd);
+        state.searchedTo = std::max(state.searchedTo, to);
         return 0;
     }
 

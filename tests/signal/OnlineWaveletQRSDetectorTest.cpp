@@ -188,6 +188,8 @@ TEST(OnlineWaveletQRSDetector, AFlatChannelKeepsItsPairingState)
     EXPECT_TRUE(state.rPresent);
     EXPECT_EQ(state.lastProcessed, 200);
     EXPECT_EQ(state.markers.getOffset(), 1150);
+    // What lies ahead of a flat call is searched by the first call with a signal.
+    EXPECT_EQ(state.searchedTo, 1150);
 }
 
 TEST(OnlineWaveletQRSDetector, RestartAfterThreeSecondsReportsTheWaitingBeat)
