@@ -30,9 +30,15 @@ std::string conFinesDeLineaCrLf(const std::string& texto)
 }
 
 // A folder of "", "/" or "//" would put the trace files in the file-system root.
+// "/tmp/..", "/." and a link to "/" name the root too: the clean-up would then
+// delete old files of the whole file system's top folder.
 bool esRaizOVacia(const std::string& carpeta)
 {
-    return carpeta.find_first_not_of('/') == std::string::npos;
+    if (carpeta.empty()) return true;
+    std::error_code error;
+    std::filesystem::path resuelta = std::filesystem::weakly_canonical(carpeta, error);
+    if (error) resuelta = std::filesystem::path(carpeta).lexically_normal();
+    return resuelta == resuelta.root_path();
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(TrazaTest, RestarDiasComputesInSixtyFourBitsAndSaturates)
 
 TEST_F(TrazaTest, AFolderThatIsEmptyOrTheRootIsIgnoredAndSaidSo)
 {
-    for (const std::string bad : {"", "/", "//"}) {
+    for (const std::string bad : {"", "/", "//", "/.", "/tmp/..", "/tmp/../."}) {
         registry.writeString(kKey, "PathArchivo", bad);
         auto traza = makeTraza();
         EXPECT_EQ(traza->getConfiguracion().PathArchivo, folder) << bad;
