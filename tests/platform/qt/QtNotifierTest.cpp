@@ -1,0 +1,76 @@
+// The windowed message box: its icon, text and buttons, and the answer the
+// user's button gives back to the calling code.
+
+#include "platform/qt/QtNotifier.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+struct MessageCase {
+    const char* name;
+    MessageType type;
+    MessageButtons buttons;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons shown;
+    QMessageBox::StandardButton pressed;
+    MessageAnswer answer;
+};
+
+class QtNotifierTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(QtNotifierTest, ShowsTheMessageAndGivesTheButtonsAnswer)
+{
+    const MessageCase& c = GetParam();
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QMessageBox::StandardButtons shown;
+    // The box is modal: answer it from the event loop it runs.
+    std::function<void()> answerWhenShown = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            QTimer::singleShot(5, answerWhenShown);
+            return;
+        }
+        icon = box->icon();
+        text = box->text();
+        shown = box->standardButtons();
+        box->button(c.pressed)->click();
+    };
+    QTimer::singleShot(0, answerWhenShown);
+
+    QtNotifier notifier;
+    EXPECT_EQ(notifier.showMessage("Falta el papel de la impresora", c.type, c.buttons), c.answer);
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(text, QString("Falta el papel de la impresora"));
+    EXPECT_EQ(shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, QtNotifierTest,
+    ::testing::Values(
+        MessageCase{"information", MessageType::Information, MessageButtons::Ok, QMessageBox::Information,
+                    QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
+        MessageCase{"warningCancelled", MessageType::Warning, MessageButtons::OkCancel, QMessageBox::Warning,
+                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, MessageAnswer::Cancel},
+        MessageCase{"errorAccepted", MessageType::Error, MessageButtons::OkCancel, QMessageBox::Critical,
+                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, MessageAnswer::Ok},
+        MessageCase{"questionYes", MessageType::Confirmation, MessageButtons::YesNo, QMessageBox::Question,
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageAnswer::Yes},
+        MessageCase{"questionNo", MessageType::Confirmation, MessageButtons::YesNo, QMessageBox::Question,
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageAnswer::No}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
