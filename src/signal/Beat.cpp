@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cassert>
-#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -27,12 +27,17 @@ Field secondsToMs(double seconds)
 // The smallest double (in magnitude) that secondsToMs turns back into ms. The
 // plain product ms x 0.001 lands one ulp below that for about a third of the
 // values, and each rewrite of such a beat would then lose a millisecond.
+// secondsToMs gives |ms| or more exactly when seconds x 1000 >= |ms|, and that
+// extended product is exact (53 significant bits times 1000 fit in 64), so the
+// answer is the smallest double >= |ms| / 1000: the rounded quotient, or the
+// next double up when the quotient was rounded down.
 double msToSeconds(std::int32_t ms)
 {
-    const long long magnitudeMs = std::llabs(ms);
-    double seconds = static_cast<double>(ExtendedPrecision::product(0.001, static_cast<double>(magnitudeMs)));
-    while (secondsToMs<long long>(seconds) < magnitudeMs) {
-        seconds = std::nextafter(seconds, std::numeric_limits<double>::infinity());
+    const auto magnitudeMs = static_cast<double>(std::llabs(ms));
+    double seconds = magnitudeMs / 1000.0;
+    if (ExtendedPrecision::product(seconds, 1000) < magnitudeMs) {
+        // seconds is positive and finite: its successor is the next bit pattern.
+        seconds = std::bit_cast<double>(std::bit_cast<std::uint64_t>(seconds) + 1);
     }
     return ms < 0 ? -seconds : seconds;
 }
@@ -159,10 +164,9 @@ void TBeat::reset()
     durationSec_ = 0.0;
     beatValues_.fill(-1.0);
     beatValuePresent_.fill(false);
-    for (auto& lead : leadValues_)
-        lead.fill(-1.0);
-    for (auto& lead : leadValuePresent_)
-        lead.fill(false);
+    // Every lead takes its reset state when first used.
+    pendingLeads_ = allLeads;
+    packedLeadCount_ = 0;
     classId_ = 0;
     valid_ = true;
 }
@@ -194,19 +198,22 @@ bool TBeat::isLeadIndex(int lead, int column) const
 
 bool TBeat::hasLeadValue(int lead, int column) const
 {
-    return isLeadIndex(lead, column) &&
-           leadValuePresent_[static_cast<std::size_t>(lead)][static_cast<std::size_t>(column)];
+    if (!isLeadIndex(lead, column)) return false;
+    settleLead(lead);
+    return leadValuePresent_[static_cast<std::size_t>(lead)][static_cast<std::size_t>(column)];
 }
 
 double TBeat::getLeadValue(int lead, int column) const
 {
     if (!isLeadIndex(lead, column)) return 0.0;
+    settleLead(lead);
     return leadValues_[static_cast<std::size_t>(lead)][static_cast<std::size_t>(column)];
 }
 
 void TBeat::setLeadValue(int lead, int column, double value)
 {
     if (!isLeadIndex(lead, column)) return;
+    settleLead(lead);
     leadValues_[static_cast<std::size_t>(lead)][static_cast<std::size_t>(column)] = value;
     leadValuePresent_[static_cast<std::size_t>(lead)][static_cast<std::size_t>(column)] = true;
 }
@@ -235,6 +242,7 @@ void TBeat::pack(unsigned char* record, int leadCount) const
     storeLittleEndian(record + recordClassIdOffset, static_cast<std::int32_t>(classId_));
 
     for (int lead = 0; lead < leadCount; ++lead) {
+        settleLead(lead);
         unsigned char* leadRecord = record + recordSize(lead);
         const auto& values = leadValues_[static_cast<std::size_t>(lead)];
         const auto& present = leadValuePresent_[static_cast<std::size_t>(lead)];
@@ -266,16 +274,26 @@ void TBeat::unpack(const unsigned char* record, int leadCount)
     classId_ = loadLittleEndian<std::int32_t>(record + recordClassIdOffset);
     valid_ = classId_ >= 0;
 
-    for (int lead = 0; lead < leadCount; ++lead) {
-        const unsigned char* leadRecord = record + recordSize(lead);
-        auto& values = leadValues_[static_cast<std::size_t>(lead)];
-        auto& present = leadValuePresent_[static_cast<std::size_t>(lead)];
-        for (const LeadField& field : leadFields) {
-            const unsigned char* at = leadRecord + field.offset;
-            if (field.presentFrom != alwaysPresent && loadInteger(at, field.type) < field.presentFrom) continue;
-            const auto column = static_cast<std::size_t>(field.column);
-            values[column] = loadValue(at, field.type);
-            present[column] = true;
-        }
+    std::memcpy(packedLeads_.data(), record + recordHeaderBytes,
+                static_cast<std::size_t>(leadCount) * static_cast<std::size_t>(recordLeadBytes));
+    packedLeadCount_ = leadCount;
+}
+
+void TBeat::decodeLead(int lead) const
+{
+    auto& values = leadValues_[static_cast<std::size_t>(lead)];
+    auto& present = leadValuePresent_[static_cast<std::size_t>(lead)];
+    values.fill(-1.0);
+    present.fill(false);
+    pendingLeads_ &= ~(std::uint32_t{1} << lead);
+    if (lead >= packedLeadCount_) return;
+
+    const unsigned char* leadRecord = packedLeads_.data() + static_cast<std::size_t>(lead) * recordLeadBytes;
+    for (const LeadField& field : leadFields) {
+        const unsigned char* at = leadRecord + field.offset;
+        if (field.presentFrom != alwaysPresent && loadInteger(at, field.type) < field.presentFrom) continue;
+        const auto column = static_cast<std::size_t>(field.column);
+        values[column] = loadValue(at, field.type);
+        present[column] = true;
     }
 }

@@ -17,6 +17,10 @@
 
 class TSignal;
 
+// A beat read from a record decodes a lead's values only when something first
+// asks for that lead, even through a const accessor, since most readers look
+// at the beat values and one lead at most. So a TBeat, const or not, must not
+// be used by two threads at once; copies are independent.
 class TBeat {
 public:
     static constexpr int maxLeads = 16;
@@ -68,11 +72,21 @@ public:
     // Resets the beat, then reads a packed record of leadCount leads into it
     // (valid = class code >= 0). id and signal are left to the caller
     // (setSource). A millisecond field read back packs to the same integer
-    // again, so rewriting a beat never moves its times.
+    // again, so rewriting a beat never moves its times. The record is copied:
+    // it need not outlive the call.
     void unpack(const unsigned char* record, int leadCount);
 
 private:
+    static constexpr std::uint32_t allLeads = (std::uint32_t{1} << maxLeads) - 1;
+
     bool isLeadIndex(int lead, int column) const;
+    // Gives a lead that is still pending its values: decoded from its packed
+    // bytes when the last record read held it, the reset state otherwise.
+    void settleLead(int lead) const
+    {
+        if ((pendingLeads_ >> lead & 1u) != 0) decodeLead(lead);
+    }
+    void decodeLead(int lead) const;
 
     int id_ = 0;
     TSignal* signal_ = nullptr;
@@ -80,8 +94,14 @@ private:
     double durationSec_ = 0.0;
     std::array<double, beatValueCount> beatValues_{};
     std::array<bool, beatValueCount> beatValuePresent_{};
-    std::array<std::array<double, leadColumns>, maxLeads> leadValues_{};
-    std::array<std::array<bool, leadColumns>, maxLeads> leadValuePresent_{};
+    // A lead's values are only meaningful once its bit in pendingLeads_ is clear.
+    mutable std::array<std::array<double, leadColumns>, maxLeads> leadValues_{};
+    mutable std::array<std::array<bool, leadColumns>, maxLeads> leadValuePresent_{};
+    mutable std::uint32_t pendingLeads_ = allLeads;
+    // The leads of the last record read, as packed; leads from
+    // packedLeadCount_ on were not in it.
+    int packedLeadCount_ = 0;
+    std::array<unsigned char, maxLeads * recordLeadBytes> packedLeads_{};
     int classId_ = 0;
     bool valid_ = true;
 };

@@ -11,6 +11,14 @@
 // writable. Nothing here throws after construction: a read or write that
 // fails is traced and leaves the file marked (hasFileError) for the owner to
 // find at its next save. Main thread only; one list per file.
+//
+// Reads in order (forward or backward) are served from a read-ahead of whole
+// consecutive records, read in one call and growing while the reads stay in
+// order; a read out of order reads its one record, as every read once did.
+// Every write through the list (add, update, discard, restore) and every
+// failed read drops the read-ahead, so a read always sees what the list
+// wrote. Changes made to the file by anyone else may go unseen for as long
+// as the read-ahead holds the records they touch.
 
 #include <vector>
 
@@ -28,7 +36,10 @@ public:
     TSignal* getSignal() const override { return signal_; }
     int getCount() const override { return count_; }
     // False, out untouched, when index is outside the list or the record
-    // cannot be read whole.
+    // cannot be read whole. A read-ahead only reads records the file holds
+    // whole, so it fails where reading the one record would; should it fail
+    // all the same (an I/O error), that is traced and marks the file, and
+    // the record asked for is read alone.
     bool getBeat(int index, TBeat& out) const override;
     // Writes the beat's record after the last whole one; the new index, or -1
     // when the record did not reach the file (it is then not counted).
@@ -48,6 +59,10 @@ public:
 private:
     long long recordOffset(int index) const { return static_cast<long long>(index) * recordSize_; }
     void writeClassId(int index, int classId);
+    // Reads the record at index into the read-ahead, with its neighbours on
+    // the side the reads are heading when they are in order.
+    bool readAhead(int index) const;
+    bool readRecords(int first, int records) const;
 
     TSignal* signal_;
     int leadCount_;
@@ -55,5 +70,11 @@ private:
     // getBeat only reads, but reading moves the stream and may mark the file.
     mutable RawFile file_;
     int count_ = 0;
-    mutable std::vector<unsigned char> record_;  // the one record every read and write goes through
+    std::vector<unsigned char> record_;  // the one record every write goes through
+    // Records [readAheadFirst_, readAheadFirst_ + readAheadCount_) as read
+    // from the file, at most maxReadAhead_ of them.
+    int maxReadAhead_;
+    mutable std::vector<unsigned char> readAhead_;
+    mutable int readAheadFirst_ = 0;
+    mutable int readAheadCount_ = 0;
 };

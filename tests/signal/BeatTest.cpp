@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "signal/BufferedSignal.h"
@@ -422,6 +426,99 @@ TEST_F(BeatTest, MillisecondsReadAsTheSmallestDoubleThatWritesBack)
             beat.setTime(std::nextafter(seconds, 0.0));
             ASSERT_EQ(int32At(packed(beat, 0), 0), ms > 0 ? ms - 1 : ms + 1) << ms;
         }
+    }
+}
+
+// The conversion as first written: the extended product ms x 0.001, stepped up
+// one ulp at a time until it writes back as ms.
+double stepUpMsToSeconds(std::int32_t ms)
+{
+    const long long magnitudeMs = std::llabs(ms);
+    double seconds = static_cast<double>(ExtendedPrecision::product(0.001, static_cast<double>(magnitudeMs)));
+    while (static_cast<long long>(ExtendedPrecision::product(seconds, 1000)) < magnitudeMs)
+        seconds = std::nextafter(seconds, inf);
+    return ms < 0 ? -seconds : seconds;
+}
+
+// Every stored time must read back as the very double it always did, for
+// every millisecond count of a day and more, and a sample of the whole range.
+TEST_F(BeatTest, MillisecondsReadAsTheStepUpConversionGaveThem)
+{
+    Record record(20, 0);
+    TBeat beat;
+    const auto expectSame = [&](std::int32_t ms) {
+        putInt32(record, 0, ms);
+        beat.unpack(record.data(), 0);
+        const double expected = stepUpMsToSeconds(ms);
+        if (std::bit_cast<std::uint64_t>(beat.getTime()) != std::bit_cast<std::uint64_t>(expected)) {
+            ADD_FAILURE() << ms << " ms read as " << beat.getTime() << ", not " << expected;
+            return false;
+        }
+        return true;
+    };
+    for (std::int32_t k = 0; k <= 10'000'000; ++k)
+        ASSERT_TRUE(expectSame(k) && expectSame(-k));
+
+    constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+    for (const std::int32_t ms : {int32Max, int32Max - 1, -int32Max, std::numeric_limits<std::int32_t>::min()})
+        ASSERT_TRUE(expectSame(ms));
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<std::int32_t> anyMs(10'000'001, int32Max);
+    for (int i = 0; i < 2'000'000; ++i) {
+        const std::int32_t ms = anyMs(random);
+        ASSERT_TRUE(expectSame(ms) && expectSame(-ms));
+    }
+}
+
+// A record's leads are decoded on first use; whatever the order of use, the
+// beat must answer as if it had decoded all of them at once.
+TEST_F(BeatTest, LeadsReadFromARecordAnswerAsDecodedAtOnce)
+{
+    TBeat source(0, &twoLeads);
+    source.setTime(2.0);
+    for (int lead = 0; lead < 2; ++lead) {
+        source.setLeadValue(lead, 0, 2.1 + lead);
+        source.setLeadValue(lead, 3, 2.125 + lead);
+        source.setLeadValue(lead, 11, -40.0 - lead);
+        source.setLeadValue(lead, 13, 0.09);
+    }
+    Record record = packed(source, 2);
+    const Record original = record;
+
+    TBeat beat(0, &twoLeads);
+    beat.setLeadValue(1, 4, 9.0);  // decoded before: must not leak into the record's lead 1
+    beat.unpack(record.data(), 2);
+    std::fill(record.begin(), record.end(), 0xEE);  // the beat keeps its own copy
+    beat.setSource(0, &twoLeads);
+    TBeat untouched = beat;
+
+    // Writing one column first keeps the lead's other stored columns.
+    beat.setLeadValue(1, 5, 2.5);
+    EXPECT_EQ(beat.getLeadValue(1, 3), untouched.getLeadValue(1, 3));
+    EXPECT_FALSE(beat.hasLeadValue(1, 4));
+    Record expected = original;
+    putInt32(expected, 20 + 52 + 20, 2500);
+    EXPECT_EQ(packed(beat, 2), expected);
+
+    // Packing, shifting and reading a beat whose leads are all still undecoded.
+    EXPECT_EQ(packed(untouched, 2), original);
+    TBeat shifted = untouched;
+    shifted.shiftTime(1.0);
+    for (int lead = 0; lead < 2; ++lead) {
+        EXPECT_EQ(shifted.getLeadValue(lead, 0), untouched.getLeadValue(lead, 0) + 1.0) << lead;
+        EXPECT_EQ(shifted.getLeadValue(lead, 3), untouched.getLeadValue(lead, 3) + 1.0) << lead;
+        EXPECT_EQ(shifted.getLeadValue(lead, 13), untouched.getLeadValue(lead, 13)) << lead;
+        EXPECT_EQ(untouched.getLeadValue(lead, 11), -40.0 - lead) << lead;
+    }
+
+    // A record of fewer leads leaves the others in their reset state, even
+    // those the beat had decoded from the record before.
+    beat.unpack(original.data(), 1);
+    beat.setSource(0, &twoLeads);
+    EXPECT_EQ(beat.getLeadValue(0, 11), -40.0);
+    for (int column = 0; column < TBeat::leadColumns; ++column) {
+        EXPECT_FALSE(beat.hasLeadValue(1, column)) << column;
+        EXPECT_EQ(beat.getLeadValue(1, column), -1.0) << column;
     }
 }
 

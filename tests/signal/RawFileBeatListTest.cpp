@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "FakeSignal.h"
 #include "FileTestSupport.h"
@@ -297,20 +299,121 @@ TEST_F(RawFileBeatListTest, FailedWritesKeepTheRecordsAligned)
     }
 }
 
-// The file lost records under an open list: the read answers false.
+// The file lost records under an open list: the read answers false. Reading
+// in order must not read ahead into the missing part and fail early.
 TEST_F(RawFileBeatListTest, ARecordThatCannotBeReadIsNotServed)
 {
     TRawFileBeatList list(&signal, path.c_str(), 1);
-    addBeats(list, 3);
-    ASSERT_EQ(::truncate(path.c_str(), kRecord13 + 10), 0);
+    addBeats(list, 5);
+    ASSERT_EQ(::truncate(path.c_str(), 2 * kRecord13 + 10), 0);
     TBeat out = beatNumber(9);
     EXPECT_TRUE(list.getBeat(0, out));
+    EXPECT_TRUE(list.getBeat(1, out));
+    EXPECT_EQ(out.getTime(), 1.25);
     EXPECT_FALSE(list.hasFileError());
     out = beatNumber(9);
-    EXPECT_FALSE(list.getBeat(1, out));
+    EXPECT_FALSE(list.getBeat(2, out));
     EXPECT_EQ(out.getTime(), 9.25) << "out untouched";
     EXPECT_TRUE(list.hasFileError());
     EXPECT_NE(TraceInTempFolder::tracedText().find("error reading file " + path), std::string::npos);
+    EXPECT_TRUE(list.getBeat(1, out));
+}
+
+class RawFileBeatListReadAheadTest : public RawFileBeatListTest {
+protected:
+    static constexpr int kBeats = 300;  // more than three read-aheads of 13-lead records
+
+    void SetUp() override
+    {
+        addBeats(list, kBeats);
+        for (int n = 0; n < kBeats; ++n) {
+            times.push_back(n + 0.25);
+            classIds.push_back(n % 3);
+        }
+    }
+
+    // Reads first, first + step, ... up to but not including end, each as expected.
+    void expectReads(int first, int end, int step)
+    {
+        for (int n = first; n != end; n += step) {
+            TBeat out;
+            ASSERT_TRUE(list.getBeat(n, out)) << n;
+            ASSERT_EQ(out.getId(), n);
+            ASSERT_EQ(out.getTime(), times[static_cast<std::size_t>(n)]) << n;
+            ASSERT_EQ(out.getClassId(), classIds[static_cast<std::size_t>(n)]) << n;
+            ASSERT_EQ(out.getLeadValue(12, 3), n + 0.375) << n;
+        }
+    }
+
+    TRawFileBeatList list{&signal, path.c_str(), 1};
+    std::vector<double> times;
+    std::vector<int> classIds;
+};
+
+TEST_F(RawFileBeatListReadAheadTest, ReadsInAnyOrderGiveTheirOwnRecords)
+{
+    expectReads(0, kBeats, 1);
+    expectReads(kBeats - 1, -1, -1);
+    expectReads(0, 150, 1);
+    expectReads(149, 90, -1);
+    expectReads(91, 200, 1);
+    for (int i = 0; i < kBeats; ++i) {
+        const int n = i * 37 % kBeats;
+        expectReads(n, n + 1, 1);
+    }
+    TBeat out;
+    EXPECT_TRUE(list.getLastBeat(out));
+    EXPECT_EQ(out.getId(), kBeats - 1);
+    EXPECT_FALSE(list.getNextBeat(kBeats - 1, out));
+    EXPECT_FALSE(list.hasFileError());
+}
+
+// Each write lands among records read ahead, past the last one read, and the
+// reads that continue in the same direction must see it.
+TEST_F(RawFileBeatListReadAheadTest, AWriteIsSeenByTheNextRead)
+{
+    struct Write {
+        const char* name;
+        std::function<void(int)> apply;  // at record n
+    };
+    const Write writes[] = {
+        {"update",
+         [&](int n) {
+             TBeat changed = beatNumber(n);
+             changed.setTime(n + 0.5);
+             list.updateBeat(changed);
+             times[static_cast<std::size_t>(n)] = n + 0.5;
+         }},
+        {"discard",
+         [&](int n) {
+             list.discardBeat(n);
+             classIds[static_cast<std::size_t>(n)] = -1;
+         }},
+        {"restore",
+         [&](int n) {
+             list.restoreBeat(n);
+             classIds[static_cast<std::size_t>(n)] = 0;
+         }},
+        {"add",
+         [&](int) {
+             const int n = list.getCount();
+             ASSERT_EQ(list.addBeat(beatNumber(n)), n);
+             times.push_back(n + 0.25);
+             classIds.push_back(n % 3);
+         }},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.name);
+        expectReads(0, 40, 1);
+        write.apply(45);
+        expectReads(40, list.getCount(), 1);
+
+        const int last = list.getCount() - 1;
+        expectReads(last, last - 40, -1);
+        write.apply(last - 45);
+        expectReads(last - 40, -1, -1);
+    }
+    EXPECT_FALSE(list.hasFileError());
 }
 
 }  // namespace
