@@ -33,11 +33,9 @@ bool EvaluationWindow::contains(double t) const
                         [t](const auto& span) { return t >= span.first && t <= span.second; });
 }
 
-MatchCounts matchBeats(std::vector<double> referenceSec, std::vector<double> detectedSec,
-                       const EvaluationWindow& window, double toleranceSec)
+std::vector<long> pairBeats(const std::vector<double>& referenceSec, const std::vector<double>& detectedSec,
+                            double toleranceSec)
 {
-    std::sort(referenceSec.begin(), referenceSec.end());
-    std::sort(detectedSec.begin(), detectedSec.end());
     // Every pair within the tolerance, nearest first (then earliest reference).
     std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
     std::size_t firstDetection = 0;
@@ -50,18 +48,30 @@ MatchCounts matchBeats(std::vector<double> referenceSec, std::vector<double> det
     }
     std::sort(pairs.begin(), pairs.end());
 
-    std::vector<bool> referenceMatched(referenceSec.size(), false);
+    std::vector<long> detectionOf(referenceSec.size(), -1);
     std::vector<bool> detectionMatched(detectedSec.size(), false);
     for (const auto& [distance, r, d] : pairs) {
-        if (referenceMatched[r] || detectionMatched[d]) continue;
-        referenceMatched[r] = true;
+        if (detectionOf[r] >= 0 || detectionMatched[d]) continue;
+        detectionOf[r] = static_cast<long>(d);
         detectionMatched[d] = true;
     }
+    return detectionOf;
+}
+
+MatchCounts matchBeats(std::vector<double> referenceSec, std::vector<double> detectedSec,
+                       const EvaluationWindow& window, double toleranceSec)
+{
+    std::sort(referenceSec.begin(), referenceSec.end());
+    std::sort(detectedSec.begin(), detectedSec.end());
+    const std::vector<long> detectionOf = pairBeats(referenceSec, detectedSec, toleranceSec);
+    std::vector<bool> detectionMatched(detectedSec.size(), false);
+    for (long d : detectionOf)
+        if (d >= 0) detectionMatched[static_cast<std::size_t>(d)] = true;
 
     MatchCounts counts;
     for (std::size_t r = 0; r < referenceSec.size(); ++r) {
         if (!window.contains(referenceSec[r])) continue;
-        ++(referenceMatched[r] ? counts.truePositives : counts.falseNegatives);
+        ++(detectionOf[r] >= 0 ? counts.truePositives : counts.falseNegatives);
     }
     for (std::size_t d = 0; d < detectedSec.size(); ++d) {
         if (!detectionMatched[d] && window.contains(detectedSec[d])) ++counts.falsePositives;

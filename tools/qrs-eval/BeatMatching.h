@@ -32,6 +32,11 @@ struct EvaluationWindow {
 
 inline constexpr double kMatchToleranceSec = 0.15;
 
+// The pairing itself, over all beats (no window): for every reference beat
+// the index of its detection, or -1. Both lists ascending.
+std::vector<long> pairBeats(const std::vector<double>& referenceSec, const std::vector<double>& detectedSec,
+                            double toleranceSec = kMatchToleranceSec);
+
 MatchCounts matchBeats(std::vector<double> referenceSec, std::vector<double> detectedSec,
                        const EvaluationWindow& window, double toleranceSec = kMatchToleranceSec);
 

@@ -15,10 +15,8 @@
 // for the valid beats of all records. --beats-out writes DIR/<record>.txt,
 // one valid detected fiducial time in seconds per line.
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,14 +24,12 @@
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "qrs-eval/RecordEvaluation.h"
+#include "qrs-eval/RecordFolder.h"
 
 namespace fs = std::filesystem;
 using namespace qrseval;
 
 namespace {
-
-// MIT-BIH records of patients with a pacemaker, left out of the second total.
-const std::set<std::string> kPacedRecords = {"102", "104", "107", "217"};
 
 struct Arguments {
     std::vector<std::string> records;
@@ -45,20 +41,6 @@ void usage()
 {
     std::cerr << "usage: qrs-eval [--beats-out DIR] [--step SEC] PATH...\n"
                  "  PATH: a WFDB record without extension, or a folder of records with .atr annotations\n";
-}
-
-std::vector<std::string> recordsIn(const fs::path& folder)
-{
-    std::vector<std::string> records;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const fs::path& path = entry.path();
-        if (path.extension() != ".hea") continue;
-        fs::path record = path;
-        record.replace_extension();
-        if (fs::exists(record.string() + ".atr")) records.push_back(record.string());
-    }
-    std::sort(records.begin(), records.end());
-    return records;
 }
 
 bool parse(int argc, char** argv, Arguments& arguments)
@@ -74,7 +56,7 @@ bool parse(int argc, char** argv, Arguments& arguments)
         } else if (!argument.empty() && argument[0] == '-') {
             return false;
         } else if (fs::is_directory(argument)) {
-            const auto found = recordsIn(argument);
+            const auto found = qrseval::annotatedRecordsIn(argument);
             arguments.records.insert(arguments.records.end(), found.begin(), found.end());
         } else {
             arguments.records.push_back(argument);
@@ -132,7 +114,7 @@ int main(int argc, char** argv)
                   << fixed(result.endSec, 1) << "\n";
         valid += result.validBeats;
         all += result.allBeats;
-        if (!kPacedRecords.contains(result.name)) {
+        if (!qrseval::isPacedMitBihRecord(result.name)) {
             validUnpaced += result.validBeats;
             allUnpaced += result.allBeats;
             ++unpacedRecords;
