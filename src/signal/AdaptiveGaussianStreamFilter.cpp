@@ -253,6 +253,23 @@ int TAdaptiveGaussianStreamFilter<In, Out>::chunkLength() const
 }
 
 template <typename In, typename Out>
+void TAdaptiveGaussianStreamFilter<In, Out>::copyInput(int from, int to)
+{
+    const int channels = input_->getChannelCount();
+    std::vector<double> values(static_cast<std::size_t>(kRowLength));
+    for (int done = from; done < to; done += kRowLength) {
+        const int count = std::min(to - done, kRowLength);
+        for (int c = 0; c < channels; ++c) {
+            FilterKernel::readSamples(*input_, c, done, count, values.data());
+            short* row = rows_.data() + static_cast<std::size_t>(c) * kRowLength;
+            for (int i = 0; i < count; ++i)
+                row[i] = saturatingCast<short>(values[static_cast<std::size_t>(i)]);
+        }
+        output_->appendChannelData(rowTable_.data(), count);
+    }
+}
+
+template <typename In, typename Out>
 void TAdaptiveGaussianStreamFilter<In, Out>::process()
 {
     assertConnected();
@@ -262,15 +279,14 @@ void TAdaptiveGaussianStreamFilter<In, Out>::process()
     const int target = findTarget();
     if (position_ >= target) return;
     const int channels = input_->getChannelCount();
-    // Samples that have left the rings: zeros, then smoothing goes on from
-    // the oldest sample still held with all it reads.
-    const int usable = input_->getSampleCount() - kRingBlocks * input_->getBlockSize() +
-                       processors_[0]->getBackwardReach();
+    // Samples whose marks or reference have left the rings go out as the
+    // input reads them, like every sample not smoothed; smoothing goes on
+    // from the oldest sample still held with all it reads.
+    const int newest = std::max(input_->getSampleCount(), markSignal_->getSampleCount());
+    const int usable = newest - kRingBlocks * input_->getBlockSize() + processors_[0]->getBackwardReach();
     if (position_ < usable) {
         const int resume = std::min(usable, target);
-        std::fill(rows_.begin(), rows_.end(), short{0});
-        for (int done = position_; done < resume; done += kRowLength)
-            output_->appendChannelData(rowTable_.data(), std::min(resume - done, kRowLength));
+        copyInput(position_, resume);
         for (int c = 0; c < channels; ++c)
             processors_[static_cast<std::size_t>(c)]->skipTo(resume);
         position_ = resume;
@@ -278,8 +294,8 @@ void TAdaptiveGaussianStreamFilter<In, Out>::process()
     while (position_ < target) {
         const int count = std::min(target - position_, chunkLength());
         for (int c = 0; c < channels; ++c)
-            processors_[static_cast<std::size_t>(c)]->processRange(position_, position_ + count,
-                                                                   rows_.data() + static_cast<std::size_t>(c) * kRowLength);
+            processors_[static_cast<std::size_t>(c)]->processRange(
+                position_, position_ + count, rows_.data() + static_cast<std::size_t>(c) * kRowLength);
         output_->appendChannelData(rowTable_.data(), count);
         position_ += count;
     }

@@ -28,8 +28,9 @@
 //     backlog (a sustained rhythm the averager does not admit) goes through
 //     the same processors with the same result. When the position has fallen
 //     behind what the 20-block rings still hold, the samples that have left
-//     them are output as 0 (what the input now reads there) and smoothing
-//     goes on from the oldest sample still held with everything it needs.
+//     them are output as the input reads them (0 once it no longer holds
+//     them) and smoothing goes on from the oldest sample still held with
+//     everything it needs.
 //
 // The beats are taken in time order: each markNextBeat finds the first beat
 // after the time of the last beat marked, so it goes on finding new beats
@@ -159,7 +160,9 @@ private:
     void appendMarks(int count, Mark mark);
     // Samples per channel of one processRange call.
     int chunkLength() const;
-    void skipLostSamples();
+    // Appends input samples [from, to) unchanged (0 where the input no longer
+    // holds them).
+    void copyInput(int from, int to);
 
     bool firstCall_ = true;
     TBeatList* beats_;
