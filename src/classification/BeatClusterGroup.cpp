@@ -15,7 +15,10 @@ constexpr double noDistance = -1;
 constexpr double farthest = 999999.9;
 
 // One value below `low` and the other above `high`.
-bool apart(double a, double b, double low, double high) { return (a < low && b > high) || (b < low && a > high); }
+bool apart(double a, double b, double low, double high)
+{
+    return (a < low && b > high) || (b < low && a > high);
+}
 
 double correlationPeak(const VectorPropio& a, const VectorPropio& b)
 {
@@ -32,6 +35,11 @@ TBeatClusterGroup::TBeatClusterGroup(TWaveletTransform* transform, int firstId)
 }
 
 TBeatClusterGroup::~TBeatClusterGroup() = default;
+
+void TBeatClusterGroup::deleteClusters()
+{
+    clusters_.clear();
+}
 
 TBeatCluster* TBeatClusterGroup::firstCluster()
 {

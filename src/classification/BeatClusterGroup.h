@@ -63,7 +63,7 @@ public:
     TBeatClusterGroup(const TBeatClusterGroup&) = delete;
     TBeatClusterGroup& operator=(const TBeatClusterGroup&) = delete;
 
-    void deleteClusters() { clusters_.clear(); }
+    void deleteClusters();
     int getClusterCount() const { return static_cast<int>(clusters_.size()); }
     // A walk over the clusters in their order; null after the last.
     TBeatCluster* firstCluster();

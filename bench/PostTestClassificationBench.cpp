@@ -1,0 +1,140 @@
+// The post-test classification of a 30-minute 13-lead recording of the
+// synthetic generator (an exercise test from 90 to 190 bpm with noise and
+// ventricular and supraventricular beats, about 4000 beats): the recording
+// goes once through the live detection chain, its beats are stored with the
+// whole 1000 Hz recording, and one iteration is one classifyRecordedBeats on
+// a new class file (250 Hz view, wavelet, clusters, classes, labelling and
+// both saves). The budget is 1 s on one core.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classification/BeatClass.h"
+#include "classification/PostTestClassification.h"
+#include "classification/RawFileBeatClassification.h"
+#include "ecgsynth/EcgSynthesizer.h"
+#include "qrs-eval/LiveDetection.h"
+#include "signal/Beat.h"
+#include "signal/BufferedBeatList.h"
+#include "signal/BufferedSignal.h"
+
+namespace {
+
+using namespace ecgsynth;
+
+constexpr int kBlockSize = 4096;
+
+// A temporary file removed at exit.
+class TempFile {
+public:
+    TempFile()
+    {
+        const char* folder = std::getenv("TMPDIR");
+        path_ = std::string(folder != nullptr ? folder : "/tmp") + "/ostreline-bench-XXXXXX";
+        const int descriptor = ::mkstemp(path_.data());
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const char* path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
+
+class BeatCopier final : public qrseval::LiveListener {
+public:
+    void chainBuilt(TSignal&, TBeatList&) override {}
+    void beatDetected(const TBeat& beat) override { beats.push_back(beat); }
+    void blockProcessed() override {}
+
+    std::vector<TBeat> beats;
+};
+
+SynthOptions thirtyMinutes()
+{
+    SynthOptions options;
+    options.seed = 30;
+    options.course = RateCourse::exerciseTest(240, 1140, 420, 90, 190);
+    options.rrJitter = 0.02;
+    options.amplitudeJitter = 0.03;
+    options.wander = {0.25, 100};
+    options.muscle = {5, 15};
+    options.ectopy.ventricularProbability = 0.03;
+    options.ectopy.supraventricularProbability = 0.03;
+    return options;
+}
+
+// The study when the live test window closes: the stored recording and the detected beats.
+struct Study {
+    Study()
+    {
+        const SyntheticEcg ecg = EcgSynthesizer::synthesize(thirtyMinutes());
+        const auto length = static_cast<int>(ecg.sampleCount);
+        qrseval::UnitLeads leads(kLeadCount, std::vector<short>(static_cast<std::size_t>(length)));
+        for (int n = 0; n < length; ++n)
+            for (int l = 0; l < kLeadCount; ++l)
+                leads[static_cast<std::size_t>(l)][static_cast<std::size_t>(n)] = ecg.lead(n, static_cast<Lead>(l));
+        BeatCopier copier;
+        qrseval::LiveOptions live;
+        live.listener = &copier;
+        qrseval::runLive(leads, live);
+
+        signal = std::make_unique<TBufferedSignal<short>>(kBlockSize, (length / kBlockSize + 1) * kBlockSize,
+                                                          kLeadCount, qrseval::kUnitRateHz);
+        signal->setBits(kResolutionBits);
+        signal->setRange(-kRangeMv, kRangeMv);
+        std::vector<const short*> lanes;
+        for (const auto& lead : leads)
+            lanes.push_back(lead.data());
+        signal->appendChannelData(lanes.data(), length);
+        beats = std::make_unique<TBufferedBeatList>(signal.get(), static_cast<int>(copier.beats.size()) + 1);
+        for (const TBeat& beat : copier.beats)
+            beats->addBeat(beat);
+        durationSec = static_cast<double>(length) / qrseval::kUnitRateHz;
+    }
+
+    std::unique_ptr<TBufferedSignal<short>> signal;
+    std::unique_ptr<TBufferedBeatList> beats;
+    double durationSec = 0;
+};
+
+void installBasicTypeLabels()
+{
+    static const bool installed = [] {
+        const char* labels[] = {"N", "V", "F", "S", "Q"};
+        for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
+            TBeatClassification::setBasicTypeLabel(type, labels[type]);
+        return true;
+    }();
+    (void)installed;
+}
+
+void classifyThirtyMinuteRecording(benchmark::State& state)
+{
+    installBasicTypeLabels();
+    Study study;
+    const TempFile classFile;
+    int classes = 0;
+    for (auto _ : state) {
+        TRawFileBeatClassification classification(study.signal.get(), study.beats.get(), classFile.path(),
+                                                  TRawFileBeatClassification::createMode);
+        classifyRecordedBeats(*study.signal, *study.beats, classification, true);
+        classes = classification.getClassCount();
+    }
+    state.counters["beats"] = study.beats->getCount();
+    state.counters["classes"] = classes;
+    state.counters["minutes"] = study.durationSec / 60;
+}
+
+}  // namespace
+
+BENCHMARK(classifyThirtyMinuteRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
