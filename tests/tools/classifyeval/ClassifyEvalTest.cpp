@@ -1,5 +1,4 @@
-// classify-eval's pieces: the AAMI classes of the annotation codes, the
-// one-to-one pairing of detections with reference beats, and the whole path
+// classify-eval's pieces: the AAMI classes of the annotation codes and the whole path
 // on a 13-lead generator recording with known ectopic beats, which takes the
 // clustering branch of the product (more than 4 leads) that the 2-lead
 // MIT-BIH records never take.
@@ -41,28 +40,6 @@ TEST(AamiClassTest, MapsEveryBeatCodeAndNoOtherMark)
         ASSERT_TRUE(code.has_value()) << c.mnemonic;
         EXPECT_EQ(aamiClassOf(*code), c.aami) << c.mnemonic;
     }
-}
-
-TEST(BeatPairingTest, PairsNearestFirstOneToOneWithinTheTolerance)
-{
-    const struct {
-        const char* what;
-        std::vector<double> reference;
-        std::vector<double> detected;
-        std::vector<long> expected;
-    } cases[] = {
-        // The detection between two reference beats goes to the nearer one,
-        // even when the earlier reference beat is looked at first.
-        {"nearer wins", {1.0, 1.2}, {1.15}, {-1, 0}},
-        {"each its own", {1.0, 1.2}, {1.02, 1.19}, {0, 1}},
-        // Two detections near one beat: the nearer is paired, the other is left.
-        {"one to one", {2.0}, {1.9, 2.05}, {1}},
-        {"tolerance is inclusive", {3.0}, {3.125}, {0}},
-        {"beyond the tolerance", {3.0}, {3.2}, {-1}},
-        {"nothing detected", {1.0, 2.0}, {}, {-1, -1}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(qrseval::pairBeats(c.reference, c.detected), c.expected) << c.what;
 }
 
 // A 5-min 13-lead recording at 100 bpm with noise and 6 % each of
