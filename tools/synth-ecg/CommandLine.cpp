@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "synth-ecg/CommandLine.h"
 
 #include <functional>
 #include <map>

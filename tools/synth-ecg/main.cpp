@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "synth-ecg/CommandLine.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/TruthFile.h"
 #include "platform/AtomicFile.h"
