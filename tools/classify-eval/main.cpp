@@ -18,7 +18,6 @@
 // class, a rule of the table, no rule, or a lone beat's rhythm). --from sets
 // the start of the evaluation window (300 s by default).
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,7 +27,6 @@
 #include "platform/NumberText.h"
 #include "qrs-eval/RecordFolder.h"
 
-namespace fs = std::filesystem;
 using namespace classifyeval;
 
 namespace {
@@ -57,11 +55,9 @@ bool parse(int argc, char** argv, Arguments& arguments)
             arguments.options.fromSec = *from;
         } else if (!argument.empty() && argument[0] == '-') {
             return false;
-        } else if (fs::is_directory(argument)) {
-            const auto found = qrseval::annotatedRecordsIn(argument);
-            arguments.records.insert(arguments.records.end(), found.begin(), found.end());
         } else {
-            arguments.records.push_back(argument);
+            const auto named = qrseval::recordsNamedBy(argument);
+            arguments.records.insert(arguments.records.end(), named.begin(), named.end());
         }
     }
     return !arguments.records.empty();

@@ -19,6 +19,12 @@ std::vector<std::string> annotatedRecordsIn(const std::filesystem::path& folder)
     return records;
 }
 
+std::vector<std::string> recordsNamedBy(const std::string& argument)
+{
+    if (std::filesystem::is_directory(argument)) return annotatedRecordsIn(argument);
+    return {argument};
+}
+
 bool isPacedMitBihRecord(const std::string& name)
 {
     constexpr std::array<const char*, 4> paced = {"102", "104", "107", "217"};

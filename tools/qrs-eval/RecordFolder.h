@@ -12,6 +12,10 @@ namespace qrseval {
 // beside it), as paths without extension, in name order.
 std::vector<std::string> annotatedRecordsIn(const std::filesystem::path& folder);
 
+// A command-line argument: a folder names its annotated records, anything
+// else is one record's path without extension.
+std::vector<std::string> recordsNamedBy(const std::string& argument);
+
 bool isPacedMitBihRecord(const std::string& name);
 
 }  // namespace qrseval

@@ -55,11 +55,9 @@ bool parse(int argc, char** argv, Arguments& arguments)
             arguments.options.stepSec = *step;
         } else if (!argument.empty() && argument[0] == '-') {
             return false;
-        } else if (fs::is_directory(argument)) {
-            const auto found = qrseval::annotatedRecordsIn(argument);
-            arguments.records.insert(arguments.records.end(), found.begin(), found.end());
         } else {
-            arguments.records.push_back(argument);
+            const auto named = qrseval::recordsNamedBy(argument);
+            arguments.records.insert(arguments.records.end(), named.begin(), named.end());
         }
     }
     return !arguments.records.empty();
