@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFile.h"
 #include "classification/AbnormalBeatAnalysis.h"
 #include "classification/ArrhythmiaAnalysis.h"
 #include "classification/BeatClass.h"
@@ -35,26 +36,6 @@ constexpr int kBeats = 100000;
 
 // Class codes 1 to 5 are labelled with basic types 0 to 4.
 constexpr const char kRhythm[] = "NNNNNNNNVNNNNVVNNNNNVVVVNNNNVNVNVNVNNNNNNVNNVNNVNNVNNNSNNNSSSNNNNFNNNQNNNN";
-
-// A temporary file removed at exit.
-class TempFile {
-public:
-    TempFile()
-    {
-        const char* folder = std::getenv("TMPDIR");
-        path_ = std::string(folder != nullptr ? folder : "/tmp") + "/ostreline-bench-XXXXXX";
-        const int descriptor = ::mkstemp(path_.data());
-        if (descriptor >= 0) ::close(descriptor);
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    const char* path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 int classCode(char letter)
 {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFile.h"
 #include "classification/BeatClass.h"
 #include "classification/BeatClassificator.h"
 #include "classification/RawFileBeatClassification.h"
@@ -32,26 +33,6 @@ constexpr int kNormalBeats = 20;
 constexpr int kBeatsPerClass = 2;
 constexpr int kBeats = kNormalBeats + (kClasses - 1) * kBeatsPerClass;
 constexpr int kBlockSize = 4096;
-
-// A temporary file removed at exit.
-class TempFile {
-public:
-    TempFile()
-    {
-        const char* folder = std::getenv("TMPDIR");
-        path_ = std::string(folder != nullptr ? folder : "/tmp") + "/ostreline-bench-XXXXXX";
-        const int descriptor = ::mkstemp(path_.data());
-        if (descriptor >= 0) ::close(descriptor);
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    const char* path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 // Six bumps of random place, width and sign per lead.
 struct Shape {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFile.h"
 #include "classification/BeatClass.h"
 #include "classification/PostTestClassification.h"
 #include "classification/RawFileBeatClassification.h"
@@ -29,26 +30,6 @@ namespace {
 using namespace ecgsynth;
 
 constexpr int kBlockSize = 4096;
-
-// A temporary file removed at exit.
-class TempFile {
-public:
-    TempFile()
-    {
-        const char* folder = std::getenv("TMPDIR");
-        path_ = std::string(folder != nullptr ? folder : "/tmp") + "/ostreline-bench-XXXXXX";
-        const int descriptor = ::mkstemp(path_.data());
-        if (descriptor >= 0) ::close(descriptor);
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    const char* path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 class BeatCopier final : public qrseval::LiveListener {
 public:

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFile.h"
 #include "signal/RawFileSignal.h"
 
 namespace {
@@ -29,11 +30,7 @@ class StudyFile {
 public:
     StudyFile()
     {
-        const char* folder = std::getenv("TMPDIR");
-        path_ = std::string(folder != nullptr ? folder : "/tmp") + "/ostreline-bench-XXXXXX";
-        const int descriptor = ::mkstemp(path_.data());
-        if (descriptor >= 0) ::close(descriptor);
-        TRawFileSignal<short> signal(path_.c_str(), kLeads, kRateHz, kHeader, 1);
+        TRawFileSignal<short> signal(file_.path(), kLeads, kRateHz, kHeader, 1);
         std::vector<short> frames(static_cast<std::size_t>(kRateHz) * kLeads);
         for (int second = 0; second < kFrames / kRateHz; ++second) {
             for (std::size_t i = 0; i < frames.size(); ++i)
@@ -41,12 +38,11 @@ public:
             signal.appendData(reinterpret_cast<const char*>(frames.data()), frames.size() * sizeof(short));
         }
     }
-    ~StudyFile() { std::remove(path_.c_str()); }
 
-    const char* path() const { return path_.c_str(); }
+    const char* path() const { return file_.path(); }
 
 private:
-    std::string path_;
+    TempFile file_;
 };
 
 const StudyFile& studyFile()
