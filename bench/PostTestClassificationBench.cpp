@@ -20,7 +20,7 @@
 #include "classification/PostTestClassification.h"
 #include "classification/RawFileBeatClassification.h"
 #include "ecgsynth/EcgSynthesizer.h"
-#include "qrs-eval/LiveDetection.h"
+#include "qrs-eval/StoredRecording.h"
 #include "signal/Beat.h"
 #include "signal/BufferedBeatList.h"
 #include "signal/BufferedSignal.h"
@@ -29,16 +29,8 @@ namespace {
 
 using namespace ecgsynth;
 
-constexpr int kBlockSize = 4096;
-
-class BeatCopier final : public qrseval::LiveListener {
-public:
-    void chainBuilt(TSignal&, TBeatList&) override {}
-    void beatDetected(const TBeat& beat) override { beats.push_back(beat); }
-    void blockProcessed() override {}
-
-    std::vector<TBeat> beats;
-};
+// Room for every beat of 30 minutes up to 190 bpm.
+constexpr int kBeatCapacity = 10000;
 
 SynthOptions thirtyMinutes()
 {
@@ -58,29 +50,14 @@ SynthOptions thirtyMinutes()
 struct Study {
     Study()
     {
-        const SyntheticEcg ecg = EcgSynthesizer::synthesize(thirtyMinutes());
-        const auto length = static_cast<int>(ecg.sampleCount);
-        qrseval::UnitLeads leads(kLeadCount, std::vector<short>(static_cast<std::size_t>(length)));
-        for (int n = 0; n < length; ++n)
-            for (int l = 0; l < kLeadCount; ++l)
-                leads[static_cast<std::size_t>(l)][static_cast<std::size_t>(n)] = ecg.lead(n, static_cast<Lead>(l));
-        BeatCopier copier;
+        const qrseval::UnitLeads leads = qrseval::unitLeads(EcgSynthesizer::synthesize(thirtyMinutes()));
+        signal = qrseval::storedRecording(leads);
+        beats = std::make_unique<TBufferedBeatList>(signal.get(), kBeatCapacity);
+        qrseval::BeatListFiller filler(*beats);
         qrseval::LiveOptions live;
-        live.listener = &copier;
+        live.listener = &filler;
         qrseval::runLive(leads, live);
-
-        signal = std::make_unique<TBufferedSignal<short>>(kBlockSize, (length / kBlockSize + 1) * kBlockSize,
-                                                          kLeadCount, qrseval::kUnitRateHz);
-        signal->setBits(kResolutionBits);
-        signal->setRange(-kRangeMv, kRangeMv);
-        std::vector<const short*> lanes;
-        for (const auto& lead : leads)
-            lanes.push_back(lead.data());
-        signal->appendChannelData(lanes.data(), length);
-        beats = std::make_unique<TBufferedBeatList>(signal.get(), static_cast<int>(copier.beats.size()) + 1);
-        for (const TBeat& beat : copier.beats)
-            beats->addBeat(beat);
-        durationSec = static_cast<double>(length) / qrseval::kUnitRateHz;
+        durationSec = static_cast<double>(leads.front().size()) / qrseval::kUnitRateHz;
     }
 
     std::unique_ptr<TBufferedSignal<short>> signal;

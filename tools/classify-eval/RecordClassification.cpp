@@ -10,11 +10,10 @@
 #include "classification/BeatClass.h"
 #include "classification/PostTestClassification.h"
 #include "classification/RawFileBeatClassification.h"
-#include "ecgsynth/FrameCodec.h"
 #include "platform/Exception.h"
+#include "qrs-eval/StoredRecording.h"
 #include "signal/Beat.h"
 #include "signal/BeatList.h"
-#include "signal/BufferedSignal.h"
 #include "wfdb/AnnotationFile.h"
 
 namespace classifyeval {
@@ -23,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBlockSize = 4096;
 constexpr const char* kTypeLabels[TBeatClassification::basicTypeCount] = {"Normal", "Ventricular", "Fusion",
                                                                           "Supraventricular", "Other"};
 
@@ -92,34 +90,6 @@ private:
     std::size_t recordSize_;
     std::vector<unsigned char> records_;
 };
-
-class BeatKeeper final : public qrseval::LiveListener {
-public:
-    explicit BeatKeeper(TBeatList& stored) : stored_(stored) {}
-
-    void chainBuilt(TSignal&, TBeatList&) override {}
-    void beatDetected(const TBeat& beat) override { stored_.addBeat(beat); }
-    void blockProcessed() override {}
-
-private:
-    TBeatList& stored_;
-};
-
-// The whole recording, as the study's signal file serves it.
-std::unique_ptr<TBufferedSignal<short>> wholeRecording(const qrseval::UnitLeads& leads)
-{
-    const int channels = static_cast<int>(leads.size());
-    const int length = leads.empty() ? 0 : static_cast<int>(leads.front().size());
-    const int buffer = std::max(1, (length + kBlockSize - 1) / kBlockSize) * kBlockSize;
-    auto signal = std::make_unique<TBufferedSignal<short>>(kBlockSize, buffer, channels, qrseval::kUnitRateHz);
-    signal->setBits(ecgsynth::kResolutionBits);
-    signal->setRange(-ecgsynth::kRangeMv, ecgsynth::kRangeMv);
-    std::vector<const short*> perChannel;
-    for (const auto& lead : leads)
-        perChannel.push_back(lead.data());
-    signal->appendChannelData(perChannel.data(), length);
-    return signal;
-}
 
 // A class file of its own for every record classified in this process.
 std::string classFilePath(const std::string& name)
@@ -260,11 +230,11 @@ RecordFigures classifyRecord(const std::string& recordPath, const EvaluationOpti
     Reference reference = readReference(recordPath + ".atr", rate, static_cast<double>(record.length()) / rate);
 
     const qrseval::UnitLeads leads = qrseval::unitLeads(record);
-    const auto recording = wholeRecording(leads);
+    const auto recording = qrseval::storedRecording(leads);
     StoredBeatList beats(recording.get());
-    BeatKeeper keeper(beats);
+    qrseval::BeatListFiller filler(beats);
     qrseval::LiveOptions live = options.live;
-    live.listener = &keeper;
+    live.listener = &filler;
     const qrseval::LiveRun run = qrseval::runLive(leads, live);
     reference.window.fromSec = options.fromSec;
     reference.window.toSec = run.processedSec - qrseval::kTailMarginSec;

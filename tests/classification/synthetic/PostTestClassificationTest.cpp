@@ -22,7 +22,7 @@
 #include "classification/PostTestClassification.h"
 #include "classification/RawFileBeatClassification.h"
 #include "ecgsynth/EcgSynthesizer.h"
-#include "qrs-eval/LiveDetection.h"
+#include "qrs-eval/StoredRecording.h"
 #include "signal/Beat.h"
 #include "signal/BufferedSignal.h"
 #include "support/TempFolder.h"
@@ -33,43 +33,19 @@ using namespace ecgsynth;
 
 constexpr double matchSec = 0.15;
 
-class BeatCopier final : public qrseval::LiveListener {
-public:
-    void chainBuilt(TSignal&, TBeatList&) override {}
-    void beatDetected(const TBeat& beat) override { beats.push_back(beat); }
-    void blockProcessed() override {}
-
-    std::vector<TBeat> beats;
-};
-
 // A study as it stands when the live test window closes: the whole 1000 Hz
 // recording stored, the beats the live detector found, a new class file.
 class Study {
 public:
     explicit Study(const SynthOptions& options) : ecg(EcgSynthesizer::synthesize(options))
     {
-        const auto length = static_cast<int>(ecg.sampleCount);
-        qrseval::UnitLeads leads(kLeadCount, std::vector<short>(static_cast<std::size_t>(length)));
-        for (int n = 0; n < length; ++n)
-            for (int l = 0; l < kLeadCount; ++l)
-                leads[static_cast<std::size_t>(l)][static_cast<std::size_t>(n)] = ecg.lead(n, static_cast<Lead>(l));
-        BeatCopier copier;
-        qrseval::LiveOptions live;
-        live.listener = &copier;
-        qrseval::runLive(leads, live);
-
-        const int blockSize = 4096;
-        const int buffer = (length / blockSize + 1) * blockSize;
-        signal = std::make_unique<TBufferedSignal<short>>(blockSize, buffer, kLeadCount, qrseval::kUnitRateHz);
-        signal->setBits(kResolutionBits);
-        signal->setRange(-kRangeMv, kRangeMv);
-        std::vector<const short*> lanes;
-        for (const auto& lead : leads)
-            lanes.push_back(lead.data());
-        signal->appendChannelData(lanes.data(), length);
+        const qrseval::UnitLeads leads = qrseval::unitLeads(ecg);
+        signal = qrseval::storedRecording(leads);
         beats = std::make_unique<MemoryBeatList>(signal.get());
-        for (const TBeat& beat : copier.beats)
-            beats->addBeat(beat);
+        qrseval::BeatListFiller filler(*beats);
+        qrseval::LiveOptions live;
+        live.listener = &filler;
+        qrseval::runLive(leads, live);
         classification = std::make_unique<TRawFileBeatClassification>(signal.get(), beats.get(), path().c_str(),
                                                                       TRawFileBeatClassification::createMode);
     }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ecgsynth/EcgSynthesizer.h"
+#include "qrs-eval/StoredRecording.h"
 #include "signal/Beat.h"
 #include "signal/BeatAverager.h"
 #include "st-eval/LiveSt.h"
@@ -68,15 +69,6 @@ ecgsynth::SynthOptions optionsFor(const Config& config, bool withNoise)
         options.muscle.restRmsUv = 10 + 20 * (config.bpm - 60) / 110;  // about 30 uV at 170 bpm
     }
     return options;
-}
-
-qrseval::UnitLeads unitLeadsOf(const ecgsynth::SyntheticEcg& ecg)
-{
-    qrseval::UnitLeads leads(kLeads, std::vector<short>(static_cast<std::size_t>(ecg.sampleCount)));
-    for (std::int64_t n = 0; n < ecg.sampleCount; ++n)
-        for (int l = 0; l < kLeads; ++l)
-            leads[static_cast<std::size_t>(l)][static_cast<std::size_t>(n)] = ecg.lead(n, static_cast<Lead>(l));
-    return leads;
 }
 
 double interpolate(const std::vector<double>& v, double at)
@@ -240,7 +232,7 @@ TEST_P(StAccuracyTest, MeasuresTheGeneratorsStLevels)
     const ecgsynth::SyntheticEcg clean =
         config.noisy ? ecgsynth::EcgSynthesizer::synthesize(optionsFor(config, false)) : ecg;
     TruthComparison comparison(ecg, clean);
-    steval::runLiveSt(unitLeadsOf(ecg), &comparison);
+    steval::runLiveSt(qrseval::unitLeads(ecg), &comparison);
     ASSERT_GE(comparison.beats, 5);
 
     std::printf("%s, %.0f bpm, ST depression %.0f uV, %d beats: bias, spread and largest error per figure\n",
