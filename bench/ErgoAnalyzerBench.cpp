@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BasicTypeLabels.h"
 #include "TempFile.h"
 #include "classification/AbnormalBeatAnalysis.h"
 #include "classification/ArrhythmiaAnalysis.h"
@@ -80,18 +81,6 @@ void storeBeats(TBeatList& list, TSignal* signal)
 
 // The signal of every study here; it holds no samples, its leads fix the record size.
 TBufferedSignal<short> studySignal(kRateHz, 10 * kRateHz, kLeads, kRateHz);
-
-// The display labels of the basic types, set once per process.
-void installBasicTypeLabels()
-{
-    static const bool installed = [] {
-        const char* labels[] = {"N", "V", "F", "S", "Q"};
-        for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
-            TBeatClassification::setBasicTypeLabel(type, labels[type]);
-        return true;
-    }();
-    (void)installed;
-}
 
 // A beat list's classification, as a study holds it, one class per basic type.
 struct Study {

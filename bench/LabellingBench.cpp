@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BasicTypeLabels.h"
 #include "TempFile.h"
 #include "classification/BeatClass.h"
 #include "classification/BeatClassificator.h"
@@ -144,17 +145,6 @@ class LabellingOnly final : public TBeatClassificator {
 public:
     void classify(const TBeat&, bool) override {}
 };
-
-void installBasicTypeLabels()
-{
-    static const bool installed = [] {
-        const char* labels[] = {"N", "V", "F", "S", "Q"};
-        for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
-            TBeatClassification::setBasicTypeLabel(type, labels[type]);
-        return true;
-    }();
-    (void)installed;
-}
 
 void labelThreeHundredClasses(benchmark::State& state)
 {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BasicTypeLabels.h"
 #include "TempFile.h"
 #include "classification/BeatClass.h"
 #include "classification/PostTestClassification.h"
@@ -64,17 +65,6 @@ struct Study {
     std::unique_ptr<TBufferedBeatList> beats;
     double durationSec = 0;
 };
-
-void installBasicTypeLabels()
-{
-    static const bool installed = [] {
-        const char* labels[] = {"N", "V", "F", "S", "Q"};
-        for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
-            TBeatClassification::setBasicTypeLabel(type, labels[type]);
-        return true;
-    }();
-    (void)installed;
-}
 
 void classifyThirtyMinuteRecording(benchmark::State& state)
 {
