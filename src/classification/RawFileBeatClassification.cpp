@@ -155,7 +155,8 @@ public:
     {
         std::string_view field;
         if (!bytes(out.size() * sizeof(double), field)) return false;
-        std::memcpy(out.data(), field.data(), field.size());
+        // An empty vector may have no storage, and memcpy must not be given none.
+        if (!field.empty()) std::memcpy(out.data(), field.data(), field.size());
         return true;
     }
 

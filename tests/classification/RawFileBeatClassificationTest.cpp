@@ -445,6 +445,28 @@ TEST_F(RawFileBeatClassificationTest, ACutRecordKeepsTheFieldsReadWholeAndTheClo
     EXPECT_EQ(readFileBytes(path), expected);
 }
 
+// A signal too slow for a beat window (under 2 Hz) gives templates of no
+// values; its classes still round-trip.
+TEST_F(RawFileBeatClassificationTest, ClassesWithEmptyTemplatesRoundTrip)
+{
+    TBufferedSignal<double> slow{1, 10, leads, 1};
+    MemoryBeatList slowBeats{&slow};
+    slowBeats.addBeat(TBeat(0, &slow));
+    {
+        TRawFileBeatClassification classes(&slow, &slowBeats, path.c_str(), TRawFileBeatClassification::createMode);
+        ASSERT_EQ(classes.getUnclassifiedClass()->getTemplateLength(), 0);
+        TBeatClass& c = *classes.createClass(3);
+        c.setBeatIds({0});
+        c.setRRSum(0.75);
+    }
+    EXPECT_EQ(readFileBytes(path).size(), 3 * 132u + 4);
+    TRawFileBeatClassification classes(&slow, &slowBeats, path.c_str(), TRawFileBeatClassification::openMode);
+    EXPECT_TRUE(classes.getLoadDamage().empty());
+    ASSERT_NE(classes.getClass(3), nullptr);
+    EXPECT_EQ(classes.getClass(3)->getBeatIds(), std::vector<int>{0});
+    EXPECT_EQ(classes.getClass(3)->getRRSum(), 0.75);
+}
+
 // A save that cannot write its new file leaves the old one whole and says so.
 TEST_F(RawFileBeatClassificationTest, AFailedSaveKeepsThePreviousFile)
 {
