@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <sys/file.h>
@@ -216,17 +215,35 @@ private:
     int fd_ = -1;
 };
 
-Document load(const std::string& path)
+// The file's document; nullopt when it exists but cannot be read whole. A missing file is an empty document.
+std::optional<Document> load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? std::optional<Document>(Document()) : std::nullopt;
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    std::istringstream in(std::move(bytes));
     return parse(in);
 }
 
+// A file that cannot be read reads as empty: every value is then missing and its reader takes its default.
 Document loadShared(const std::string& path)
 {
     FileLock lock(path, false);
-    return load(path);
+    return load(path).value_or(Document());
 }
 
 void modify(const std::string& path, const std::function<void(Document&)>& change)
@@ -237,9 +254,14 @@ void modify(const std::string& path, const std::function<void(Document&)>& chang
         std::filesystem::create_directories(parent, error);
     }
     FileLock lock(path, true);
-    Document document = load(path);
-    change(document);
-    writeFileAtomically(path, serialize(document));
+    // Writing back what could not be read would replace every value in the file with the one change.
+    std::optional<Document> document = load(path);
+    if (!document) {
+        const int error = errno;
+        throw Exception("No se pudo leer '" + path + "': " + std::strerror(error));
+    }
+    change(*document);
+    writeFileAtomically(path, serialize(*document));
 }
 
 Section* findSection(Document& document, std::string_view key)
@@ -257,6 +279,10 @@ const Section* findSection(const Document& document, std::string_view key)
 Section& sectionFor(Document& document, std::string_view key)
 {
     if (Section* section = findSection(document, key)) return *section;
+    // A section header is one line: a line feed in the key would lose its values and could
+    // put them under another key. The registry allows printable characters only in key names.
+    if (key.find('\n') != std::string_view::npos)
+        throw Exception("Nombre de clave de registro inválido: contiene un salto de línea");
     document.push_back({std::string(key), {}});
     return document.back();
 }

@@ -36,7 +36,8 @@ public:
     std::optional<RegistryValue> readValue(std::string_view key, std::string_view name) const;
     std::vector<std::string> valueNames(std::string_view key) const;
 
-    // Writers throw Exception when the file cannot be written; the old file is then intact.
+    // Writers throw Exception when the file cannot be read or written, or the key holds a line
+    // feed; the old file is then intact.
     void createKey(std::string_view key);
     void writeString(std::string_view key, std::string_view name, std::string_view text);
     void writeDword(std::string_view key, std::string_view name, std::uint32_t number);

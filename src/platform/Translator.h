@@ -14,7 +14,8 @@ class Translator {
 public:
     explicit Translator(std::string catalogueFolder);
 
-    // Switches every domain to the language ("es", "en", ...).
+    // Switches every domain to the language ("es", "en", "en_GB.UTF-8", ...); a text that names
+    // no language gives the Spanish texts.
     void setLanguage(const std::string& language);
     const std::string& language() const { return language_; }
 

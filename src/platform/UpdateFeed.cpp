@@ -43,14 +43,30 @@ int compareParts(std::string_view a, std::string_view b)
     return (order > 0) - (order < 0);
 }
 
+std::string trimmed(std::string_view all)
+{
+    const auto first = all.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return std::string(all.substr(first, all.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 // The child's text without the line breaks and indentation of a hand-written feed; empty when absent.
 std::string text(const tinyxml2::XMLElement* element, const char* name)
 {
     const tinyxml2::XMLElement* child = element->FirstChildElement(name);
-    const std::string_view all = child && child->GetText() ? child->GetText() : "";
-    const auto first = all.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(all.substr(first, all.find_last_not_of(" \t\r\n") - first + 1));
+    return trimmed(child && child->GetText() ? child->GetText() : "");
+}
+
+// The address is handed to the desktop to open: from a feed that came over the network only a
+// web address may go there, never a local file, a program or a script.
+bool isWebAddress(std::string_view url)
+{
+    const auto startsWith = [&](std::string_view prefix) {
+        return url.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), url.begin(), [](char p, char c) {
+                   return p == std::tolower(static_cast<unsigned char>(c));
+               });
+    };
+    return startsWith("http://") || startsWith("https://");
 }
 
 }  // namespace
@@ -87,8 +103,9 @@ std::optional<UpdateOffer> newestUpdate(std::string_view appcastXml, std::string
         }
         if (offer.version.empty()) continue;
         offer.title = text(item, "title");
-        if (enclosure && enclosure->Attribute("url")) offer.downloadUrl = enclosure->Attribute("url");
-        else offer.downloadUrl = text(item, "link");
+        if (enclosure && enclosure->Attribute("url")) offer.downloadUrl = trimmed(enclosure->Attribute("url"));
+        if (!isWebAddress(offer.downloadUrl)) offer.downloadUrl = text(item, "link");
+        if (!isWebAddress(offer.downloadUrl)) offer.downloadUrl.clear();
         if (!newest || compareVersions(offer.version, newest->version) > 0) newest = offer;
     }
     if (newest && compareVersions(newest->version, currentVersion) > 0) return newest;

@@ -1,15 +1,21 @@
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 
 #include "trace/TrazaClock.h"
 
 namespace {
 
+// Saturating: some file systems (tmpfs, btrfs) keep times far past what a file time can hold.
 std::int64_t toFileTime(std::int64_t seconds, std::int64_t nanoseconds)
 {
-    return kFileTimeUnixEpoch + seconds * kFileTimeUnitsPerSecond + nanoseconds / 100;
+    const __int128 time = static_cast<__int128>(kFileTimeUnixEpoch) +
+                          static_cast<__int128>(seconds) * kFileTimeUnitsPerSecond + nanoseconds / 100;
+    if (time < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+    if (time > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(time);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -244,6 +247,123 @@ TEST_F(RegistryFileTest, FailedWriteThrowsAndLeavesTheOldFile)
         EXPECT_TRUE(entry.path().filename() == "registry.ini" || entry.path().filename() == "registry.ini.lock" ||
                     entry.path().filename() == "plain-file")
             << "left behind: " << entry.path();
+}
+
+TEST_F(RegistryFileTest, AFileThatCannotBeReadIsNeverReplaced)
+{
+    fresh().writeString(kConfig, "kept", "old value");
+    fresh().writeDword("Software\\Other", "number", 42);
+    const std::string before = readFileBytes(registryPath());
+    // The folder lets anyone replace the file, the file lets no one but root read it:
+    // a writer that is not root can rename over it but cannot read it first.
+    std::filesystem::remove(registryPath() + ".lock");
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(registryPath().c_str(), 0), 0);
+    const int code = runInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+        RegistryFile registry = fresh();
+        if (registry.readValue(kConfig, "kept")) return 2;
+        try {
+            registry.writeString(kConfig, "new", "value");
+        } catch (const Exception&) {
+            return 0;
+        }
+        return 1;
+    });
+    ASSERT_EQ(::chmod(registryPath().c_str(), 0644), 0);
+    EXPECT_EQ(code, 0) << "1: the write reported success, 2: the value read, 3: no unprivileged user";
+    EXPECT_EQ(readFileBytes(registryPath()), before);
+    EXPECT_EQ(readText(kConfig, "kept"), "old value");
+    EXPECT_EQ(readDword("Software\\Other", "number"), 42u);
+}
+
+TEST_F(RegistryFileTest, AKeyWithALineBreakIsRefusedAndNoOtherKeyChanges)
+{
+    fresh().writeString("Software\\Other", "kept", "old value");
+    const std::string before = readFileBytes(registryPath());
+    // Written as it stands, each of these would lose its values or write them under "Software\Other".
+    const std::string keys[] = {"a\nb", "Software\\X\n[Software\\Other", "Software\\X\n\t[Software\\Other",
+                                "Software\\X\r\n[Software\\Other"};
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        RegistryFile registry = fresh();
+        EXPECT_THROW(registry.writeString(key, "kept", "injected"), Exception);
+        EXPECT_THROW(registry.writeDword(key, "kept", 1), Exception);
+        EXPECT_THROW(registry.createKey(key), Exception);
+        EXPECT_FALSE(registry.keyExists(key));
+        EXPECT_EQ(readFileBytes(registryPath()), before);
+    }
+    EXPECT_EQ(readText("Software\\Other", "kept"), "old value");
+}
+
+TEST_F(RegistryFileTest, RandomKeysNamesAndTextsRoundTripAndAWriteKeepsWhatAGarbledFileHeld)
+{
+    std::mt19937 random(20261212);
+    const std::string alphabet = "[]=\"\\;# \t\r\n\x01\x7f\x80\xff\0abAB"s;
+    const auto randomText = [&](std::size_t longest, bool anyByte = false) {
+        std::string text(random() % (longest + 1), '\0');
+        for (char& c : text)
+            c = anyByte ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+        return text;
+    };
+
+    for (int round = 0; round < 60; ++round) {
+        std::filesystem::remove(registryPath());
+        const std::string key = randomText(6);
+        const std::string name = randomText(6);
+        const std::string text = randomText(12, true);
+        const std::string context = "key '" + key + "' name '" + name + "' text '" + text + "'";
+        RegistryFile registry = fresh();
+        registry.writeDword("Software\\Other", "number", 5);
+        if (key.find('\n') != std::string::npos) {
+            EXPECT_THROW(registry.writeString(key, name, text), Exception) << context;
+        } else {
+            registry.writeString(key, name, text);
+            EXPECT_EQ(readText(key, name), text) << context;
+        }
+        EXPECT_EQ(readDword("Software\\Other", "number"), 5u) << context;
+    }
+
+    for (int round = 0; round < 60; ++round) {
+        std::string file;
+        std::vector<std::string> keys;
+        for (int line = random() % 12; line > 0; --line) {
+            switch (random() % 5) {
+                case 0:
+                    keys.push_back(randomText(8));
+                    file += "[" + keys.back() + "]";
+                    break;
+                case 1:
+                    file += randomText(8) + "=" + randomText(10);
+                    break;
+                case 2:
+                    file += "\"" + randomText(8) + "\"=\"" + randomText(10) + "\"";
+                    break;
+                case 3:
+                    file += randomText(6) + "=dword:" + randomText(9);
+                    break;
+                default:
+                    file += randomText(20, true);
+            }
+            file += random() % 3 ? "\n" : "\r\n";
+        }
+        writeRaw(file);
+        std::vector<std::tuple<std::string, std::string, std::optional<RegistryValue>>> before;
+        for (const std::string& key : keys)
+            for (const std::string& name : fresh().valueNames(key))
+                before.emplace_back(key, name, fresh().readValue(key, name));
+
+        fresh().writeString("Software\\New", "name", "value");
+        for (const auto& [key, name, value] : before) {
+            const auto after = fresh().readValue(key, name);
+            ASSERT_EQ(after.has_value(), value.has_value()) << "key '" << key << "' name '" << name << "' in:\n"
+                                                            << file;
+            if (!after) continue;
+            EXPECT_EQ(after->type, value->type) << file;
+            EXPECT_EQ(after->text, value->text) << file;
+            EXPECT_EQ(after->number, value->number) << file;
+        }
+    }
 }
 
 TEST_F(RegistryFileTest, ReaderNeverSeesAHalfWrittenFile)

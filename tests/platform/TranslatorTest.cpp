@@ -62,6 +62,32 @@ TEST_F(TranslatorTest, MissingCatalogueOrLanguageShowsTheSpanishText)
     EXPECT_EQ(nowhere.translate(kRunning), kRunning);
 }
 
+TEST_F(TranslatorTest, ALanguageWithACharacterSetOrNoLanguageAtAllNeverThrowsOrLosesAccents)
+{
+    struct Case {
+        std::string language;
+        std::string upToDate;
+    };
+    const Case cases[] = {
+        {"en_GB.UTF-8", kUpToDateEn},
+        {"en.ISO-8859-1", kUpToDateEn},
+        {"en@euro", kUpToDateEn},
+        {"", kUpToDate},
+        {"..", kUpToDate},
+        {"../..", kUpToDate},
+        {"a.b.c", kUpToDate},
+        {"\xff\xfe", kUpToDate},
+        {" en", kUpToDate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Translator translator(folder_);
+        EXPECT_NO_THROW(translator.setLanguage(c.language));
+        EXPECT_EQ(translator.translate(kUpToDate), c.upToDate);
+        EXPECT_EQ(translator.translate("TypeLabels", kUpToDate), kUpToDate);
+    }
+}
+
 TEST_F(TranslatorTest, TwoTranslatorsSpeakTwoLanguagesAtOnce)
 {
     Translator application(folder_);

@@ -110,6 +110,36 @@ TEST(UpdateFeedTest, VersionAsElementOrAttributeAndLinkAsFallback)
     }
 }
 
+TEST(UpdateFeedTest, OnlyAWebAddressIsOfferedForDownload)
+{
+    // The address goes to the desktop to open; a feed from the network must not make it open
+    // a local file or run a program.
+    struct Case {
+        const char* item;
+        const char* url;
+    };
+    const Case cases[] = {
+        {R"(<enclosure url="file:///etc/passwd" sparkle:version="2.0"/>)", ""},
+        {R"(<enclosure url="/usr/bin/xterm" sparkle:version="2.0"/>)", ""},
+        {R"x(<enclosure url="javascript:alert(1)" sparkle:version="2.0"/>)x", ""},
+        {R"(<enclosure url="smb://host/share/setup.exe" sparkle:version="2.0"/>)", ""},
+        {R"(<enclosure url="https://" sparkle:version="2.0"/>)", ""},
+        {R"(<enclosure url="file:///tmp/x.desktop" sparkle:version="2.0"/><link>https://e.org/l</link>)",
+         "https://e.org/l"},
+        {"<sparkle:version>2.0</sparkle:version><link>file:///home/user/evil.desktop</link>", ""},
+        {R"(<enclosure url=" HTTPS://e.org/a.tgz " sparkle:version="2.0"/>)", "HTTPS://e.org/a.tgz"},
+        {R"(<enclosure url="http://e.org/a.tgz" sparkle:version="2.0"/>)", "http://e.org/a.tgz"},
+    };
+    for (const Case& c : cases) {
+        const std::string feed =
+            std::string("<rss xmlns:sparkle=\"s\"><channel><item>") + c.item + "</item></channel></rss>";
+        const auto offer = newestUpdate(feed, "1.0");
+        ASSERT_TRUE(offer) << c.item;
+        EXPECT_EQ(offer->version, "2.0");
+        EXPECT_EQ(offer->downloadUrl, c.url) << c.item;
+    }
+}
+
 TEST(UpdateFeedTest, FeedWithoutItemsOffersNothing)
 {
     EXPECT_FALSE(newestUpdate("<rss><channel/></rss>", "0.1.0"));

@@ -59,7 +59,9 @@ void QtUpdater::init()
 
     const auto last = registry_.readValue(registryPath_, "LastCheckTime");
     const auto lastTime = last ? numbertext::parseInt(last->text) : std::nullopt;
-    if (lastTime && std::time(nullptr) - *lastTime < kSecondsBetweenAutomaticChecks) return;
+    // A last check in the future (a clock once set ahead, a hand-edited value) does not count.
+    const std::int64_t now = std::time(nullptr);
+    if (lastTime && *lastTime <= now && *lastTime > now - kSecondsBetweenAutomaticChecks) return;
     startCheck(false);
 }
 

@@ -157,6 +157,21 @@ TEST_F(QtUpdaterTest, TheAutomaticCheckRunsAtMostOnceADayAndCanBeTurnedOff)
     EXPECT_FALSE(updater->isChecking());
 }
 
+TEST_F(QtUpdaterTest, ALastCheckTimeInTheFutureOrOutOfRangeDoesNotStopTheDailyCheck)
+{
+    // A clock that was once set years ahead must not silence the check until that day comes.
+    FeedServer server(200, appcast("1.0.0"));
+    for (const std::string& last : {std::to_string(std::time(nullptr) + 10LL * 365 * 86400),
+                                    std::string("-9223372036854775808"), std::string("9223372036854775807")}) {
+        SCOPED_TRACE(last);
+        auto updater = makeUpdater(server.url());
+        registry.writeString(kKey, "LastCheckTime", last);
+        updater->init();
+        EXPECT_TRUE(updater->isChecking());
+        waitForCheck(*updater);
+    }
+}
+
 TEST_F(QtUpdaterTest, AFeedAddressThatIsNoWebAddressStopsTheStart)
 {
     for (const std::string bad : {"file:///etc/passwd", "not an address", "http://"}) {
