@@ -55,9 +55,10 @@ TruthFile::Contents TruthFile::read(std::istream& in)
     std::string line;
     int lineNumber = 0;
     auto fail = [&lineNumber]() { return Exception("TruthFile: malformed line " + std::to_string(lineNumber)); };
+    // A line without its line end is a file cut short, which may have cut a number.
     auto next = [&]() {
         ++lineNumber;
-        if (!std::getline(in, line)) throw fail();
+        if (!std::getline(in, line) || in.eof()) throw fail();
     };
     next();
     if (line != kTitle) throw fail();
@@ -71,8 +72,9 @@ TruthFile::Contents TruthFile::read(std::istream& in)
     if (line != kColumns) throw fail();
 
     int leadsRead = kLeadCount;  // of the last beat
-    while (std::getline(in, line)) {
-        ++lineNumber;
+    std::string beatColumns;     // beat to bpm, as the beat's first line has them
+    while (in.peek() != std::char_traits<char>::eof()) {
+        next();
         const auto f = splitTabs(line);
         if (f.size() != kColumnCount) throw fail();
         const auto beatIndex = numbertext::parseInt(f[0]);
@@ -88,12 +90,15 @@ TruthFile::Contents TruthFile::read(std::istream& in)
         const auto st80 = numbertext::parseDouble(f[10]);
         if (!beatIndex || !sample || !type || !rr || !bpm || !lead || !onset || !j || !iso || !st60 || !st80)
             throw fail();
+        // Every line repeats its beat's columns; a line that differs was altered, and only its
+        // beat's first line would be believed.
+        const std::string_view lineBeatColumns(line.data(), static_cast<std::size_t>(f[5].data() - line.data()));
         if (leadsRead == kLeadCount) {  // a new beat starts
             if (*beatIndex != static_cast<std::int64_t>(contents.beats.size()) || leadIndex(*lead) != 0) throw fail();
             contents.beats.push_back({*sample, *type, *rr, *bpm, {}});
+            beatColumns = lineBeatColumns;
             leadsRead = 0;
-        } else if (*beatIndex + 1 != static_cast<std::int64_t>(contents.beats.size()) ||
-                   leadIndex(*lead) != leadsRead) {
+        } else if (lineBeatColumns != beatColumns || leadIndex(*lead) != leadsRead) {
             throw fail();
         }
         contents.beats.back().leads[static_cast<std::size_t>(leadsRead++)] = {*onset, *j, *iso, *st60, *st80};

@@ -28,7 +28,9 @@ public:
 
     static void write(std::ostream& out, int sampleRateHz, const std::vector<BeatTruth>& beats);
     // Throws Exception "TruthFile: malformed line N" (N from 1) for a line that
-    // is not as written above, beats out of order or a beat without all 13 leads.
+    // is not as written above, a last line without its line end, beats out of
+    // order, a beat without all 13 leads, or a line whose beat columns (beat to
+    // bpm) differ from those of its beat's first line.
     static Contents read(std::istream& in);
 };
 

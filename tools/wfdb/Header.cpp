@@ -178,7 +178,7 @@ void parseRecordLine(std::string_view line, Header& header, const Place& at)
     header.recordName = std::string(name);
     const auto count = fields.next();
     if (!count) at.fail("record line has no number of signals");
-    header.signals.resize(static_cast<std::size_t>(integer(*count, "number of signals", 0, 4096, at)));
+    header.signals.resize(static_cast<std::size_t>(integer(*count, "number of signals", 0, kMaxSignals, at)));
     if (const auto frequency = fields.next()) {
         header.samplingFrequencyHz = real(frequency->substr(0, frequency->find('/')), "sampling frequency", at);
         if (header.samplingFrequencyHz <= 0)

@@ -15,6 +15,9 @@
 
 namespace wfdb {
 
+// The most signals a header may declare.
+inline constexpr int kMaxSignals = 4096;
+
 struct SignalSpec {
     std::string fileName;         // relative to the header's folder
     int format = 16;              // 16 or 212

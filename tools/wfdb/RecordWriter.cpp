@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "platform/Saturate.h"
+#include "wfdb/Header.h"
 #include "wfdb/SampleFormat.h"
 
 namespace wfdb {
@@ -33,6 +34,10 @@ void checkInput(const std::string& recordName, double samplingFrequencyHz, const
         fail("sampling frequency " + numbertext::formatDouble(samplingFrequencyHz) + " is not above 0");
     }
     if (signals.empty()) fail("no signals");
+    if (signals.size() > static_cast<std::size_t>(kMaxSignals)) {
+        fail(std::to_string(signals.size()) + " signals, more than the " + std::to_string(kMaxSignals) +
+             " a header may declare");
+    }
     for (std::size_t i = 0; i < signals.size(); ++i) {
         const SignalToWrite& signal = signals[i];
         const std::string name = "signal " + std::to_string(i) + ": ";

@@ -24,9 +24,10 @@ int toAdc(double physical, double gain, int baseline);
 // whole or not at all. Everything is checked before the first byte is
 // written; throws Exception("record <name>: ...") for a record name that is
 // not letters, digits and '_', a sampling frequency not above 0, no signals,
-// signals of different lengths, a sample outside format 16, a gain, units or
-// description out of the rules above, or a comment with a line break; and the
-// text of writeFileAtomically when a file cannot be written.
+// more signals than a header may declare (kMaxSignals), signals of different
+// lengths, a sample outside format 16, a gain, units or description out of
+// the rules above, or a comment with a line break; and the text of
+// writeFileAtomically when a file cannot be written.
 void writeRecord(const std::string& folder, const std::string& recordName, double samplingFrequencyHz,
                  const std::vector<SignalToWrite>& signals, const std::vector<std::string>& comments = {});
 

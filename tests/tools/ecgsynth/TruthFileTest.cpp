@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -28,6 +30,31 @@ std::string written(const std::vector<BeatTruth>& beats)
     std::ostringstream out;
     TruthFile::write(out, 1000, beats);
     return out.str();
+}
+
+// The beats of `text`, or nothing when the reader refuses it.
+std::optional<std::vector<BeatTruth>> readBack(const std::string& text)
+{
+    std::istringstream in(text);
+    try {
+        return TruthFile::read(in).beats;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+bool same(const BeatTruth& a, const BeatTruth& b)
+{
+    if (a.sample != b.sample || a.type != b.type || a.rrMs != b.rrMs || a.bpm != b.bpm) return false;
+    for (std::size_t lead = 0; lead < a.leads.size(); ++lead) {
+        const LeadTruth& x = a.leads[lead];
+        const LeadTruth& y = b.leads[lead];
+        if (x.qrsOnsetSample != y.qrsOnsetSample || x.jPointSample != y.jPointSample || x.isoUv != y.isoUv ||
+            x.st60Uv != y.st60Uv || x.st80Uv != y.st80Uv) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -108,4 +135,44 @@ TEST(TruthFile, RefusesAMalformedFileNamingTheLine)
             EXPECT_EQ(e.message().rfind(c.message, 0), 0u) << c.what << ": " << e.message();
         }
     }
+}
+
+// Only a cut right after a beat's last line leaves a readable file, and it
+// reads as the beats before the cut, unchanged; a cut inside a number is refused.
+TEST(TruthFile, AFileCutShortNeverReadsAsChangedBeats)
+{
+    const std::string good = written(someBeats());
+    const std::vector<BeatTruth> beats = *readBack(good);
+    const std::string throughFirstBeat = good.substr(0, good.find("\n1\t") + 1);
+    const std::string cutInsideANumber = throughFirstBeat.substr(0, throughFirstBeat.size() - 3);
+    EXPECT_FALSE(readBack(cutInsideANumber)) << cutInsideANumber.substr(cutInsideANumber.size() - 40);
+    for (std::size_t cut = 0; cut < good.size(); cut += cut < throughFirstBeat.size() + 200 ? 1 : 7) {
+        const auto read = readBack(good.substr(0, cut));
+        if (!read) continue;
+        EXPECT_EQ(good[cut - 1], '\n') << cut;
+        ASSERT_LT(read->size(), beats.size()) << "cut at " << cut;
+        for (std::size_t b = 0; b < read->size(); ++b)
+            ASSERT_TRUE(same((*read)[b], beats[b])) << "cut at " << cut << ", beat " << b;
+    }
+}
+
+// Every line of a beat repeats its beat, sample, type, rr and bpm columns, so
+// one changed digit there leaves the beat's lines disagreeing.
+TEST(TruthFile, RefusesABeatWhoseLinesDisagree)
+{
+    const std::string good = written(someBeats());
+    std::mt19937 dice(2026);
+    const std::size_t firstRow = good.find("\n0\t") + 1;
+    int changed = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = good;
+        std::size_t at = text.rfind('\n', firstRow + dice() % (text.size() - firstRow - 1)) + 1;
+        for (std::size_t tabs = dice() % 5; tabs > 0; --tabs)
+            at = text.find('\t', at) + 1;
+        if (text[at] < '0' || text[at] > '9') continue;
+        text[at] = static_cast<char>('0' + (text[at] - '0' + 1 + static_cast<int>(dice() % 9)) % 10);
+        ++changed;
+        EXPECT_FALSE(readBack(text)) << "accepted with line " << text.substr(text.rfind('\n', at) + 1, 40);
+    }
+    EXPECT_GT(changed, 100);
 }

@@ -88,6 +88,8 @@ TEST(RecordWriterTest, RefusesBadInputBeforeWritingAndKeepsTheOldRecord)
         {"empty units", "syn", 500, [](auto& s) { s[0].units.clear(); }, "units '' are empty"},
         {"description with a line break", "syn", 500, [](auto& s) { s[1].description = "a\nb"; },
          "signal 1: the description holds a line break"},
+        {"more signals than a header may declare", "syn", 500, [](auto& s) { s.resize(4097, s[0]); },
+         "record syn: 4097 signals, more than the 4096 a header may declare"},
     };
     TempFolder folder;
     wfdb::writeRecord(folder.path(), "syn", 500, twoSignals());
