@@ -79,8 +79,12 @@ bool TBeatAverager::addBeat(const TBeat& beat)
 {
     recentBeats_.push_back(beat);
     // Without a positive maximal age the new beat ages out too: the loop must
-    // stop at an empty list rather than read its missing oldest beat.
-    while (!recentBeats_.empty() && beat.getTime() - recentBeats_.front().getTime() >= maximalAgeSec_)
+    // stop at an empty list rather than read its missing oldest beat. The age
+    // is taken with the extended precision of the system's arithmetic: a
+    // double difference can round an age just under the maximal age up to it.
+    while (!recentBeats_.empty() &&
+           static_cast<long double>(beat.getTime()) - static_cast<long double>(recentBeats_.front().getTime()) >=
+               maximalAgeSec_)
         recentBeats_.pop_front();
     return recompute();
 }

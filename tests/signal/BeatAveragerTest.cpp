@@ -127,6 +127,23 @@ TEST_F(BeatAveragerTest, BeatsAgeOutAtTheMaximalAge)
     EXPECT_EQ(averager.getAveragedBeatCount(), 1);
 }
 
+TEST_F(BeatAveragerTest, AgeIsTakenInExtendedPrecision)
+{
+    // The doubles nearest 0.2 and 20.2 lie 19.99999999999999928 s apart, which
+    // a double difference rounds up to 20.0; those nearest 1.3 and 21.3 lie
+    // just over 20 s apart.
+    struct Case {
+        double oldest, newest;
+        int averaged;
+    };
+    for (const Case& c : {Case{0.2, 20.2, 2}, Case{1.3, 21.3, 1}}) {
+        TBeatAverager averager(&recording.signal, &beats, 20.0);
+        averager.addBeat(beatAt(&recording.signal, c.oldest));
+        averager.addBeat(beatAt(&recording.signal, c.newest));
+        EXPECT_EQ(averager.getAveragedBeatCount(), c.averaged) << c.oldest << " " << c.newest;
+    }
+}
+
 TEST_F(BeatAveragerTest, WithoutAPositiveMaximalAgeNoBeatStays)
 {
     for (double age : {0.0, -1.0}) {
