@@ -1,9 +1,9 @@
 #include "app/StartupSequence.h"
 
+#include "platform/ApplicationDataFolder.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/SingleInstanceLock.h"
-#include "platform/SpecialFolder.h"
 #include "platform/Translator.h"
 #include "platform/VersionInfo.h"
 #include "trace/Traza.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/ApplicationDataFolder.h"
 #include "platform/Encoding.h"
 #include "platform/RegistryFile.h"
-#include "platform/SpecialFolder.h"
 #include "trace/RegManager.h"
 
 namespace {

@@ -35,14 +35,13 @@ TEST_F(BeatClassificatorTest, WithoutClassesStopSavesAndRegistersNoSubtype)
     classificator.stop();
     EXPECT_TRUE(classificator.getLabelling().empty());
     EXPECT_EQ(classification->getLabel(5), nullptr);
-    EXPECT_EQ(readFileBytes(path()).size(),
-              2 * TRawFileBeatClassification::recordSize(0, rateHz / 2, leads));
+    EXPECT_EQ(readFileBytes(path()).size(), 2 * TRawFileBeatClassification::recordSize(0, rateHz / 2, leads));
 }
 
 TEST_F(BeatClassificatorTest, ClassifyAllSendsValidBeatsOnAndDiscardsTheOthers)
 {
     pad(2);
-    addBeats(1, BeatSpec{.valid = false});
+    addBeats(1, BeatRecipe{.valid = false});
     pad(1);
     build();
     classificator.classifyAll(false);
@@ -73,9 +72,9 @@ TEST_F(BeatClassificatorTest, ProgressGoesToEveryObserverInOrder)
 // (mean RR + mean RR difference) / mean RR is above 0.95; else the largest.
 TEST_F(BeatClassificatorTest, TheNormalClassIsTheLargestWithANormalRhythm)
 {
-    const auto slow = addBeats(4, BeatSpec{Shape::narrow, 1.8, 1.8});
-    const auto irregular = addBeats(3, BeatSpec{Shape::narrow, 1.0, 1.1});  // ratio 0.9
-    const auto normal = addBeats(2, BeatSpec{Shape::narrow, 1.0, 1.0});
+    const auto slow = addBeats(4, BeatRecipe{Shape::narrow, 1.8, 1.8});
+    const auto irregular = addBeats(3, BeatRecipe{Shape::narrow, 1.0, 1.1});  // ratio 0.9
+    const auto normal = addBeats(2, BeatRecipe{Shape::narrow, 1.0, 1.0});
     build();
     makeClass(1, slow);
     makeClass(2, irregular);
@@ -87,8 +86,8 @@ TEST_F(BeatClassificatorTest, TheNormalClassIsTheLargestWithANormalRhythm)
 
 TEST_F(BeatClassificatorTest, WithoutANormalRhythmTheLargestClassIsNormal)
 {
-    const auto slow = addBeats(3, BeatSpec{Shape::narrow, 1.8, 1.8});
-    const auto fast = addBeats(2, BeatSpec{Shape::narrow, 0.4, 0.4});
+    const auto slow = addBeats(3, BeatRecipe{Shape::narrow, 1.8, 1.8});
+    const auto fast = addBeats(2, BeatRecipe{Shape::narrow, 0.4, 0.4});
     build();
     makeClass(2, fast);
     makeClass(1, slow);
@@ -98,8 +97,8 @@ TEST_F(BeatClassificatorTest, WithoutANormalRhythmTheLargestClassIsNormal)
 
 TEST_F(BeatClassificatorTest, EqualCountsAreOrderedByAscendingCode)
 {
-    const auto a = addBeats(3, BeatSpec{Shape::narrow});
-    const auto b = addBeats(3, BeatSpec{Shape::narrow});
+    const auto a = addBeats(3, BeatRecipe{Shape::narrow});
+    const auto b = addBeats(3, BeatRecipe{Shape::narrow});
     build();
     makeClass(5, a);
     makeClass(3, b);
@@ -117,8 +116,8 @@ TEST_F(BeatClassificatorTest, EqualCountsAreOrderedByAscendingCode)
 TEST_F(BeatClassificatorTest, AClassCopiesTheTypeOfAnEarlierAlikeClass)
 {
     pad(10);
-    const auto ventricular = addBeats(4, BeatSpec{Shape::wide, 0.6, 1.0, 0.14});
-    const auto narrowVentricular = addBeats(3, BeatSpec{Shape::wide, 0.6, 1.0, 0.08});
+    const auto ventricular = addBeats(4, BeatRecipe{Shape::wide, 0.6, 1.0, 0.14});
+    const auto narrowVentricular = addBeats(3, BeatRecipe{Shape::wide, 0.6, 1.0, 0.08});
     build();
     makeClass(1, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     makeClass(2, ventricular);
@@ -142,8 +141,8 @@ TEST_F(BeatClassificatorTest, AClassCopiesTheTypeOfAnEarlierAlikeClass)
 TEST_F(BeatClassificatorTest, AClassOfTypeFourLendsNoType)
 {
     pad(10);
-    const auto other = addBeats(4, BeatSpec{Shape::wide, 2.5, 2.5, 0.11});
-    const auto wider = addBeats(3, BeatSpec{Shape::wide, 2.5, 2.5, 0.13});
+    const auto other = addBeats(4, BeatRecipe{Shape::wide, 2.5, 2.5, 0.11});
+    const auto wider = addBeats(3, BeatRecipe{Shape::wide, 2.5, 2.5, 0.13});
     build();
     makeClass(1, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     makeClass(2, other);
@@ -162,10 +161,10 @@ TEST_F(BeatClassificatorTest, AClassOfTypeFourLendsNoType)
 TEST_F(BeatClassificatorTest, CopiesNeedANearRhythmAndTwoMembers)
 {
     pad(100);
-    const auto earlyWide = addBeats(5, BeatSpec{Shape::wide, 0.6, 1.0, 0.14});
-    const auto slowerWide = addBeats(4, BeatSpec{Shape::wide, 0.85, 1.0, 0.14});
-    const int lone = recording.addBeat(BeatSpec{Shape::wide, 1.5, 1.5, 0.14});
-    const int alsoLone = recording.addBeat(BeatSpec{Shape::wide, 1.5, 1.5, 0.14});
+    const auto earlyWide = addBeats(5, BeatRecipe{Shape::wide, 0.6, 1.0, 0.14});
+    const auto slowerWide = addBeats(4, BeatRecipe{Shape::wide, 0.85, 1.0, 0.14});
+    const int lone = recording.addBeat(BeatRecipe{Shape::wide, 1.5, 1.5, 0.14});
+    const int alsoLone = recording.addBeat(BeatRecipe{Shape::wide, 1.5, 1.5, 0.14});
     build();
     makeClass(1, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     makeClass(2, earlyWide);
@@ -190,9 +189,9 @@ TEST_P(CopyCandidateTest, AtMostThirtyCandidatesAreCompared)
     pad(100);
     std::vector<std::vector<int>> invertedClasses;
     for (int i = 0; i < inverted; ++i)
-        invertedClasses.push_back(addBeats(2, BeatSpec{Shape::inverted, 0.6, 1.0, 0.14}));
-    const auto wide = addBeats(2, BeatSpec{Shape::wide, 0.6, 1.0, 0.14});
-    const auto laterWide = addBeats(2, BeatSpec{Shape::wide, 0.6, 1.0, 0.08});
+        invertedClasses.push_back(addBeats(2, BeatRecipe{Shape::inverted, 0.6, 1.0, 0.14}));
+    const auto wide = addBeats(2, BeatRecipe{Shape::wide, 0.6, 1.0, 0.14});
+    const auto laterWide = addBeats(2, BeatRecipe{Shape::wide, 0.6, 1.0, 0.08});
     build();
     makeClass(1, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     for (int i = 0; i < inverted; ++i)
@@ -217,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(InvertedClasses, CopyCandidateTest, ::testing::Values(2
 TEST_F(BeatClassificatorTest, RuleFamiliesOfTheNormalShape)
 {
     pad(10);
-    const auto early = addBeats(3, BeatSpec{Shape::narrower, 0.6, 1.0, 0.08});
-    const auto slowRegular = addBeats(3, BeatSpec{Shape::narrower, 1.35, 1.35, 0.08});
+    const auto early = addBeats(3, BeatRecipe{Shape::narrower, 0.6, 1.0, 0.08});
+    const auto slowRegular = addBeats(3, BeatRecipe{Shape::narrower, 1.35, 1.35, 0.08});
     build();
     makeClass(1, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     makeClass(2, early);
@@ -236,9 +235,9 @@ TEST_F(BeatClassificatorTest, RuleFamiliesOfTheNormalShape)
 TEST_F(BeatClassificatorTest, TypeFourClassesGetTheSubtypeOfTheirRR)
 {
     pad(10);
-    const auto premature = addBeats(2, BeatSpec{Shape::wide, 0.6, 0.8, 0.1, 0});         // r2 0.75
-    const auto steady = addBeats(2, BeatSpec{Shape::wide, 2.0, 2.0, 0.1, 0});             // r2 1
-    const auto compensatory = addBeats(2, BeatSpec{Shape::wide, 2.6, 2.0, 0.1, 0});       // r2 1.3
+    const auto premature = addBeats(2, BeatRecipe{Shape::wide, 0.6, 0.8, 0.1, 0});     // r2 0.75
+    const auto steady = addBeats(2, BeatRecipe{Shape::wide, 2.0, 2.0, 0.1, 0});        // r2 1
+    const auto compensatory = addBeats(2, BeatRecipe{Shape::wide, 2.6, 2.0, 0.1, 0});  // r2 1.3
     build();
     makeClass(1, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     makeClass(2, premature);
@@ -273,7 +272,7 @@ TEST_P(LoneBeatTest, IsTypedByItsRhythmAndNarrowestDetectingLead)
 {
     const LoneBeat& c = GetParam();
     pad(50);
-    const int id = recording.addBeat(BeatSpec{Shape::wide, c.rrSec, c.rrSec, 0.13});
+    const int id = recording.addBeat(BeatRecipe{Shape::wide, c.rrSec, c.rrSec, 0.13});
     pad(50);
     build();
     TBeat beat = recording.beat(id);
@@ -291,18 +290,17 @@ TEST_P(LoneBeatTest, IsTypedByItsRhythmAndNarrowestDetectingLead)
     EXPECT_EQ(labelOf(2), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoneBeatTest,
-    ::testing::Values(LoneBeat{"wide", 0.8, 0.16, 0.15, 1, "Ventricular"},
-                      LoneBeat{"narrowestLeadDecides", 0.8, 0.16, 0.12, 1, "Normal"},
-                      LoneBeat{"nonDetectingLeadIgnored", 0.8, 0.16, 0.12, 0, "Ventricular"},
-                      LoneBeat{"slow", 2.1, 0.16, 0.16, 1, "Otro/RR normal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LoneBeatTest,
+                         ::testing::Values(LoneBeat{"wide", 0.8, 0.16, 0.15, 1, "Ventricular"},
+                                           LoneBeat{"narrowestLeadDecides", 0.8, 0.16, 0.12, 1, "Normal"},
+                                           LoneBeat{"nonDetectingLeadIgnored", 0.8, 0.16, 0.12, 0, "Ventricular"},
+                                           LoneBeat{"slow", 2.1, 0.16, 0.16, 1, "Otro/RR normal"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BeatClassificatorTest, TheFirstValidBeatHasNoRhythm)
 {
-    addBeats(2, BeatSpec{.valid = false});
-    const int first = recording.addBeat(BeatSpec{Shape::wide, 0.8, 0.8, 0.16});
+    addBeats(2, BeatRecipe{.valid = false});
+    const int first = recording.addBeat(BeatRecipe{Shape::wide, 0.8, 0.8, 0.16});
     pad(100);
     build();
     std::vector<int> normal;
@@ -319,9 +317,9 @@ TEST_F(BeatClassificatorTest, TheFirstValidBeatHasNoRhythm)
 TEST_F(BeatClassificatorTest, RhythmLooksPastInvalidNeighbours)
 {
     pad(3);
-    addBeats(1, BeatSpec{.valid = false});
-    const int id = recording.addBeat(BeatSpec{Shape::wide, 0.8, 0.8, 0.16});
-    addBeats(1, BeatSpec{Shape::narrow, 2.5, 2.5});  // valid but irregular
+    addBeats(1, BeatRecipe{.valid = false});
+    const int id = recording.addBeat(BeatRecipe{Shape::wide, 0.8, 0.8, 0.16});
+    addBeats(1, BeatRecipe{Shape::narrow, 2.5, 2.5});  // valid but irregular
     pad(1);
     build();
     EXPECT_EQ(classificator.getRhythmType(recording.beat(id)), 1);  // the previous valid beat is regular
@@ -333,10 +331,10 @@ TEST_F(BeatClassificatorTest, LabellingReportsEveryTenthClass)
 {
     ProgressLog log;
     classificator.addObserver(&log);
-    const auto normal = addBeats(30, BeatSpec{Shape::narrow});
+    const auto normal = addBeats(30, BeatRecipe{Shape::narrow});
     std::vector<int> lone;
     for (int i = 0; i < 24; ++i)
-        lone.push_back(recording.addBeat(BeatSpec{Shape::wide, 2.5, 2.5}));
+        lone.push_back(recording.addBeat(BeatRecipe{Shape::wide, 2.5, 2.5}));
     build();
     makeClass(1, normal);
     for (int i = 0; i < 24; ++i)
@@ -359,7 +357,7 @@ public:
 
 TEST_F(BeatClassificatorTest, AnEmptyRRTextFailsBeforeAnyClassIsLabelled)
 {
-    const auto normal = addBeats(3, BeatSpec{Shape::narrow});
+    const auto normal = addBeats(3, BeatRecipe{Shape::narrow});
     build();
     makeClass(1, normal);
     {
@@ -381,7 +379,7 @@ TEST_F(BeatClassificatorTest, AnEmptyRRTextFailsBeforeAnyClassIsLabelled)
 TEST_F(BeatClassificatorTest, StopSavesTheLabels)
 {
     pad(10);
-    const auto ventricular = addBeats(4, BeatSpec{Shape::wide, 0.6, 1.0, 0.14});
+    const auto ventricular = addBeats(4, BeatRecipe{Shape::wide, 0.6, 1.0, 0.14});
     build();
     makeClass(1, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     makeClass(2, ventricular);

@@ -51,11 +51,11 @@ protected:
 
     explicit BeatClusterizerTest(int rateHz = 250, int seconds = 60) : recording(leads, rateHz, seconds) {}
 
-    std::vector<int> addBeats(int count, const BeatSpec& spec)
+    std::vector<int> addBeats(int count, const BeatRecipe& recipe)
     {
         std::vector<int> ids;
         for (int i = 0; i < count; ++i)
-            ids.push_back(recording.addBeat(spec));
+            ids.push_back(recording.addBeat(recipe));
         return ids;
     }
 
@@ -117,9 +117,9 @@ std::vector<int> concat(std::vector<int> a, const std::vector<int>& b)
 
 TEST_F(BeatClusterizerTest, WithoutClusteringEveryValidBeatIsUnclassified)
 {
-    const auto valid = addBeats(5, BeatSpec{Shape::narrow, 0.8, 0.8});
-    const auto invalid = addBeats(2, BeatSpec{.valid = false});
-    const auto wide = addBeats(3, BeatSpec{Shape::wide, 0.8, 0.8});
+    const auto valid = addBeats(5, BeatRecipe{Shape::narrow, 0.8, 0.8});
+    const auto invalid = addBeats(2, BeatRecipe{.valid = false});
+    const auto wide = addBeats(3, BeatRecipe{Shape::wide, 0.8, 0.8});
     build();
     classifyRecorded(false);
     EXPECT_EQ(classification->getClassCount(), 0);
@@ -130,11 +130,11 @@ TEST_F(BeatClusterizerTest, WithoutClusteringEveryValidBeatIsUnclassified)
 
 TEST_F(BeatClusterizerTest, IdenticalBeatsMakeOneNormalClassThatIsSavedLabelled)
 {
-    const auto first = addBeats(20, BeatSpec{Shape::narrow, 0.8, 0.8});
-    const auto unsetRR = addBeats(2, BeatSpec{Shape::narrow, -1, 0.8});
-    const auto invalid = addBeats(1, BeatSpec{.valid = false});
-    const auto zeroRR = addBeats(1, BeatSpec{Shape::narrow, 0, 0.8});
-    const auto later = addBeats(10, BeatSpec{Shape::narrow, 0.8, 0.8});
+    const auto first = addBeats(20, BeatRecipe{Shape::narrow, 0.8, 0.8});
+    const auto unsetRR = addBeats(2, BeatRecipe{Shape::narrow, -1, 0.8});
+    const auto invalid = addBeats(1, BeatRecipe{.valid = false});
+    const auto zeroRR = addBeats(1, BeatRecipe{Shape::narrow, 0, 0.8});
+    const auto later = addBeats(10, BeatRecipe{Shape::narrow, 0.8, 0.8});
     build();
     classifyRecorded();
 
@@ -158,9 +158,9 @@ TEST_F(BeatClusterizerTest, IdenticalBeatsMakeOneNormalClassThatIsSavedLabelled)
 TEST_F(BeatClusterizerTest, ARateThatRisesSplitsOneShapeIntoClasses)
 {
     // The cluster's RR rests on its first beats: 0.15 s faster is another cluster.
-    const auto slow = addBeats(6, BeatSpec{Shape::narrow, 1.0, 1.0});
-    const auto fast = addBeats(6, BeatSpec{Shape::narrow, 0.85, 0.85});
-    const auto faster = addBeats(6, BeatSpec{Shape::narrow, 0.75, 0.75});
+    const auto slow = addBeats(6, BeatRecipe{Shape::narrow, 1.0, 1.0});
+    const auto fast = addBeats(6, BeatRecipe{Shape::narrow, 0.85, 0.85});
+    const auto faster = addBeats(6, BeatRecipe{Shape::narrow, 0.75, 0.75});
     build();
     classifyRecorded();
     // 0.75 is within 0.1 s of 0.85: those beats join the second cluster.
@@ -175,10 +175,10 @@ TEST_F(BeatClusterizerTest, ClassesTakeTheirClusterIdsAndReportProgress)
     std::vector<int> narrow;
     std::vector<int> inverted;
     for (int i = 0; i < 4; ++i) {
-        if (i < 3) wide.push_back(recording.addBeat(BeatSpec{Shape::wide, 0.8, 0.8}));
-        narrow.push_back(recording.addBeat(BeatSpec{Shape::narrow, 0.8, 0.8}));
-        narrow.push_back(recording.addBeat(BeatSpec{Shape::narrow, 0.8, 0.8}));
-        if (i < 2) inverted.push_back(recording.addBeat(BeatSpec{Shape::inverted, 0.8, 0.8}));
+        if (i < 3) wide.push_back(recording.addBeat(BeatRecipe{Shape::wide, 0.8, 0.8}));
+        narrow.push_back(recording.addBeat(BeatRecipe{Shape::narrow, 0.8, 0.8}));
+        narrow.push_back(recording.addBeat(BeatRecipe{Shape::narrow, 0.8, 0.8}));
+        if (i < 2) inverted.push_back(recording.addBeat(BeatRecipe{Shape::inverted, 0.8, 0.8}));
     }
     build();
     classifyRecorded();
@@ -195,9 +195,9 @@ TEST_F(BeatClusterizerTest, ClassesTakeTheirClusterIdsAndReportProgress)
 
 TEST_F(BeatClusterizerTest, OnlineEveryBeatIsInItsClusterClassAtOnce)
 {
-    const auto narrow = addBeats(6, BeatSpec{Shape::narrow, 0.8, 0.8});
-    const auto wide = addBeats(3, BeatSpec{Shape::wide, 0.8, 0.8});
-    const auto unsetRR = addBeats(1, BeatSpec{Shape::narrow, -1, 0.8});
+    const auto narrow = addBeats(6, BeatRecipe{Shape::narrow, 0.8, 0.8});
+    const auto wide = addBeats(3, BeatRecipe{Shape::wide, 0.8, 0.8});
+    const auto unsetRR = addBeats(1, BeatRecipe{Shape::narrow, -1, 0.8});
     build();
     TBeatClusterizer& c = startClusterizer(true);
     for (const int id : concat(concat(narrow, wide), unsetRR)) {
@@ -215,8 +215,8 @@ TEST_F(BeatClusterizerTest, OnlineEveryBeatIsInItsClusterClassAtOnce)
 
 TEST_F(BeatClusterizerTest, OnlineMergesAndRemovalsOfClustersAreMirroredInTheClasses)
 {
-    const auto narrow = addBeats(6, BeatSpec{Shape::narrow, 0.8, 0.8});
-    const auto wide = addBeats(2, BeatSpec{Shape::wide, 0.8, 0.8});
+    const auto narrow = addBeats(6, BeatRecipe{Shape::narrow, 0.8, 0.8});
+    const auto wide = addBeats(2, BeatRecipe{Shape::wide, 0.8, 0.8});
     build();
     TBeatClusterizer& c = startClusterizer(true);
     c.createGroup();
@@ -244,7 +244,7 @@ TEST_F(BeatClusterizerTest, OnlineMergesAndRemovalsOfClustersAreMirroredInTheCla
 
 TEST_F(BeatClusterizerTest, OffLineClusterNoticesLeaveTheClassesAlone)
 {
-    const auto narrow = addBeats(2, BeatSpec{Shape::narrow, 0.8, 0.8});
+    const auto narrow = addBeats(2, BeatRecipe{Shape::narrow, 0.8, 0.8});
     build();
     TBeatClusterizer& c = startClusterizer(false);
     for (const int code : {1, 2})
@@ -261,8 +261,8 @@ TEST_F(BeatClusterizerTest, OffLineClusterNoticesLeaveTheClassesAlone)
 
 TEST_F(BeatClusterizerTest, SeveralGroupsMergeInPairsBeforeClassesAreMade)
 {
-    const auto narrow = addBeats(9, BeatSpec{Shape::narrow, 0.8, 0.8});
-    const auto wide = addBeats(1, BeatSpec{Shape::wide, 0.8, 0.8});
+    const auto narrow = addBeats(9, BeatRecipe{Shape::narrow, 0.8, 0.8});
+    const auto wide = addBeats(1, BeatRecipe{Shape::wide, 0.8, 0.8});
     build();
     TBeatClusterizer& c = startClusterizer(false);
     c.createGroup();
@@ -291,7 +291,7 @@ protected:
 
 TEST_F(TailOfARecordingTest, BeatsInTheLastPartialBlockJoinTheirClass)
 {
-    const auto beats = addBeats(31, BeatSpec{Shape::narrow, 1.0, 1.0});
+    const auto beats = addBeats(31, BeatRecipe{Shape::narrow, 1.0, 1.0});
     build();
     ASSERT_EQ(recording.signal.getBlockSize(), 1000);
     classifyRecorded();

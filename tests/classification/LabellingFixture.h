@@ -29,18 +29,18 @@ protected:
     static constexpr int rateHz = 250;
     static constexpr int seconds = 200;
 
-    // count beats of one spec; their ids.
-    std::vector<int> addBeats(int count, const BeatSpec& spec)
+    // count beats made to one recipe; their ids.
+    std::vector<int> addBeats(int count, const BeatRecipe& recipe)
     {
         std::vector<int> ids;
         for (int i = 0; i < count; ++i)
-            ids.push_back(recording.addBeat(spec));
+            ids.push_back(recording.addBeat(recipe));
         return ids;
     }
     // Regular narrow beats in no class: with 100 of them in the list a class
     // of one beat is not frequent, and a lone beat among them has regular
     // neighbours.
-    void pad(int count = 100) { addBeats(count, BeatSpec{Shape::narrow, 0.8, 0.8}); }
+    void pad(int count = 100) { addBeats(count, BeatRecipe{Shape::narrow, 0.8, 0.8}); }
 
     // Writes the samples and opens the class file.
     void build()

@@ -20,7 +20,7 @@ enum class Shape {
     flat       // nothing
 };
 
-struct BeatSpec {
+struct BeatRecipe {
     Shape shape = Shape::narrow;
     double rrSec = 1.0;
     double meanRRSec = 1.0;
@@ -60,7 +60,7 @@ public:
     static double fiducialSec(int slot) { return slot + 0.5; }
 
     // The beat of the next slot; its id.
-    int addBeat(const BeatSpec& spec)
+    int addBeat(const BeatRecipe& recipe)
     {
         const int slot = beats.getCount();
         const double t = fiducialSec(slot);
@@ -69,19 +69,19 @@ public:
             for (int k = -rateHz_ / 2; k < rateHz_ / 2; ++k) {
                 const long index = std::lround(t * rateHz_) + k;
                 if (index >= 0 && index < static_cast<long>(lane.size()))
-                    lane[static_cast<std::size_t>(index)] += shapeValue(spec.shape, static_cast<double>(k) / rateHz_);
+                    lane[static_cast<std::size_t>(index)] += shapeValue(recipe.shape, static_cast<double>(k) / rateHz_);
             }
         }
         TBeat beat(0, &signal);
         beat.setTime(t);
-        beat.setValid(spec.valid);
-        if (!spec.valid) beat.setClassId(-1);
-        beat.setBeatValue(0, spec.rrSec);
-        beat.setBeatValue(1, spec.meanRRSec);
+        beat.setValid(recipe.valid);
+        if (!recipe.valid) beat.setClassId(-1);
+        beat.setBeatValue(0, recipe.rrSec);
+        beat.setBeatValue(1, recipe.meanRRSec);
         for (int lead = 0; lead < leads_; ++lead) {
             beat.setLeadValue(lead, 0, t);
-            beat.setLeadValue(lead, 6, spec.mark);
-            if (spec.widthSec >= 0) beat.setLeadValue(lead, 13, spec.widthSec);
+            beat.setLeadValue(lead, 6, recipe.mark);
+            if (recipe.widthSec >= 0) beat.setLeadValue(lead, 13, recipe.widthSec);
         }
         return beats.addBeat(beat);
     }

@@ -97,20 +97,20 @@ std::optional<std::int64_t> takeDigits(std::string_view& text)
 }
 
 // format[xspf][:skew][+offset]
-void parseFormat(std::string_view spec, SignalSpec& signal, const Place& at)
+void parseFormat(std::string_view field, SignalDescription& signal, const Place& at)
 {
-    const std::string whole(spec);
-    const auto format = takeDigits(spec);
+    const std::string whole(field);
+    const auto format = takeDigits(field);
     if (!format) at.fail("signal format '" + whole + "' is not understood");
     if (*format != 16 && *format != 212) {
         at.fail("signal format " + std::to_string(*format) + " is not supported (only 16 and 212)");
     }
     signal.format = static_cast<int>(*format);
     signal.adcResolution = signal.format == 212 ? 12 : 16;
-    while (!spec.empty()) {
-        const char tag = spec.front();
-        spec.remove_prefix(1);
-        const auto value = takeDigits(spec);
+    while (!field.empty()) {
+        const char tag = field.front();
+        field.remove_prefix(1);
+        const auto value = takeDigits(field);
         if (!value || (tag != 'x' && tag != ':' && tag != '+')) {
             at.fail("signal format '" + whole + "' is not understood");
         }
@@ -123,30 +123,30 @@ void parseFormat(std::string_view spec, SignalSpec& signal, const Place& at)
 }
 
 // gain[(baseline)][/units]
-void parseGain(std::string_view spec, SignalSpec& signal, std::optional<int>& baseline, const Place& at)
+void parseGain(std::string_view field, SignalDescription& signal, std::optional<int>& baseline, const Place& at)
 {
-    const std::string whole(spec);
-    const std::size_t cut = spec.find_first_of("(/");
-    const double gain = real(spec.substr(0, cut), "gain", at);
+    const std::string whole(field);
+    const std::size_t cut = field.find_first_of("(/");
+    const double gain = real(field.substr(0, cut), "gain", at);
     signal.gain = gain == 0 ? uncalibratedGain : gain;
-    spec = cut == std::string_view::npos ? std::string_view() : spec.substr(cut);
-    if (!spec.empty() && spec.front() == '(') {
-        const std::size_t close = spec.find(')');
+    field = cut == std::string_view::npos ? std::string_view() : field.substr(cut);
+    if (!field.empty() && field.front() == '(') {
+        const std::size_t close = field.find(')');
         if (close == std::string_view::npos) at.fail("gain field '" + whole + "' has no ')' after its baseline");
-        baseline = intField(spec.substr(1, close - 1), "baseline", at);
-        spec.remove_prefix(close + 1);
+        baseline = intField(field.substr(1, close - 1), "baseline", at);
+        field.remove_prefix(close + 1);
     }
-    if (!spec.empty() && spec.front() == '/') {
-        if (spec.size() > 1) signal.units = std::string(spec.substr(1));
-        spec = {};
+    if (!field.empty() && field.front() == '/') {
+        if (field.size() > 1) signal.units = std::string(field.substr(1));
+        field = {};
     }
-    if (!spec.empty()) at.fail("gain field '" + whole + "' is not understood");
+    if (!field.empty()) at.fail("gain field '" + whole + "' is not understood");
 }
 
-SignalSpec parseSignalLine(std::string_view line, const Place& at)
+SignalDescription parseSignalLine(std::string_view line, const Place& at)
 {
     Fields fields(line);
-    SignalSpec signal;
+    SignalDescription signal;
     signal.fileName = std::string(*fields.next());
     if (signal.fileName == "-") at.fail("signals read from standard input ('-') are not supported");
     const auto format = fields.next();
@@ -194,8 +194,8 @@ void parseRecordLine(std::string_view line, Header& header, const Place& at)
 void checkFileGroups(const Header& header, const std::string& sourceName)
 {
     for (std::size_t i = 1; i < header.signals.size(); ++i) {
-        const SignalSpec& signal = header.signals[i];
-        const SignalSpec& previous = header.signals[i - 1];
+        const SignalDescription& signal = header.signals[i];
+        const SignalDescription& previous = header.signals[i - 1];
         const std::string where = sourceName + ": signals " + std::to_string(i - 1) + " and " + std::to_string(i);
         if (signal.fileName == previous.fileName) {
             if (signal.format != previous.format || signal.byteOffset != previous.byteOffset) {

@@ -18,7 +18,7 @@ namespace wfdb {
 // The most signals a header may declare.
 inline constexpr int kMaxSignals = 4096;
 
-struct SignalSpec {
+struct SignalDescription {
     std::string fileName;         // relative to the header's folder
     int format = 16;              // 16 or 212
     std::int64_t byteOffset = 0;  // bytes before the first sample of the file
@@ -37,7 +37,7 @@ struct Header {
     std::string recordName;
     double samplingFrequencyHz = 250;
     std::int64_t samplesPerSignal = 0;  // 0 when not stated: the signal files tell
-    std::vector<SignalSpec> signals;
+    std::vector<SignalDescription> signals;
     std::vector<std::string> comments;  // the text after '#', in file order
 };
 

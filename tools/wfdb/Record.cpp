@@ -40,21 +40,21 @@ std::string signalName(const Header& header, std::size_t signal)
 // Both checks use the stored values, as the header's writer summed them.
 void verify(const Header& header, std::size_t signal, const std::vector<int>& samples, const std::string& where)
 {
-    const SignalSpec& spec = header.signals[signal];
-    if (spec.initialValue && !samples.empty() && samples.front() != *spec.initialValue) {
+    const SignalDescription& description = header.signals[signal];
+    if (description.initialValue && !samples.empty() && samples.front() != *description.initialValue) {
         throw Exception(where + ": " + signalName(header, signal) + ": initial value in header " +
-                        std::to_string(*spec.initialValue) + ", first sample in " + spec.fileName + " is " +
-                        std::to_string(samples.front()));
+                        std::to_string(*description.initialValue) + ", first sample in " + description.fileName +
+                        " is " + std::to_string(samples.front()));
     }
-    if (spec.checksum) {
+    if (description.checksum) {
         std::int64_t sum = 0;
         for (const int value : samples)
             sum += value;
         const auto sum16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum));
-        if (sum16 != static_cast<std::int16_t>(static_cast<std::uint16_t>(*spec.checksum))) {
+        if (sum16 != static_cast<std::int16_t>(static_cast<std::uint16_t>(*description.checksum))) {
             throw Exception(where + ": " + signalName(header, signal) + ": checksum in header " +
-                            std::to_string(*spec.checksum) + ", samples in " + spec.fileName + " sum to " +
-                            std::to_string(sum16) + " (modulo 65536)");
+                            std::to_string(*description.checksum) + ", samples in " + description.fileName +
+                            " sum to " + std::to_string(sum16) + " (modulo 65536)");
         }
     }
 }
@@ -63,9 +63,9 @@ void verify(const Header& header, std::size_t signal, const std::vector<int>& sa
 
 double Record::toPhysical(std::size_t signal, int adc) const
 {
-    const SignalSpec& spec = header.signals.at(signal);
-    if (adc == invalidSample(spec.format)) return std::numeric_limits<double>::quiet_NaN();
-    return (adc - static_cast<double>(spec.baseline)) / spec.gain;
+    const SignalDescription& description = header.signals.at(signal);
+    if (adc == invalidSample(description.format)) return std::numeric_limits<double>::quiet_NaN();
+    return (adc - static_cast<double>(description.baseline)) / description.gain;
 }
 
 std::vector<double> Record::physicalSamples(std::size_t signal) const
@@ -88,7 +88,7 @@ Record readRecord(const std::string& recordPath)
     record.samples.resize(header.signals.size());
 
     for (const FileGroup& group : fileGroups(header)) {
-        const SignalSpec& first = header.signals[group.first];
+        const SignalDescription& first = header.signals[group.first];
         const std::string path = (folder / first.fileName).string();
         const std::string bytes = readWholeFile(path);
         const auto size = static_cast<std::int64_t>(bytes.size());

@@ -23,7 +23,7 @@ TEST(HeaderTest, ReadsEveryFieldOfAnMitdbHeaderWithCrLfLines)
     EXPECT_EQ(header.samplingFrequencyHz, 360);
     EXPECT_EQ(header.samplesPerSignal, 650000);
     ASSERT_EQ(header.signals.size(), 2u);
-    const wfdb::SignalSpec& first = header.signals[0];
+    const wfdb::SignalDescription& first = header.signals[0];
     EXPECT_EQ(first.fileName, "100.dat");
     EXPECT_EQ(first.format, 212);
     EXPECT_EQ(first.byteOffset, 0);
@@ -71,7 +71,7 @@ TEST(HeaderTest, MissingOptionalFieldsTakeTheirDefaults)
     const wfdb::Header header = parseHeader("rec 3\na.dat 212\na.dat 212 0/\nb.dat 16x1:0 100.5\n", "rec.hea");
     EXPECT_EQ(header.samplingFrequencyHz, 250);
     EXPECT_EQ(header.samplesPerSignal, 0);
-    const wfdb::SignalSpec& bare = header.signals[0];
+    const wfdb::SignalDescription& bare = header.signals[0];
     EXPECT_EQ(bare.gain, 200);
     EXPECT_EQ(bare.units, "mV");
     EXPECT_EQ(bare.adcResolution, 12);

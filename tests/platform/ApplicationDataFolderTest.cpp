@@ -1,4 +1,4 @@
-#include "platform/SpecialFolder.h"
+#include "platform/ApplicationDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(SpecialFolderTest, CommonAppDataFollowsTheEnvironmentAndEndsInASlash)
+TEST(ApplicationDataFolderTest, CommonAppDataFollowsTheEnvironmentAndEndsInASlash)
 {
     struct Case {
         std::optional<std::string> commonAppData;
@@ -41,7 +41,7 @@ TEST(SpecialFolderTest, CommonAppDataFollowsTheEnvironmentAndEndsInASlash)
     }
 }
 
-TEST(SpecialFolderTest, OtherIdentifiersGiveNothing)
+TEST(ApplicationDataFolderTest, OtherIdentifiersGiveNothing)
 {
     ScopedEnvironment environment;
     environment.set("OSTRELINE_COMMON_APPDATA", "/srv/ostreline");

@@ -1,4 +1,4 @@
-#include "platform/SpecialFolder.h"
+#include "platform/ApplicationDataFolder.h"
 
 #include <cstdlib>
 
