@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr int kFiducialColumn = 0;
-constexpr int kQWaveColumn = 2;
-constexpr int kRWaveColumn = 3;
-constexpr int kSWaveColumn = 4;
-
 double waveTime(const TBeat& beat, int lead, int column)
 {
     return beat.hasLeadValue(lead, column) ? beat.getLeadValue(lead, column) : 0.0;
@@ -23,13 +18,13 @@ namespace AdaptiveGaussian {
 
 bool isInQrs(const TBeat& beat, int sample, int lead, int rateHz)
 {
-    const double q = waveTime(beat, lead, kQWaveColumn);
-    const double r = waveTime(beat, lead, kRWaveColumn);
-    const double s = waveTime(beat, lead, kSWaveColumn);
+    const double q = waveTime(beat, lead, TBeat::qWaveColumn);
+    const double r = waveTime(beat, lead, TBeat::rWaveColumn);
+    const double s = waveTime(beat, lead, TBeat::sWaveColumn);
     double start = q > 0 ? q - 0.05 : r > 0 ? r - 0.08 : 0.0;
     double end = s > 0 ? s + 0.04 : r > 0 ? r + 0.07 : 0.0;
     if (start == 0.0 || end == 0.0) {
-        const double fiducial = waveTime(beat, lead, kFiducialColumn);
+        const double fiducial = waveTime(beat, lead, TBeat::fiducialColumn);
         start = fiducial - 0.1;
         end = fiducial + 0.1;
     }

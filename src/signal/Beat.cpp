@@ -222,7 +222,7 @@ void TBeat::shiftTime(double offsetSec)
 {
     timeSec_ += offsetSec;
     for (int lead = 0; lead < maxLeads; ++lead) {
-        for (int column = 0; column <= 5; ++column) {
+        for (int column = fiducialColumn; column <= tWaveColumn; ++column) {
             if (hasLeadValue(lead, column)) {
                 leadValues_[static_cast<std::size_t>(lead)][static_cast<std::size_t>(column)] += offsetSec;
             }

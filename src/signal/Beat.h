@@ -27,6 +27,29 @@ public:
     static constexpr int leadColumns = 17;
     static constexpr int beatValueCount = 3;
 
+    // Beat value indices.
+    static constexpr int rrValue = 0;
+    static constexpr int meanRRValue = 1;
+    static constexpr int heartRateValue = 2;
+
+    // Lead column indices.
+    static constexpr int fiducialColumn = 0;
+    static constexpr int pWaveColumn = 1;
+    static constexpr int qWaveColumn = 2;
+    static constexpr int rWaveColumn = 3;
+    static constexpr int sWaveColumn = 4;
+    static constexpr int tWaveColumn = 5;
+    static constexpr int qrsPolarityColumn = 6;
+    static constexpr int pPolarityColumn = 7;
+    static constexpr int tPolarityColumn = 8;
+    static constexpr int groupedColumn = 9;
+    static constexpr int stLevelColumn = 11;
+    static constexpr int stSlopeColumn = 12;
+    static constexpr int qrsWidthColumn = 13;
+    static constexpr int qrsAmplitudeColumn = 14;
+    static constexpr int prColumn = 15;
+    static constexpr int qtColumn = 16;
+
     // Packed record: a 20-byte header, then 52 bytes per lead, little-endian.
     static constexpr int recordHeaderBytes = 20;
     static constexpr int recordLeadBytes = 52;

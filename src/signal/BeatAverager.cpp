@@ -16,11 +16,6 @@ constexpr double kPreFiducialSec = 1.8;
 constexpr double kFiducialInSegmentSec = 0.3;
 constexpr double kSegmentStartSec = 1.5;
 
-constexpr int kRWaveColumn = 3;
-constexpr int kQrsPolarityColumn = 6;
-constexpr int kRrValue = 0;
-constexpr int kMeanRrValue = 1;
-
 constexpr double kMinRrSec = 0.2;
 constexpr double kMaxRrSec = 2.0;
 constexpr double kMinRrRatio = 0.85;
@@ -28,7 +23,7 @@ constexpr double kMaxRrRatio = 1.2;
 
 bool hasUprightR(const TBeat& beat, int lead)
 {
-    return beat.hasLeadValue(lead, kRWaveColumn) && beat.getLeadValue(lead, kQrsPolarityColumn) == 1;
+    return beat.hasLeadValue(lead, TBeat::rWaveColumn) && beat.getLeadValue(lead, TBeat::qrsPolarityColumn) == 1;
 }
 
 // Mean of the window summed in four interleaved partial sums, so that the sum
@@ -123,7 +118,8 @@ bool TBeatAverager::recompute()
     referenceLead_ = chooseReferenceLead();
     windowStarts_.clear();
     for (const TBeat& beat : recentBeats_)
-        if (isAdmitted(beat)) windowStarts_.push_back(windowStart(beat.getLeadValue(referenceLead_, kRWaveColumn)));
+        if (isAdmitted(beat))
+            windowStarts_.push_back(windowStart(beat.getLeadValue(referenceLead_, TBeat::rWaveColumn)));
     averagedBeatCount_ = static_cast<int>(windowStarts_.size());
     if (averagedBeatCount_ == 0) return false;
 
@@ -170,8 +166,8 @@ int TBeatAverager::chooseReferenceLead() const
 bool TBeatAverager::isAdmitted(const TBeat& beat) const
 {
     if (!hasUprightR(beat, referenceLead_)) return false;
-    const double rr = beat.getBeatValue(kRrValue);
-    const double meanRr = beat.getBeatValue(kMeanRrValue);
+    const double rr = beat.getBeatValue(TBeat::rrValue);
+    const double meanRr = beat.getBeatValue(TBeat::meanRRValue);
     // The ratio is taken with the extended precision of the system's arithmetic.
     const long double ratio =
         rr > 0 && meanRr > 0 ? static_cast<long double>(rr) / static_cast<long double>(meanRr) : 0.0L;

@@ -82,9 +82,7 @@ template <typename T, class Channel>
 void TDerivedSignal<T, Channel>::followSource()
 {
     sourceSampleCount_ = source_->getSampleCount();
-    const int sampleCount = std::max(sampleCountFor(sourceSampleCount_), 0);
-    const int blockSize = getBlockSize();
-    setCounts(sampleCount, sampleCount / blockSize + (sampleCount % blockSize != 0 ? 1 : 0));
+    setCountsWithPartialBlock(std::max(sampleCountFor(sourceSampleCount_), 0));
 }
 
 template <typename T, class Channel>

@@ -1,5 +1,7 @@
 #include "signal/ECGFilter.h"
 
+#include <span>
+
 #include "platform/Exception.h"
 #include "signal/AdaptiveGaussianFilter.h"
 #include "signal/ECGFilterStages.h"
@@ -12,6 +14,12 @@ constexpr const char* kConfigure = "TECGFilter::configure";
 bool isChainRate(int rateHz)
 {
     return rateHz == 250 || rateHz == 500 || rateHz == 800 || rateHz == 1000;
+}
+
+std::unique_ptr<TConvolutionFilter<short, short>> convolutionFilter(std::span<const double> table)
+{
+    const int length = static_cast<int>(table.size());
+    return std::make_unique<TConvolutionFilter<short, short>>(table.data(), length, length / 2);
 }
 
 }  // namespace
@@ -96,8 +104,7 @@ void TECGFilter::addLowPassStage(int rateHz)
             ECGFilterStages::traceSkippedStage(kConfigure, "low-pass", lowPassType_, rateHz);
             return;
         }
-        const int length = static_cast<int>(table.size());
-        lowPassFilter_ = std::make_unique<TConvolutionFilter<short, short>>(table.data(), length, length / 2);
+        lowPassFilter_ = convolutionFilter(table);
     }
     lowPassStage_ = std::make_unique<TGeneratedSignal<short, short>>(output_, lowPassFilter_.get());
     output_ = lowPassStage_.get();
@@ -110,8 +117,7 @@ void TECGFilter::addBaselineStage(int rateHz)
         ECGFilterStages::traceSkippedStage(kConfigure, "baseline", "", rateHz);
         return;
     }
-    const int length = static_cast<int>(table.size());
-    baselineFilter_ = std::make_unique<TConvolutionFilter<short, short>>(table.data(), length, length / 2);
+    baselineFilter_ = convolutionFilter(table);
     baselineStage_ = std::make_unique<TGeneratedSignal<short, short>>(output_, baselineFilter_.get());
     output_ = baselineStage_.get();
 }

@@ -17,26 +17,6 @@ namespace {
 
 constexpr int kRRAveragerSize = 8;
 
-// Lead columns of a beat.
-enum Column {
-    kFiducialColumn = 0,
-    kPColumn = 1,
-    kQColumn = 2,
-    kRColumn = 3,
-    kSColumn = 4,
-    kTColumn = 5,
-    kQrsPolarityColumn = 6,
-    kPPolarityColumn = 7,
-    kTPolarityColumn = 8,
-    kGroupedColumn = 9,
-    kQrsWidthColumn = 13,
-    kQrsAmplitudeColumn = 14,
-    kPRColumn = 15,
-    kQTColumn = 16,
-};
-
-enum BeatValue { kRR = 0, kMeanRR = 1, kHeartRate = 2 };
-
 // Taps 0 to 23 of the symmetric smoothing kernel; tap k equals tap 47 - k.
 constexpr double kSmoothingHalf[TOnlineQRSDetector::kSmoothingTaps / 2] = {
     -0.00416575, -0.00435634, -0.00486754, -0.00561775, -0.0064733, -0.00725617, -0.00775638, -0.00774813,
@@ -174,8 +154,8 @@ void TOnlineQRSDetector::mergeDetections(const std::vector<int>& counts)
     }
 
     // Detections within the refractory period of the last beat can never make a beat.
-    if (lastBeat_ && lastBeat_->getLeadValue(0, kFiducialColumn) > 0) {
-        const int refractoryEnd = signal_->timeToSample(lastBeat_->getLeadValue(0, kFiducialColumn) + 0.2);
+    if (lastBeat_ && lastBeat_->getLeadValue(0, TBeat::fiducialColumn) > 0) {
+        const int refractoryEnd = signal_->timeToSample(lastBeat_->getLeadValue(0, TBeat::fiducialColumn) + 0.2);
         for (int c = 0; c < channels; ++c) {
             while (!queues_[c].empty() && queues_[c].front().fiducial < refractoryEnd)
                 queues_[c].pop_front();
@@ -235,12 +215,12 @@ void TOnlineQRSDetector::finishBeats(std::array<BeatData, TSignal::kMaxChannels>
     // The refractory and held-beat limits are taken between sample positions
     // (L + 0.2 >= t with both times on the sample grid), so a candidate
     // exactly 0.2 s after the last beat is dropped at every position.
-    if (lastBeat_ && lastBeat_->getLeadValue(0, kFiducialColumn) > 0) {
-        const int last = signal_->timeToSample(lastBeat_->getLeadValue(0, kFiducialColumn));
+    if (lastBeat_ && lastBeat_->getLeadValue(0, TBeat::fiducialColumn) > 0) {
+        const int last = signal_->timeToSample(lastBeat_->getLeadValue(0, TBeat::fiducialColumn));
         if (fiducial <= offsetPosition(last, 0.2, rate)) return;
     }
-    if (heldBeat_ && heldBeat_->getLeadValue(0, kFiducialColumn) > 0) {
-        const int held = signal_->timeToSample(heldBeat_->getLeadValue(0, kFiducialColumn));
+    if (heldBeat_ && heldBeat_->getLeadValue(0, TBeat::fiducialColumn) > 0) {
+        const int held = signal_->timeToSample(heldBeat_->getLeadValue(0, TBeat::fiducialColumn));
         if (fiducial <= offsetPosition(held, 0.15, rate)) heldBeat_.reset();
     }
 
@@ -252,9 +232,9 @@ void TOnlineQRSDetector::finishBeats(std::array<BeatData, TSignal::kMaxChannels>
     std::vector<double> leadRRs;
     TBeat beat = measureBeat(fiducial, records, grouped, leadRRs);
     const double rr = leadRRs.empty() ? 0.0 : leadRRs[leadRRs.size() / 2];
-    beat.setBeatValue(kRR, rr);
-    beat.setBeatValue(kMeanRR, rr);
-    beat.setBeatValue(kHeartRate, rr > 0 ? 60.0 / rr : 0.0);
+    beat.setBeatValue(TBeat::rrValue, rr);
+    beat.setBeatValue(TBeat::meanRRValue, rr);
+    beat.setBeatValue(TBeat::heartRateValue, rr > 0 ? 60.0 / rr : 0.0);
 
     if (beatCounter_ == 0) {
         emitBeat(beat);
@@ -263,7 +243,7 @@ void TOnlineQRSDetector::finishBeats(std::array<BeatData, TSignal::kMaxChannels>
     }
 
     // An early beat seen by few leads is dropped, or held until the next beat tells whether it was real.
-    const double lastMeanRR = lastBeat_ ? lastBeat_->getBeatValue(kMeanRR) : 0.0;
+    const double lastMeanRR = lastBeat_ ? lastBeat_->getBeatValue(TBeat::meanRRValue) : 0.0;
     bool held = false;
     if (r < 0.6 && rr > 0 && rr < 1 && lastMeanRR > 0 && lastMeanRR < 2) {
         const bool fewLeads = r < 0.4;
@@ -278,7 +258,7 @@ void TOnlineQRSDetector::finishBeats(std::array<BeatData, TSignal::kMaxChannels>
         if (q > 1.7 && q < 4) {
             // The held beat split a long interval: it was real.
             emitBeat(previous);
-            beat.setBeatValue(kRR, rr - previous.getBeatValue(kRR));
+            beat.setBeatValue(TBeat::rrValue, rr - previous.getBeatValue(TBeat::rrValue));
             lastBeat_ = previous;
         } else {
             previous.setClassId(-1);
@@ -372,41 +352,41 @@ TBeat TOnlineQRSDetector::measureBeat(int fiducial, const std::array<BeatData, T
 
     for (int i = 0; i < channels; ++i) {
         const BeatData& d = records[i];
-        beat.setLeadValue(i, kFiducialColumn, t);
+        beat.setLeadValue(i, TBeat::fiducialColumn, t);
         const int waves[] = {d.P, d.Q, d.R, d.S, d.T};
         for (int w = 0; w < 5; ++w) {
-            if (present(waves[w])) beat.setLeadValue(i, kPColumn + w, timeOf(waves[w]));
+            if (present(waves[w])) beat.setLeadValue(i, TBeat::pWaveColumn + w, timeOf(waves[w]));
         }
-        beat.setLeadValue(i, kPPolarityColumn, d.pPolarity);
-        beat.setLeadValue(i, kQrsPolarityColumn, d.qrsPolarity);
-        beat.setLeadValue(i, kTPolarityColumn, d.tPolarity);
-        beat.setLeadValue(i, kGroupedColumn, grouped[i] ? 1 : 0);
+        beat.setLeadValue(i, TBeat::pPolarityColumn, d.pPolarity);
+        beat.setLeadValue(i, TBeat::qrsPolarityColumn, d.qrsPolarity);
+        beat.setLeadValue(i, TBeat::tPolarityColumn, d.tPolarity);
+        beat.setLeadValue(i, TBeat::groupedColumn, grouped[i] ? 1 : 0);
 
         if (present(d.Q) && present(d.S)) {
-            beat.setLeadValue(i, kQrsWidthColumn, span(d.S, 0.02, d.Q, -0.01));
+            beat.setLeadValue(i, TBeat::qrsWidthColumn, span(d.S, 0.02, d.Q, -0.01));
         } else if (present(d.R) && present(d.S)) {
-            beat.setLeadValue(i, kQrsWidthColumn, span(d.S, 0.02, d.R, -0.02));
+            beat.setLeadValue(i, TBeat::qrsWidthColumn, span(d.S, 0.02, d.R, -0.02));
         } else if (present(d.Q) && present(d.R)) {
-            beat.setLeadValue(i, kQrsWidthColumn, span(d.R, 0.02, d.Q, -0.01));
+            beat.setLeadValue(i, TBeat::qrsWidthColumn, span(d.R, 0.02, d.Q, -0.01));
         }
         if (present(d.R)) {
             // An absent baseline reads as a position outside the signal: 0.
             const int base = present(d.baseline) ? signal_->getSample(i, d.baseline) : 0;
-            beat.setLeadValue(i, kQrsAmplitudeColumn, std::abs(signal_->getSample(i, d.R) - base));
+            beat.setLeadValue(i, TBeat::qrsAmplitudeColumn, std::abs(signal_->getSample(i, d.R) - base));
         }
-        if (present(d.P) && present(d.Q)) beat.setLeadValue(i, kPRColumn, span(d.Q, -0.01, d.P, 0.01));
+        if (present(d.P) && present(d.Q)) beat.setLeadValue(i, TBeat::prColumn, span(d.Q, -0.01, d.P, 0.01));
         if (present(d.Q) && present(d.T)) {
-            beat.setLeadValue(i, kQTColumn, span(d.T, 0.1, d.Q, -0.01));
+            beat.setLeadValue(i, TBeat::qtColumn, span(d.T, 0.1, d.Q, -0.01));
         } else if (present(d.R) && present(d.T)) {
-            beat.setLeadValue(i, kQTColumn, span(d.T, 0.1, d.R, -0.02));
+            beat.setLeadValue(i, TBeat::qtColumn, span(d.T, 0.1, d.R, -0.02));
         }
 
         if (lastBeat_) {
             double rr = 0.0;
-            if (present(d.R) && timeOf(d.R) > 0 && lastBeat_->hasLeadValue(i, kRColumn)) {
-                rr = timeOf(d.R) - lastBeat_->getLeadValue(i, kRColumn);
+            if (present(d.R) && timeOf(d.R) > 0 && lastBeat_->hasLeadValue(i, TBeat::rWaveColumn)) {
+                rr = timeOf(d.R) - lastBeat_->getLeadValue(i, TBeat::rWaveColumn);
             } else {
-                rr = t - lastBeat_->getLeadValue(i, kFiducialColumn);
+                rr = t - lastBeat_->getLeadValue(i, TBeat::fiducialColumn);
             }
             if (rr > 0) leadRRs.insert(std::lower_bound(leadRRs.begin(), leadRRs.end(), rr), rr);
         }
@@ -479,9 +459,9 @@ void TOnlineQRSDetector::updateMeanRR(TBeat& beat, double rr, bool accepted)
             lastAveragerUpdate_ = beatCounter_;
         }
     }
-    beat.setBeatValue(kMeanRR, mean);
+    beat.setBeatValue(TBeat::meanRRValue, mean);
     const bool rateKnown = getCurrentTime() > 5 && rrAverager_->countPositive() >= 4 && mean > 0;
-    beat.setBeatValue(kHeartRate, rateKnown ? 60.0 / mean : 0.0);
+    beat.setBeatValue(TBeat::heartRateValue, rateKnown ? 60.0 / mean : 0.0);
 }
 
 void TOnlineQRSDetector::emitBeat(TBeat& beat)

@@ -31,8 +31,7 @@ TRawFileSignal<T>::TRawFileSignal(const char* fileName, int channels, int sample
         if ((size - headerSize_) % frameBytes() != 0)
             Traza::instancia()->imprimir(0, "signal file %s ends in part of a frame, which is not read",
                                          file_.getName().c_str());
-        const int count = static_cast<int>(frames);
-        setCounts(count, count / kBlockSize + (count % kBlockSize != 0 ? 1 : 0));
+        setCountsWithPartialBlock(static_cast<int>(frames));
     } else {
         writeHeader(nullptr, 0);
         if (file_.hasError()) throw Exception("error creating file");

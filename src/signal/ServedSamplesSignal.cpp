@@ -12,8 +12,7 @@ TServedSamplesSignal::TServedSamplesSignal(TSignal& source)
     createChannels<TChannel>();
     setBits(source.getBits());
     setRange(source.getMinValue(), source.getMaxValue());
-    const int count = source.getSampleCount();
-    setCounts(count, count / getBlockSize() + (count % getBlockSize() != 0 ? 1 : 0));
+    setCountsWithPartialBlock(source.getSampleCount());
 }
 
 int TServedSamplesSignal::getSample(int channel, int index)

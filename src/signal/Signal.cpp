@@ -54,6 +54,11 @@ void TSignal::setCounts(int sampleCount, int blockCount)
     blockCount_ = blockCount;
 }
 
+void TSignal::setCountsWithPartialBlock(int sampleCount)
+{
+    setCounts(sampleCount, sampleCount / blockSize_ + (sampleCount % blockSize_ != 0 ? 1 : 0));
+}
+
 double TSignal::getDuration() const
 {
     return static_cast<double>(sampleCount_) / sampleRateHz_;

@@ -149,6 +149,8 @@ protected:
     void createChannels();
 
     void setCounts(int sampleCount, int blockCount);
+    // setCounts with as many blocks as hold sampleCount, a partial last block included.
+    void setCountsWithPartialBlock(int sampleCount);
 
     // The loaded block (channel, block) is loaded afresh at its next getBlock
     // that finds it unreferenced (while a reader holds it, readers keep
