@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int heartRateValue = 2;
 constexpr double shortestEpisodeSec = 5.0;
 
 }  // namespace
@@ -38,7 +37,7 @@ void TArrhythmiaAnalysis::reset()
 void TArrhythmiaAnalysis::processBeat(const TBeat& beat)
 {
     lastBeatSec_ = beat.getTime();
-    advance(beat.getBeatValue(heartRateValue), lastBeatSec_);
+    advance(beat.getBeatValue(TBeat::heartRateValue), lastBeatSec_);
 }
 
 void TArrhythmiaAnalysis::finish()

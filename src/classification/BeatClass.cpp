@@ -17,11 +17,6 @@ namespace {
 constexpr double windowBeforeSec = 0.1;
 constexpr double windowAfterSec = 0.4;
 
-constexpr int qrsPolarityColumn = 6;
-constexpr int qrsWidthColumn = 13;
-constexpr int rrValue = 0;
-constexpr int meanRRValue = 1;
-
 int saturatingAdd(int sum, long long value)
 {
     return saturatingCast<int>(static_cast<long long>(sum) + value);
@@ -86,8 +81,8 @@ void TBeatClass::recomputeRR()
     TBeat beat;
     for (const int beatId : beatIds_) {
         if (!beatList_->getBeat(beatId, beat)) continue;
-        rrSumSec_ += beat.getBeatValue(rrValue);
-        rrDifferenceSumSec_ += beat.getBeatValue(rrValue) - beat.getBeatValue(meanRRValue);
+        rrSumSec_ += beat.getBeatValue(TBeat::rrValue);
+        rrDifferenceSumSec_ += beat.getBeatValue(TBeat::rrValue) - beat.getBeatValue(TBeat::meanRRValue);
     }
 }
 
@@ -130,7 +125,8 @@ VectorPropio TBeatClass::getBeatVector(const TBeat& beat, int lead) const
 {
     VectorPropio window(templateLength_);
     if (!isLead(lead)) return window;
-    const long double startSec = static_cast<long double>(beat.getLeadValue(lead, 0)) - windowBeforeSec;
+    const long double startSec =
+        static_cast<long double>(beat.getLeadValue(lead, TBeat::fiducialColumn)) - windowBeforeSec;
     const int start = ExtendedPrecision::truncate(startSec * signal_->getSampleRate());
     signal_->getSamples(lead, start, templateLength_, window.getData());
     window.subtract(window.mean());
@@ -191,13 +187,14 @@ void TBeatClass::applyBeat(const TBeat& beat, int sign)
             templateSums_[i] += window;
         else
             templateSums_[i] -= window;
-        const int polarity = saturatingCast<int>(beat.getLeadValue(lead, qrsPolarityColumn));
+        const int polarity = saturatingCast<int>(beat.getLeadValue(lead, TBeat::qrsPolarityColumn));
         leadIntegerSums_[i] = saturatingAdd(leadIntegerSums_[i], static_cast<long long>(sign) * polarity);
-        if (beat.hasLeadValue(lead, qrsWidthColumn)) leadSumsSec_[i] += sign * beat.getLeadValue(lead, qrsWidthColumn);
+        if (beat.hasLeadValue(lead, TBeat::qrsWidthColumn))
+            leadSumsSec_[i] += sign * beat.getLeadValue(lead, TBeat::qrsWidthColumn);
     }
-    const double rr = beat.getBeatValue(rrValue);
+    const double rr = beat.getBeatValue(TBeat::rrValue);
     rrSumSec_ += sign * rr;
-    rrDifferenceSumSec_ += sign * (rr - beat.getBeatValue(meanRRValue));
+    rrDifferenceSumSec_ += sign * (rr - beat.getBeatValue(TBeat::meanRRValue));
 }
 
 void TBeatClass::writeCode(TBeat& beat) const

@@ -21,17 +21,16 @@ std::array<std::string, 4> TBeatClassificator::rrSubtypeLabels_ = {"RR indetermi
 namespace {
 
 constexpr int otherType = 4;
-constexpr int rrValue = 0;
-constexpr int meanRRValue = 1;
-constexpr int qrsPolarityColumn = 6;
-constexpr int qrsWidthColumn = 13;
 
 constexpr int maxCopyCandidates = 30;
 constexpr double copyRRToleranceSec = 0.2;
 constexpr double copyRRDifferenceToleranceSec = 0.1;
 constexpr double matchingSimilarity = 0.95;
 
-int qrsMark(const TBeat& beat, int lead) { return saturatingCast<int>(beat.getLeadValue(lead, qrsPolarityColumn)); }
+int qrsMark(const TBeat& beat, int lead)
+{
+    return saturatingCast<int>(beat.getLeadValue(lead, TBeat::qrsPolarityColumn));
+}
 
 // The classes of a labelling in sorted order with their spectra, each lead's
 // transformed the first time a comparison needs it.
@@ -258,8 +257,8 @@ void TBeatClassificator::labelClasses()
 
 bool TBeatClassificator::isRegular(const TBeat& beat) const
 {
-    const double rr = beat.getBeatValue(rrValue);
-    const double meanRR = beat.getBeatValue(meanRRValue);
+    const double rr = beat.getBeatValue(TBeat::rrValue);
+    const double meanRR = beat.getBeatValue(TBeat::meanRRValue);
     const double ratio = meanRR > 0 ? rr / meanRR : 0.0;
     return rr >= 0.5 && rr <= 2.0 && ratio > 0.9;
 }
@@ -281,8 +280,8 @@ int TBeatClassificator::getRhythmType(const TBeat& beat) const
 
     std::optional<double> narrowest;
     for (int lead = 0; lead < signal_->getChannelCount(); ++lead) {
-        if (qrsMark(beat, lead) == 0 || !beat.hasLeadValue(lead, qrsWidthColumn)) continue;
-        const double width = beat.getLeadValue(lead, qrsWidthColumn);
+        if (qrsMark(beat, lead) == 0 || !beat.hasLeadValue(lead, TBeat::qrsWidthColumn)) continue;
+        const double width = beat.getLeadValue(lead, TBeat::qrsWidthColumn);
         if (!narrowest || width < *narrowest) narrowest = width;
     }
     return narrowest.value_or(0.0) > 0.14 ? 1 : 0;

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int rrValue = 0;
-constexpr int meanRRValue = 1;
-constexpr int fiducialColumn = 0;
-constexpr int qrsPolarityColumn = 6;
-
 VectorPropio halvedTwice(const VectorPropio& v) { return VectorPropio::downsample(VectorPropio::downsample(v)); }
 
 VectorPropio unit(VectorPropio v)
@@ -40,20 +35,20 @@ TBeatCluster::TBeatCluster(int id, TWaveletTransform* transform, double beforeSe
 
 double TBeatCluster::rrRatioOf(const TBeat& beat)
 {
-    const double meanRR = beat.getBeatValue(meanRRValue);
-    return meanRR > 0 ? beat.getBeatValue(rrValue) / meanRR : 0.0;
+    const double meanRR = beat.getBeatValue(TBeat::meanRRValue);
+    return meanRR > 0 ? beat.getBeatValue(TBeat::rrValue) / meanRR : 0.0;
 }
 
 int TBeatCluster::leadMark(const TBeat& beat, int lead)
 {
-    return saturatingCast<int>(beat.getLeadValue(lead, qrsPolarityColumn));
+    return saturatingCast<int>(beat.getLeadValue(lead, TBeat::qrsPolarityColumn));
 }
 
 VectorPropio TBeatCluster::getBeatVector(const TBeat& beat, int lead) const
 {
     VectorPropio window(windowLength_);
     const long double startSec =
-        static_cast<long double>(beat.getLeadValue(lead, fiducialColumn)) - static_cast<long double>(beforeSec_);
+        static_cast<long double>(beat.getLeadValue(lead, TBeat::fiducialColumn)) - static_cast<long double>(beforeSec_);
     const int start = ExtendedPrecision::truncate(startSec * scale_->getSampleRate());
     scale_->getSamples(lead, start, windowLength_, window.getData());
     return halvedTwice(window);
@@ -102,7 +97,7 @@ double TBeatCluster::correlation(const VectorPropio& unitBeatVector, int lead) c
 
 double TBeatCluster::getRRDistance(const TBeat& beat) const
 {
-    return std::abs(rrSec_ - beat.getBeatValue(rrValue));
+    return std::abs(rrSec_ - beat.getBeatValue(TBeat::rrValue));
 }
 
 double TBeatCluster::getRRRatioDistance(const TBeat& beat) const
@@ -125,7 +120,7 @@ void TBeatCluster::addBeat(const TBeat& beat)
         VectorPropio& t = templates_[static_cast<std::size_t>(lead)];
         t = unit(VectorPropio::add(VectorPropio::scale(w, unit(getBeatVector(beat, lead))), VectorPropio::scale(1 - w, t)));
     }
-    rrSec_ = (1 - w) * rrSec_ + w * beat.getBeatValue(rrValue);
+    rrSec_ = (1 - w) * rrSec_ + w * beat.getBeatValue(TBeat::rrValue);
     rrRatio_ = (1 - w) * rrRatio_ + w * rrRatioOf(beat);
     weight_ = w * 0.5;
     members_.insert(beat.getId());

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int rrValue = 0;
-
 TBeatClass& classOfCode(TBeatClassification& classification, int code)
 {
     TBeatClass* beatClass = classification.getClass(code);
@@ -43,7 +41,7 @@ TBeatClusterGroup* TBeatClusterizer::createGroup()
 void TBeatClusterizer::classify(const TBeat& beat, bool cluster)
 {
     TBeatClassification& classification = *getClassification();
-    if (!cluster || !(beat.getBeatValue(rrValue) > 0) || groups_.empty()) {
+    if (!cluster || !(beat.getBeatValue(TBeat::rrValue) > 0) || groups_.empty()) {
         classification.getUnclassifiedClass()->addBeat(beat.getId());
         return;
     }

@@ -2,13 +2,6 @@
 
 #include "signal/Beat.h"
 
-namespace {
-
-constexpr int rrValue = 0;
-constexpr int fiducialColumn = 0;
-
-}  // namespace
-
 TPauseAnalysis::TPauseAnalysis(double pauseIntervalSec)
     : pauseIntervalSec_(pauseIntervalSec),
       pauses_(addEpisodeResults("PAUSE", "Cantidad total de pausas", "Cantidad total de pausas por hora", "Pausas"))
@@ -22,7 +15,7 @@ void TPauseAnalysis::reset()
 
 void TPauseAnalysis::processBeat(const TBeat& beat)
 {
-    const double rrSec = beat.getBeatValue(rrValue);
+    const double rrSec = beat.getBeatValue(TBeat::rrValue);
     if (!(rrSec > pauseIntervalSec_)) return;
-    pauses_.record(beat.getTime(), beat.getLeadValue(0, fiducialColumn) - rrSec, rrSec, rrSec);
+    pauses_.record(beat.getTime(), beat.getLeadValue(0, TBeat::fiducialColumn) - rrSec, rrSec, rrSec);
 }

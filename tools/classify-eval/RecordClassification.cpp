@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "classification/BeatClass.h"
 #include "classification/PostTestClassification.h"
@@ -24,11 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTypeLabels[TBeatClassification::basicTypeCount] = {"Normal", "Ventricular", "Fusion",
                                                                           "Supraventricular", "Other"};
-
-double percent(long long part, long long whole)
-{
-    return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
-}
 
 // The display labels are process-wide and can be set only once.
 void installTypeLabels()
@@ -100,6 +96,7 @@ std::string classFilePath(const std::string& name)
         .string();
 }
 
+// The reference beats that have an AAMI class, with it.
 struct Reference {
     std::vector<double> beatSec;
     std::vector<Aami> beatClass;
@@ -108,18 +105,12 @@ struct Reference {
 
 Reference readReference(const std::string& annotationPath, double rate, double recordEndSec)
 {
+    qrseval::ReferenceBeats annotated = qrseval::readReferenceBeats(annotationPath, rate, recordEndSec);
     Reference reference;
-    bool inFlutter = false;
-    for (const wfdb::Annotation& annotation : wfdb::readAnnotations(annotationPath)) {
-        const double t = static_cast<double>(annotation.sample) / rate;
-        if (annotation.code == wfdb::kFlutterStart && !inFlutter) {
-            reference.window.excludedSec.emplace_back(t, recordEndSec);
-            inFlutter = true;
-        } else if (annotation.code == wfdb::kFlutterEnd && inFlutter) {
-            reference.window.excludedSec.back().second = t;
-            inFlutter = false;
-        } else if (const auto aami = aamiClassOf(annotation.code)) {
-            reference.beatSec.push_back(t);
+    reference.window = std::move(annotated.window);
+    for (std::size_t i = 0; i < annotated.beatSec.size(); ++i) {
+        if (const auto aami = aamiClassOf(annotated.beatCode[i])) {
+            reference.beatSec.push_back(annotated.beatSec[i]);
             reference.beatClass.push_back(*aami);
         }
     }
@@ -168,12 +159,12 @@ std::optional<Aami> aamiClassOf(int annotationCode)
 
 double LabelCounts::sensitivity() const
 {
-    return percent(foundBeats, referenceBeats);
+    return qrseval::percent(foundBeats, referenceBeats);
 }
 
 double LabelCounts::positivePredictivity() const
 {
-    return percent(rightBeats, labelledBeats);
+    return qrseval::percent(rightBeats, labelledBeats);
 }
 
 LabelCounts& LabelCounts::operator+=(const LabelCounts& other)
@@ -208,7 +199,7 @@ std::optional<Aami> ClassRow::majority() const
 
 double RecordFigures::purity() const
 {
-    return percent(majorityInClasses, pairedInClasses);
+    return qrseval::percent(majorityInClasses, pairedInClasses);
 }
 
 RecordFigures& RecordFigures::operator+=(const RecordFigures& other)
@@ -278,7 +269,7 @@ RecordFigures classifyRecord(const std::string& recordPath, const EvaluationOpti
     for (int id = 0; id < beats.getCount(); ++id) {
         TBeat beat;
         if (!beats.getBeat(id, beat) || !beat.isValid()) continue;
-        detectedSec.push_back(beat.getLeadValue(0, 0));
+        detectedSec.push_back(beat.getLeadValue(0, TBeat::fiducialColumn));
         const auto found = classOfBeat.find(id);
         const int code = found == classOfBeat.end() ? 0 : found->second;
         detectedClass.push_back(code);

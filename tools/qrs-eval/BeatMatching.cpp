@@ -6,16 +6,19 @@
 
 namespace qrseval {
 
+double percent(long long part, long long whole)
+{
+    return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
 double MatchCounts::sensitivity() const
 {
-    const long long references = truePositives + falseNegatives;
-    return references > 0 ? 100.0 * static_cast<double>(truePositives) / static_cast<double>(references) : 0.0;
+    return percent(truePositives, truePositives + falseNegatives);
 }
 
 double MatchCounts::positivePredictivity() const
 {
-    const long long detections = truePositives + falsePositives;
-    return detections > 0 ? 100.0 * static_cast<double>(truePositives) / static_cast<double>(detections) : 0.0;
+    return percent(truePositives, truePositives + falsePositives);
 }
 
 MatchCounts& MatchCounts::operator+=(const MatchCounts& other)

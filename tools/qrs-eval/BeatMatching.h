@@ -11,6 +11,9 @@
 
 namespace qrseval {
 
+// 100 * part / whole; 0 when whole is not above 0.
+double percent(long long part, long long whole);
+
 struct MatchCounts {
     long long truePositives = 0;
     long long falseNegatives = 0;

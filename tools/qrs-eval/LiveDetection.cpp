@@ -22,19 +22,13 @@ constexpr int kBufferSize = 81920;
 constexpr int kBeatListCapacity = 10000;
 constexpr double kUnitMvPerCount = 2 * ecgsynth::kRangeMv / (1 << ecgsynth::kResolutionBits);
 
-void setUnitScale(TSignal& signal)
-{
-    signal.setBits(ecgsynth::kResolutionBits);
-    signal.setRange(-ecgsynth::kRangeMv, ecgsynth::kRangeMv);
-}
-
 class BeatCollector final : public IOnlineQRSDetectorObserver {
 public:
     explicit BeatCollector(LiveListener* listener) : listener_(listener) {}
 
     void beatDetected(TOnlineQRSDetector*, const TBeat& beat) override
     {
-        beats.push_back({beat.getLeadValue(0, 0), beat.isValid()});
+        beats.push_back({beat.getLeadValue(0, TBeat::fiducialColumn), beat.isValid()});
         if (listener_ != nullptr) listener_->beatDetected(beat);
     }
 
@@ -45,6 +39,12 @@ private:
 };
 
 }  // namespace
+
+void setUnitScale(TSignal& signal)
+{
+    signal.setBits(ecgsynth::kResolutionBits);
+    signal.setRange(-ecgsynth::kRangeMv, ecgsynth::kRangeMv);
+}
 
 UnitLeads unitLeads(const wfdb::Record& record)
 {

@@ -49,6 +49,9 @@ struct LiveOptions {
     LiveListener* listener = nullptr;
 };
 
+// Gives a signal the acquisition unit's scale: 12 bits over -5.34..5.34 mV.
+void setUnitScale(TSignal& signal);
+
 // One vector per lead of 1000 Hz unit counts, all of the same length.
 using UnitLeads = std::vector<std::vector<short>>;
 

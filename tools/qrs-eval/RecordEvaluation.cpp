@@ -6,29 +6,34 @@
 
 namespace qrseval {
 
+ReferenceBeats readReferenceBeats(const std::string& annotationPath, double rateHz, double recordEndSec)
+{
+    ReferenceBeats reference;
+    bool inFlutter = false;
+    for (const wfdb::Annotation& annotation : wfdb::readAnnotations(annotationPath)) {
+        const double t = static_cast<double>(annotation.sample) / rateHz;
+        if (annotation.code == wfdb::kFlutterStart && !inFlutter) {
+            reference.window.excludedSec.emplace_back(t, recordEndSec);
+            inFlutter = true;
+        } else if (annotation.code == wfdb::kFlutterEnd && inFlutter) {
+            reference.window.excludedSec.back().second = t;
+            inFlutter = false;
+        } else if (wfdb::isBeatAnnotation(annotation.code)) {
+            reference.beatSec.push_back(t);
+            reference.beatCode.push_back(annotation.code);
+        }
+    }
+    return reference;
+}
+
 RecordResult evaluateRecord(const std::string& recordPath, const LiveOptions& options)
 {
     const wfdb::Record record = wfdb::readRecord(recordPath);
-    const std::vector<wfdb::Annotation> annotations = wfdb::readAnnotations(recordPath + ".atr");
     const double rate = record.header.samplingFrequencyHz;
-    const double recordEndSec = static_cast<double>(record.length()) / rate;
-
-    EvaluationWindow window;
+    ReferenceBeats reference =
+        readReferenceBeats(recordPath + ".atr", rate, static_cast<double>(record.length()) / rate);
+    EvaluationWindow& window = reference.window;
     window.fromSec = kLearningSec;
-    std::vector<double> referenceSec;
-    bool inFlutter = false;
-    for (const wfdb::Annotation& annotation : annotations) {
-        const double t = static_cast<double>(annotation.sample) / rate;
-        if (annotation.code == wfdb::kFlutterStart && !inFlutter) {
-            window.excludedSec.emplace_back(t, recordEndSec);
-            inFlutter = true;
-        } else if (annotation.code == wfdb::kFlutterEnd && inFlutter) {
-            window.excludedSec.back().second = t;
-            inFlutter = false;
-        } else if (wfdb::isBeatAnnotation(annotation.code)) {
-            referenceSec.push_back(t);
-        }
-    }
 
     const LiveRun run = runLive(unitLeads(record), options);
     window.toSec = run.processedSec - kTailMarginSec;
@@ -41,8 +46,8 @@ RecordResult evaluateRecord(const std::string& recordPath, const LiveOptions& op
         allSec.push_back(beat.fiducialSec);
         if (beat.valid) result.validBeatsSec.push_back(beat.fiducialSec);
     }
-    result.validBeats = matchBeats(referenceSec, result.validBeatsSec, window);
-    result.allBeats = matchBeats(referenceSec, allSec, window);
+    result.validBeats = matchBeats(reference.beatSec, result.validBeatsSec, window);
+    result.allBeats = matchBeats(reference.beatSec, allSec, window);
     return result;
 }
 

@@ -14,6 +14,18 @@ namespace qrseval {
 inline constexpr double kLearningSec = 300;
 inline constexpr double kTailMarginSec = 2;
 
+// A record's reference: the time of every beat annotation with its code, in
+// file order, and a window whose excluded spans are the flutter episodes (an
+// episode left open runs to recordEndSec); its bounds are left to the caller.
+struct ReferenceBeats {
+    std::vector<double> beatSec;
+    std::vector<int> beatCode;
+    EvaluationWindow window;
+};
+
+// Throws Exception when the annotation file is missing or malformed.
+ReferenceBeats readReferenceBeats(const std::string& annotationPath, double rateHz, double recordEndSec);
+
 struct RecordResult {
     std::string name;
     MatchCounts validBeats;  // the primary figure

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ecgsynth/FrameCodec.h"
 #include "signal/BeatList.h"
 
 namespace qrseval {
@@ -29,8 +28,7 @@ std::unique_ptr<TBufferedSignal<short>> storedRecording(const UnitLeads& leads)
     const int length = leads.empty() ? 0 : static_cast<int>(leads.front().size());
     const int buffer = std::max(1, (length + kBlockSize - 1) / kBlockSize) * kBlockSize;
     auto signal = std::make_unique<TBufferedSignal<short>>(kBlockSize, buffer, channels, kUnitRateHz);
-    signal->setBits(ecgsynth::kResolutionBits);
-    signal->setRange(-ecgsynth::kRangeMv, ecgsynth::kRangeMv);
+    setUnitScale(*signal);
     std::vector<const short*> perChannel;
     for (const auto& lead : leads)
         perChannel.push_back(lead.data());

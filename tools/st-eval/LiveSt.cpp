@@ -15,9 +15,6 @@ namespace steval {
 namespace {
 
 constexpr int kLowPassBufferBlocks = 100;
-constexpr int kFiducialColumn = 0;
-constexpr int kRrValue = 0;
-constexpr int kHeartRateValue = 2;
 
 class StChain final : public qrseval::LiveListener {
 public:
@@ -43,11 +40,11 @@ public:
         averager_->addBeat(beat);
         if (!beat.isValid()) return;
         MeasuredBeat measured;
-        measured.fiducialSec = beat.getLeadValue(0, kFiducialColumn);
-        measured.heartRateBpm = beat.getBeatValue(kHeartRateValue);
+        measured.fiducialSec = beat.getLeadValue(0, TBeat::fiducialColumn);
+        measured.heartRateBpm = beat.getBeatValue(TBeat::heartRateValue);
         for (int lead = 0; lead < lowPassed_->getChannelCount(); ++lead) {
             measured.leads.push_back(
-                AutomaticSt::measure(*averager_, delineator_, lead, beat.getBeatValue(kRrValue), gainUv_));
+                AutomaticSt::measure(*averager_, delineator_, lead, beat.getBeatValue(TBeat::rrValue), gainUv_));
         }
         if (observer_ != nullptr) observer_->beatMeasured(beat, *averager_, measured);
         beats.push_back(std::move(measured));
