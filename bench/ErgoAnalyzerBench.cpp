@@ -7,11 +7,7 @@
 // trigeminy, supraventricular beats, pauses and slow and fast stretches.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "BasicTypeLabels.h"

@@ -7,13 +7,9 @@
 // labelClasses; the budget is 3 s.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "BasicTypeLabels.h"

@@ -7,12 +7,8 @@
 // both saves). The budget is 1 s on one core.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "BasicTypeLabels.h"

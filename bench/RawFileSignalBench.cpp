@@ -7,12 +7,8 @@
 // the next (a filter or resampler over one lead).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "TempFile.h"

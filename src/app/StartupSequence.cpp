@@ -17,7 +17,7 @@ StartupSequence::~StartupSequence() = default;
 
 std::string StartupSequence::traceFolder()
 {
-    return getSpecialFolderPath(CSIDL_COMMON_APPDATA) + "Ulvetta/" + "OstrelineZurozidavo" + "/" + "Traza";
+    return getSpecialFolderPath(CSIDL_COMMON_APPDATA) + "Ulvetta/OstrelineZurozidavo/Traza";
 }
 
 int StartupSequence::run()

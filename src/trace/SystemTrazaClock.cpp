@@ -1,8 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <ctime>
-#include <fcntl.h>
-#include <limits>
-#include <sys/stat.h>
 
 #include "trace/TrazaClock.h"
 
@@ -11,11 +10,8 @@ namespace {
 // Saturating: some file systems (tmpfs, btrfs) keep times far past what a file time can hold.
 std::int64_t toFileTime(std::int64_t seconds, std::int64_t nanoseconds)
 {
-    const __int128 time = static_cast<__int128>(kFileTimeUnixEpoch) +
-                          static_cast<__int128>(seconds) * kFileTimeUnitsPerSecond + nanoseconds / 100;
-    if (time < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
-    if (time > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(time);
+    return saturatedFileTime(static_cast<__int128>(kFileTimeUnixEpoch) +
+                             static_cast<__int128>(seconds) * kFileTimeUnitsPerSecond + nanoseconds / 100);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 
 #include "platform/ApplicationDataFolder.h"
 #include "platform/Encoding.h"
@@ -128,10 +127,7 @@ void Traza::crearCarpeta()
 
 std::int64_t Traza::restarDias(std::int64_t fileTime, std::int32_t dias)
 {
-    const __int128 limite = static_cast<__int128>(fileTime) - static_cast<__int128>(dias) * kUnidadesPorDia;
-    if (limite < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
-    if (limite > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(limite);
+    return saturatedFileTime(static_cast<__int128>(fileTime) - static_cast<__int128>(dias) * kUnidadesPorDia);
 }
 
 void Traza::borrarArchivosViejos()

@@ -3,6 +3,7 @@
 // system clock serves the program; tests set the day and age files freely.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,14 @@ struct LocalTime {
 // File times are 100-nanosecond units since 1 January 1601, UTC.
 constexpr std::int64_t kFileTimeUnitsPerSecond = 10'000'000;
 constexpr std::int64_t kFileTimeUnixEpoch = 116'444'736'000'000'000;  // 1970-01-01 as a file time
+
+// A file time worked out in 128 bits, saturated to what a file time holds: it never wraps.
+constexpr std::int64_t saturatedFileTime(__int128 time)
+{
+    if (time < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+    if (time > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(time);
+}
 
 class TrazaClock {
 public:

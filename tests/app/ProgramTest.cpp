@@ -4,16 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <regex>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
+#include "platform/ChildProcess.h"
 #include "platform/RegistryFile.h"
 #include "platform/VersionInfo.h"
 #include "support/TempFolder.h"
@@ -27,16 +27,14 @@ protected:
     pid_t start()
     {
         const std::string program = std::string(std::getenv("OSTRELINE_BINARY_DIR")) + "/bin/ostreline";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
+        return startChild([&] {
             ::setenv("OSTRELINE_COMMON_APPDATA", temp.file("appdata").c_str(), 1);
             ::setenv("OSTRELINE_REGISTRY", temp.file("registry.ini").c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
+            return 127;
+        });
     }
 
     std::string traceFile() const
@@ -57,13 +55,6 @@ protected:
         }
         return false;
     }
-
-    static int exitCodeOf(pid_t pid)
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
 };
 
 TEST_P(ProgramTest, ATerminationSignalEndsTheRunNormally)
@@ -72,7 +63,7 @@ TEST_P(ProgramTest, ATerminationSignalEndsTheRunNormally)
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitForStartLine());
     ::kill(pid, GetParam());
-    EXPECT_EQ(exitCodeOf(pid), 0);
+    EXPECT_EQ(waitChild(pid), 0);
 
     const std::string trace = readFileBytes(traceFile());
     const std::string time = R"(\d\d:\d\d:\d\d:\d{4})";
