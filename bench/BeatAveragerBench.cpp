@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "signal/Beat.h"
-#include "signal/BeatAverager.h"
-#include "signal/BufferedSignal.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatAverager.h"
+#include "signal/core/BufferedSignal.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "signal/BufferedSignal.h"
+#include "signal/core/BufferedSignal.h"
 
 namespace {
 

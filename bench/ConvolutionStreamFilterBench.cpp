@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "signal/BufferedSignal.h"
-#include "signal/ConvolutionStreamFilter.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/filters/ConvolutionStreamFilter.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <memory>
 #include <vector>
 
-#include "signal/Beat.h"
-#include "signal/BeatAverager.h"
-#include "signal/BufferedBeatList.h"
-#include "signal/BufferedSignal.h"
-#include "signal/ECGFilter.h"
-#include "signal/ECGStreamFilter.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatAverager.h"
+#include "signal/beats/BufferedBeatList.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/filters/ECGFilter.h"
+#include "signal/filters/ECGStreamFilter.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "classification/PauseAnalysis.h"
 #include "classification/RawFileBeatClassification.h"
 #include "classification/TrigeminyAnalysis.h"
-#include "signal/Beat.h"
-#include "signal/BufferedBeatList.h"
-#include "signal/BufferedSignal.h"
-#include "signal/RawFileBeatList.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BufferedBeatList.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/files/RawFileBeatList.h"
 
 namespace {
 

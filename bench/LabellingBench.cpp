@@ -17,9 +17,9 @@
 #include "classification/BeatClass.h"
 #include "classification/BeatClassificator.h"
 #include "classification/RawFileBeatClassification.h"
-#include "signal/Beat.h"
-#include "signal/BufferedBeatList.h"
-#include "signal/BufferedSignal.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BufferedBeatList.h"
+#include "signal/core/BufferedSignal.h"
 
 namespace {
 

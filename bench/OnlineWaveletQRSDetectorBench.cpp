@@ -13,10 +13,10 @@
 #include <numbers>
 #include <vector>
 
-#include "signal/BeatList.h"
-#include "signal/BufferedBeatList.h"
-#include "signal/BufferedSignal.h"
-#include "signal/OnlineWaveletQRSDetector.h"
+#include "signal/beats/BeatList.h"
+#include "signal/beats/BufferedBeatList.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/detection/OnlineWaveletQRSDetector.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "classification/RawFileBeatClassification.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "qrs-eval/StoredRecording.h"
-#include "signal/Beat.h"
-#include "signal/BufferedBeatList.h"
-#include "signal/BufferedSignal.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BufferedBeatList.h"
+#include "signal/core/BufferedSignal.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TempFile.h"
-#include "signal/RawFileSignal.h"
+#include "signal/files/RawFileSignal.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "signal/BufferedSignal.h"
-#include "signal/ECGWaveletTransform.h"
-#include "signal/ResampledSignal.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/core/ResampledSignal.h"
+#include "signal/wavelets/ECGWaveletTransform.h"
 
 namespace {
 

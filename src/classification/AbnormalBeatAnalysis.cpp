@@ -1,6 +1,6 @@
 #include "classification/AbnormalBeatAnalysis.h"
 
-#include "signal/Beat.h"
+#include "signal/beats/Beat.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 //   "RUN_EVENTS": "Eventos de taquicardia", (start, duration, beats) per run
 
 #include "classification/ErgoAnalysis.h"
-#include "signal/Event.h"
+#include "signal/results/Event.h"
 
 class TAbnormalBeatAnalysis : public TErgoAnalysis {
 public:

@@ -1,6 +1,6 @@
 #include "classification/ArrhythmiaAnalysis.h"
 
-#include "signal/Beat.h"
+#include "signal/beats/Beat.h"
 
 namespace {
 

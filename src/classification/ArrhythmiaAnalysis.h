@@ -22,7 +22,7 @@
 #include <array>
 
 #include "classification/ErgoAnalysis.h"
-#include "signal/SumGroupTrend.h"
+#include "signal/results/SumGroupTrend.h"
 
 class TArrhythmiaAnalysis : public TErgoAnalysis {
 public:

@@ -6,10 +6,10 @@
 #include "classification/LabelText.h"
 #include "platform/Exception.h"
 #include "platform/Saturate.h"
-#include "signal/Beat.h"
-#include "signal/BeatList.h"
-#include "signal/ExtendedPrecision.h"
-#include "signal/Signal.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
+#include "signal/core/ExtendedPrecision.h"
+#include "signal/core/Signal.h"
 
 namespace {
 

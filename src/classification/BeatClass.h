@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "signal/VectorPropio.h"
+#include "signal/core/VectorPropio.h"
 
 class TBeat;
 class TBeatList;

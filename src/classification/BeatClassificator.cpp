@@ -5,15 +5,15 @@
 #include <optional>
 
 #include "classification/BeatClass.h"
-#include "classification/BeatClassificatorObserver.h"
 #include "classification/BeatClassification.h"
+#include "classification/BeatClassificatorObserver.h"
 #include "classification/LabelRules.h"
 #include "classification/TemplateCorrelator.h"
 #include "platform/Saturate.h"
-#include "signal/Beat.h"
-#include "signal/BeatList.h"
-#include "signal/OnlineQRSDetector.h"
-#include "signal/Signal.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
+#include "signal/core/Signal.h"
+#include "signal/detection/OnlineQRSDetector.h"
 
 std::array<std::string, 4> TBeatClassificator::rrSubtypeLabels_ = {"RR indeterminado", "RR prematuro",
                                                                    "RR compensatorio", "RR normal"};

@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-#include "signal/OnlineQRSDetectorObserver.h"
+#include "signal/detection/OnlineQRSDetectorObserver.h"
 
 class IBeatClassificatorObserver;
 class TBeat;

@@ -4,10 +4,10 @@
 
 #include "classification/BeatClass.h"
 #include "platform/Saturate.h"
-#include "signal/Beat.h"
-#include "signal/ExtendedPrecision.h"
-#include "signal/Signal.h"
-#include "signal/WaveletTransform.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/ExtendedPrecision.h"
+#include "signal/core/Signal.h"
+#include "signal/wavelets/WaveletTransform.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <set>
 #include <vector>
 
-#include "signal/VectorPropio.h"
+#include "signal/core/VectorPropio.h"
 
 class TBeat;
 class TBeatClass;

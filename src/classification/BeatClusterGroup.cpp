@@ -5,9 +5,9 @@
 
 #include "classification/BeatCluster.h"
 #include "classification/BeatClusterGroupObserver.h"
-#include "signal/Beat.h"
-#include "signal/Signal.h"
-#include "signal/WaveletTransform.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/Signal.h"
+#include "signal/wavelets/WaveletTransform.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include <optional>
 #include <vector>
 
-#include "signal/VectorPropio.h"
+#include "signal/core/VectorPropio.h"
 
 class IBeatClusterGroupObserver;
 class TBeat;

@@ -4,7 +4,7 @@
 #include "classification/BeatClassification.h"
 #include "classification/BeatCluster.h"
 #include "classification/BeatClusterGroup.h"
-#include "signal/Beat.h"
+#include "signal/beats/Beat.h"
 
 namespace {
 

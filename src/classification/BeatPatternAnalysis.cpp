@@ -1,6 +1,6 @@
 #include "classification/BeatPatternAnalysis.h"
 
-#include "signal/Beat.h"
+#include "signal/beats/Beat.h"
 
 TBeatPatternAnalysis::TBeatPatternAnalysis(const Pattern& pattern, const char* keyPrefix, const char* countName,
                                            const char* countPerHourName, const char* eventsName)

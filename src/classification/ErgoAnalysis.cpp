@@ -4,7 +4,7 @@
 
 #include "classification/BeatClass.h"
 #include "classification/BeatClassification.h"
-#include "signal/Beat.h"
+#include "signal/beats/Beat.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "classification/EventList.h"
-#include "signal/CountGroupTrend.h"
-#include "signal/Value.h"
+#include "signal/results/CountGroupTrend.h"
+#include "signal/results/Value.h"
 
 class TBeat;
 class TBeatClassification;

@@ -3,9 +3,9 @@
 #include "classification/BeatClassification.h"
 #include "classification/ErgoAnalysis.h"
 #include "classification/ErgoAnalyzerObserver.h"
-#include "signal/Beat.h"
-#include "signal/BeatList.h"
-#include "signal/OnlineQRSDetector.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
+#include "signal/detection/OnlineQRSDetector.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "signal/OnlineQRSDetectorObserver.h"
+#include "signal/detection/OnlineQRSDetectorObserver.h"
 
 class IErgoAnalyzerObserver;
 class TBeatClassification;

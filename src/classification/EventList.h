@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "signal/Event.h"
-#include "signal/Result.h"
+#include "signal/results/Event.h"
+#include "signal/results/Result.h"
 
 class TEventList : public TResult {
 public:

@@ -1,6 +1,6 @@
 #include "classification/PauseAnalysis.h"
 
-#include "signal/Beat.h"
+#include "signal/beats/Beat.h"
 
 TPauseAnalysis::TPauseAnalysis(double pauseIntervalSec)
     : pauseIntervalSec_(pauseIntervalSec),

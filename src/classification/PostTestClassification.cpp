@@ -1,8 +1,8 @@
 #include "classification/PostTestClassification.h"
 
 #include "classification/BeatClusterizer.h"
-#include "signal/ECGWaveletTransform.h"
-#include "signal/ResampledSignal.h"
+#include "signal/core/ResampledSignal.h"
+#include "signal/wavelets/ECGWaveletTransform.h"
 
 std::vector<TBeatClassificator::ClassLabelling> classifyRecordedBeats(TSignal& recording, TBeatList& beats,
                                                                       TBeatClassification& classification,

@@ -12,8 +12,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
-#include "signal/BeatList.h"
-#include "signal/Signal.h"
+#include "signal/beats/BeatList.h"
+#include "signal/core/Signal.h"
 #include "trace/Traza.h"
 
 static_assert(std::endian::native == std::endian::little,

@@ -14,7 +14,7 @@
 #include <complex>
 #include <vector>
 
-#include "signal/VectorPropio.h"
+#include "signal/core/VectorPropio.h"
 
 struct fftw_plan_s;
 

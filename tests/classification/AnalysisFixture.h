@@ -19,12 +19,12 @@
 #include "classification/ErgoAnalysis.h"
 #include "classification/EventList.h"
 #include "classification/RawFileBeatClassification.h"
-#include "signal/Beat.h"
-#include "signal/BufferedBeatList.h"
-#include "signal/BufferedSignal.h"
-#include "signal/Event.h"
-#include "signal/Trend.h"
-#include "signal/Value.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BufferedBeatList.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/results/Event.h"
+#include "signal/results/Trend.h"
+#include "signal/results/Value.h"
 #include "support/TempFolder.h"
 
 inline constexpr double beatDurationSec = 0.45;

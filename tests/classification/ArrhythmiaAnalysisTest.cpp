@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AnalysisFixture.h"
-#include "signal/SumGroupTrend.h"
+#include "signal/results/SumGroupTrend.h"
 
 namespace {
 

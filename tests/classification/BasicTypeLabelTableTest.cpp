@@ -10,7 +10,7 @@
 #include "classification/BeatClass.h"
 #include "classification/BeatClassification.h"
 #include "classification/RawFileBeatClassification.h"
-#include "signal/BufferedSignal.h"
+#include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
 
 namespace {

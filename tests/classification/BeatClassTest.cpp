@@ -9,8 +9,8 @@
 #include "ClassificationSupport.h"
 #include "FailureText.h"
 #include "MemoryBeatList.h"
-#include "signal/Beat.h"
-#include "signal/BufferedSignal.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/BufferedSignal.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "MemoryBeatList.h"
 #include "classification/BeatClass.h"
 #include "classification/RawFileBeatClassification.h"
-#include "signal/BufferedSignal.h"
 #include "signal/TraceInTempFolder.h"
+#include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
 
 namespace {

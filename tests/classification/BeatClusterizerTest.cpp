@@ -21,8 +21,8 @@
 #include "classification/BeatClusterGroup.h"
 #include "classification/PostTestClassification.h"
 #include "classification/RawFileBeatClassification.h"
-#include "signal/ECGWaveletTransform.h"
-#include "signal/ResampledSignal.h"
+#include "signal/core/ResampledSignal.h"
+#include "signal/wavelets/ECGWaveletTransform.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "classification/ErgoAnalyzerObserver.h"
 #include "classification/PauseAnalysis.h"
 #include "classification/TrigeminyAnalysis.h"
-#include "signal/OnlineQRSDetector.h"
-#include "signal/OnlineQRSDetectorObserver.h"
+#include "signal/detection/OnlineQRSDetector.h"
+#include "signal/detection/OnlineQRSDetectorObserver.h"
 
 namespace {
 

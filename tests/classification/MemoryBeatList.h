@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "signal/Beat.h"
-#include "signal/BeatList.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
 
 class MemoryBeatList final : public TBeatList {
 public:

@@ -17,8 +17,8 @@
 #include "FailureText.h"
 #include "MemoryBeatList.h"
 #include "classification/BeatClass.h"
-#include "signal/BufferedSignal.h"
 #include "signal/TraceInTempFolder.h"
+#include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "MemoryBeatList.h"
 #include "classification/BeatCluster.h"
-#include "signal/Beat.h"
-#include "signal/BufferedSignal.h"
-#include "signal/WaveletTransform.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/wavelets/WaveletTransform.h"
 
 enum class Wave {
     up,        // a positive bump, 20 ms wide

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "MemoryBeatList.h"
-#include "signal/Beat.h"
-#include "signal/BufferedSignal.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/BufferedSignal.h"
 
 enum class Shape {
     narrow,    // an upright spike, 12 ms wide

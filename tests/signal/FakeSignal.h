@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "signal/Signal.h"
+#include "signal/core/Signal.h"
 
 template <typename T = short>
 class FakeSignal final : public TSignal {

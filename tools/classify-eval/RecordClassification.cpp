@@ -13,8 +13,8 @@
 #include "classification/RawFileBeatClassification.h"
 #include "platform/Exception.h"
 #include "qrs-eval/StoredRecording.h"
-#include "signal/Beat.h"
-#include "signal/BeatList.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
 #include "wfdb/AnnotationFile.h"
 
 namespace classifyeval {

@@ -5,12 +5,12 @@
 
 #include "ecgsynth/FrameCodec.h"
 #include "platform/Saturate.h"
-#include "signal/Beat.h"
-#include "signal/BufferedBeatList.h"
-#include "signal/BufferedSignal.h"
-#include "signal/IntegralDownsamplerStreamFilter.h"
-#include "signal/OnlineQRSDetectorObserver.h"
-#include "signal/OnlineWaveletQRSDetector.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BufferedBeatList.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/detection/OnlineQRSDetectorObserver.h"
+#include "signal/detection/OnlineWaveletQRSDetector.h"
+#include "signal/filters/IntegralDownsamplerStreamFilter.h"
 
 namespace qrseval {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "signal/BeatList.h"
+#include "signal/beats/BeatList.h"
 
 namespace qrseval {
 

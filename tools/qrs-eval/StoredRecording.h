@@ -7,7 +7,7 @@
 
 #include "ecgsynth/SyntheticEcg.h"
 #include "qrs-eval/LiveDetection.h"
-#include "signal/BufferedSignal.h"
+#include "signal/core/BufferedSignal.h"
 
 class TBeatList;
 

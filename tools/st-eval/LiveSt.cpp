@@ -3,12 +3,12 @@
 #include <memory>
 #include <span>
 
-#include "signal/Beat.h"
-#include "signal/BeatAverager.h"
-#include "signal/BeatDelineator.h"
-#include "signal/BufferedSignal.h"
-#include "signal/ConvolutionStreamFilter.h"
-#include "signal/ECGFilterCoefficients.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatAverager.h"
+#include "signal/beats/BeatDelineator.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/filters/ConvolutionStreamFilter.h"
+#include "signal/filters/ECGFilterCoefficients.h"
 
 namespace steval {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qrs-eval/LiveDetection.h"
-#include "signal/AutomaticSt.h"
+#include "signal/beats/AutomaticSt.h"
 
 class TBeat;
 class TBeatAverager;

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "signal/Signal.h"
+#include "signal/core/Signal.h"
 #include "st-eval/BeatLine.h"
 #include "st-eval/LiveSt.h"
 #include "wfdb/Record.h"

@@ -23,8 +23,8 @@
 #include "classification/RawFileBeatClassification.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "qrs-eval/StoredRecording.h"
-#include "signal/Beat.h"
-#include "signal/BufferedSignal.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
 
 namespace {

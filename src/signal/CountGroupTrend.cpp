@@ -1,6 +1,0 @@
-#include "signal/CountGroupTrend.h"
-
-void TCountGroupTrend::accumulate(int g, double)
-{
-    groupValue(g) += 1.0;
-}

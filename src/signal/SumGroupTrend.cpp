@@ -1,6 +1,0 @@
-#include "signal/SumGroupTrend.h"
-
-void TSumGroupTrend::accumulate(int g, double value)
-{
-    groupValue(g) += value;
-}

@@ -1,0 +1,36 @@
+#pragma once
+// The live beat list of a test: a ring of packed beat records in memory, one
+// allocation of capacity records. Once full, every new beat overwrites the
+// oldest: the count stays at capacity, every index drops by one and the last
+// index is always the newest beat. Beats are never rewritten in place:
+// updateBeat, discardBeat and restoreBeat do nothing.
+
+#include <cstddef>
+#include <vector>
+
+#include "signal/beats/BeatList.h"
+
+class TBufferedBeatList : public TBeatList {
+public:
+    // capacity > 0; the record size is fixed by the signal's channel count now.
+    TBufferedBeatList(TSignal* signal, int capacity);
+
+    TSignal* getSignal() const override { return signal_; }
+    int getCount() const override { return count_; }
+    bool getBeat(int index, TBeat& out) const override;
+    int addBeat(const TBeat& beat) override;
+    void updateBeat(const TBeat&) override {}
+    void discardBeat(int) override {}
+    void restoreBeat(int) override {}
+
+private:
+    // Byte offset of list index i (0 <= i <= count) in the ring.
+    std::size_t recordOffset(int listIndex) const;
+
+    TSignal* signal_;
+    int leadCount_;
+    int capacity_;
+    int start_ = 0;  // ring index of the oldest beat
+    int count_ = 0;
+    std::vector<unsigned char> ring_;
+};

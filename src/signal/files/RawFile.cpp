@@ -1,0 +1,84 @@
+#include "signal/files/RawFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Exception.h"
+#include "trace/Traza.h"
+
+namespace {
+
+// A read that meets the end of the file sets no error number.
+const char* reason(int error)
+{
+    return error != 0 ? std::strerror(error) : "end of file";
+}
+
+}  // namespace
+
+RawFile::RawFile(const char* fileName, int mode)
+{
+    if (mode != openMode && mode != createMode) throw Exception("invalid open mode");
+    const char* failure = mode == openMode ? "error opening file" : "error creating file";
+    if (fileName == nullptr) throw Exception(failure);
+    name_ = fileName;
+    stream_ = std::fopen(fileName, mode == openMode ? "rb+" : "wb+");
+    if (stream_ == nullptr) throw Exception(failure);
+    std::setvbuf(stream_, nullptr, _IONBF, 0);
+}
+
+RawFile::~RawFile()
+{
+    if (std::fclose(stream_) != 0)
+        Traza::instancia()->imprimir(0, "error closing file %s (%s)", name_.c_str(), std::strerror(errno));
+}
+
+std::int64_t RawFile::getSize() const
+{
+    struct stat status {};
+    if (::fstat(::fileno(stream_), &status) != 0) return -1;
+    return status.st_size;
+}
+
+bool RawFile::readAt(std::int64_t offset, void* data, std::size_t bytes)
+{
+    if (bytes == 0) return true;
+    errno = 0;
+    std::size_t done = 0;
+    if (::fseeko(stream_, offset, SEEK_SET) == 0) done = std::fread(data, 1, bytes, stream_);
+    if (done == bytes) return true;
+    std::memset(static_cast<char*>(data) + done, 0, bytes - done);
+    fail("reading", offset, done, bytes);
+    return false;
+}
+
+std::size_t RawFile::writeAt(std::int64_t offset, const void* data, std::size_t bytes)
+{
+    if (bytes == 0) return 0;
+    errno = 0;
+    std::size_t done = 0;
+    if (::fseeko(stream_, offset, SEEK_SET) == 0) done = std::fwrite(data, 1, bytes, stream_);
+    if (done != bytes) fail("writing", offset, done, bytes);
+    return done;
+}
+
+bool RawFile::flush()
+{
+    if (std::fflush(stream_) != 0 || ::fsync(::fileno(stream_)) != 0) {
+        failed_ = true;
+        Traza::instancia()->imprimir(0, "error syncing file %s (%s)", name_.c_str(), std::strerror(errno));
+    }
+    return !failed_;
+}
+
+void RawFile::fail(const char* operation, std::int64_t offset, std::size_t done, std::size_t asked)
+{
+    const int error = errno;
+    failed_ = true;
+    std::clearerr(stream_);
+    Traza::instancia()->imprimir(0, "error %s file %s: %zu of %zu bytes at offset %lld (%s)", operation, name_.c_str(),
+                                 done, asked, static_cast<long long>(offset), reason(error));
+}

@@ -1,0 +1,129 @@
+#include "signal/filters/AdaptiveGaussianFilter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+
+#include "platform/Exception.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatAverager.h"
+#include "signal/beats/BeatList.h"
+#include "signal/filters/AdaptiveGaussian.h"
+#include "signal/filters/VarianceLowPass.h"
+
+namespace {
+
+constexpr double kReferenceSpanSec = 10.0;
+constexpr double kMarkLookBackSec = 1.0;
+
+}  // namespace
+
+template <typename In, typename Out>
+int TAdaptiveGaussianFilter<In, Out>::checkRate(int rateHz)
+{
+    if (rateHz != 250 && rateHz != 1000)
+        throw Exception("TAdaptiveGaussianFilter : unsupported input signal sampling rate (should be 250 or 1000 hz)");
+    return rateHz;
+}
+
+template <typename In, typename Out>
+TAdaptiveGaussianFilter<In, Out>::TAdaptiveGaussianFilter(TSignal* reference, TBeatList* beats)
+    : beats_(beats),
+      rateHz_(checkRate(reference->getSampleRate())),
+      varianceWindow_(rateHz_ / 10),
+      reference_(reference),
+      smoother_(rateHz_ * 0.002)
+{
+    assert(beats != nullptr);
+    measureReferencePowers();
+}
+
+template <typename In, typename Out>
+void TAdaptiveGaussianFilter<In, Out>::measureReferencePowers()
+{
+    TBeatAverager averager(reference_, beats_, kReferenceSpanSec);
+    TBeat beat;
+    for (bool more = beats_->getFirstBeat(beat); more && beat.getTime() <= kReferenceSpanSec;
+         more = beats_->getNextBeat(beat.getId(), beat))
+        if (beat.isValid()) averager.addBeat(beat);
+    for (int lead = 0; lead < reference_->getChannelCount(); ++lead)
+        referencePower_[static_cast<std::size_t>(lead)] = AdaptiveGaussian::referencePower(averager, lead);
+}
+
+template <typename In, typename Out>
+bool TAdaptiveGaussianFilter<In, Out>::isInQrs(const TBeat& beat, int sample, int lead) const
+{
+    return AdaptiveGaussian::isInQrs(beat, sample, lead, beats_->getSignal()->getSampleRate());
+}
+
+template <typename In, typename Out>
+void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int count, int* marks) const
+{
+    std::fill_n(marks, count, 0);
+    TSignal* signal = beats_->getSignal();
+    const double t0 = signal->sampleToTime(first);
+    const double t1 = signal->sampleToTime(first + count);
+    TBeat beat;
+    if (!beats_->findNextBeat(t0 - kMarkLookBackSec, beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
+    while (beat.getTime() < t1) {
+        TBeat shifted = beat;
+        shifted.shiftTime(-t0);
+        const int i0 = std::max(0, signal->timeToSample(shifted.getTime()));
+        const int i1 = std::min(count, signal->timeToSample(shifted.getTime() + shifted.getDuration()));
+        for (int i = i0; i < i1; ++i)
+            marks[i] = isInQrs(shifted, i, lead) ? 1 : 0;
+        if (!beats_->getNextBeat(beat.getId(), beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
+    }
+}
+
+template <typename In, typename Out>
+void TAdaptiveGaussianFilter<In, Out>::filterWindow(const TFilterWindow<In>& window, Out* out)
+{
+    const int n = window.getCount();
+    const int channel = window.getChannel();
+    const double power = referencePower_[static_cast<std::size_t>(channel)];
+    if (power < AdaptiveGaussian::kMinReferencePower) {
+        for (int k = 0; k < n; ++k)
+            out[k] = window.at(k);
+        return;
+    }
+    const int warmUp = rateHz_ / 4;
+    const int length = varianceWindow_;
+    const int half = length / 2;
+    marks_.resize(static_cast<std::size_t>(warmUp + n));
+    markQrsSamples(channel, n * window.getBlock() - warmUp, n + warmUp, marks_.data());
+
+    // Offsets read: the variance terms k − half … k − half + length for
+    // k >= −warmUp, and the smoother's k − m … k + m for k < n.
+    const int first = -warmUp - half;
+    const int last = std::max(n - 1 - half + length, n - 1 + smoother_.getMaxHalfWidth());
+    const auto span = static_cast<std::size_t>(last - first + 1);
+    samples_.resize(span);
+    squares_.resize(span);
+    {
+        const TFilterWindow<In> references(reference_, channel, window.getBlock());
+        for (std::size_t t = 0; t < span; ++t) {
+            const int k = first + static_cast<int>(t);
+            samples_[t] = window.at(k);
+            const long long difference = static_cast<long long>(window.at(k)) - references.at(k);
+            squares_[t] = difference * difference;
+        }
+    }
+    const auto term = [&](int k) { return squares_[static_cast<std::size_t>(k - first)]; };
+
+    TVarianceLowPass lowPass(rateHz_);
+    long long sum = 0;  // exact: at most 101 squares of 17-bit differences
+    for (int k = -warmUp - half; k <= -warmUp - half + length; ++k)
+        sum += term(k);
+    for (int k = -warmUp; k < n; ++k) {
+        if (k > -warmUp) sum += term(k - half + length) - term(k - half - 1);
+        double v = static_cast<double>(sum) / (length - 1);
+        if (marks_[static_cast<std::size_t>(k + warmUp)] != 0)
+            v = v / (AdaptiveGaussian::kQrsFactor * AdaptiveGaussian::kQrsFactor);
+        const double s = lowPass.step(v);
+        if (k < 0) continue;
+        out[k] = smoother_.smooth(samples_.data() + (k - first), s, power);
+    }
+}
+
+template class TAdaptiveGaussianFilter<short, short>;
