@@ -2,7 +2,7 @@
 // The display labels of the basic beat types, which every classification
 // needs and which can be set only once per process.
 
-#include "classification/BeatClassification.h"
+#include "classification/classes/BeatClassification.h"
 
 inline void installBasicTypeLabels()
 {

@@ -14,9 +14,9 @@
 
 #include "BasicTypeLabels.h"
 #include "TempFile.h"
-#include "classification/BeatClass.h"
-#include "classification/BeatClassificator.h"
-#include "classification/RawFileBeatClassification.h"
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "classification/clustering/BeatClassificator.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"

@@ -13,9 +13,9 @@
 
 #include "BasicTypeLabels.h"
 #include "TempFile.h"
-#include "classification/BeatClass.h"
-#include "classification/PostTestClassification.h"
-#include "classification/RawFileBeatClassification.h"
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "classification/clustering/PostTestClassification.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "qrs-eval/StoredRecording.h"
 #include "signal/beats/Beat.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "classification/BeatClass.h"
-#include "classification/BeatClassification.h"
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/BeatClassification.h"
 #include "platform/Exception.h"
 
 inline constexpr const char* testTypeLabels[] = {"Normal", "Ventricular", "Fusión", "Supraventricular", "Otro"};

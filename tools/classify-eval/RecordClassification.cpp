@@ -8,9 +8,9 @@
 #include <memory>
 #include <utility>
 
-#include "classification/BeatClass.h"
-#include "classification/PostTestClassification.h"
-#include "classification/RawFileBeatClassification.h"
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "classification/clustering/PostTestClassification.h"
 #include "platform/Exception.h"
 #include "qrs-eval/StoredRecording.h"
 #include "signal/beats/Beat.h"

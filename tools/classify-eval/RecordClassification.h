@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "classification/BeatClassificator.h"
+#include "classification/clustering/BeatClassificator.h"
 #include "qrs-eval/BeatMatching.h"
 #include "qrs-eval/LiveDetection.h"
 #include "qrs-eval/RecordEvaluation.h"
