@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         folder_ = referenceDataFolder("mitdb");
-        if (folder_.empty()) GTEST_SKIP() << "no mitdb folder in OSTRELINE_TEST_DATA";
+        if (folder_.empty()) GTEST_SKIP() << referenceDataAbsent("mitdb");
     }
 
     std::string folder_;
@@ -73,7 +73,7 @@ TEST(MitBihStepTest, DetectionStepsOfTwoTenthsAndOfFourSecondsFindTheSameBeats)
     // each step, but no longer which QRS complexes are found: markers near
     // the end of a step are judged once their neighbours exist.
     const std::string folder = referenceDataFolder("mitdb");
-    if (folder.empty()) GTEST_SKIP() << "no mitdb folder in OSTRELINE_TEST_DATA";
+    if (folder.empty()) GTEST_SKIP() << referenceDataAbsent("mitdb");
     qrseval::LiveOptions fine;
     qrseval::LiveOptions coarse;
     coarse.stepSec = 4;

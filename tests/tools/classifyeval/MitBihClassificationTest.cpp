@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         folder_ = referenceDataFolder("mitdb");
-        if (folder_.empty()) GTEST_SKIP() << "no mitdb folder in OSTRELINE_TEST_DATA";
+        if (folder_.empty()) GTEST_SKIP() << referenceDataAbsent("mitdb");
     }
 
     std::string folder_;

@@ -40,7 +40,7 @@ int beatCount(const std::vector<Annotation>& annotations)
 TEST(AnnotationFileTest, Record100HoldsTheKnownBeatTotals)
 {
     const std::string folder = referenceDataFolder("mitdb");
-    if (folder.empty()) GTEST_SKIP() << "no mitdb folder in OSTRELINE_TEST_DATA";
+    if (folder.empty()) GTEST_SKIP() << referenceDataAbsent("mitdb");
     const std::vector<Annotation> annotations = wfdb::readAnnotations(folder + "/100.atr");
 
     ASSERT_EQ(annotations.size(), 2274u);
@@ -56,7 +56,7 @@ TEST(AnnotationFileTest, Record100HoldsTheKnownBeatTotals)
 TEST(AnnotationFileTest, Record232ReadsAcrossItsSkipWords)
 {
     const std::string folder = referenceDataFolder("mitdb");
-    if (folder.empty()) GTEST_SKIP() << "no mitdb folder in OSTRELINE_TEST_DATA";
+    if (folder.empty()) GTEST_SKIP() << referenceDataAbsent("mitdb");
     const std::vector<Annotation> annotations = wfdb::readAnnotations(folder + "/232.atr");
 
     ASSERT_EQ(annotations.size(), 1816u);

@@ -29,7 +29,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 TEST(RecordTest, ReadsMitdbRecord100InFormat212AndMatchesItsChecksums)
 {
     const std::string folder = referenceDataFolder("mitdb");
-    if (folder.empty()) GTEST_SKIP() << "no mitdb folder in OSTRELINE_TEST_DATA";
+    if (folder.empty()) GTEST_SKIP() << referenceDataAbsent("mitdb");
     const wfdb::Record record = wfdb::readRecord(folder + "/100");
 
     EXPECT_EQ(record.header.samplingFrequencyHz, 360);
@@ -56,7 +56,7 @@ TEST(RecordTest, ReadsMitdbRecord100InFormat212AndMatchesItsChecksums)
 TEST(RecordTest, ReadsAPtbRecordWhoseFifteenSignalsLieInTwoFiles)
 {
     const std::string folder = referenceDataFolder("ptb");
-    if (folder.empty()) GTEST_SKIP() << "no ptb folder in OSTRELINE_TEST_DATA";
+    if (folder.empty()) GTEST_SKIP() << referenceDataAbsent("ptb");
     const wfdb::Record record = wfdb::readRecord(folder + "/s0010_re");
 
     EXPECT_EQ(record.header.samplingFrequencyHz, 1000);
@@ -77,7 +77,7 @@ TEST(RecordTest, ReadsAPtbRecordWhoseFifteenSignalsLieInTwoFiles)
 TEST(RecordTest, ReadsAPtbRecordWithLfLinesAndNoFinalLineEnd)
 {
     const std::string folder = referenceDataFolder("ptb");
-    if (folder.empty()) GTEST_SKIP() << "no ptb folder in OSTRELINE_TEST_DATA";
+    if (folder.empty()) GTEST_SKIP() << referenceDataAbsent("ptb");
     const wfdb::Record record = wfdb::readRecord(folder + "/s0015lre");
     EXPECT_EQ(record.signalCount(), 15u);
     EXPECT_EQ(record.length(), 115200);
