@@ -14,21 +14,37 @@ function(ostreline_core_library name)
 endfunction()
 
 # ostreline_test(NAME SOURCE [LIBS targets...] [GUI])
-# One executable per test file; GUI tests run on Qt's offscreen platform.
+# One executable per test file; GUI tests run on Qt's offscreen platform. A test whose source starts threads
+# itself (it includes <thread> or <future>) is labelled "threads": CI runs that label under ThreadSanitizer.
+# A test that skips (GTEST_SKIP) shows as skipped, not passed.
 function(ostreline_test name source)
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A header the test cannot reuse is a warning: the build still works, only slower.
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE qt_test)
+    target_precompile_headers(${name} REUSE_FROM test_precompiled_qt)
+  else()
+    target_precompile_headers(${name} REUSE_FROM test_precompiled)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
-  set(env "OSTRELINE_TEST_DATA=${PROJECT_SOURCE_DIR}/../shared/data"
-          "OSTRELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  # The real-data tests read OSTRELINE_TEST_DATA when the caller sets it, else the shared folder beside the project.
+  set(env "OSTRELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
           "OSTRELINE_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  file(STRINGS ${source} starts_threads REGEX "^[ \t]*#[ \t]*include[ \t]*<(thread|future)>")
+  set(labels "")
+  if(starts_threads)
+    set(labels threads)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS "${labels}"
+                                          SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 
 # Walks the link closure of a target and fails the configure when Qt is in it.
