@@ -9,6 +9,10 @@
 //    a 30-min 13-lead recording at 1000 Hz, every block of every lead read
 //    once as the review window reads it; each iteration builds the chain
 //    afresh. Target: 80 or more.
+//  - midTestSwitch: display filter stages switched on 20 min into a test
+//    (configure over the live display signal of liveDisplayChain, the stages
+//    named on, the others off). The main thread waits for it, so it must not
+//    grow with the length of the test.
 
 #include <benchmark/benchmark.h>
 
@@ -166,5 +170,28 @@ void storedRecordingChain(benchmark::State& state)
 }
 // Minutes of recording.
 BENCHMARK(storedRecordingChain)->UseRealTime()->Unit(benchmark::kSecond)->Arg(30)->Iterations(2);
+
+void midTestSwitch(benchmark::State& state, bool notch, bool lowPass, bool baseline)
+{
+    constexpr int kRateHz = 500;
+    constexpr int kBlockSize = 4096;
+    constexpr int kMinutes = 20;
+    const int cycle = static_cast<int>(std::lround(10 * kRrSec * kRateHz));
+    const auto leads = makeLeads(kRateHz, cycle);
+    TBufferedSignal<short> source(kBlockSize, 20 * kBlockSize, kLeads, kRateHz);
+    for (int appended = 0; appended < kMinutes * 60 * kRateHz; appended += cycle)
+        source.appendChannelData(tableOf(leads).data(), cycle);
+    TBufferedBeatList beats(&source, 10);
+    TBeatAverager averager(&source, &beats, 20.0);
+    TECGStreamFilter chain(&source, &beats, &averager);
+    for (auto _ : state) {
+        chain.configure(notch, lowPass, baseline);
+        benchmark::DoNotOptimize(chain.getOutputSignal()->getSampleCount());
+    }
+}
+BENCHMARK_CAPTURE(midTestSwitch, notch, true, false, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(midTestSwitch, lowPass, false, true, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(midTestSwitch, baseline, false, false, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(midTestSwitch, allThree, true, true, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
