@@ -69,14 +69,21 @@ void TECGStreamFilter::process()
 
 void TECGStreamFilter::addStage(TStreamFilter& filter, std::unique_ptr<TBufferedSignal<short>>& stageOutput)
 {
+    // Of what the source held before the stage existed only the display span
+    // is ever shown again, so the stage starts there instead of filtering the
+    // whole test on the main thread; output n stays input n.
+    const int start = ECGFilterStages::streamStart(*source_, displaySpanSec_);
     stageOutput = ECGFilterStages::streamStageOutput(*source_);
-    filter.setInput(output_, ECGFilterStages::streamStart(*source_, displaySpanSec_));
+    stageOutput->setSampleCount(start);
+    filter.setInput(output_, start);
     filter.setOutput(stageOutput.get());
-    filter.processRange(0, source_->getSampleCount());
-    // A stage that starts past its input's first sample (the adaptive stage
-    // over a source that already holds samples) keeps output n at input n.
-    if (stageOutput->getSampleCount() < filter.getPosition()) stageOutput->setSampleCount(filter.getPosition());
     output_ = stageOutput.get();
+}
+
+void TECGStreamFilter::addCatchingUpStage(TStreamFilter& filter, std::unique_ptr<TBufferedSignal<short>>& stageOutput)
+{
+    addStage(filter, stageOutput);
+    filter.process();
 }
 
 void TECGStreamFilter::addNotchStage(int rateHz)
@@ -84,7 +91,7 @@ void TECGStreamFilter::addNotchStage(int rateHz)
     const auto table = ECGFilterStages::notch(notchType_, rateHz, ECGFilterStages::Chain::onLine);
     if (table.empty()) return;
     notchFilter_ = convolutionStage(table);
-    addStage(*notchFilter_, notchOutput_);
+    addCatchingUpStage(*notchFilter_, notchOutput_);
 }
 
 void TECGStreamFilter::addLowPassStage(int rateHz)
@@ -92,15 +99,18 @@ void TECGStreamFilter::addLowPassStage(int rateHz)
     if (lowPassType_ == "AdaptiveGaussian") {
         lowPassFilter_ = std::make_unique<TAdaptiveGaussianStreamFilter<short, short>>(
             beats_, beats_->getSignal()->getDuration(), averager_);
-    } else {
-        const auto table = ECGFilterStages::lowPass(lowPassType_, rateHz, ECGFilterStages::Chain::onLine);
-        if (table.empty()) {
-            ECGFilterStages::traceSkippedStage(kConfigure, "low-pass", lowPassType_, rateHz);
-            return;
-        }
-        lowPassFilter_ = convolutionStage(table);
+        // It catches up at the next process, as far as the beats found by
+        // then allow; that first process also checks the rate.
+        addStage(*lowPassFilter_, lowPassOutput_);
+        return;
     }
-    addStage(*lowPassFilter_, lowPassOutput_);
+    const auto table = ECGFilterStages::lowPass(lowPassType_, rateHz, ECGFilterStages::Chain::onLine);
+    if (table.empty()) {
+        ECGFilterStages::traceSkippedStage(kConfigure, "low-pass", lowPassType_, rateHz);
+        return;
+    }
+    lowPassFilter_ = convolutionStage(table);
+    addCatchingUpStage(*lowPassFilter_, lowPassOutput_);
 }
 
 void TECGStreamFilter::addBaselineStage(int rateHz)
@@ -111,5 +121,5 @@ void TECGStreamFilter::addBaselineStage(int rateHz)
         return;
     }
     baselineFilter_ = convolutionStage(table);
-    addStage(*baselineFilter_, baselineOutput_);
+    addCatchingUpStage(*baselineFilter_, baselineOutput_);
 }

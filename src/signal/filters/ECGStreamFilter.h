@@ -42,8 +42,10 @@ public:
     void setLineNotchOptions(const char* type);
     void setLowPassOptions(const char* type);
 
-    // Rebuilds the chain with the stages switched on; each new stage catches
-    // up with what the source holds. Throws nothing itself.
+    // Rebuilds the chain with the stages switched on; each new stage starts
+    // the display span before the source's end, a convolution stage catching
+    // up from there at once, the adaptive stage at the next process. Throws
+    // nothing itself.
     void configure(bool notch, bool lowPass, bool baseline);
     // Runs the stages that exist, in chain order.
     void process();
@@ -63,8 +65,11 @@ public:
 
 private:
     // Connects filter from the current output to a new output signal, which
-    // becomes the current output.
+    // becomes the current output; both start the display span before the
+    // source's end.
     void addStage(TStreamFilter& filter, std::unique_ptr<TBufferedSignal<short>>& stageOutput);
+    // addStage, then the stage filters what its input already holds.
+    void addCatchingUpStage(TStreamFilter& filter, std::unique_ptr<TBufferedSignal<short>>& stageOutput);
     void addNotchStage(int rateHz);
     void addLowPassStage(int rateHz);
     void addBaselineStage(int rateHz);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "FilterReference.h"
+#include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
 #include "signal/TraceInTempFolder.h"
 #include "signal/beats/BeatAverager.h"
@@ -125,17 +128,155 @@ TEST(ECGStreamFilterTest, OverALongerSourceTheAdaptiveStageStartsTheDisplaySpanB
     // 12 s held, a 5-s span: sample 3500, and output n stays input n.
     EXPECT_EQ(chain.getLowPassFilter()->getPosition(), 3500);
     EXPECT_EQ(chain.getOutputSignal()->getSampleCount(), 3500);
-    // The convolution stages catch up from the first sample.
+    // A convolution stage starts there too and catches up at once.
     chain.configure(false, false, true);
     EXPECT_EQ(chain.getBaselineFilter()->getPosition(), 6000 - 339);
+}
+
+// The live display signal (a ring of 20 blocks at 500 Hz) counting the
+// samples its readers ask for: how much of the test a chain filters.
+class CountingDisplaySignal final : public TSignal {
+public:
+    static constexpr int kRateHz = 500;
+
+    explicit CountingDisplaySignal(int channels)
+        : TSignal(channels, kRateHz, 16, kBlock), ring_(kBlock, 20 * kBlock, channels, kRateHz)
+    {
+        createChannels<TChannel>();
+    }
+
+    void appendChannelData(const short* const* perChannel, int count) override
+    {
+        ring_.appendChannelData(perChannel, count);
+        setCounts(ring_.getSampleCount(), ring_.getBlockCount());
+        notifyObservers();
+    }
+    int getSample(int channel, int index) override
+    {
+        ++samplesRead;
+        return ring_.getSample(channel, index);
+    }
+    void getSamples(int channel, int start, int count, double* out) override
+    {
+        samplesRead += std::max(count, 0);
+        ring_.getSamples(channel, start, count, out);
+    }
+
+    long long samplesRead = 0;
+
+protected:
+    // The stream stages read samples, never blocks.
+    BlockArray loadBlock(int, int) override { return {}; }
+
+private:
+    TBufferedSignal<short> ring_;
+};
+
+// A minute of lead V5 of a generator recording at the display rate, with all
+// the display stages take out: 50 Hz mains, respiratory wander and muscle
+// noise. At 60 bpm it holds whole beats and wander cycles, so played again
+// and again it stands for a long test.
+std::vector<short> generatorMinute()
+{
+    ecgsynth::SynthOptions options;
+    options.seed = 41;
+    options.sampleRateHz = CountingDisplaySignal::kRateHz;
+    options.course = ecgsynth::RateCourse::constant(60, 60);
+    options.mains = {50, 200};
+    options.wander = {0.25, 300};
+    options.muscle = {30, 0};
+    const ecgsynth::SyntheticEcg ecg = ecgsynth::EcgSynthesizer::synthesize(options);
+    std::vector<short> lead;
+    for (std::int64_t n = 0; n < ecg.sampleCount; ++n)
+        lead.push_back(ecg.lead(n, ecgsynth::Lead::V5));
+    return lead;
+}
+
+// Plays the minute on into source up to sample `until`, in blocks of
+// `block`, running every chain after each append as the display path does.
+void play(CountingDisplaySignal& source, const std::vector<short>& minute, int until, int block,
+          std::initializer_list<TECGStreamFilter*> chains)
+{
+    const auto length = static_cast<int>(minute.size());
+    std::vector<short> run;
+    while (source.getSampleCount() < until) {
+        const int first = source.getSampleCount();
+        const int count = std::min(block, until - first);
+        run.resize(static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k)
+            run[static_cast<std::size_t>(k)] = minute[static_cast<std::size_t>((first + k) % length)];
+        const short* table[] = {run.data()};
+        source.appendChannelData(table, count);
+        for (TECGStreamFilter* chain : chains)
+            chain->process();
+    }
+}
+
+// Samples from `first` to the end read the same in both signals.
+void expectSameFrom(TSignal& output, TSignal& expected, int first)
+{
+    ASSERT_EQ(output.getSampleCount(), expected.getSampleCount());
+    ASSERT_LT(first, output.getSampleCount());
+    for (int n = first; n < output.getSampleCount(); ++n)
+        ASSERT_EQ(output.getSample(0, n), expected.getSample(0, n)) << "sample " << n;
+}
+
+// 20 min into a test the display filters are switched on one after another,
+// each switch rebuilding the chain. The new stages filter only the display
+// span, not the whole test, and show there what the same stages run from the
+// start of the test show: at once, from where the stages ahead of them have
+// filtered what they read, and over the whole span once the display has
+// moved on by that much through ordinary appends.
+TEST(ECGStreamFilterTest, StagesSwitchedOnMidTestShowTheSpanOfTheChainRunFromTheStart)
+{
+    constexpr int kRateHz = CountingDisplaySignal::kRateHz;
+    constexpr int kSpan = 5 * kRateHz;
+    const std::vector<short> minute = generatorMinute();
+    CountingDisplaySignal source(1);
+    TBufferedBeatList beats(&source, 10);
+    TBeatAverager averager(&source, &beats, 20.0);
+    TECGStreamFilter fromStart(&source, &beats, &averager);
+    fromStart.configure(true, true, true);
+    TECGStreamFilter switched(&source, &beats, &averager);
+
+    struct Switch {
+        const char* stage;
+        bool notch, lowPass, baseline;
+        TSignal* expected;
+        // Samples into the span before the new last stage reads only what
+        // the rebuilt stages ahead of it have filtered.
+        int settling;
+    };
+    const Switch switches[] = {
+        {"notch", true, false, false, fromStart.getNotchFilter()->getOutput(), 0},
+        {"low-pass", true, true, false, fromStart.getLowPassFilter()->getOutput(), 5},
+        {"baseline", true, true, true, fromStart.getOutputSignal(), 5 + 339},
+    };
+    int at = 20 * 60 * kRateHz;
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.stage);
+        play(source, minute, at, 1000, {&fromStart, &switched});
+        source.samplesRead = 0;
+        switched.configure(s.notch, s.lowPass, s.baseline);
+        // The span and the notch's reach, read in runs that overlap by its
+        // length: well under two spans, where the test so far is 240.
+        EXPECT_LE(source.samplesRead, 2 * kSpan);
+        expectSameFrom(*switched.getOutputSignal(), *s.expected, at - kSpan + s.settling);
+
+        // Two seconds on, in the display path's smallest blocks.
+        play(source, minute, at + 2 * kRateHz, 33, {&fromStart, &switched});
+        TSignal& output = *switched.getOutputSignal();
+        expectSameFrom(output, *s.expected, output.getSampleCount() - kSpan);
+        at += 10 * kRateHz;
+    }
 }
 
 // The on-line stages filter runs of new samples side by side; fed block by
 // block they must give, sample for sample, what the off-line chain with the
 // same tables gives (which its own test holds to the plain sums). A chain
-// built over a source that already holds samples catches up by moving its
-// counts only (positioned writes are not stored), so there the comparison
-// starts where every stage reads only samples it filtered itself.
+// built over a source that already holds samples starts the display span
+// before its end, so there the comparison starts where every stage reads
+// only samples it filtered itself.
 TEST(ECGStreamFilterTest, FedBlockByBlockTheChainGivesTheOffLineChainsValues)
 {
     for (int heldBefore : {0, 6000}) {
