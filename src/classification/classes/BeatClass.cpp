@@ -43,6 +43,7 @@ void TBeatClass::addBeat(int beatId)
     if (!beatList_->getBeat(beatId, beat)) return;
     beatIds_.push_back(beatId);
     applyBeat(beat, +1);
+    changed_ = true;
     writeCode(beat);
 }
 
@@ -54,6 +55,7 @@ void TBeatClass::removeBeat(int beatId)
     if (!beatList_->getBeat(beatId, beat)) return;
     beatIds_.erase(entry);
     applyBeat(beat, -1);
+    changed_ = true;
 }
 
 void TBeatClass::merge(const TBeatClass& other)
@@ -72,6 +74,7 @@ void TBeatClass::merge(const TBeatClass& other)
     }
     rrSumSec_ += other.rrSumSec_;
     rrDifferenceSumSec_ += other.rrDifferenceSumSec_;
+    changed_ = true;
 }
 
 void TBeatClass::recomputeRR()
@@ -84,6 +87,7 @@ void TBeatClass::recomputeRR()
         rrSumSec_ += beat.getBeatValue(TBeat::rrValue);
         rrDifferenceSumSec_ += beat.getBeatValue(TBeat::rrValue) - beat.getBeatValue(TBeat::meanRRValue);
     }
+    changed_ = true;
 }
 
 bool TBeatClass::getBeat(int index, TBeat& out) const
@@ -144,6 +148,7 @@ void TBeatClass::setLabel(int basicType, const char* subtype)
     basicType_ = basicType;
     subtype_ = newSubtype;
     label_ = std::move(newLabel);
+    changed_ = true;
 }
 
 VectorPropio TBeatClass::getTemplateSum(int lead) const
@@ -155,6 +160,7 @@ void TBeatClass::setTemplateSum(int lead, std::span<const double> values)
 {
     if (!isLead(lead) || values.size() != static_cast<std::size_t>(templateLength_)) return;
     templateSums_[static_cast<std::size_t>(lead)] = VectorPropio(values.data(), templateLength_);
+    changed_ = true;
 }
 
 int TBeatClass::getLeadIntegerSum(int lead) const
@@ -164,7 +170,9 @@ int TBeatClass::getLeadIntegerSum(int lead) const
 
 void TBeatClass::setLeadIntegerSum(int lead, int sum)
 {
-    if (isLead(lead)) leadIntegerSums_[static_cast<std::size_t>(lead)] = sum;
+    if (!isLead(lead)) return;
+    leadIntegerSums_[static_cast<std::size_t>(lead)] = sum;
+    changed_ = true;
 }
 
 double TBeatClass::getLeadSum(int lead) const
@@ -174,7 +182,9 @@ double TBeatClass::getLeadSum(int lead) const
 
 void TBeatClass::setLeadSum(int lead, double sum)
 {
-    if (isLead(lead)) leadSumsSec_[static_cast<std::size_t>(lead)] = sum;
+    if (!isLead(lead)) return;
+    leadSumsSec_[static_cast<std::size_t>(lead)] = sum;
+    changed_ = true;
 }
 
 void TBeatClass::applyBeat(const TBeat& beat, int sign)

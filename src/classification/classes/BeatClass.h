@@ -20,6 +20,10 @@
 //
 // Lead arguments outside the signal's leads read as 0 (a zero template) and
 // are ignored by the setters. Main thread only.
+//
+// The class remembers whether it was changed (by a beat operation or a setter
+// that took its value) since it was built or clearChanged was last called, so
+// that its owner writes its store only when something is new.
 
 #include <span>
 #include <string>
@@ -85,18 +89,33 @@ public:
     // subtype the class file cannot keep.
     void setLabel(int basicType, const char* subtype);
 
+    bool isChanged() const { return changed_; }
+    void clearChanged() { changed_ = false; }
+
     // Persistence of the class file. The setters replace the stored value
     // and write nothing to the beats.
     const std::vector<int>& getBeatIds() const { return beatIds_; }
-    void setBeatIds(std::vector<int> ids) { beatIds_ = std::move(ids); }
+    void setBeatIds(std::vector<int> ids)
+    {
+        beatIds_ = std::move(ids);
+        changed_ = true;
+    }
     // The lead's sum of normalised windows (template-length values).
     VectorPropio getTemplateSum(int lead) const;
     // values must hold template-length values.
     void setTemplateSum(int lead, std::span<const double> values);
     double getRRSum() const { return rrSumSec_; }
-    void setRRSum(double sumSec) { rrSumSec_ = sumSec; }
+    void setRRSum(double sumSec)
+    {
+        rrSumSec_ = sumSec;
+        changed_ = true;
+    }
     double getRRDifferenceSum() const { return rrDifferenceSumSec_; }
-    void setRRDifferenceSum(double sumSec) { rrDifferenceSumSec_ = sumSec; }
+    void setRRDifferenceSum(double sumSec)
+    {
+        rrDifferenceSumSec_ = sumSec;
+        changed_ = true;
+    }
     int getLeadIntegerSum(int lead) const;
     void setLeadIntegerSum(int lead, int sum);
     double getLeadSum(int lead) const;
@@ -121,4 +140,5 @@ private:
     double rrDifferenceSumSec_ = 0.0;
     std::vector<int> leadIntegerSums_;
     std::vector<double> leadSumsSec_;
+    bool changed_ = false;
 };

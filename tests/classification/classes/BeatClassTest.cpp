@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,69 @@ TEST_F(BeatClassTest, RecomputingRRReadsTheBeatsAsStoredNowAndSkipsUnreadableOne
     EXPECT_DOUBLE_EQ(beatClass.getRRDifferenceSum(), 0.1);
     expectNear(beatClass.getTemplateSum(0),
                std::vector<double>(templateBefore.getData(), templateBefore.getData() + templateLength), 0.0);
+}
+
+// Whatever the class file would hold differently marks the class changed;
+// reads and calls that take nothing leave it unchanged.
+TEST_F(BeatClassTest, TheClassRemembersEveryChange)
+{
+    const int member = addBeat(1.0, 0.8, 0.9);
+    const int other = addBeat(2.0, 1.0, 0.9);
+    const int unreadable = addBeat(3.0, 0.9, 0.9);
+    beats.unreadable.insert(unreadable);
+    const std::vector<double> values(templateLength, 0.5);
+
+    struct Case {
+        const char* name;
+        std::function<void(TBeatClass&, TBeatClass& source)> call;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"beat added", [&](TBeatClass& c, TBeatClass&) { c.addBeat(other); }, true},
+        {"beat removed", [&](TBeatClass& c, TBeatClass&) { c.removeBeat(member); }, true},
+        {"class merged in", [](TBeatClass& c, TBeatClass& source) { c.merge(source); }, true},
+        {"RR recomputed", [](TBeatClass& c, TBeatClass&) { c.recomputeRR(); }, true},
+        {"labelled", [](TBeatClass& c, TBeatClass&) { c.setLabel(1, "RR normal"); }, true},
+        {"member ids set", [&](TBeatClass& c, TBeatClass&) { c.setBeatIds({other}); }, true},
+        {"template sum set", [&](TBeatClass& c, TBeatClass&) { c.setTemplateSum(1, values); }, true},
+        {"RR sum set", [](TBeatClass& c, TBeatClass&) { c.setRRSum(3.0); }, true},
+        {"RR-difference sum set", [](TBeatClass& c, TBeatClass&) { c.setRRDifferenceSum(0.3); }, true},
+        {"lead integer sum set", [](TBeatClass& c, TBeatClass&) { c.setLeadIntegerSum(0, 7); }, true},
+        {"lead sum set", [](TBeatClass& c, TBeatClass&) { c.setLeadSum(1, 0.2); }, true},
+        {"unreadable beat added", [&](TBeatClass& c, TBeatClass&) { c.addBeat(unreadable); }, false},
+        {"non-member removed", [&](TBeatClass& c, TBeatClass&) { c.removeBeat(other); }, false},
+        {"merged with itself", [](TBeatClass& c, TBeatClass&) { c.merge(c); }, false},
+        {"label refused", [](TBeatClass& c, TBeatClass&) { failureOf([&] { c.setLabel(7, nullptr); }); }, false},
+        {"template sum of another length",
+         [](TBeatClass& c, TBeatClass&) { c.setTemplateSum(0, std::vector<double>(3, 1.0)); }, false},
+        {"sums of no lead",
+         [&](TBeatClass& c, TBeatClass&) {
+             c.setTemplateSum(leads, values);
+             c.setLeadIntegerSum(-1, 7);
+             c.setLeadSum(leads, 0.2);
+         },
+         false},
+        {"reads",
+         [](TBeatClass& c, TBeatClass&) {
+             TBeat beat;
+             c.getBeat(0, beat);
+             c.getTemplate(0);
+             c.getMeanRR();
+             c.getBeatVector(beat, 1);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TBeatClass beatClass(1, &signal, &beats);
+        TBeatClass source(2, &signal, &beats);
+        beatClass.addBeat(member);
+        source.addBeat(other);
+        EXPECT_TRUE(beatClass.isChanged()) << c.name;
+        beatClass.clearChanged();
+        c.call(beatClass, source);
+        EXPECT_EQ(beatClass.isChanged(), c.changes) << c.name;
+    }
+    EXPECT_FALSE(TBeatClass(3, &signal, &beats).isChanged());
 }
 
 TEST_F(BeatClassTest, LabelsAreTheDisplayLabelAndTheSubtype)
