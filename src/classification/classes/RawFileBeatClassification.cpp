@@ -329,7 +329,7 @@ bool TRawFileBeatClassification::readClass(RecordReader& in, int recordIndex, st
 
     std::string problem;
     const std::optional<FileLabel> label = decodeLabel(labelField, problem);
-    if (label) problem = checkRecord(code, ids, codesRead);
+    if (label) problem = checkCode(code, codesRead);
     if (!problem.empty()) {
         const bool whole = hasTemplateLength && in.skip(tailBytes - 4);
         reportDamage(recordIndex, start, problem + (whole ? "; record skipped" : "; not loaded"));
@@ -337,6 +337,12 @@ bool TRawFileBeatClassification::readClass(RecordReader& in, int recordIndex, st
     }
 
     codesRead.insert(code);
+    const std::size_t memberCountRead = ids.size();
+    if (const std::size_t dropped = dropIdsOutsideBeatList(ids); dropped > 0)
+        reportDamage(recordIndex, start,
+                     std::to_string(dropped) + " of " + std::to_string(memberCountRead) +
+                         " member ids outside the beat list of " + std::to_string(getBeatList()->getCount()) +
+                         " beats dropped; class " + std::to_string(code) + " kept with the others");
     TBeatClass& beatClass = code == -1 ? discarded_ : code == 0 ? unclassified_ : *createClass(code);
     if (label->subtype) {
         addSubtypeLabel(label->basicType, label->subtype->c_str());
@@ -375,17 +381,17 @@ bool TRawFileBeatClassification::readClass(RecordReader& in, int recordIndex, st
     return true;
 }
 
-std::string TRawFileBeatClassification::checkRecord(int code, const std::vector<int>& ids,
-                                                    const std::set<int>& codesRead) const
+std::string TRawFileBeatClassification::checkCode(int code, const std::set<int>& codesRead)
 {
     if (code < -1) return "class code " + std::to_string(code) + " below -1";
     if (codesRead.contains(code)) return "class code " + std::to_string(code) + " repeated";
-    const int beatCount = getBeatList()->getCount();
-    for (const int id : ids)
-        if (id < 0 || id >= beatCount)
-            return "member id " + std::to_string(id) + " outside the beat list of " + std::to_string(beatCount) +
-                   " beats";
     return {};
+}
+
+std::size_t TRawFileBeatClassification::dropIdsOutsideBeatList(std::vector<int>& ids) const
+{
+    const int beatCount = getBeatList()->getCount();
+    return std::erase_if(ids, [beatCount](int id) { return id < 0 || id >= beatCount; });
 }
 
 void TRawFileBeatClassification::writeClass(std::string& out, const TBeatClass& beatClass) const

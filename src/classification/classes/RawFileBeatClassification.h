@@ -28,12 +28,13 @@
 // Loading never refuses a damaged file: every record is checked (counts and
 // template length against the bytes left and the classification, the
 // label's terminator and subtype, codes below -1 and repeated codes, member
-// ids outside the beat list). A whole record that fails is skipped; a record
-// cut short by the end of the file is kept when its code and member list
-// were read whole, with every field read whole before the cut; loading stops
-// where the records can no longer be told apart. Each problem is traced and
-// listed in getLoadDamage. Reading the file writes nothing to the beats.
-// Main thread only.
+// ids outside the beat list). A whole record that fails is skipped; member
+// ids outside the beat list (a beat file cut by a crash) are dropped from
+// their class, which is kept; a record cut short by the end of the file is
+// kept when its code and member list were read whole, with every field read
+// whole before the cut; loading stops where the records can no longer be
+// told apart. Each problem is traced and listed in getLoadDamage. Reading
+// the file writes nothing to the beats. Main thread only.
 
 #include <map>
 #include <memory>
@@ -97,8 +98,10 @@ private:
     // Reads one record; false when loading must stop. codesRead: the codes
     // of the records taken so far.
     bool readClass(RecordReader& in, int recordIndex, std::set<int>& codesRead);
-    // Why a record with this code and these members cannot be taken; empty when it can.
-    std::string checkRecord(int code, const std::vector<int>& ids, const std::set<int>& codesRead) const;
+    // Why a record with this code cannot be taken; empty when it can.
+    static std::string checkCode(int code, const std::set<int>& codesRead);
+    // Takes the ids the beat list cannot hold out of the list; how many there were.
+    std::size_t dropIdsOutsideBeatList(std::vector<int>& ids) const;
     void writeClass(std::string& out, const TBeatClass& beatClass) const;
     void reportDamage(int recordIndex, std::size_t offset, const std::string& problem);
 

@@ -376,12 +376,13 @@ TEST_F(RawFileBeatClassificationTest, DamagedAndCutFiles)
                            r.ids = {0, beatCount};
                        }),
                   two}),
-         {{-1, 1}, {0, 0}, {2, 1}},
-         "member id 6 outside the beat list of 6 beats; record skipped"},
+         {{-1, 1}, {0, 0}, {1, 1}, {2, 1}},
+         "record 2 at byte 588: 1 of 2 member ids outside the beat list of 6 beats dropped; class 1 kept with the "
+         "others"},
         {"negative member id",
          bytesOf({fixedDiscarded, fixedUnclassified, with(one, [](Record& r) { r.ids = {-1}; }), two}),
-         {{-1, 1}, {0, 0}, {2, 1}},
-         "member id -1 outside the beat list"},
+         {{-1, 1}, {0, 0}, {1, 0}, {2, 1}},
+         "1 of 1 member ids outside the beat list"},
         {"skipped record cut by the end of the file",
          bytesOf({fixedDiscarded, fixedUnclassified}) +
              bytesOf(with(one, [](Record& r) { r.code = -3; })).substr(0, 100),
@@ -502,6 +503,35 @@ TEST_F(RawFileBeatClassificationTest, AFailedSaveAtTheCloseIsTraced)
     classes.reset();
     EXPECT_NE(TraceInTempFolder::tracedText().find("class file " + path + " not saved: No se pudo guardar"),
               std::string::npos);
+}
+
+// Beats past a beat file cut by a crash leave their classes, which keep
+// every other member, their label and their sums.
+TEST_F(RawFileBeatClassificationTest, MemberIdsPastTheBeatListAreDroppedAndTheClassKept)
+{
+    const Record discarded{-1, "%P", {5, beatCount}};
+    const Record unclassified{0, "%P", {}};
+    const Record one{1, "%N/RR normal", {0, beatCount + 1, 1, -1, 4}, templateLength, 1.0, 1.6, 0.2, 0.1, 2};
+    Record keptDiscarded = discarded;
+    keptDiscarded.ids = {5};
+    Record keptOne = one;
+    keptOne.ids = {0, 1, 4};
+    {
+        auto classes = openBytes(bytesOf({discarded, unclassified, one}));
+        EXPECT_EQ(classes->getLoadDamage(),
+                  (std::vector<std::string>{
+                      "record 0 at byte 0: 1 of 2 member ids outside the beat list of 6 beats dropped; class -1 "
+                      "kept with the others",
+                      "record 2 at byte 592: 2 of 5 member ids outside the beat list of 6 beats dropped; class 1 "
+                      "kept with the others"}));
+        expectSums(*classes->getDiscardedClass(), keptDiscarded);
+        ASSERT_NE(classes->getClass(1), nullptr);
+        expectSums(*classes->getClass(1), keptOne);
+        EXPECT_EQ(classes->getClass(1)->getLabel(), "Normal/RR normal");
+        EXPECT_TRUE(beats.writes.empty());
+        classes->save();
+    }
+    EXPECT_EQ(readFileBytes(path), bytesOf({keptDiscarded, unclassified, keptOne}));
 }
 
 }  // namespace
