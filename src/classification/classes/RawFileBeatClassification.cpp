@@ -191,6 +191,8 @@ TRawFileBeatClassification::TRawFileBeatClassification(TSignal* signal, TBeatLis
         } catch (const Exception&) {
             throw Exception("error creating file");
         }
+        // The empty file does not hold the two fixed classes yet.
+        changed_ = true;
     } else {
         throw Exception("invalid open mode");
     }
@@ -198,6 +200,7 @@ TRawFileBeatClassification::TRawFileBeatClassification(TSignal* signal, TBeatLis
 
 TRawFileBeatClassification::~TRawFileBeatClassification()
 {
+    if (!hasChanges()) return;
     try {
         save();
     } catch (const std::exception& failure) {
@@ -223,6 +226,7 @@ TBeatClass* TRawFileBeatClassification::createClass(int code)
     auto& entry = classes_[code];
     entry = std::make_unique<TBeatClass>(code, getSignal(), getBeatList());
     if (code > highestCode_) highestCode_ = code;
+    changed_ = true;
     return entry.get();
 }
 
@@ -241,11 +245,12 @@ void TRawFileBeatClassification::mergeClasses(int targetCode, int sourceCode)
     if (target == nullptr || source == classes_.end()) return;
     target->merge(*source->second);
     classes_.erase(source);
+    changed_ = true;
 }
 
 void TRawFileBeatClassification::deleteClass(int code)
 {
-    classes_.erase(code);
+    if (classes_.erase(code) > 0) changed_ = true;
 }
 
 TBeatClass* TRawFileBeatClassification::firstClass()
@@ -277,6 +282,24 @@ void TRawFileBeatClassification::save()
     for (const auto& [code, beatClass] : classes_)
         writeClass(bytes, *beatClass);
     writeFileAtomically(path_, bytes);
+    forgetChanges();
+}
+
+bool TRawFileBeatClassification::hasChanges() const
+{
+    if (changed_ || discarded_.isChanged() || unclassified_.isChanged()) return true;
+    for (const auto& [code, beatClass] : classes_)
+        if (beatClass->isChanged()) return true;
+    return false;
+}
+
+void TRawFileBeatClassification::forgetChanges()
+{
+    changed_ = false;
+    discarded_.clearChanged();
+    unclassified_.clearChanged();
+    for (const auto& [code, beatClass] : classes_)
+        beatClass->clearChanged();
 }
 
 void TRawFileBeatClassification::load(std::string_view bytes)
@@ -285,6 +308,8 @@ void TRawFileBeatClassification::load(std::string_view bytes)
     std::set<int> codesRead;
     for (int recordIndex = 0; in.left() > 0; ++recordIndex)
         if (!readClass(in, recordIndex, codesRead)) break;
+    // Loading is no edit: closing after it leaves the file as it was found.
+    forgetChanges();
 }
 
 bool TRawFileBeatClassification::readClass(RecordReader& in, int recordIndex, std::set<int>& codesRead)

@@ -2,7 +2,10 @@
 // The classes of one study, held in memory and kept in the study's class file
 // (".class"). The file is read once, when the classification is opened, and
 // written whole at every save: a new file renamed over the old one, so a
-// failed save leaves the previous file as it was.
+// failed save leaves the previous file as it was. The close saves a new file,
+// and an opened one only when something changed since it was opened or last
+// saved (a class created, deleted or merged away, or any class changed, see
+// TBeatClass::isChanged): looking at a study never rewrites its file.
 //
 // Class file, little-endian, no header: one record per class, the discarded
 // class (-1) first, then the unclassified class (0), then the others in
@@ -58,8 +61,8 @@ public:
     // 1 cannot create it; besides the TBeatClassification constructor's text.
     // Neither the signal nor the beat list is owned.
     TRawFileBeatClassification(TSignal* signal, TBeatList* beatList, const char* path, int mode);
-    // Saves, tracing a failure (the study's close relies on this save), then
-    // deletes every class.
+    // Saves when something changed, tracing a failure (the study's close
+    // relies on this save), then deletes every class.
     ~TRawFileBeatClassification() override;
 
     // The bytes of one record.
@@ -102,6 +105,8 @@ private:
     static std::string checkCode(int code, const std::set<int>& codesRead);
     // Takes the ids the beat list cannot hold out of the list; how many there were.
     std::size_t dropIdsOutsideBeatList(std::vector<int>& ids) const;
+    bool hasChanges() const;
+    void forgetChanges();
     void writeClass(std::string& out, const TBeatClass& beatClass) const;
     void reportDamage(int recordIndex, std::size_t offset, const std::string& problem);
 
@@ -112,4 +117,6 @@ private:
     TBeatClass discarded_;
     int highestCode_ = 0;
     std::vector<std::string> loadDamage_;
+    // A change that no class records: the file created, a class created, deleted or merged away.
+    bool changed_ = false;
 };

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classification/ClassificationSupport.h"
@@ -122,6 +127,21 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Which file a name stands for: a save renames a new file over the old one.
+ino_t inodeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+std::set<std::string> namesIn(const TempFolder& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 class RawFileBeatClassificationTest : public ::testing::Test {
 protected:
     RawFileBeatClassificationTest()
@@ -199,7 +219,7 @@ TEST_F(RawFileBeatClassificationTest, ANewStudyClosedAtOnceLeavesTheTwoFixedClas
         EXPECT_EQ(bytes.find_first_not_of('\0', offset + 76), offset == 0 ? bytes.size() / 2 + 4 : std::string::npos);
     }
 
-    // Read back, the fixed classes are of type 4, and are written so from then on.
+    // Read back, the fixed classes are of type 4, and are written so by the next save.
     {
         TRawFileBeatClassification classes(&study, &none, path.c_str(), 0);
         for (TBeatClass* c : {classes.getDiscardedClass(), classes.getUnclassifiedClass()}) {
@@ -207,6 +227,7 @@ TEST_F(RawFileBeatClassificationTest, ANewStudyClosedAtOnceLeavesTheTwoFixedClas
             EXPECT_EQ(c->getLabel(), "Otro");
         }
         EXPECT_EQ(classes.getClassCount(), 0);
+        classes.save();
     }
     const std::string again = readFileBytes(path);
     EXPECT_EQ(again.size(), 104'704u);
@@ -421,7 +442,7 @@ TEST_F(RawFileBeatClassificationTest, DamagedAndCutFiles)
     }
 }
 
-TEST_F(RawFileBeatClassificationTest, ACutRecordKeepsTheFieldsReadWholeAndTheCloseRewritesTheFile)
+TEST_F(RawFileBeatClassificationTest, ACutRecordKeepsTheFieldsReadWholeAndASaveRewritesTheFile)
 {
     const Record one{1, "%P/RR normal", {0, 1}, templateLength, 1.0, 1.6, 0.2, 0.1, 2};
     const std::string whole = bytesOf({Record{-1}, Record{0}, one});
@@ -438,6 +459,7 @@ TEST_F(RawFileBeatClassificationTest, ACutRecordKeepsTheFieldsReadWholeAndTheClo
         EXPECT_EQ(read.getRRDifferenceSum(), 0.0);
         EXPECT_EQ(read.getLeadIntegerSum(0), 0);
         EXPECT_EQ(classes->getLoadDamage().size(), 1u);
+        classes->save();
     }
     // Written whole again: the fields not read are zeros.
     const Record repaired{1, "%P/RR normal", {0, 1}, templateLength, 1.0, 1.6, 0.2, 0.0, 0};
@@ -503,6 +525,122 @@ TEST_F(RawFileBeatClassificationTest, AFailedSaveAtTheCloseIsTraced)
     classes.reset();
     EXPECT_NE(TraceInTempFolder::tracedText().find("class file " + path + " not saved: No se pudo guardar"),
               std::string::npos);
+}
+
+// Files a study may hold: written by this system, by an older version (type
+// names, "%U" fixed classes), and damaged in the ways loading leaves classes out.
+struct StoredFile {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<StoredFile> storedFiles()
+{
+    const Record discarded{-1, "%P", {5}, templateLength, 0.25, 0.7, 0.01, -0.05, 3};
+    const Record unclassified{0, "%P"};
+    const Record one{1, "%N", {0, 1}, templateLength, 1.0, 1.6, 0.2, 0.1, 2};
+    const Record two{2, "%V/RR normal", {2}, templateLength, 2.0, 0.6, 0.1, -0.2, -1};
+    Record older = one;
+    older.label = "Normal";
+    Record pastTheBeats = one;
+    pastTheBeats.ids = {0, 1, beatCount};
+    Record otherLength = one;
+    otherLength.templateLength = templateLength + 1;
+    Record refused = one;
+    refused.label = "%N/";
+    const std::string sound = bytesOf({discarded, unclassified, one, two});
+    return {
+        {"written by this system", sound},
+        {"of an older version", bytesOf({Record{-1, "%U", {5}}, Record{0, "%U"}, older, two})},
+        {"cut by a crash", sound.substr(0, sound.size() - 10)},
+        {"member id past a cut beat file", bytesOf({discarded, unclassified, pastTheBeats, two})},
+        {"record of another template length", bytesOf({discarded, unclassified, otherLength, two})},
+        {"repeated code", bytesOf({discarded, unclassified, one, one, two})},
+        {"refused label", bytesOf({discarded, unclassified, refused, two})},
+    };
+}
+
+std::string storedFile(std::string_view name)
+{
+    for (const StoredFile& stored : storedFiles())
+        if (stored.name == name) return stored.bytes;
+    throw std::invalid_argument("no stored file " + std::string(name));
+}
+
+// Opening a study to look at it, and calls that find nothing to change,
+// leave its class file as it was: not rewritten, not even with the same bytes.
+TEST_F(RawFileBeatClassificationTest, ALookAtAStudyLeavesItsClassFileAsItWas)
+{
+    for (const StoredFile& stored : storedFiles()) {
+        SCOPED_TRACE(stored.name);
+        writeFile(path, stored.bytes);
+        const ino_t before = inodeOf(path);
+        {
+            auto classes = open();
+            TBeat beat;
+            for (TBeatClass* c = classes->firstClass(); c != nullptr; c = classes->nextClass()) {
+                c->getTemplate(1);
+                c->getMeanRR();
+                c->getBeat(0, beat);
+            }
+            classes->countBeats("Normal");
+            classes->getDiscardedClass()->getLeadMean(0);
+            classes->deleteClass(99);
+            classes->mergeClasses(2, 2);
+            classes->mergeClasses(2, 99);
+            classes->labelClass(99, "Normal");
+            classes->getUnclassifiedClass()->addBeat(beatCount);
+            classes->getUnclassifiedClass()->removeBeat(3);
+        }
+        EXPECT_EQ(readFileBytes(path), stored.bytes);
+        EXPECT_EQ(inodeOf(path), before);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"00000007.class"});
+    }
+}
+
+// Every kind of edit, through the classification or through one of its
+// classes, the fixed ones included, is saved at the close.
+TEST_F(RawFileBeatClassificationTest, EveryEditIsSavedAtTheClose)
+{
+    using Classes = TRawFileBeatClassification;
+    const std::pair<const char*, std::function<void(Classes&)>> edits[] = {
+        {"class created", [](Classes& c) { c.createClass(); }},
+        {"class created with its code", [](Classes& c) { c.createClass(9); }},
+        {"class deleted", [](Classes& c) { c.deleteClass(2); }},
+        {"classes merged", [](Classes& c) { c.mergeClasses(1, 2); }},
+        {"class labelled", [](Classes& c) { c.labelClass(2, "Fusión"); }},
+        {"beat added", [](Classes& c) { c.getClass(1)->addBeat(3); }},
+        {"beat removed", [](Classes& c) { c.getClass(1)->removeBeat(0); }},
+        {"beat discarded", [](Classes& c) { c.getDiscardedClass()->addBeat(4); }},
+        {"unclassified class labelled", [](Classes& c) { c.getUnclassifiedClass()->setLabel(0, nullptr); }},
+        {"RR recomputed during a walk", [](Classes& c) { c.firstClass()->recomputeRR(); }},
+    };
+    const std::string sound = storedFile("written by this system");
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        writeFile(path, sound);
+        {
+            auto classes = open();
+            edit(*classes);
+        }
+        EXPECT_NE(readFileBytes(path), sound);
+        EXPECT_TRUE(open()->getLoadDamage().empty());
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"00000007.class"});
+    }
+}
+
+// A save writes what changed so far; the close then has nothing left to write.
+TEST_F(RawFileBeatClassificationTest, TheCloseWritesNothingASaveAlreadyWrote)
+{
+    writeFile(path, storedFile("written by this system"));
+    auto classes = open();
+    classes->createClass()->addBeat(3);
+    classes->save();
+    const std::string saved = readFileBytes(path);
+    const ino_t savedFile = inodeOf(path);
+    classes.reset();
+    EXPECT_EQ(readFileBytes(path), saved);
+    EXPECT_EQ(inodeOf(path), savedFile);
 }
 
 // Beats past a beat file cut by a crash leave their classes, which keep
