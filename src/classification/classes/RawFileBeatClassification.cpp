@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "classification/classes/DamagedCopy.h"
 #include "classification/classes/LabelText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
@@ -174,9 +175,11 @@ private:
     std::size_t position_ = 0;
 };
 
-TRawFileBeatClassification::TRawFileBeatClassification(TSignal* signal, TBeatList* beatList, const char* path, int mode)
+TRawFileBeatClassification::TRawFileBeatClassification(TSignal* signal, TBeatList* beatList, const char* path, int mode,
+                                                       std::shared_ptr<const TrazaClock> clock)
     : TBeatClassification(signal, beatList),
       path_(path != nullptr ? path : ""),
+      clock_(std::move(clock)),
       unclassified_(0, signal, beatList),
       discarded_(-1, signal, beatList)
 {
@@ -281,6 +284,7 @@ void TRawFileBeatClassification::save()
     writeClass(bytes, unclassified_);
     for (const auto& [code, beatClass] : classes_)
         writeClass(bytes, *beatClass);
+    keepDamagedOriginal();
     writeFileAtomically(path_, bytes);
     forgetChanges();
 }
@@ -302,12 +306,22 @@ void TRawFileBeatClassification::forgetChanges()
         beatClass->clearChanged();
 }
 
+void TRawFileBeatClassification::keepDamagedOriginal()
+{
+    if (!damagedOriginal_) return;
+    const std::string copy = keepDamagedCopy(path_, *damagedOriginal_, clock_->localNow());
+    Traza::instancia()->imprimir(0, "class file %s loaded with damage: its original is kept as %s", path_.c_str(),
+                                 copy.c_str());
+    damagedOriginal_.reset();
+}
+
 void TRawFileBeatClassification::load(std::string_view bytes)
 {
     RecordReader in(bytes);
     std::set<int> codesRead;
     for (int recordIndex = 0; in.left() > 0; ++recordIndex)
         if (!readClass(in, recordIndex, codesRead)) break;
+    if (!loadDamage_.empty()) damagedOriginal_ = std::string(bytes);
     // Loading is no edit: closing after it leaves the file as it was found.
     forgetChanges();
 }

@@ -37,7 +37,12 @@
 // kept when its code and member list were read whole, with every field read
 // whole before the cut; loading stops where the records can no longer be
 // told apart. Each problem is traced and listed in getLoadDamage. Reading
-// the file writes nothing to the beats. Main thread only.
+// the file writes nothing to the beats.
+//
+// What loading left out is only on disk, so the first save over a file that
+// loaded with damage first keeps the bytes it held beside it (see
+// DamagedCopy.h) and traces the copy's name; until something changes, the
+// damaged file stays as it is. Main thread only.
 
 #include <map>
 #include <memory>
@@ -49,6 +54,7 @@
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
+#include "trace/TrazaClock.h"
 
 class TRawFileBeatClassification final : public TBeatClassification {
 public:
@@ -59,8 +65,10 @@ public:
     // is touched), "error opening file" when mode 0 cannot open the file for
     // reading and writing or cannot read it, "error creating file" when mode
     // 1 cannot create it; besides the TBeatClassification constructor's text.
-    // Neither the signal nor the beat list is owned.
-    TRawFileBeatClassification(TSignal* signal, TBeatList* beatList, const char* path, int mode);
+    // Neither the signal nor the beat list is owned. The clock names the copy
+    // of a damaged file.
+    TRawFileBeatClassification(TSignal* signal, TBeatList* beatList, const char* path, int mode,
+                               std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
     // Saves when something changed, tracing a failure (the study's close
     // relies on this save), then deletes every class.
     ~TRawFileBeatClassification() override;
@@ -87,7 +95,8 @@ public:
     TBeatClass* getDiscardedClass() override { return &discarded_; }
     // Writes the whole file anew; throws the Exception of writeFileAtomically
     // ("No se pudo guardar el archivo '<path>': <reason>") when it could not,
-    // the previous file then being left as it was.
+    // or of keepDamagedCopy when the damaged file it would replace could not
+    // be kept, the previous file then being left as it was.
     void save() override;
 
     const std::string& getPath() const { return path_; }
@@ -107,10 +116,12 @@ private:
     std::size_t dropIdsOutsideBeatList(std::vector<int>& ids) const;
     bool hasChanges() const;
     void forgetChanges();
+    void keepDamagedOriginal();
     void writeClass(std::string& out, const TBeatClass& beatClass) const;
     void reportDamage(int recordIndex, std::size_t offset, const std::string& problem);
 
     std::string path_;
+    std::shared_ptr<const TrazaClock> clock_;
     std::map<int, std::unique_ptr<TBeatClass>> classes_;
     std::optional<int> walkFrom_;  // the lowest code the walk may give next; none once it ended
     TBeatClass unclassified_;
@@ -119,4 +130,6 @@ private:
     std::vector<std::string> loadDamage_;
     // A change that no class records: the file created, a class created, deleted or merged away.
     bool changed_ = false;
+    // The bytes of a file that loaded with damage, until they are kept beside it.
+    std::optional<std::string> damagedOriginal_;
 };

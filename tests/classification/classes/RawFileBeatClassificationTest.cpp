@@ -24,6 +24,7 @@
 #include "classification/classes/BeatClass.h"
 #include "signal/TraceInTempFolder.h"
 #include "signal/core/BufferedSignal.h"
+#include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -142,6 +143,28 @@ std::set<std::string> namesIn(const TempFolder& folder)
     return names;
 }
 
+// Sets RLIMIT_FSIZE (with SIGXFSZ ignored) for as long as it lives, so that
+// writing a file larger than the limit fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int);
+};
+
 class RawFileBeatClassificationTest : public ::testing::Test {
 protected:
     RawFileBeatClassificationTest()
@@ -152,7 +175,7 @@ protected:
 
     std::unique_ptr<TRawFileBeatClassification> open(int mode = TRawFileBeatClassification::openMode)
     {
-        return std::make_unique<TRawFileBeatClassification>(&signal, &beats, path.c_str(), mode);
+        return std::make_unique<TRawFileBeatClassification>(&signal, &beats, path.c_str(), mode, clock);
     }
 
     std::unique_ptr<TRawFileBeatClassification> openBytes(const std::string& bytes)
@@ -164,6 +187,9 @@ protected:
     BasicTypeLabelsInstalled labels;
     TempFolder folder;
     std::string path = folder.file("00000007.class");
+    // The copy of a damaged file kept at 2024-03-05 09:05:03.
+    std::shared_ptr<FakeTrazaClock> clock = std::make_shared<FakeTrazaClock>();
+    std::string damagedCopy = path + ".damaged-20240305-090503";
     TBufferedSignal<double> signal{rateHz, 10 * rateHz, leads, rateHz};
     MemoryBeatList beats{&signal};
 };
@@ -499,15 +525,10 @@ TEST_F(RawFileBeatClassificationTest, AFailedSaveKeepsThePreviousFile)
     ASSERT_EQ(previous.size(), 2 * 292u);
     classes->createClass()->setBeatIds({0, 1, 2});
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = limit;
-    small.rlim_cur = previous.size() + 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string failure = failureOf([&] { classes->save(); });
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    const std::string failure = [&] {
+        FileSizeLimit limit(previous.size() + 100);
+        return failureOf([&] { classes->save(); });
+    }();
 
     EXPECT_EQ(failure.rfind("No se pudo guardar el archivo '" + path + "': ", 0), 0u) << failure;
     EXPECT_EQ(readFileBytes(path), previous);
@@ -641,6 +662,88 @@ TEST_F(RawFileBeatClassificationTest, TheCloseWritesNothingASaveAlreadyWrote)
     classes.reset();
     EXPECT_EQ(readFileBytes(path), saved);
     EXPECT_EQ(inodeOf(path), savedFile);
+}
+
+// A damaged file stays as it is until something is saved over it; the first
+// save keeps its bytes beside it under a name no scan takes for a study file.
+TEST_F(RawFileBeatClassificationTest, TheFirstSaveOverADamagedFileKeepsItsOriginalBesideIt)
+{
+    for (const StoredFile& stored : storedFiles()) {
+        SCOPED_TRACE(stored.name);
+        writeFile(path, stored.bytes);
+        const bool damaged = !open()->getLoadDamage().empty();
+        {
+            auto classes = open();
+            for (int save = 0; save < 2; ++save) {
+                classes->createClass();
+                classes->save();
+            }
+        }
+        if (!damaged) {
+            EXPECT_EQ(namesIn(folder), std::set<std::string>{"00000007.class"});
+            continue;
+        }
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{"00000007.class", "00000007.class.damaged-20240305-090503"}));
+        EXPECT_EQ(readFileBytes(damagedCopy), stored.bytes);
+        EXPECT_NE(TraceInTempFolder::tracedText().find("class file " + path +
+                                                       " loaded with damage: its original is kept as " + damagedCopy),
+                  std::string::npos);
+        // Saved whole, the file no longer needs a copy.
+        {
+            auto classes = open();
+            EXPECT_TRUE(classes->getLoadDamage().empty());
+            classes->createClass();
+        }
+        EXPECT_EQ(namesIn(folder).size(), 2u);
+        EXPECT_EQ(readFileBytes(damagedCopy), stored.bytes);
+        std::filesystem::remove(damagedCopy);
+    }
+}
+
+// Copies kept earlier within the same second are never written over.
+TEST_F(RawFileBeatClassificationTest, AKeptCopyIsNeverOverwritten)
+{
+    const std::string damaged = storedFile("cut by a crash");
+    writeFile(damagedCopy, "kept first");
+    writeFile(damagedCopy + "-2", "kept second");
+    for (int opening = 0; opening < 2; ++opening) {
+        writeFile(path, damaged);
+        auto classes = open();
+        ASSERT_FALSE(classes->getLoadDamage().empty());
+        classes->createClass();
+    }
+    EXPECT_EQ(readFileBytes(damagedCopy), "kept first");
+    EXPECT_EQ(readFileBytes(damagedCopy + "-2"), "kept second");
+    EXPECT_EQ(readFileBytes(damagedCopy + "-3"), damaged);
+    EXPECT_EQ(readFileBytes(damagedCopy + "-4"), damaged);
+}
+
+// Without its copy, a damaged file is not written over: the save fails and
+// leaves no part of either file; the close tries again.
+TEST_F(RawFileBeatClassificationTest, ADamagedFileThatCannotBeKeptIsNotSavedOver)
+{
+    // A sound file with a long tail that loading cannot read, larger than the file saved in its place.
+    const std::string sound = storedFile("written by this system");
+    const std::string damaged = sound + bytesOf(Record{3, "%N", {}, templateLength + 1}) + std::string(2000, 'x');
+    writeFile(path, damaged);
+    auto classes = open();
+    ASSERT_EQ(classes->getLoadDamage().size(), 1u);
+    classes->createClass();
+    const std::string failure = [&] {
+        FileSizeLimit limit(sound.size() + 1000);
+        return failureOf([&] { classes->save(); });
+    }();
+    EXPECT_EQ(failure.rfind("No se pudo guardar el archivo '" + path +
+                                "': no se pudo conservar el original dañado en '" + damagedCopy + "': ",
+                            0),
+              0u)
+        << failure;
+    EXPECT_EQ(readFileBytes(path), damaged);
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"00000007.class"});
+
+    classes.reset();
+    EXPECT_EQ(readFileBytes(damagedCopy), damaged);
+    EXPECT_EQ(open()->getClassCount(), 3);
 }
 
 // Beats past a beat file cut by a crash leave their classes, which keep
