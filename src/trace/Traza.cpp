@@ -1,8 +1,10 @@
 #include "trace/Traza.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/ApplicationDataFolder.h"
 #include "platform/Encoding.h"
@@ -30,14 +32,28 @@ std::string conFinesDeLineaCrLf(const std::string& texto)
 
 // A folder of "", "/" or "//" would put the trace files in the file-system root.
 // "/tmp/..", "/." and a link to "/" name the root too: the clean-up would then
-// delete old files of the whole file system's top folder.
-bool esRaizOVacia(const std::string& carpeta)
+// delete old files of the whole file system's top folder. A relative folder
+// depends on where the program was started, often a folder of the user's own.
+bool esCarpetaRechazada(const std::string& carpeta)
 {
-    if (carpeta.empty()) return true;
+    if (carpeta.empty() || std::filesystem::path(carpeta).is_relative()) return true;
     std::error_code error;
     std::filesystem::path resuelta = std::filesystem::weakly_canonical(carpeta, error);
     if (error) resuelta = std::filesystem::path(carpeta).lexically_normal();
     return resuelta == resuelta.root_path();
+}
+
+// Whether a name has the form of a trace file of any prefix: "<prefix>_dddd-dd-dd.<extension>".
+// The clean-up deletes nothing else, since the folder may hold the user's own files.
+bool esNombreDeTraza(std::string_view nombre, std::string_view extension)
+{
+    constexpr std::string_view kFormaDeFecha = "_dddd-dd-dd.";
+    if (nombre.size() < kFormaDeFecha.size() + extension.size() || !nombre.ends_with(extension)) return false;
+    const std::string_view fecha =
+        nombre.substr(nombre.size() - extension.size() - kFormaDeFecha.size(), kFormaDeFecha.size());
+    return std::equal(fecha.begin(), fecha.end(), kFormaDeFecha.begin(), [](char real, char forma) {
+        return forma == 'd' ? std::isdigit(static_cast<unsigned char>(real)) != 0 : real == forma;
+    });
 }
 
 }  // namespace
@@ -99,7 +115,7 @@ void Traza::leerConfiguracion(const std::string& clave)
 
     // Values that would scatter trace files over the disk or delete outside the
     // trace folder are refused; the settings start-up gave stay.
-    if (esRaizOVacia(carpeta))
+    if (esCarpetaRechazada(carpeta))
         avisosConfiguracion.push_back("Traza: se ignora PathArchivo '" + carpeta + "' del registro");
     else
         configuracion.PathArchivo = carpeta;
@@ -135,7 +151,6 @@ void Traza::borrarArchivosViejos()
     if (configuracion.DuracionArchivo < 0) return;
     const std::int64_t limite = restarDias(reloj->utcNowFileTime(), configuracion.DuracionArchivo);
     const std::string carpeta = getPathArchivo(configuracion.PathArchivo);
-    const std::string terminacion = "." + configuracion.ExtensionArchivo;
     // Today's file may belong to a running first instance: it is never a candidate.
     const std::string archivoDeHoy = std::filesystem::path(nombreArchivo()).filename().string();
 
@@ -145,9 +160,7 @@ void Traza::borrarArchivosViejos()
         std::error_code errorTipo;
         if (!std::filesystem::is_regular_file(it->symlink_status(errorTipo))) continue;
         const std::string nombre = it->path().filename().string();
-        if (nombre == archivoDeHoy || nombre.size() < terminacion.size() ||
-            nombre.compare(nombre.size() - terminacion.size(), terminacion.size(), terminacion) != 0)
-            continue;
+        if (nombre == archivoDeHoy || !esNombreDeTraza(nombre, configuracion.ExtensionArchivo)) continue;
         const auto creado = reloj->fileCreationTime(carpeta + nombre);
         if (creado && *creado < limite) viejos.push_back(nombre);
     }

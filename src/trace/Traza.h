@@ -52,8 +52,8 @@ public:
     void setPrefijoArchivo(std::string prefijo);
 
     // Adds the modules (list ended by a null pointer), reads or first writes the
-    // registry settings under clave, creates the folder, deletes old files and
-    // opens the day's file.
+    // registry settings under clave, creates the folder, deletes old trace files
+    // (named "<any prefix>_yyyy-mm-dd.<extension>") and opens the day's file.
     void inicializar(const std::string& clave, const char* const* modulos);
 
     void imprimir(int modulo, const char* formato, ...) __attribute__((format(printf, 3, 4)));

@@ -191,27 +191,46 @@ TEST_F(TrazaTest, FolderWithOrWithoutSlashGivesTheSameNameAndIsCreatedWithItsPar
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
-TEST_F(TrazaTest, OldFilesOfTheExtensionAreDeletedWhateverTheirPrefix)
+TEST_F(TrazaTest, OnlyOldFilesNamedLikeTraceFilesAreDeletedWhateverTheirPrefix)
 {
+    // The trace folder set to a folder where the user keeps files of their own.
+    folder = temp.file("Documentos");
+    registry.writeString(kKey, "PathArchivo", folder);
     fs::create_directories(folder);
-    const std::vector<std::pair<std::string, int>> files = {
-        {"TrazaAplicacion_2024-02-01.txt", 11}, {"Otro_2024-01-01.txt", 40}, {"reciente.txt", 9},
-        {"viejo.log", 400}, {"sin_fecha.txt", -1}};
-    for (const auto& [name, daysAgo] : files) {
-        std::ofstream(folder + "/" + name) << "x";
-        if (daysAgo >= 0) clock->createdDaysAgo(name, daysAgo);
+    struct Case {
+        std::string name;
+        int daysAgo;  // -1: the creation time cannot be read
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"TrazaAplicacion_2024-02-01.txt", 11, true},  // this module's, past the retention
+        {"Otro_2024-01-01.txt", 40, true},             // another module's
+        {"mi_modulo_2023-12-31.txt", 400, true},       // a prefix holding "_"
+        {"_2024-01-01.txt", 40, true},                 // an empty prefix
+        {"TrazaAplicacion_2024-02-25.txt", 9, false},  // within the retention
+        {"Otro_2024-01-01.log", 400, false},           // another extension
+        {"Otro_2024-01-01.txt.bak", 400, false},       // the user's copy
+        {"Otro_2024-01-01txt", 400, false},            // no dot before the extension
+        {"notas-de-paciente.txt", 30, false},          // the user's own files
+        {"informe_final.txt", 400, false},
+        {"copia_2024-1-01.txt", 400, false},  // not quite a date
+        {"copia_2024-01-0a.txt", 400, false},
+        {"copia-2024-01-01.txt", 400, false},  // no "_" before the date
+        {"2024-01-01.txt", 400, false},
+        {"SinFecha_2024-01-01.txt", -1, false},  // no creation time
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder + "/" + c.name) << "x";
+        if (c.daysAgo >= 0) clock->createdDaysAgo(c.name, c.daysAgo);
     }
-    fs::create_directories(folder + "/sub.txt");
-    clock->createdDaysAgo("sub.txt", 100);
+    fs::create_directories(folder + "/sub_2024-01-01.txt");
+    clock->createdDaysAgo("sub_2024-01-01.txt", 100);
 
     makeTraza();
 
-    EXPECT_FALSE(fs::exists(folder + "/TrazaAplicacion_2024-02-01.txt"));
-    EXPECT_FALSE(fs::exists(folder + "/Otro_2024-01-01.txt"));
-    EXPECT_TRUE(fs::exists(folder + "/reciente.txt"));
-    EXPECT_TRUE(fs::exists(folder + "/viejo.log"));
-    EXPECT_TRUE(fs::exists(folder + "/sin_fecha.txt"));
-    EXPECT_TRUE(fs::is_directory(folder + "/sub.txt"));
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.deleted) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder + "/sub_2024-01-01.txt"));
 }
 
 TEST_F(TrazaTest, TodaysFileSurvivesEvenWithZeroDaysOfRetention)
@@ -221,13 +240,13 @@ TEST_F(TrazaTest, TodaysFileSurvivesEvenWithZeroDaysOfRetention)
     fs::create_directories(folder);
     std::ofstream(todaysFile()) << "GUI - 08:00:00:0000  primera instancia\r\n";
     clock->createdDaysAgo("TrazaAplicacion_2024-03-05.txt", 0);
-    std::ofstream(folder + "/ayer.txt") << "x";
-    clock->createdDaysAgo("ayer.txt", 0);
+    std::ofstream(folder + "/Otro_2024-03-04.txt") << "x";
+    clock->createdDaysAgo("Otro_2024-03-04.txt", 0);
 
     auto traza = makeTraza();
     traza->imprimir(0, "segunda");
 
-    EXPECT_FALSE(fs::exists(folder + "/ayer.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/Otro_2024-03-04.txt"));
     EXPECT_THAT(linesOf(todaysFile()),
                 ElementsAre("GUI - 08:00:00:0000  primera instancia", "GUI - 09:05:03:0007  segunda"));
 }
@@ -237,10 +256,10 @@ TEST_F(TrazaTest, NegativeOrHugeRetentionDeletesNothing)
     for (const std::uint32_t days : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu}) {
         registry.writeDword(kKey, "DuracionArchivo", days);
         fs::create_directories(folder);
-        std::ofstream(folder + "/antiguo.txt") << "x";
-        clock->creationTimes["antiguo.txt"] = 0;  // 1601
+        std::ofstream(folder + "/Antiguo_1601-01-01.txt") << "x";
+        clock->creationTimes["Antiguo_1601-01-01.txt"] = 0;
         makeTraza();
-        EXPECT_TRUE(fs::exists(folder + "/antiguo.txt")) << days;
+        EXPECT_TRUE(fs::exists(folder + "/Antiguo_1601-01-01.txt")) << days;
     }
 }
 
@@ -254,9 +273,10 @@ TEST_F(TrazaTest, RestarDiasComputesInSixtyFourBitsAndSaturates)
     EXPECT_EQ(Traza::restarDias(INT64_MAX - 5, -1), INT64_MAX);
 }
 
-TEST_F(TrazaTest, AFolderThatIsEmptyOrTheRootIsIgnoredAndSaidSo)
+TEST_F(TrazaTest, AFolderThatIsEmptyRelativeOrTheRootIsIgnoredAndSaidSo)
 {
-    for (const std::string bad : {"", "/", "//", "/.", "/tmp/..", "/tmp/../."}) {
+    for (const std::string bad : {"", "/", "//", "/.", "/tmp/..", "/tmp/../.", ".", "./", "..", "Documentos",
+                                  "./Traza/", "../Traza", "~/Traza"}) {
         registry.writeString(kKey, "PathArchivo", bad);
         auto traza = makeTraza();
         EXPECT_EQ(traza->getConfiguracion().PathArchivo, folder) << bad;
