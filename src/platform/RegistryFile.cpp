@@ -1,16 +1,17 @@
 #include "platform/RegistryFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sstream>
-#include <sys/file.h>
-#include <unistd.h>
+#include <variant>
 
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
@@ -22,12 +23,19 @@ struct Entry {
     RegistryValue value;
 };
 
+// A value, or a line that holds none (a comment, a blank line, a line that cannot be read) kept
+// byte for byte as it was read: a write must never lose what the user typed into the file.
+using Line = std::variant<Entry, std::string>;
+
 struct Section {
     std::string key;
-    std::vector<Entry> entries;
+    std::vector<Line> lines;
 };
 
-using Document = std::vector<Section>;
+struct Document {
+    std::vector<Line> linesBeforeAnySection;  // never values: they belong to no key
+    std::vector<Section> sections;
+};
 
 bool sameName(std::string_view a, std::string_view b)
 {
@@ -136,54 +144,96 @@ std::optional<RegistryValue> parseValue(std::string_view text)
     return value;
 }
 
+// The value a trimmed line holds; nullopt for a comment, a blank line or a line that cannot be read.
+std::optional<Entry> parseEntry(std::string_view view)
+{
+    if (view.empty() || view.front() == ';' || view.front() == '#') return std::nullopt;
+    std::string name;
+    std::size_t pos = 0;
+    if (view.front() == '"') {
+        auto unquoted = unquote(view, pos);
+        if (!unquoted) return std::nullopt;
+        name = std::move(*unquoted);
+        pos = view.find('=', pos);
+    } else {
+        pos = view.find('=');
+        if (pos != std::string_view::npos) name = std::string(trim(view.substr(0, pos)));
+    }
+    if (pos == std::string_view::npos) return std::nullopt;
+    auto value = parseValue(view.substr(pos + 1));
+    if (!value) return std::nullopt;
+    return Entry{std::move(name), std::move(*value)};
+}
+
+bool isBlank(const Line& line)
+{
+    const auto* kept = std::get_if<std::string>(&line);
+    return kept && kept->find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// The writer ends every section with one blank line; without this each write would add one more.
+void dropTrailingBlankLines(std::vector<Line>& lines)
+{
+    while (!lines.empty() && isBlank(lines.back()))
+        lines.pop_back();
+}
+
 Document parse(std::istream& in)
 {
     Document document;
+    std::vector<Line>* lines = &document.linesBeforeAnySection;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string_view view = trim(line);
-        if (view.empty() || view.front() == ';' || view.front() == '#') continue;
-        if (view.front() == '[' && view.back() == ']') {
-            document.push_back({std::string(view.substr(1, view.size() - 2)), {}});
+        std::string_view view = line;
+        if (view.ends_with('\r')) view.remove_suffix(1);
+        view = trim(view);
+        if (!view.empty() && view.front() == '[' && view.back() == ']') {
+            dropTrailingBlankLines(*lines);
+            document.sections.push_back({std::string(view.substr(1, view.size() - 2)), {}});
+            lines = &document.sections.back().lines;
             continue;
         }
-        if (document.empty()) continue;
-        std::string name;
-        std::size_t pos = 0;
-        if (view.front() == '"') {
-            auto unquoted = unquote(view, pos);
-            if (!unquoted) continue;
-            name = std::move(*unquoted);
-            pos = view.find('=', pos);
-        } else {
-            pos = view.find('=');
-            if (pos != std::string_view::npos) name = std::string(trim(view.substr(0, pos)));
-        }
-        if (pos == std::string_view::npos) continue;
-        auto value = parseValue(view.substr(pos + 1));
-        if (!value) continue;
-        document.back().entries.push_back({std::move(name), std::move(*value)});
+        std::optional<Entry> entry = parseEntry(view);
+        if (entry && !document.sections.empty())
+            lines->push_back(std::move(*entry));
+        else
+            lines->push_back(std::move(line));  // with its carriage return, if it had one
     }
+    dropTrailingBlankLines(*lines);
     return document;
+}
+
+void serializeEntry(std::ostringstream& out, const Entry& entry)
+{
+    out << (needsQuotes(entry.name) ? quotedText(entry.name) : entry.name) << '=';
+    if (entry.value.type == RegistryValue::Type::Dword) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "dword:%08x", entry.value.number);
+        out << hex;
+    } else {
+        out << quotedText(entry.value.text);
+    }
+}
+
+void serializeLines(std::ostringstream& out, const std::vector<Line>& lines)
+{
+    for (const Line& line : lines) {
+        if (const auto* entry = std::get_if<Entry>(&line))
+            serializeEntry(out, *entry);
+        else
+            out << std::get<std::string>(line);
+        out << '\n';
+    }
 }
 
 std::string serialize(const Document& document)
 {
     std::ostringstream out;
-    for (const Section& section : document) {
+    serializeLines(out, document.linesBeforeAnySection);
+    if (!document.linesBeforeAnySection.empty()) out << '\n';
+    for (const Section& section : document.sections) {
         out << '[' << section.key << "]\n";
-        for (const Entry& entry : section.entries) {
-            out << (needsQuotes(entry.name) ? quotedText(entry.name) : entry.name) << '=';
-            if (entry.value.type == RegistryValue::Type::Dword) {
-                char hex[16];
-                std::snprintf(hex, sizeof hex, "dword:%08x", entry.value.number);
-                out << hex;
-            } else {
-                out << quotedText(entry.value.text);
-            }
-            out << '\n';
-        }
+        serializeLines(out, section.lines);
         out << '\n';
     }
     return out.str();
@@ -266,9 +316,9 @@ void modify(const std::string& path, const std::function<void(Document&)>& chang
 
 Section* findSection(Document& document, std::string_view key)
 {
-    const auto it = std::find_if(document.begin(), document.end(),
+    const auto it = std::find_if(document.sections.begin(), document.sections.end(),
                                  [&](const Section& s) { return sameName(s.key, key); });
-    return it == document.end() ? nullptr : &*it;
+    return it == document.sections.end() ? nullptr : &*it;
 }
 
 const Section* findSection(const Document& document, std::string_view key)
@@ -283,19 +333,28 @@ Section& sectionFor(Document& document, std::string_view key)
     // put them under another key. The registry allows printable characters only in key names.
     if (key.find('\n') != std::string_view::npos)
         throw Exception("Nombre de clave de registro inválido: contiene un salto de línea");
-    document.push_back({std::string(key), {}});
-    return document.back();
+    document.sections.push_back({std::string(key), {}});
+    return document.sections.back();
+}
+
+Entry* findEntry(Section& section, std::string_view name)
+{
+    for (Line& line : section.lines)
+        if (auto* entry = std::get_if<Entry>(&line); entry && sameName(entry->name, name)) return entry;
+    return nullptr;
+}
+
+const Entry* findEntry(const Section& section, std::string_view name)
+{
+    return findEntry(const_cast<Section&>(section), name);
 }
 
 void store(Section& section, std::string_view name, RegistryValue value)
 {
-    for (Entry& entry : section.entries) {
-        if (sameName(entry.name, name)) {
-            entry.value = std::move(value);
-            return;
-        }
-    }
-    section.entries.push_back({std::string(name), std::move(value)});
+    if (Entry* entry = findEntry(section, name))
+        entry->value = std::move(value);
+    else
+        section.lines.push_back(Entry{std::string(name), std::move(value)});
 }
 
 std::string environment(const char* name)
@@ -334,8 +393,7 @@ std::optional<RegistryValue> RegistryFile::readValue(std::string_view key, std::
     const Document document = loadShared(path_);
     const Section* section = findSection(document, key);
     if (!section) return std::nullopt;
-    for (const Entry& entry : section->entries)
-        if (sameName(entry.name, name)) return entry.value;
+    if (const Entry* entry = findEntry(*section, name)) return entry->value;
     return std::nullopt;
 }
 
@@ -344,7 +402,8 @@ std::vector<std::string> RegistryFile::valueNames(std::string_view key) const
     const Document document = loadShared(path_);
     std::vector<std::string> names;
     if (const Section* section = findSection(document, key))
-        for (const Entry& entry : section->entries) names.push_back(entry.name);
+        for (const Line& line : section->lines)
+            if (const auto* entry = std::get_if<Entry>(&line)) names.push_back(entry->name);
     return names;
 }
 
@@ -373,6 +432,9 @@ void RegistryFile::deleteValue(std::string_view key, std::string_view name)
 {
     modify(path_, [&](Document& document) {
         if (Section* section = findSection(document, key))
-            std::erase_if(section->entries, [&](const Entry& e) { return sameName(e.name, name); });
+            std::erase_if(section->lines, [&](const Line& line) {
+                const auto* entry = std::get_if<Entry>(&line);
+                return entry && sameName(entry->name, name);
+            });
     });
 }

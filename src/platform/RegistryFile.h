@@ -2,7 +2,9 @@
 // The current user's registry, kept as one INI file. A section header is a
 // full key path ("[Software\Ulvetta\Ostreline Zozodazavu\DB\Config]"); a value
 // is a text or a 32-bit number. Key paths and value names match without
-// regard to case, as the registry's do; texts are kept byte for byte.
+// regard to case, as the registry's do; texts are kept byte for byte. Lines
+// that hold no value (comments, lines typed by hand that cannot be read) are
+// written back as they were, in their section.
 //
 // Every change is a read-modify-write under an exclusive flock on "<file>.lock",
 // and the file is replaced through a temporary file and a rename, so two

@@ -217,6 +217,68 @@ TEST_F(RegistryFileTest, HandTypedAndCorruptFileKeepsWhatItCan)
     EXPECT_EQ(readText("Software\\Hand", "new"), "value");
 }
 
+TEST_F(RegistryFileTest, LinesThatHoldNoValueAreWrittenBackVerbatimInTheirSection)
+{
+    writeRaw(
+        "; registry edited by hand\r\n"
+        "orphan=\"before any section\"\n"
+        "\n"
+        "[Software\\Ports]\n"
+        "; the USB adapter\n"
+        "COM1=\"/dev/ttyUSB0\"\n"
+        ";COM2=\"/dev/ttyUSB1\"\n"
+        "\n"
+        "# kept for the old unit\n"
+        "COM3=dword:xyz\n"
+        "garbage line without an equals sign\n"
+        "  ; indented comment  \n"
+        "unterminated=\"never closed\n"
+        "COM4=\"/dev/ttyS3\"\n"
+        "\n"
+        "\n"
+        "[Software\\Other]\n"
+        "ok=dword:00000001\n"
+        "; last line, no line feed");
+
+    RegistryFile registry = fresh();
+    registry.writeString("Software\\Ports", "COM1", "/dev/ttyACM0");
+    registry.deleteValue("Software\\Ports", "COM4");
+    registry.writeString("Software\\Ports", "COM5", "/dev/ttyS4");
+    registry.writeDword("Software\\New", "n", 2);
+
+    const std::string expected =
+        "; registry edited by hand\r\n"
+        "orphan=\"before any section\"\n"
+        "\n"
+        "[Software\\Ports]\n"
+        "; the USB adapter\n"
+        "COM1=\"/dev/ttyACM0\"\n"
+        ";COM2=\"/dev/ttyUSB1\"\n"
+        "\n"
+        "# kept for the old unit\n"
+        "COM3=dword:xyz\n"
+        "garbage line without an equals sign\n"
+        "  ; indented comment  \n"
+        "unterminated=\"never closed\n"
+        "COM5=\"/dev/ttyS4\"\n"
+        "\n"
+        "[Software\\Other]\n"
+        "ok=dword:00000001\n"
+        "; last line, no line feed\n"
+        "\n"
+        "[Software\\New]\n"
+        "n=dword:00000002\n"
+        "\n";
+    EXPECT_EQ(readFileBytes(registryPath()), expected);
+
+    // What is kept is still no value, and writing again adds nothing around it.
+    EXPECT_EQ(fresh().valueNames("Software\\Ports"), (std::vector<std::string>{"COM1", "COM5"}));
+    EXPECT_FALSE(registry.readValue("Software\\Ports", "COM3"));
+    EXPECT_FALSE(registry.readValue("Software\\Ports", "unterminated"));
+    registry.writeString("Software\\Ports", "COM5", "/dev/ttyS4");
+    EXPECT_EQ(readFileBytes(registryPath()), expected);
+}
+
 TEST_F(RegistryFileTest, FailedWriteThrowsAndLeavesTheOldFile)
 {
     // Root may write into read-only folders; a path below a regular file fails for everyone.
@@ -354,6 +416,9 @@ TEST_F(RegistryFileTest, RandomKeysNamesAndTextsRoundTripAndAWriteKeepsWhatAGarb
                 before.emplace_back(key, name, fresh().readValue(key, name));
 
         fresh().writeString("Software\\New", "name", "value");
+        const std::string written = readFileBytes(registryPath());
+        fresh().writeString("Software\\New", "name", "value");
+        EXPECT_EQ(readFileBytes(registryPath()), written) << "a second write changed the file made from:\n" << file;
         for (const auto& [key, name, value] : before) {
             const auto after = fresh().readValue(key, name);
             ASSERT_EQ(after.has_value(), value.has_value()) << "key '" << key << "' name '" << name << "' in:\n"
