@@ -1,6 +1,8 @@
 #pragma once
 // Texts live in memory as UTF-8; the files the system keeps as 8-bit text are
-// Windows-1252 on disk. These convert between the two.
+// Windows-1252 on disk. These convert between the two from a fixed table:
+// no lock, no state, nothing loaded at first use, so any thread may call them
+// at any time, the trace log included.
 
 #include <string>
 #include <string_view>

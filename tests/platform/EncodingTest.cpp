@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+#include <sys/resource.h>
+
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ChildProcess.h"
 
 using namespace std::string_literals;
 using encoding::cp1252ToUtf8;
@@ -19,6 +25,121 @@ std::string allBytes()
     for (int b = 0; b < 256; ++b)
         bytes.push_back(static_cast<char>(b));
     return bytes;
+}
+
+std::string utf8Of(std::uint32_t codePoint)
+{
+    std::string out;
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+    return out;
+}
+
+bool isUndefinedInCp1252(std::uint32_t value)
+{
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
+// glibc's iconv, the reference the conversions must agree with.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from))
+    {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) ADD_FAILURE() << "iconv cannot convert " << from << " to " << to;
+    }
+    ~Iconv()
+    {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    // nullopt when iconv refuses the text.
+    std::optional<std::string> operator()(std::string in) const
+    {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char buffer[16];
+        char* inPtr = in.data();
+        std::size_t inLeft = in.size();
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+        return std::string(buffer, outPtr);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// First in this file on purpose: iconv loads its code-page module from disk at its first use in a
+// process, and only a process that has converted nothing yet shows what that first use does when
+// no file can be opened (a process out of file descriptors). The trace log must still write then.
+TEST(EncodingTest, ConvertsWithoutOpeningAnyFile)
+{
+    const int code = runInChild([] {
+        const rlimit noFiles{0, 0};
+        if (::setrlimit(RLIMIT_NOFILE, &noFiles) != 0) return 2;
+        const bool right = utf8ToCp1252("más ñ € →") == "m\xE1s \xF1 \x80 ?" && cp1252ToUtf8("m\xE1s \x80") == "más €";
+        return right ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: wrong text, 2: the limit could not be set, 125: a conversion threw";
+}
+
+TEST(EncodingTest, EveryByteConvertsBothWaysAsGlibcIconvDoes)
+{
+    for (const char* codePage : {"WINDOWS-1252", "CP1252"}) {
+        SCOPED_TRACE(codePage);
+        const Iconv toUtf8("UTF-8", codePage);
+        const Iconv fromUtf8(codePage, "UTF-8");
+        for (int b = 0; b < 256; ++b) {
+            const std::string byte(1, static_cast<char>(b));
+            std::optional<std::string> utf8 = toUtf8(byte);
+            // iconv refuses exactly the five undefined bytes; they stand for the control characters of their value.
+            EXPECT_EQ(!utf8, isUndefinedInCp1252(b)) << "byte " << b;
+            if (!utf8) utf8 = utf8Of(b);
+            EXPECT_EQ(cp1252ToUtf8(byte), *utf8) << "byte " << b;
+            EXPECT_EQ(fromUtf8(*utf8).value_or(byte), byte) << "byte " << b;
+            EXPECT_EQ(utf8ToCp1252(*utf8), byte) << "byte " << b;
+            EXPECT_EQ(utf8ToCp1252(*utf8, Unrepresentable::CharacterReference), byte) << "byte " << b;
+        }
+    }
+}
+
+TEST(EncodingTest, EveryCharacterIsWrittenAsGlibcIconvDoesOrByThePolicy)
+{
+    const Iconv fromUtf8("CP1252", "UTF-8");
+    std::vector<std::uint32_t> wrong;
+    for (std::uint32_t codePoint = 0; codePoint <= 0x10FFFF; ++codePoint) {
+        if (codePoint >= 0xD800 && codePoint <= 0xDFFF) continue;
+        const std::string utf8 = utf8Of(codePoint);
+        const std::optional<std::string> byIconv = fromUtf8(utf8);
+        // What the code page lacks follows the policy. That includes the language tags
+        // U+E0000..U+E007F, which iconv drops without a word: an XML document keeps them.
+        std::string questionMark = "?";
+        std::string reference = "&#" + std::to_string(codePoint) + ";";
+        if (byIconv && byIconv->size() == 1) {
+            questionMark = reference = *byIconv;
+        } else if (isUndefinedInCp1252(codePoint)) {
+            questionMark = reference = std::string(1, static_cast<char>(codePoint));
+        }
+        if (utf8ToCp1252(utf8) != questionMark || utf8ToCp1252(utf8, Unrepresentable::CharacterReference) != reference)
+            wrong.push_back(codePoint);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " characters differ, the first U+" << std::hex << wrong.front();
 }
 
 TEST(EncodingTest, EveryCp1252ByteRoundTrips)
