@@ -18,7 +18,8 @@ public:
     virtual bool getPreviousBeat(int index, TBeat& out) const;  // getBeat(index - 1)
     virtual bool getFirstBeat(TBeat& out) const;
     virtual bool getLastBeat(TBeat& out) const;
-    // Appends; returns the new beat's index.
+    // Appends; returns the new beat's index, or -1 when the beat could not be
+    // stored (the list is then as it was).
     virtual int addBeat(const TBeat& beat) = 0;
     // Rewrites the stored beat at beat.getId().
     virtual void updateBeat(const TBeat& beat) = 0;

@@ -8,6 +8,7 @@
 #include "signal/beats/BeatList.h"
 #include "signal/core/ExtendedPrecision.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
+#include "trace/Traza.h"
 
 using ExtendedPrecision::offsetPosition;
 using ExtendedPrecision::product;
@@ -467,8 +468,15 @@ void TOnlineQRSDetector::updateMeanRR(TBeat& beat, double rr, bool accepted)
 void TOnlineQRSDetector::emitBeat(TBeat& beat)
 {
     beat.setSource(beatCounter_, signal_);
+    // A beat the list did not take keeps its number for the next one, so ids
+    // stay the beats' indices in a file list and no observer holds a beat
+    // the list cannot give back.
+    if (beatList_->addBeat(beat) < 0) {
+        Traza::instancia()->imprimir(0, "beat %d at %.3f s not stored in the beat list, not announced", beatCounter_,
+                                     beat.getLeadValue(0, TBeat::fiducialColumn));
+        return;
+    }
     ++beatCounter_;
-    beatList_->addBeat(beat);
     for (std::size_t i = 0; i < observers_.size(); ++i)
         observers_[i]->beatDetected(this, beat);
 }

@@ -6,6 +6,9 @@
 // groups that are too weak or come too early, measures the beat (fiducial
 // time, wave times, QRS width and amplitude, PR and QT per lead; RR, mean RR
 // and heart rate), appends it to the beat list and tells every observer.
+// A beat's id is its number in the recording: a beat the list does not take
+// (addBeat answers -1) is traced, announced to no one and not numbered, so
+// the ids of a file list are its indices.
 //
 // Driving: setBeatList, addObserver, start, then process whenever the signal
 // has grown (the stress-test manager calls it once the signal reaches
@@ -133,7 +136,8 @@ private:
                       const std::array<bool, TSignal::kMaxChannels>& grouped, std::vector<double>& leadRRs);
     void setBeatSpan(TBeat& beat, const std::array<BeatData, TSignal::kMaxChannels>& records) const;
     void updateMeanRR(TBeat& beat, double rr, bool accepted);
-    // Gives the beat the next id, appends and announces it.
+    // Gives the beat the next id, appends and announces it; a beat the list
+    // refuses is traced only, and its id goes to the next beat.
     void emitBeat(TBeat& beat);
     double timeOf(int sample) const { return signal_->sampleToTime(sample); }
 

@@ -1,17 +1,21 @@
 #include "signal/detection/OnlineQRSDetector.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
+#include "signal/files/RawFileBeatList.h"
 
 namespace {
 
@@ -48,6 +52,35 @@ protected:
         }
         return n;
     }
+};
+
+// A live list that refuses the writes of the beats offered to it from the
+// first refused one (counted from 0) up to before the end, as a beat file
+// refuses a write that fails.
+class RefusingBeatList final : public TBeatList {
+public:
+    RefusingBeatList(TSignal* signal, int firstRefused, int endRefused)
+        : stored_(signal, 10000), firstRefused_(firstRefused), endRefused_(endRefused)
+    {
+    }
+
+    TSignal* getSignal() const override { return stored_.getSignal(); }
+    int getCount() const override { return stored_.getCount(); }
+    bool getBeat(int index, TBeat& out) const override { return stored_.getBeat(index, out); }
+    int addBeat(const TBeat& beat) override
+    {
+        const int offer = offers_++;
+        return offer >= firstRefused_ && offer < endRefused_ ? -1 : stored_.addBeat(beat);
+    }
+    void updateBeat(const TBeat&) override {}
+    void discardBeat(int) override {}
+    void restoreBeat(int) override {}
+
+private:
+    TBufferedBeatList stored_;
+    int firstRefused_;
+    int endRefused_;
+    int offers_ = 0;
 };
 
 class Recorder final : public IOnlineQRSDetectorObserver {
@@ -459,6 +492,78 @@ TEST_F(OnlineQRSDetectorTest, StopIsSafeAnyTimeAndStartBeginsAfresh)
     started.script.push_back({0, detection(100), 0});
     started.start(&signal_, 0, 0);
     started.process();
+}
+
+// Every beat announced is the beat stored at its id, and ids run on from 0
+// without a gap: a beat the list refused is neither announced nor numbered.
+struct RefusedWrites {
+    const char* name;
+    int firstRefused;
+    int endRefused;
+};
+
+void PrintTo(const RefusedWrites& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OnlineQRSDetectorRefusedTest : public OnlineQRSDetectorTest,
+                                     public ::testing::WithParamInterface<RefusedWrites> {};
+
+// How many beats the detector has traced as refused so far.
+std::size_t tracedRefusals()
+{
+    const std::string text = TraceInTempFolder::tracedText();
+    const std::string line = "not stored in the beat list";
+    std::size_t count = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_P(OnlineQRSDetectorRefusedTest, AnnouncesOnlyTheBeatsTheListTook)
+{
+    const RefusedWrites& c = GetParam();
+    const std::size_t refusalsBefore = tracedRefusals();
+    RefusingBeatList refusing(&signal_, c.firstRefused, c.endRefused);
+    detector_.setBeatList(&refusing);
+    constexpr int kOffered = 10;
+    for (int n = 250; n <= 250 + 200 * kOffered; n += 200)
+        detectAll(n);
+    runTo(2800);
+
+    const int refused = std::max(0, std::min(c.endRefused, kOffered) - c.firstRefused);
+    ASSERT_EQ(refusing.getCount(), kOffered - refused);
+    ASSERT_EQ(recorder_.beats.size(), static_cast<std::size_t>(refusing.getCount()));
+    for (std::size_t i = 0; i < recorder_.beats.size(); ++i) {
+        const TBeat& announced = recorder_.beats[i];
+        EXPECT_EQ(announced.getId(), static_cast<int>(i));
+        TBeat stored;
+        ASSERT_TRUE(refusing.getBeat(announced.getId(), stored)) << i;
+        // The record keeps whole milliseconds; the beats are 0.8 s apart.
+        EXPECT_NEAR(stored.getLeadValue(0, TBeat::fiducialColumn), announced.getLeadValue(0, TBeat::fiducialColumn),
+                    0.002)
+            << i;
+    }
+    EXPECT_EQ(tracedRefusals() - refusalsBefore, static_cast<std::size_t>(refused));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnlineQRSDetectorRefusedTest,
+                         ::testing::Values(RefusedWrites{"fromTheFourthBeatOn", 3, 1 << 30},
+                                           RefusedWrites{"theFourthBeatOnly", 3, 4},
+                                           RefusedWrites{"theFirstTwoBeats", 0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnlineQRSDetectorTest, AFileThatTakesNoBeatGetsNoneAnnounced)
+{
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    TRawFileBeatList full(&signal_, "/dev/full", 1);
+    detector_.setBeatList(&full);
+    for (int n = 250; n <= 1450; n += 200)
+        detectAll(n);
+    runTo(2000);
+    EXPECT_EQ(full.getCount(), 0);
+    EXPECT_TRUE(recorder_.beats.empty());
 }
 
 }  // namespace
