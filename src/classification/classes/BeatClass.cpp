@@ -40,7 +40,7 @@ TBeatClass::TBeatClass(int code, TSignal* signal, TBeatList* beatList)
 void TBeatClass::addBeat(int beatId)
 {
     TBeat beat;
-    if (!beatList_->getBeat(beatId, beat)) return;
+    if (!beatList_->getBeatById(beatId, beat)) return;
     beatIds_.push_back(beatId);
     applyBeat(beat, +1);
     changed_ = true;
@@ -52,7 +52,7 @@ void TBeatClass::removeBeat(int beatId)
     const auto entry = std::find(beatIds_.begin(), beatIds_.end(), beatId);
     if (entry == beatIds_.end()) return;
     TBeat beat;
-    if (!beatList_->getBeat(beatId, beat)) return;
+    if (!beatList_->getBeatById(beatId, beat)) return;
     beatIds_.erase(entry);
     applyBeat(beat, -1);
     changed_ = true;
@@ -64,7 +64,7 @@ void TBeatClass::merge(const TBeatClass& other)
     for (const int beatId : other.beatIds_) {
         beatIds_.push_back(beatId);
         TBeat beat;
-        if (beatList_->getBeat(beatId, beat)) writeCode(beat);
+        if (beatList_->getBeatById(beatId, beat)) writeCode(beat);
     }
     for (int lead = 0; lead < getLeadCount() && lead < other.getLeadCount(); ++lead) {
         const auto i = static_cast<std::size_t>(lead);
@@ -83,7 +83,7 @@ void TBeatClass::recomputeRR()
     rrDifferenceSumSec_ = 0.0;
     TBeat beat;
     for (const int beatId : beatIds_) {
-        if (!beatList_->getBeat(beatId, beat)) continue;
+        if (!beatList_->getBeatById(beatId, beat)) continue;
         rrSumSec_ += beat.getBeatValue(TBeat::rrValue);
         rrDifferenceSumSec_ += beat.getBeatValue(TBeat::rrValue) - beat.getBeatValue(TBeat::meanRRValue);
     }
@@ -93,7 +93,7 @@ void TBeatClass::recomputeRR()
 bool TBeatClass::getBeat(int index, TBeat& out) const
 {
     if (index < 0 || index >= getBeatCount()) return false;
-    return beatList_->getBeat(beatIds_[static_cast<std::size_t>(index)], out);
+    return beatList_->getBeatById(beatIds_[static_cast<std::size_t>(index)], out);
 }
 
 VectorPropio TBeatClass::getTemplate(int lead) const

@@ -4,6 +4,9 @@
 // them, and running sums from which the average beat shape of every lead, the
 // mean RR and the per-lead figures are read without a pass over the members.
 //
+// Members are beat ids, read by id from the beat list (getBeatById): from the
+// live ring only while it still holds the beat.
+//
 // Adding a beat (addBeat, merge) writes the class code into the beat and
 // rewrites it in the beat list; taking a beat out (removeBeat) writes nothing:
 // whoever takes it out adds it to its next class. The class owns no beat and

@@ -178,8 +178,9 @@ void TBeatClassificator::stop()
 void TBeatClassificator::classifyAll(bool cluster)
 {
     TBeat beat;
+    const int firstId = beatList_->getFirstId();
     for (int index = 0; index < beatList_->getCount(); ++index) {
-        if (!beatList_->getBeat(index, beat)) continue;
+        if (!beatList_->getBeatById(firstId + index, beat)) continue;
         if (beat.isValid())
             classify(beat, cluster);
         else
@@ -265,14 +266,17 @@ bool TBeatClassificator::isRegular(const TBeat& beat) const
 
 int TBeatClassificator::getRhythmType(const TBeat& beat) const
 {
+    // A beat the list no longer holds has no neighbours to judge it by.
+    if (beat.getId() < beatList_->getFirstId()) return otherType;
+    const int at = beat.getId() - beatList_->getFirstId();
     TBeat previous;
     bool hasPrevious = false;
-    for (int index = beat.getId(); !hasPrevious && beatList_->getPreviousBeat(index, previous); --index)
+    for (int index = at; !hasPrevious && beatList_->getPreviousBeat(index, previous); --index)
         hasPrevious = previous.isValid();
     if (!hasPrevious) return otherType;
     TBeat next;
     bool hasNext = false;
-    for (int index = beat.getId(); !hasNext && beatList_->getNextBeat(index, next); ++index)
+    for (int index = at; !hasNext && beatList_->getNextBeat(index, next); ++index)
         hasNext = next.isValid();
     if (!hasNext) return otherType;
 

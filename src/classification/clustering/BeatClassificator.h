@@ -106,18 +106,19 @@ public:
     void setClassification(TBeatClassification* classification) { classification_ = classification; }
     void addObserver(IBeatClassificatorObserver* observer) { observers_.push_back(observer); }
 
-    // Every beat of the beat list in index order: a valid one to classify,
-    // any other to the discarded class. A beat the list cannot read is left
-    // out. No progress is reported.
+    // Every beat of the beat list in index order, with its id: a valid one to
+    // classify, any other to the discarded class. A beat the list cannot
+    // read is left out. No progress is reported.
     void classifyAll(bool cluster);
     // classificationProgress on every observer, in the order added.
     void notifyProgress(const char* stage, double percent);
 
     void labelClasses();
     // The type of a lone beat by its rhythm: 4 unless it has a valid beat on
-    // both sides, is regular itself (RR 0.5 to 2.0 s, RR / mean RR above 0.9)
-    // and so is one of its neighbours; then 1 when its narrowest QRS width
-    // over the detecting leads is above 0.14 s, else 0.
+    // both sides in the beat list (found from its id), is regular itself
+    // (RR 0.5 to 2.0 s, RR / mean RR above 0.9) and so is one of its
+    // neighbours; then 1 when its narrowest QRS width over the detecting
+    // leads is above 0.14 s, else 0.
     int getRhythmType(const TBeat& beat) const;
 
     // One entry per class labelled by the last labelClasses, in the sorted order.

@@ -2,6 +2,14 @@
 
 #include "signal/beats/Beat.h"
 
+bool TBeatList::getBeatById(int id, TBeat& out) const
+{
+    const int first = getFirstId();
+    if (id < first || !getBeat(id - first, out)) return false;
+    out.setSource(id, out.getSignal());
+    return true;
+}
+
 bool TBeatList::getNextBeat(int index, TBeat& out) const
 {
     return getBeat(index + 1, out);

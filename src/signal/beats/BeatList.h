@@ -2,6 +2,13 @@
 // The ordered beats of one recording, read by index and searched by time.
 // Beats are kept in ascending time order. Reads answer false for an index
 // outside the list and leave the output beat as it was; nothing here throws.
+//
+// A beat's id is its number in the recording. A list that keeps every beat
+// of the recording holds beat id at index id; one that drops its oldest
+// beats (the live ring, TBufferedBeatList) holds it at id - getFirstId().
+// A beat read by index carries its index as id, which is what the index
+// walks (getNextBeat(beat.getId()), ...) go on; whoever keeps ids (the beat
+// classes) looks them up with getBeatById.
 
 class TBeat;
 class TSignal;
@@ -14,6 +21,11 @@ public:
     virtual int getCount() const = 0;
     // out = the beat at index (its id = index); false when index < 0 or >= count.
     virtual bool getBeat(int index, TBeat& out) const = 0;
+    // The id of the beat at index 0: 0 unless the list drops its oldest beats.
+    virtual int getFirstId() const { return 0; }
+    // out = the beat with that id (its id = id); false, out as it was, when
+    // the list does not hold it (never did, or has dropped it).
+    bool getBeatById(int id, TBeat& out) const;
     virtual bool getNextBeat(int index, TBeat& out) const;      // getBeat(index + 1)
     virtual bool getPreviousBeat(int index, TBeat& out) const;  // getBeat(index - 1)
     virtual bool getFirstBeat(TBeat& out) const;

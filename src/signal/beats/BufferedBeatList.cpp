@@ -35,6 +35,7 @@ int TBufferedBeatList::addBeat(const TBeat& beat)
         ++count_;
     } else {
         start_ = (start_ + 1) % capacity_;
+        ++dropped_;
     }
     return count_ - 1;
 }

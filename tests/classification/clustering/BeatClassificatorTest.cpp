@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LabellingFixture.h"
 #include "classification/FailureText.h"
 #include "classification/clustering/BeatClassificatorObserver.h"
 #include "signal/TraceInTempFolder.h"
+#include "signal/beats/BufferedBeatList.h"
 
 namespace {
 
@@ -389,6 +391,60 @@ TEST_F(BeatClassificatorTest, StopSavesTheLabels)
     EXPECT_EQ(reopened.getClass(1)->getLabel(), "Normal");
     EXPECT_EQ(reopened.getClass(2)->getLabel(), "Ventricular");
     EXPECT_TRUE(reopened.getLoadDamage().empty());
+}
+
+// The live ring of a long test, four beats here: after seven regular beats
+// (ids 0 to 6, beat 5 wide) it holds ids 3 to 6 at indices 0 to 3.
+class LiveRingTest : public ::testing::Test {
+protected:
+    static constexpr int wideId = 5;
+
+    LiveRingTest()
+    {
+        for (int id = 0; id < 7; ++id) {
+            TBeat beat(id, &signal);
+            beat.setTime(id);
+            beat.setBeatValue(TBeat::rrValue, 0.8);
+            beat.setBeatValue(TBeat::meanRRValue, 0.8);
+            for (int lead = 0; lead < signal.getChannelCount(); ++lead) {
+                beat.setLeadValue(lead, TBeat::fiducialColumn, id + 0.5);
+                beat.setLeadValue(lead, TBeat::qrsPolarityColumn, 1);
+                beat.setLeadValue(lead, TBeat::qrsWidthColumn, id == wideId ? 0.16 : 0.08);
+            }
+            ring.addBeat(beat);
+        }
+        classificator.start(&ring, &signal, nullptr);
+    }
+
+    TBufferedSignal<short> signal{250, 250, 2, 250};
+    TBufferedBeatList ring{&signal, 4};
+    CollectingClassificator classificator;
+};
+
+TEST_F(LiveRingTest, ClassifyAllGivesEveryBeatItsId)
+{
+    classificator.classifyAll(true);
+    using Pair = std::pair<int, bool>;
+    EXPECT_EQ(classificator.classified, (std::vector<Pair>{{3, true}, {4, true}, {5, true}, {6, true}}));
+}
+
+TEST_F(LiveRingTest, RhythmIsJudgedByTheNeighboursOfTheBeatWithThatId)
+{
+    TBeat wide;
+    ASSERT_TRUE(ring.getBeatById(wideId, wide));
+    TBeat dropped = wide;  // the same values under the id of a beat the ring no longer holds
+    dropped.setSource(2, &signal);
+    TBeat narrow;
+    ASSERT_TRUE(ring.getBeatById(4, narrow));
+    TBeat oldest;
+    ASSERT_TRUE(ring.getBeatById(3, oldest));
+    TBeat newest;
+    ASSERT_TRUE(ring.getBeatById(6, newest));
+    EXPECT_EQ(classificator.getRhythmType(wide), 1);
+    EXPECT_EQ(classificator.getRhythmType(narrow), 0);
+    EXPECT_EQ(classificator.getRhythmType(oldest), 4);  // no beat before it in the ring
+    EXPECT_EQ(classificator.getRhythmType(newest), 4);  // none after it yet
+    EXPECT_EQ(classificator.getRhythmType(dropped), 4);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 
@@ -99,6 +102,33 @@ TEST_F(BufferedBeatListTest, RingWrapsManyTimesAndStaysSearchable)
     EXPECT_FALSE(list.findBeatAt(7.2, out));  // overwritten
     ASSERT_TRUE(list.findPreviousBeat(100.0, out));
     EXPECT_EQ(out.getTime(), 10.0);
+}
+
+// Beat n (from 0) at n + 1 s: once the ring of three wraps, index and id part.
+TEST_F(BufferedBeatListTest, BeatsAreFoundByIdWhileTheRingHoldsThem)
+{
+    TBufferedBeatList list(&signal, 3);
+    struct Case {
+        int added;
+        int firstId;
+        std::vector<int> held;
+    };
+    const Case cases[] = {{2, 0, {0, 1}}, {3, 0, {0, 1, 2}}, {4, 1, {1, 2, 3}}, {10, 7, {7, 8, 9}}};
+    int added = 0;
+    for (const Case& c : cases) {
+        for (; added < c.added; ++added)
+            list.addBeat(beatAt(added + 1.0));
+        EXPECT_EQ(list.getFirstId(), c.firstId) << c.added;
+        for (int id = -1; id <= c.added; ++id) {
+            TBeat out(-5, nullptr);
+            const bool held = std::find(c.held.begin(), c.held.end(), id) != c.held.end();
+            ASSERT_EQ(list.getBeatById(id, out), held) << c.added << " beats, id " << id;
+            EXPECT_EQ(out.getId(), held ? id : -5) << c.added << " beats, id " << id;
+            if (!held) continue;
+            EXPECT_EQ(out.getTime(), id + 1.0) << c.added << " beats, id " << id;
+            EXPECT_EQ(out.getSignal(), &signal);
+        }
+    }
 }
 
 TEST_F(BufferedBeatListTest, LiveListOfThirteenLeads)
