@@ -1,11 +1,12 @@
 #include "platform/AtomicFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/Exception.h"
 
@@ -29,24 +30,36 @@ bool writeAll(int fd, std::string_view contents)
     return true;
 }
 
+// A new file beside the target, for this writer alone. Opening it with mode 0666 lets the kernel apply
+// the umask (and a folder's default ACL) as it does for any new file: reading the umask by setting it
+// would change it for the whole process, under the files that other threads create meanwhile.
+// Close-on-exec, so a program started meanwhile never holds it. Returns -1 with errno set on failure.
+int createTemporaryFile(const std::string& path, std::string& temp)
+{
+    // Unique within the process by the counter and among processes by the id; a name that is taken
+    // all the same (a leftover of a crash, another host on a shared folder) is passed over.
+    static std::atomic<unsigned> counter{0};
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::string& path, std::string_view contents)
 {
     const std::filesystem::path target(path);
-    std::string temp = path + ".tmp.XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = createTemporaryFile(path, temp);
     if (fd < 0) fail(path, errno);
 
-    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
+    // Keep the permissions of the file being replaced.
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
 
     if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
         const int error = errno;
@@ -66,7 +79,7 @@ void writeFileAtomically(const std::string& path, std::string_view contents)
     }
     // The rename itself must survive a power cut too.
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

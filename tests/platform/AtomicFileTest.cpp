@@ -3,16 +3,48 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "platform/Exception.h"
+#include "support/OpenDescriptors.h"
 #include "support/TempFolder.h"
 
 using namespace std::string_literals;
+
+namespace {
+
+// What the writer asked of the C library, noted by the stand-ins below.
+struct SyncedDescriptor {
+    std::string fileName;
+    bool closesOnExec;
+};
+int umaskCalls = 0;
+std::vector<SyncedDescriptor> synced;
+
+}  // namespace
+
+// The test program's own umask and fsync come before the C library's for the code under test:
+// they note the call and pass it on to the kernel.
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
+extern "C" int fsync(int fd)
+{
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    synced.push_back({target.filename().string(), closesOnExec(fd)});
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -67,6 +99,56 @@ TEST_F(AtomicFileTest, KeepsThePermissionsOfTheReplacedFile)
     writeFileAtomically(folder_.file("new.txt"), "x");
     ::umask(mask);
     EXPECT_EQ(permissions(folder_.file("new.txt")), 0644u) << "a new file must not stay at mkstemp's 0600";
+}
+
+TEST_F(AtomicFileTest, ANewFileGetsTheKernelsModeUnderTheUmaskWhichStaysUntouched)
+{
+    for (const mode_t mask : {022, 027, 077, 002, 0}) {
+        const std::string path = folder_.file("new" + std::to_string(mask));
+        const mode_t saved = ::umask(mask);
+        const int callsBefore = umaskCalls;
+        writeFileAtomically(path, "x");
+        const int writerCalls = umaskCalls - callsBefore;
+        ::umask(saved);
+        EXPECT_EQ(writerCalls, 0) << "setting the umask, even for a moment, changes it for every thread";
+        EXPECT_EQ(permissions(path), 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+TEST_F(AtomicFileTest, NoDescriptorOfTheWriterIsLeftOpenOrInheritedByAStartedProgram)
+{
+    const std::string path = folder_.file("data.txt");
+    const std::set<int> before = openDescriptors();
+    for (const char* contents : {"new file", "replaced file"}) {
+        synced.clear();
+        writeFileAtomically(path, contents);
+        ASSERT_EQ(synced.size(), 2u) << "the temporary file and then its folder are synced";
+        for (const SyncedDescriptor& descriptor : synced)
+            EXPECT_TRUE(descriptor.closesOnExec) << descriptor.fileName;
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
+TEST_F(AtomicFileTest, LeftoverTemporaryFilesOfTheNextNamesArePassedOverAndKept)
+{
+    // A crash leaves its temporary file; after a restart the program may well get the same process id.
+    const std::string path = folder_.file("registry.ini");
+    synced.clear();
+    writeFileAtomically(path, "first");
+    ASSERT_FALSE(synced.empty());
+    const std::string used = synced.front().fileName;  // registry.ini.tmp.<process>.<count>
+    const std::string stem = used.substr(0, used.rfind('.') + 1);
+    const unsigned last = static_cast<unsigned>(std::stoul(used.substr(stem.size())));
+
+    std::set<std::string> expected{"registry.ini"};
+    for (unsigned count = last + 1; count <= last + 3; ++count) {
+        const std::string leftover = stem + std::to_string(count);
+        std::ofstream(folder_.file(leftover)) << "leftover";
+        expected.insert(leftover);
+    }
+    writeFileAtomically(path, "second");
+    EXPECT_EQ(readFileBytes(path), "second");
+    EXPECT_EQ(folderContents(), expected);
 }
 
 TEST_F(AtomicFileTest, FailureThrowsAndLeavesTheOldStateAndNoTemporaryFile)
