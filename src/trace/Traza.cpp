@@ -17,6 +17,8 @@ constexpr const char* kModuloIndefinido = "Indefinido";
 constexpr std::size_t kLongitudMaximaNombre = 115;  // prefix and extension together
 constexpr std::int64_t kMilisegundosEntreReintentos = 1000;
 constexpr std::int64_t kUnidadesPorDia = 86'400 * kFileTimeUnitsPerSecond;
+// Appended in binary; closed on exec, so a program the process starts never holds the day's file.
+constexpr const char* kModoApertura = "abe";
 
 // Lone line feeds become CR LF, as a text-mode file on the original platform writes them.
 std::string conFinesDeLineaCrLf(const std::string& texto)
@@ -203,11 +205,11 @@ void Traza::abrirArchivo()
     }
     cerrarArchivo();
     const std::string nombre = nombreArchivo();
-    archivo = std::fopen(nombre.c_str(), "ab");
+    archivo = std::fopen(nombre.c_str(), kModoApertura);
     if (!archivo) {
         // The folder may not exist yet, or have been removed while the program ran.
         crearCarpeta();
-        archivo = std::fopen(nombre.c_str(), "ab");
+        archivo = std::fopen(nombre.c_str(), kModoApertura);
     }
     fechaArchivo = fecha;
     if (!archivo) ultimoIntentoFallidoMs = reloj->steadyMilliseconds();

@@ -11,6 +11,7 @@
 
 #include "platform/RegistryFile.h"
 #include "support/FakeTrazaClock.h"
+#include "support/OpenDescriptors.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -314,6 +315,29 @@ TEST_F(TrazaTest, AFileThatCannotBeOpenedIsTriedAgainAboutOnceASecond)
     traza->imprimir(0, "recuperada");
 
     EXPECT_THAT(linesOf(todaysFile()), ElementsAre("GUI - 09:05:03:0007  recuperada"));
+}
+
+TEST_F(TrazaTest, TheOpenFileIsNeverInheritedByAStartedProgramAndClosesWithTheLog)
+{
+    const auto expectOneDescriptorClosingOnExec = [](const std::string& file) {
+        const std::set<int> open = descriptorsOpenOn(file);
+        EXPECT_EQ(open.size(), 1u) << file;
+        for (const int fd : open)
+            EXPECT_TRUE(closesOnExec(fd)) << file;
+    };
+    auto traza = makeTraza();
+    traza->imprimir(0, "abierta");
+    expectOneDescriptorClosingOnExec(todaysFile());
+
+    // The next day's file, opened again once its vanished folder is made anew.
+    fs::remove_all(folder);
+    clock->local = {2024, 3, 6, 0, 0, 1, 0};
+    traza->imprimir(0, "otro dia");
+    const std::string nextDaysFile = folder + "/TrazaAplicacion_2024-03-06.txt";
+    expectOneDescriptorClosingOnExec(nextDaysFile);
+
+    traza.reset();
+    EXPECT_TRUE(descriptorsOpenOn(nextDaysFile).empty());
 }
 
 TEST_F(TrazaTest, LinesOfManyThreadsNeverInterleave)
