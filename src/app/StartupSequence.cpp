@@ -50,6 +50,10 @@ int StartupSequence::run()
     } catch (const Exception& exception) {
         hooks_.showException(exception.message());
         exitCode = 1;
+    } catch (const std::exception& exception) {
+        traza_.imprimir(0, "Error. Ocurrio una excepcion en la aplicacion '%s'", exception.what());
+        hooks_.showException(exception.what());
+        exitCode = 1;
     } catch (...) {
         // Anything else carries no message worth showing: it becomes an empty one.
         const Exception replacement("");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 
 #include "platform/Exception.h"
@@ -144,12 +145,25 @@ TEST_F(StartupSequenceTest, AnExceptionOfTheRunIsShownTracedAndEndsWithAnErrorCo
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"createWindows", [] { throw Exception("ventana rota"); },
-         {startLine(), "Finalizando la aplicacion"}, "showException 'ventana rota'"},
-        {"createWindows", [] { throw std::runtime_error("no es de la biblioteca"); },
-         {startLine(), "Error. Ocurrio una excepcion en la aplicacion ''", "Finalizando la aplicacion"},
-         "showException ''"},
-        {"runMessageLoop", [] { throw 42; },
+        {"createWindows",
+         [] { throw Exception("ventana rota"); },
+         {startLine(), "Finalizando la aplicacion"},
+         "showException 'ventana rota'"},
+        {"createWindows",
+         [] { throw std::runtime_error("no es de la biblioteca"); },
+         {startLine(), "Error. Ocurrio una excepcion en la aplicacion 'no es de la biblioteca'",
+          "Finalizando la aplicacion"},
+         "showException 'no es de la biblioteca'"},
+        {"runMessageLoop",
+         [] { throw std::bad_alloc(); },
+         {startLine(), "Error. Ocurrio una excepcion en la aplicacion 'std::bad_alloc'", "Finalizando la aplicacion"},
+         "showException 'std::bad_alloc'"},
+        {"initializeApplication",
+         [] { throw std::runtime_error("100% de %s y %n"); },
+         {startLine(), "Error. Ocurrio una excepcion en la aplicacion '100% de %s y %n'", "Finalizando la aplicacion"},
+         "showException '100% de %s y %n'"},
+        {"runMessageLoop",
+         [] { throw 42; },
          {startLine(), "Error. Ocurrio una excepcion en la aplicacion ''", "Finalizando la aplicacion"},
          "showException ''"},
     };
