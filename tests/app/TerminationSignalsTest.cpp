@@ -1,0 +1,78 @@
+// SIGTERM and SIGINT close the main window through a socket that the signal
+// handler writes to: the handler must never block, whatever number of signals
+// arrives before the event loop reads them, and the socket goes with the object.
+
+#include "app/TerminationSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <cerrno>
+#include <csignal>
+#include <set>
+
+#include "support/OpenDescriptors.h"
+
+namespace {
+
+std::set<int> openSockets()
+{
+    std::set<int> sockets;
+    for (const int fd : openDescriptors()) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) sockets.insert(fd);
+    }
+    return sockets;
+}
+
+bool isNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
+TEST(TerminationSignalsTest, AFloodOfSignalsNeverBlocksClosesTheWindowAndTheSocketGoesWithTheObject)
+{
+    const std::set<int> socketsBefore = openSockets();
+    {
+        TerminationSignals termination;
+        std::set<int> pair;
+        for (const int fd : openSockets())
+            if (!socketsBefore.count(fd)) pair.insert(fd);
+        ASSERT_EQ(pair.size(), 2u);
+        for (const int fd : pair) {
+            // A blocking end would hang the handler, and with it the program, once the socket is full.
+            ASSERT_TRUE(isNonBlocking(fd)) << "descriptor " << fd;
+            EXPECT_TRUE(closesOnExec(fd)) << "descriptor " << fd;
+        }
+
+        QWidget window;
+        window.show();
+        termination.setMainWindow(&window);
+        // Far more signals than the socket holds, all before the event loop runs.
+        for (int i = 0; i < 20000; ++i)
+            std::raise(i % 2 ? SIGTERM : SIGINT);
+        errno = 0;
+        std::raise(SIGTERM);
+        EXPECT_EQ(errno, 0) << "the handler's failed write on the full socket leaked into errno";
+
+        QElapsedTimer waited;
+        waited.start();
+        while (window.isVisible() && waited.elapsed() < 10000)
+            QApplication::processEvents();
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_EQ(openSockets(), socketsBefore) << "the socket pair outlived the object";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
