@@ -1,9 +1,11 @@
 #pragma once
 // Message boxes asked for by code that has no windows of its own. The program
 // installs the Qt notifier; headless runs and tests use the plain one, which
-// traces the message and answers as if the user had pressed the first button.
+// traces the message and, with nobody there to answer, gives the safe answer.
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 
 enum class MessageType { Information, Warning, Error, Confirmation };
@@ -18,14 +20,23 @@ public:
 };
 
 // Hands "Mensaje: <text>" to its log function (the program passes the trace
-// log) and answers Ok, or Yes for a yes/no question.
+// log) and answers with the box's safe button: Ok for a notice, Cancel or No
+// for a question, so a run without a user never confirms a destructive step.
+// The caller may script the answers of the next boxes, one each in order; a
+// scripted answer that the box does not offer gives the safe one instead.
 class HeadlessNotifier : public Notifier {
 public:
-    explicit HeadlessNotifier(std::function<void(const std::string&)> log = {}) : log_(std::move(log)) {}
+    explicit HeadlessNotifier(std::function<void(const std::string&)> log = {},
+                              std::deque<MessageAnswer> scriptedAnswers = {})
+        : log_(std::move(log)), scriptedAnswers_(std::move(scriptedAnswers))
+    {
+    }
     MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons) override;
 
 private:
     std::function<void(const std::string&)> log_;
+    std::mutex mutex_;  // boxes may come from any thread
+    std::deque<MessageAnswer> scriptedAnswers_;
 };
 
 // The process's notifier; the headless one until the program sets another,

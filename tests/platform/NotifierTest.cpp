@@ -7,8 +7,9 @@
 
 namespace {
 
-TEST(NotifierTest, HeadlessNotifierLogsTheMessageAndTakesTheFirstButton)
+TEST(NotifierTest, HeadlessNotifierLogsTheMessageAndGivesTheSafeAnswer)
 {
+    // Nobody is there to read a question: it must never be taken as confirmed.
     struct Case {
         MessageType type;
         MessageButtons buttons;
@@ -16,10 +17,11 @@ TEST(NotifierTest, HeadlessNotifierLogsTheMessageAndTakesTheFirstButton)
     };
     const Case cases[] = {
         {MessageType::Information, MessageButtons::Ok, MessageAnswer::Ok},
-        {MessageType::Warning, MessageButtons::OkCancel, MessageAnswer::Ok},
+        {MessageType::Warning, MessageButtons::OkCancel, MessageAnswer::Cancel},
         {MessageType::Error, MessageButtons::Ok, MessageAnswer::Ok},
-        {MessageType::Confirmation, MessageButtons::YesNo, MessageAnswer::Yes},
-        {MessageType::Warning, MessageButtons::YesNo, MessageAnswer::Yes},
+        {MessageType::Confirmation, MessageButtons::YesNo, MessageAnswer::No},
+        {MessageType::Warning, MessageButtons::YesNo, MessageAnswer::No},
+        {MessageType::Confirmation, MessageButtons::OkCancel, MessageAnswer::Cancel},
     };
     std::vector<std::string> log;
     HeadlessNotifier notifier([&](const std::string& line) { log.push_back(line); });
@@ -30,13 +32,32 @@ TEST(NotifierTest, HeadlessNotifierLogsTheMessageAndTakesTheFirstButton)
     // Multi-line texts pass unchanged; a notifier without a log just answers.
     notifier.showMessage("línea 1\nlínea 2", MessageType::Error, MessageButtons::Ok);
     EXPECT_EQ(log.back(), "Mensaje: línea 1\nlínea 2");
-    EXPECT_EQ(HeadlessNotifier().showMessage("x", MessageType::Information, MessageButtons::YesNo), MessageAnswer::Yes);
+    EXPECT_EQ(HeadlessNotifier().showMessage("x", MessageType::Information, MessageButtons::YesNo), MessageAnswer::No);
+}
+
+TEST(NotifierTest, HeadlessNotifierGivesTheScriptedAnswersInOrderWhereTheBoxOffersThem)
+{
+    struct Case {
+        MessageButtons buttons;
+        MessageAnswer answer;
+    };
+    const Case cases[] = {
+        {MessageButtons::YesNo, MessageAnswer::Yes},        // scripted Yes
+        {MessageButtons::OkCancel, MessageAnswer::Ok},      // scripted Ok
+        {MessageButtons::OkCancel, MessageAnswer::Cancel},  // scripted Yes, which the box lacks: the safe answer
+        {MessageButtons::Ok, MessageAnswer::Ok},            // scripted Cancel, which the box lacks
+        {MessageButtons::YesNo, MessageAnswer::No},         // the script is used up: safe answers again
+        {MessageButtons::OkCancel, MessageAnswer::Cancel},
+    };
+    HeadlessNotifier notifier({}, {MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Yes, MessageAnswer::Cancel});
+    for (const Case& c : cases)
+        EXPECT_EQ(notifier.showMessage("¿Borrar el estudio?", MessageType::Confirmation, c.buttons), c.answer);
 }
 
 TEST(NotifierTest, ProcessNotifierCanBeReplacedAndPutBack)
 {
     Notifier& headless = notifier();
-    EXPECT_EQ(notifier().showMessage("x", MessageType::Information, MessageButtons::OkCancel), MessageAnswer::Ok);
+    EXPECT_EQ(notifier().showMessage("x", MessageType::Information, MessageButtons::OkCancel), MessageAnswer::Cancel);
     std::vector<std::string> log;
     HeadlessNotifier own([&](const std::string& line) { log.push_back(line); });
     setNotifier(&own);
