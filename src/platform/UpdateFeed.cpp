@@ -58,15 +58,14 @@ std::string text(const tinyxml2::XMLElement* element, const char* name)
 }
 
 // The address is handed to the desktop to open: from a feed that came over the network only a
-// web address may go there, never a local file, a program or a script.
-bool isWebAddress(std::string_view url)
+// secure web address may go there, never a local file, a program or a script, nor a download that
+// anyone on the way could replace.
+bool isSecureWebAddress(std::string_view url)
 {
-    const auto startsWith = [&](std::string_view prefix) {
-        return url.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), url.begin(), [](char p, char c) {
-                   return p == std::tolower(static_cast<unsigned char>(c));
-               });
-    };
-    return startsWith("http://") || startsWith("https://");
+    constexpr std::string_view kScheme = "https://";
+    return url.size() > kScheme.size() && std::equal(kScheme.begin(), kScheme.end(), url.begin(), [](char p, char c) {
+               return p == std::tolower(static_cast<unsigned char>(c));
+           });
 }
 
 }  // namespace
@@ -104,8 +103,8 @@ std::optional<UpdateOffer> newestUpdate(std::string_view appcastXml, std::string
         if (offer.version.empty()) continue;
         offer.title = text(item, "title");
         if (enclosure && enclosure->Attribute("url")) offer.downloadUrl = trimmed(enclosure->Attribute("url"));
-        if (!isWebAddress(offer.downloadUrl)) offer.downloadUrl = text(item, "link");
-        if (!isWebAddress(offer.downloadUrl)) offer.downloadUrl.clear();
+        if (!isSecureWebAddress(offer.downloadUrl)) offer.downloadUrl = text(item, "link");
+        if (!isSecureWebAddress(offer.downloadUrl)) offer.downloadUrl.clear();
         if (!newest || compareVersions(offer.version, newest->version) > 0) newest = offer;
     }
     if (newest && compareVersions(newest->version, currentVersion) > 0) return newest;

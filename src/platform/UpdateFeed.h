@@ -10,7 +10,7 @@
 struct UpdateOffer {
     std::string version;      // "1.2.0"
     std::string title;        // the item's title, may be empty
-    std::string downloadUrl;  // the enclosure's url, else the item's link; only an http(s) address, else empty
+    std::string downloadUrl;  // the enclosure's url, else the item's link; only an https address, else empty
 };
 
 // Negative, 0 or positive as a is older than, equal to or newer than b.

@@ -110,10 +110,10 @@ TEST(UpdateFeedTest, VersionAsElementOrAttributeAndLinkAsFallback)
     }
 }
 
-TEST(UpdateFeedTest, OnlyAWebAddressIsOfferedForDownload)
+TEST(UpdateFeedTest, OnlyASecureWebAddressIsOfferedForDownload)
 {
     // The address goes to the desktop to open; a feed from the network must not make it open
-    // a local file or run a program.
+    // a local file, run a program or fetch a download that anyone on the way could replace.
     struct Case {
         const char* item;
         const char* url;
@@ -128,7 +128,13 @@ TEST(UpdateFeedTest, OnlyAWebAddressIsOfferedForDownload)
          "https://e.org/l"},
         {"<sparkle:version>2.0</sparkle:version><link>file:///home/user/evil.desktop</link>", ""},
         {R"(<enclosure url=" HTTPS://e.org/a.tgz " sparkle:version="2.0"/>)", "HTTPS://e.org/a.tgz"},
-        {R"(<enclosure url="http://e.org/a.tgz" sparkle:version="2.0"/>)", "http://e.org/a.tgz"},
+        {R"(<enclosure url="http://e.org/a.tgz" sparkle:version="2.0"/>)", ""},
+        {R"(<enclosure url="HTTP://e.org/a.tgz" sparkle:version="2.0"/>)", ""},
+        {R"(<enclosure url="http://e.org/a.tgz" sparkle:version="2.0"/><link>https://e.org/l</link>)",
+         "https://e.org/l"},
+        {"<sparkle:version>2.0</sparkle:version><link>http://e.org/l</link>", ""},
+        {R"(<enclosure url="https://e.org/a.tgz" sparkle:version="2.0"/><link>http://e.org/l</link>)",
+         "https://e.org/a.tgz"},
     };
     for (const Case& c : cases) {
         const std::string feed =
