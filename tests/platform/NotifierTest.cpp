@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,6 +55,26 @@ TEST(NotifierTest, HeadlessNotifierGivesTheScriptedAnswersInOrderWhereTheBoxOffe
     HeadlessNotifier notifier({}, {MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Yes, MessageAnswer::Cancel});
     for (const Case& c : cases)
         EXPECT_EQ(notifier.showMessage("¿Borrar el estudio?", MessageType::Confirmation, c.buttons), c.answer);
+}
+
+TEST(NotifierTest, BoxesFromManyThreadsTakeEachScriptedAnswerOnce)
+{
+    constexpr int kThreads = 4, kBoxesPerThread = 100, kScripted = 150;
+    HeadlessNotifier notifier({}, std::deque<MessageAnswer>(kScripted, MessageAnswer::Yes));
+    std::atomic<int> yes{0}, no{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kBoxesPerThread; ++i) {
+                const MessageAnswer answer =
+                    notifier.showMessage("?", MessageType::Confirmation, MessageButtons::YesNo);
+                ++(answer == MessageAnswer::Yes ? yes : no);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(yes, kScripted);
+    EXPECT_EQ(no, kThreads * kBoxesPerThread - kScripted);
 }
 
 TEST(NotifierTest, ProcessNotifierCanBeReplacedAndPutBack)
