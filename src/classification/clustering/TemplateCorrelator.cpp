@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
 
 namespace {
+
+// FFTW's planner keeps process-wide tables: making and destroying plans must
+// never overlap on two threads. Running a made plan needs no lock.
+std::mutex plannerMutex;
 
 int transformSize(int length)
 {
@@ -24,15 +29,17 @@ TemplateCorrelator::TemplateCorrelator(int templateLength)
     : length_(templateLength),
       size_(transformSize(templateLength)),
       samples_(fftw_alloc_real(static_cast<std::size_t>(size_))),
-      bins_(reinterpret_cast<std::complex<double>*>(fftw_alloc_complex(static_cast<std::size_t>(size_ / 2 + 1)))),
-      forward_(fftw_plan_dft_r2c_1d(size_, samples_, fftwArray(bins_), FFTW_ESTIMATE)),
-      inverse_(fftw_plan_dft_c2r_1d(size_, fftwArray(bins_), samples_, FFTW_ESTIMATE))
+      bins_(reinterpret_cast<std::complex<double>*>(fftw_alloc_complex(static_cast<std::size_t>(size_ / 2 + 1))))
 {
     assert(templateLength > 0);
+    const std::lock_guard planner(plannerMutex);
+    forward_ = fftw_plan_dft_r2c_1d(size_, samples_, fftwArray(bins_), FFTW_ESTIMATE);
+    inverse_ = fftw_plan_dft_c2r_1d(size_, fftwArray(bins_), samples_, FFTW_ESTIMATE);
 }
 
 TemplateCorrelator::~TemplateCorrelator()
 {
+    const std::lock_guard planner(plannerMutex);
     fftw_destroy_plan(inverse_);
     fftw_destroy_plan(forward_);
     fftw_free(bins_);

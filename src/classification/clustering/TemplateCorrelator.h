@@ -8,8 +8,9 @@
 // every lag of the linear one). The result stays within 1e-9 of the direct
 // sum for templates of unit energy.
 //
-// Main thread only: FFTW's planner is not reentrant, and the transform
-// buffers belong to the object.
+// One object per thread: its transform buffers are its own. Objects on
+// different threads may work at once: they make and destroy their FFTW plans
+// under one process-wide lock, since FFTW's planner is not reentrant.
 
 #include <complex>
 #include <vector>
@@ -41,9 +42,9 @@ public:
 
 private:
     int length_;
-    int size_;  // transform length: a power of two of at least 2 × length - 1
-    double* samples_;               // size values
-    std::complex<double>* bins_;    // size / 2 + 1 values, laid out as FFTW's complex
-    fftw_plan_s* forward_;          // samples to bins
-    fftw_plan_s* inverse_;          // bins to samples
+    int size_;                        // transform length: a power of two of at least 2 × length - 1
+    double* samples_;                 // size values
+    std::complex<double>* bins_;      // size / 2 + 1 values, laid out as FFTW's complex
+    fftw_plan_s* forward_ = nullptr;  // samples to bins
+    fftw_plan_s* inverse_ = nullptr;  // bins to samples
 };

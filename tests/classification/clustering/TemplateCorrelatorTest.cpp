@@ -1,6 +1,6 @@
 // The FFT similarity of two templates against the cross-correlation summed
 // directly, on random templates of the lengths the system makes and of
-// lengths around the transform sizes.
+// lengths around the transform sizes; and two threads correlating at once.
 
 #include "classification/clustering/TemplateCorrelator.h"
 
@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <latch>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,10 +42,12 @@ double directSum(const VectorPropio& first, const VectorPropio& second)
     return best;
 }
 
+const std::vector<int> lengths{1, 2, 3, 19, 64, 65, 125, 250, 257, 500, 1000};
+
 TEST(TemplateCorrelatorTest, AgreesWithTheDirectSumAtEveryLength)
 {
     std::mt19937_64 random(20261212);
-    for (const int length : {1, 2, 3, 19, 64, 65, 125, 250, 257, 500, 1000}) {
+    for (const int length : lengths) {
         TemplateCorrelator correlator(length);
         EXPECT_EQ(correlator.getTemplateLength(), length);
         std::vector<VectorPropio> templates;
@@ -91,6 +96,50 @@ TEST(TemplateCorrelatorTest, TheBestLagMayBeAnyOfTheLinearOnes)
         *positive.at(i) = 1;
     const auto p = correlator.transform(positive);
     EXPECT_NEAR(correlator.similarity(n, p), -1.0, 1e-9);
+}
+
+// The post-test classification runs on a worker while another classification
+// may run elsewhere: two threads, each making and dropping correlators of
+// every length while the other does the same, get what the direct sum gives.
+TEST(TemplateCorrelatorTest, TwoThreadsCorrelateAtOnce)
+{
+    struct Pair {
+        VectorPropio first;
+        VectorPropio second;
+        double similarity;
+    };
+    std::mt19937_64 random(20260101);
+    std::vector<Pair> pairs;
+    for (const int length : lengths) {
+        VectorPropio first = randomTemplate(random, length, true);
+        VectorPropio second = randomTemplate(random, length, true);
+        const double similarity = directSum(first, second);
+        pairs.push_back({std::move(first), std::move(second), similarity});
+    }
+
+    constexpr int rounds = 50;
+    std::latch bothReady(2);
+    const auto correlateAll = [&](std::vector<double>& errors) {
+        bothReady.arrive_and_wait();
+        for (int round = 0; round < rounds; ++round) {
+            for (const Pair& pair : pairs) {
+                TemplateCorrelator correlator(pair.first.getCount());
+                const auto first = correlator.transform(pair.first);
+                const auto second = correlator.transform(pair.second);
+                errors.push_back(std::abs(correlator.similarity(first, second) - pair.similarity));
+            }
+        }
+    };
+    std::vector<double> workerErrors;
+    std::vector<double> ownErrors;
+    std::thread worker(correlateAll, std::ref(workerErrors));
+    correlateAll(ownErrors);
+    worker.join();
+
+    for (const auto* errors : {&workerErrors, &ownErrors}) {
+        ASSERT_EQ(errors->size(), rounds * pairs.size());
+        EXPECT_LT(*std::max_element(errors->begin(), errors->end()), 1e-9);
+    }
 }
 
 }  // namespace
