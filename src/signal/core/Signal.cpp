@@ -170,17 +170,15 @@ void TSignal::releaseBlock(int channel, int block)
 
 void TSignal::addObserver(TSignalObserver* observer)
 {
-    observers_.push_back(observer);
+    observers_.add(observer);
 }
 
 void TSignal::removeObserver(TSignalObserver* observer)
 {
-    std::erase(observers_, observer);
+    observers_.remove(observer);
 }
 
 void TSignal::notifyObservers()
 {
-    // By index: an observer may add another while it is told.
-    for (std::size_t i = 0; i < observers_.size(); ++i)
-        observers_[i]->signalUpdated();
+    observers_.notify([](TSignalObserver& observer) { observer.signalUpdated(); });
 }

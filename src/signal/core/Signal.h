@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ObserverList.h"
 #include "signal/core/Channel.h"
 #include "signal/core/SignalObserver.h"
 
@@ -132,7 +133,8 @@ public:
     void releaseBlock(int channel, int block);
 
     // Observers are not owned; the same one may be added twice, and removal
-    // removes every entry of it. notifyObservers calls them in list order.
+    // removes every entry of it. notifyObservers calls them in list order; an
+    // observer may add or remove observers while it is called (ObserverList.h).
     void addObserver(TSignalObserver* observer);
     void removeObserver(TSignalObserver* observer);
     void notifyObservers();
@@ -179,7 +181,7 @@ private:
     // it grows, so the loaded-block list may point at them.
     std::vector<std::deque<blockStruct>> blockTable_;
     std::list<blockStruct*> loadedBlocks_;  // in load order
-    std::vector<TSignalObserver*> observers_;
+    ObserverList<TSignalObserver> observers_;
     int sampleCount_ = 0;
     int sampleRateHz_;
     int storageWidthBits_;

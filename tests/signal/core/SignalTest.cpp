@@ -135,6 +135,37 @@ TEST(SignalTest, ObserversAreToldInListOrderAndRemovedEveryTime)
     EXPECT_EQ(log, "abab");
 }
 
+// Leaves the signal the first time it is told, as a view closed from inside
+// a notification does.
+class LeavingObserver : public TSignalObserver {
+public:
+    LeavingObserver(TSignal& signal, std::string& log) : signal_(signal), log_(log) {}
+    void signalUpdated() override
+    {
+        log_ += "x";
+        signal_.removeObserver(this);
+    }
+
+private:
+    TSignal& signal_;
+    std::string& log_;
+};
+
+TEST(SignalTest, AnObserverLeavingWhileItIsToldSkipsNoOther)
+{
+    FakeSignal<> signal;
+    std::string log;
+    CountingObserver a("a", log), b("b", log);
+    LeavingObserver leaving(signal, log);
+    signal.addObserver(&a);
+    signal.addObserver(&leaving);
+    signal.addObserver(&b);
+    signal.appendData(nullptr, 0);
+    EXPECT_EQ(log, "axb");
+    signal.appendData(nullptr, 0);
+    EXPECT_EQ(log, "axbab");
+}
+
 // The block cache: 256 blocks stay loaded besides the one being loaded.
 class BlockCacheTest : public ::testing::Test {
 protected:
