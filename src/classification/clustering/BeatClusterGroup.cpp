@@ -54,12 +54,12 @@ TBeatCluster* TBeatClusterGroup::nextCluster()
 
 void TBeatClusterGroup::addObserver(IBeatClusterGroupObserver* observer)
 {
-    observers_.push_back(observer);
+    observers_.add(observer);
 }
 
 void TBeatClusterGroup::removeObserver(IBeatClusterGroupObserver* observer)
 {
-    std::erase(observers_, observer);
+    observers_.remove(observer);
 }
 
 int TBeatClusterGroup::addBeat(const TBeat& beat)
@@ -165,8 +165,7 @@ void TBeatClusterGroup::merge(TBeatClusterGroup& other)
 
 void TBeatClusterGroup::notifyClustersMerged(int targetId, int sourceId)
 {
-    for (IBeatClusterGroupObserver* observer : observers_)
-        observer->clustersMerged(targetId, sourceId);
+    observers_.notify([&](IBeatClusterGroupObserver& observer) { observer.clustersMerged(targetId, sourceId); });
 }
 
 double TBeatClusterGroup::clusterDistance(const TBeatCluster& a, const TBeatCluster& b) const

@@ -40,6 +40,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ObserverList.h"
 #include "signal/core/VectorPropio.h"
 
 class IBeatClusterGroupObserver;
@@ -70,7 +71,7 @@ public:
     TBeatCluster* nextCluster();
 
     void addObserver(IBeatClusterGroupObserver* observer);
-    // Removes every entry of it.
+    // Removes every entry of it; an observer may leave while it is told.
     void removeObserver(IBeatClusterGroupObserver* observer);
 
     // The id of the cluster the beat joined.
@@ -93,5 +94,5 @@ private:
     int nextId_;
     std::vector<std::unique_ptr<TBeatCluster>> clusters_;
     std::size_t cursor_ = 0;
-    std::vector<IBeatClusterGroupObserver*> observers_;
+    ObserverList<IBeatClusterGroupObserver> observers_;
 };

@@ -310,6 +310,40 @@ TEST(BeatClusterGroupTest, MergeTakesInTheOtherGroupAndMergesAlikeClusters)
     EXPECT_EQ(group.getClusterCount(), 0);
 }
 
+// Leaves the group the first time it hears of a merge.
+struct LeavingLog final : IBeatClusterGroupObserver {
+    explicit LeavingLog(TBeatClusterGroup& group) : group_(group) {}
+    void clustersMerged(int, int) override
+    {
+        ++merges;
+        group_.removeObserver(this);
+    }
+    void clusterRemoved(int) override {}
+
+    int merges = 0;
+
+private:
+    TBeatClusterGroup& group_;
+};
+
+TEST(BeatClusterGroupTest, AnObserverLeavingWhileItIsToldSkipsNoOther)
+{
+    ScaleScene scene(2, 30);
+    scene.finish();
+    TBeatClusterGroup group(&scene.transform, 1);
+    LeavingLog leaving(group);
+    MergeLog next;
+    MergeLog last;
+    group.addObserver(&leaving);
+    group.addObserver(&next);
+    group.addObserver(&last);
+    group.notifyClustersMerged(1, 2);
+    group.notifyClustersMerged(1, 3);
+    EXPECT_EQ(leaving.merges, 1);
+    EXPECT_EQ(next.merges, (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}}));
+    EXPECT_EQ(last.merges, next.merges);
+}
+
 TEST(BeatClusterGroupTest, OnATieTheEarlierClusterTakesTheSource)
 {
     // RRs 1.0 and 1.125 s (ratios 1) are two clusters, 1 and 2; one of
