@@ -138,12 +138,12 @@ double TOnlineQRSDetector::getDelay() const
 
 void TOnlineQRSDetector::addObserver(IOnlineQRSDetectorObserver* observer)
 {
-    observers_.push_back(observer);
+    observers_.add(observer);
 }
 
 void TOnlineQRSDetector::removeObserver(IOnlineQRSDetectorObserver* observer)
 {
-    std::erase(observers_, observer);
+    observers_.remove(observer);
 }
 
 void TOnlineQRSDetector::mergeDetections(const std::vector<int>& counts)
@@ -477,6 +477,5 @@ void TOnlineQRSDetector::emitBeat(TBeat& beat)
         return;
     }
     ++beatCounter_;
-    for (std::size_t i = 0; i < observers_.size(); ++i)
-        observers_[i]->beatDetected(this, beat);
+    observers_.notify([&](IOnlineQRSDetectorObserver& observer) { observer.beatDetected(this, beat); });
 }

@@ -33,6 +33,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/ObserverList.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
 #include "signal/core/VectorPropio.h"
@@ -154,7 +155,7 @@ private:
     std::optional<TBeat> heldBeat_;
     std::unique_ptr<TAverager> rrAverager_;
     int lastAveragerUpdate_ = 0;
-    std::vector<IOnlineQRSDetectorObserver*> observers_;
+    ObserverList<IOnlineQRSDetectorObserver> observers_;
     // The output arrays of one process step, one block size per channel.
     std::vector<std::vector<BeatData>> detections_;
     VectorPropio smoothing_;

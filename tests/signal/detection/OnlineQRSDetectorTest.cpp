@@ -471,6 +471,37 @@ TEST_F(OnlineQRSDetectorTest, ObserversAreToldInOrderAndRemovedEveryTime)
     EXPECT_EQ(other.beats.size(), 2u);
 }
 
+// Leaves the detector at its first beat, as a classifier stopped from inside
+// a notification does.
+class LeavingRecorder final : public IOnlineQRSDetectorObserver {
+public:
+    explicit LeavingRecorder(TOnlineQRSDetector& detector) : detector_(detector) {}
+    void beatDetected(TOnlineQRSDetector*, const TBeat&) override
+    {
+        ++beats;
+        detector_.removeObserver(this);
+    }
+    int beats = 0;
+
+private:
+    TOnlineQRSDetector& detector_;
+};
+
+TEST_F(OnlineQRSDetectorTest, AnObserverLeavingWhileItIsToldSkipsNoOther)
+{
+    LeavingRecorder leaving(detector_);
+    Recorder after;
+    detector_.addObserver(&leaving);
+    detector_.addObserver(&after);
+    detectAll(500);
+    detectAll(700);
+    detectAll(900);
+    runTo(1200);
+    ASSERT_EQ(recorder_.beats.size(), 2u);
+    EXPECT_EQ(leaving.beats, 1);
+    EXPECT_EQ(after.beats.size(), 2u);
+}
+
 TEST_F(OnlineQRSDetectorTest, StopIsSafeAnyTimeAndStartBeginsAfresh)
 {
     detector_.stop();  // before start
