@@ -190,8 +190,8 @@ void TBeatClassificator::classifyAll(bool cluster)
 
 void TBeatClassificator::notifyProgress(const char* stage, double percent)
 {
-    for (IBeatClassificatorObserver* observer : observers_)
-        observer->classificationProgress(this, stage, percent);
+    observers_.notify(
+        [&](IBeatClassificatorObserver& observer) { observer.classificationProgress(this, stage, percent); });
 }
 
 void TBeatClassificator::labelClasses()

@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ObserverList.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
 
 class IBeatClassificatorObserver;
@@ -104,7 +105,7 @@ public:
     virtual void stop();
 
     void setClassification(TBeatClassification* classification) { classification_ = classification; }
-    void addObserver(IBeatClassificatorObserver* observer) { observers_.push_back(observer); }
+    void addObserver(IBeatClassificatorObserver* observer) { observers_.add(observer); }
 
     // Every beat of the beat list in index order, with its id: a valid one to
     // classify, any other to the discarded class. A beat the list cannot
@@ -138,6 +139,6 @@ private:
     TSignal* signal_ = nullptr;
     TBeatClassification* classification_ = nullptr;
     TOnlineQRSDetector* detector_ = nullptr;
-    std::vector<IBeatClassificatorObserver*> observers_;
+    ObserverList<IBeatClassificatorObserver> observers_;
     std::vector<ClassLabelling> labelling_;
 };

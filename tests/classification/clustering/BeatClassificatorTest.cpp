@@ -70,6 +70,38 @@ TEST_F(BeatClassificatorTest, ProgressGoesToEveryObserverInOrder)
     EXPECT_EQ(second.reports, first.reports);
 }
 
+// Brings another observer in the first time it is told.
+class JoiningLog final : public IBeatClassificatorObserver {
+public:
+    JoiningLog(TBeatClassificator& classificator, IBeatClassificatorObserver& newcomer)
+        : classificator_(classificator), newcomer_(newcomer)
+    {
+    }
+    void classificationProgress(TBeatClassificator*, const char*, double) override
+    {
+        if (++reports == 1) classificator_.addObserver(&newcomer_);
+    }
+    int reports = 0;
+
+private:
+    TBeatClassificator& classificator_;
+    IBeatClassificatorObserver& newcomer_;
+};
+
+TEST_F(BeatClassificatorTest, AnObserverAddedWhileOthersAreToldHearsTheNextReport)
+{
+    ProgressLog newcomer;
+    JoiningLog joining(classificator, newcomer);
+    ProgressLog after;
+    classificator.addObserver(&joining);
+    classificator.addObserver(&after);
+    classificator.notifyProgress("merge", 50);
+    classificator.notifyProgress("merge", 100);
+    EXPECT_EQ(joining.reports, 2);
+    EXPECT_EQ(after.reports, (std::vector<std::pair<std::string, double>>{{"merge", 50.0}, {"merge", 100.0}}));
+    EXPECT_EQ(newcomer.reports, (std::vector<std::pair<std::string, double>>{{"merge", 100.0}}));
+}
+
 // The normal class is the largest with a mean RR of 0.5 to 1.5 s whose
 // (mean RR + mean RR difference) / mean RR is above 0.95; else the largest.
 TEST_F(BeatClassificatorTest, TheNormalClassIsTheLargestWithANormalRhythm)
