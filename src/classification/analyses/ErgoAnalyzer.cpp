@@ -44,8 +44,7 @@ void TErgoAnalyzer::analyze(TBeatClassification* classification)
     const int totalBeats = classification->countBeats("");
     const TBeatList* beats = classification->getBeatList();
     start(classification, nullptr);
-    for (IErgoAnalyzerObserver* observer : observers_)
-        observer->analysisStarted(totalBeats);
+    observers_.notify([&](IErgoAnalyzerObserver& observer) { observer.analysisStarted(totalBeats); });
 
     int processed = 0;
     TBeat beat;
@@ -54,12 +53,10 @@ void TErgoAnalyzer::analyze(TBeatClassification* classification)
         processBeat(beat);
         ++processed;
         if (processed % progressEveryBeats == 0) {
-            for (IErgoAnalyzerObserver* observer : observers_)
-                observer->analysisProgress(processed);
+            observers_.notify([&](IErgoAnalyzerObserver& observer) { observer.analysisProgress(processed); });
         }
     }
 
     stop();
-    for (IErgoAnalyzerObserver* observer : observers_)
-        observer->analysisFinished();
+    observers_.notify([](IErgoAnalyzerObserver& observer) { observer.analysisFinished(); });
 }

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/ObserverList.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
 
 class IErgoAnalyzerObserver;
@@ -22,7 +23,7 @@ public:
     TErgoAnalyzer& operator=(const TErgoAnalyzer&) = delete;
 
     void addAnalysis(TErgoAnalysis* analysis) { analyses_.push_back(analysis); }
-    void addObserver(IErgoAnalyzerObserver* observer) { observers_.push_back(observer); }
+    void addObserver(IErgoAnalyzerObserver* observer) { observers_.add(observer); }
 
     // Attaches to the detector when there is one, then starts every analysis
     // in the order added.
@@ -45,5 +46,5 @@ public:
 private:
     TOnlineQRSDetector* detector_ = nullptr;
     std::vector<TErgoAnalysis*> analyses_;
-    std::vector<IErgoAnalyzerObserver*> observers_;
+    ObserverList<IErgoAnalyzerObserver> observers_;
 };

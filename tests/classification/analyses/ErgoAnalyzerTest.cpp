@@ -90,6 +90,37 @@ TEST_F(ErgoAnalyzerTest, RunsTheAnalysesInOrderOverTheValidBeatsAndTellsTheObser
                         "beat A 3", "beat B 3", "finish A", "finish B", "finished", "finished"}));
 }
 
+// Brings another observer in when the run starts.
+class JoiningObserver final : public IErgoAnalyzerObserver {
+public:
+    JoiningObserver(TErgoAnalyzer& analyzer, IErgoAnalyzerObserver& newcomer) : analyzer_(analyzer), newcomer_(newcomer)
+    {
+    }
+
+    void analysisStarted(int) override { analyzer_.addObserver(&newcomer_); }
+    void analysisProgress(int) override {}
+    void analysisFinished() override {}
+
+private:
+    TErgoAnalyzer& analyzer_;
+    IErgoAnalyzerObserver& newcomer_;
+};
+
+TEST_F(ErgoAnalyzerTest, AnObserverAddedWhileOthersAreToldHearsTheNextNotice)
+{
+    store(beat('N', 10));
+    TErgoAnalyzer analyzer;
+    Log newcomerLog;
+    LoggingObserver newcomer(newcomerLog);
+    JoiningObserver joining(analyzer, newcomer);
+    LoggingObserver after(log);
+    analyzer.addObserver(&joining);
+    analyzer.addObserver(&after);
+    analyzer.analyze(&classes);
+    EXPECT_EQ(log, (Log{"started 0", "finished"}));
+    EXPECT_EQ(newcomerLog, (Log{"finished"}));
+}
+
 TEST_F(ErgoAnalyzerTest, TellsProgressEveryThousandValidBeats)
 {
     for (int i = 0; i < 2500; ++i) {
