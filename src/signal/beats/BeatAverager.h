@@ -19,12 +19,23 @@
 // 0.3 s before and 0.5 s after the R wave at every rate, with the R wave at
 // about the fiducial index.
 //
-// Every addBeat re-reads and re-averages every admitted beat (about 57 at
-// 170 bpm) on every lead, so beats leave the average exactly when they age
-// out. The sums run lead by lead with each lead read once over the span of
-// its windows and each window mean taken in partial sums: the averages agree
-// with the plain order of vector operations (extractBeat, scale, add) to
-// rounding.
+// Re-averaging every admitted beat (about 57 at 170 bpm) on every lead at
+// every addBeat costs about a millisecond per beat, so each lead keeps the sum
+// of the samples of the admitted windows that are settled: those that lie
+// below the signal's settled sample count and so read the same from then on.
+// A window goes into the sums once, when it settles, and out when its beat
+// ages out. The others, the newest beat or two whose windows still reach past
+// the signal's end (where they read 0), are read again at every addBeat, in
+// one read of their span. Every window is read again when the reference lead
+// changes (every window moves and the admitted beats may change), and the
+// sums are summed again from the windows that stay when at least as many
+// settled windows age out as stay. Beats leave the average exactly when they
+// age out, and the averages agree with re-averaging in the plain order of
+// vector operations (extractBeat, scale, add) to rounding: the sums of 16-bit
+// samples are exact and the window means are summed in the order of the beats.
+// Once settled, a window must read the same until its beat ages out: a ring
+// must keep at least the maximal age and a window behind the newest beat (the
+// live chain's keeps 409.6 s).
 //
 // Nothing here throws; an average that no beat has reached is all zeros. The
 // signal and the list are not owned and must outlive the averager. Lead
@@ -76,14 +87,54 @@ public:
     const std::vector<int>& getWindowStarts() const { return windowStarts_; }
 
 private:
-    // Averages the recent beats again; true when one was admitted.
-    bool recompute();
+    // Where a recent beat's window stands.
+    enum class Window {
+        refused,    // not admitted
+        unsettled,  // reaches past what the signal has settled: read at every addBeat
+        settling,   // the signal has just come to hold it: goes into the sums at this addBeat
+        settled,    // in the sums, with its mean of each lead
+    };
+
+    struct RecentBeat {
+        explicit RecentBeat(const TBeat& recentBeat) : beat(recentBeat) {}
+
+        TBeat beat;
+        Window window = Window::refused;
+        int windowStart = 0;
+        std::vector<double> leadMeans;  // once settling
+    };
+    // Settling or unsettled: read at this addBeat.
+    static bool isFresh(const RecentBeat& recent)
+    {
+        return recent.window == Window::settling || recent.window == Window::unsettled;
+    }
+
+    bool isAgedOut(const RecentBeat& recent, const TBeat& newest) const;
+    // Drops the beats that have aged out and puts their settled windows in
+    // leavingStarts_, to be taken out of the sums; or, when at least as many
+    // settled windows leave as stay, none, and returns false: the sums are
+    // then summed again from those that stay.
+    bool dropAgedOutBeats(const TBeat& newest);
     int chooseReferenceLead() const;
     bool isAdmitted(const TBeat& beat) const;
+    // Refused, or unsettled with its window start under the reference lead.
+    void admit(RecentBeat& recent) const;
+    // Every recent beat admitted again, the sums empty, nothing leaving.
+    void unsettleAll();
+    // The unsettled windows that the signal now holds for good become settling.
+    void markSettlingWindows();
+    // The fresh windows are the newest few and overlap: one read of their
+    // span serves them all, unless it would hold more than the windows
+    // themselves; then each is read alone when it is needed.
+    void spanFreshWindows();
+    // The fresh window's samples of the lead, in freshSamples_ (read there
+    // first unless spanned).
+    const double* freshWindow(int lead, const RecentBeat& recent);
+    // Takes the leaving windows out of the lead's sums, adds the settling
+    // ones, and averages the lead from its sums and the unsettled windows.
+    void updateLead(int lead);
     // trunc((t - 1.8 s) × rate), in extended precision.
     int windowStart(double t) const;
-    // Adds weight × (the window less its mean) to the average.
-    void addWindow(double* __restrict average, const double* __restrict window, double weight) const;
 
     double maximalAgeSec_;
     TSignal* signal_;
@@ -98,7 +149,12 @@ private:
     int referenceLead_ = 0;
     int averagedBeatCount_ = 0;
     std::vector<VectorPropio> averages_;
-    std::deque<TBeat> recentBeats_;  // oldest first
-    std::vector<int> windowStarts_;  // of the averaged beats
-    std::vector<double> scratch_;    // samples read by recompute
+    std::deque<RecentBeat> recentBeats_;            // oldest first
+    std::vector<int> windowStarts_;                 // of the averaged beats
+    std::vector<std::vector<double>> settledSums_;  // per lead, of the settled windows' samples
+    std::vector<int> leavingStarts_;                // settled windows of the beats that have just aged out
+    bool freshSpanned_ = false;
+    int freshSpanStart_ = 0;
+    std::vector<double> freshSamples_;    // the span of the fresh windows, or one of them
+    std::vector<double> leavingSamples_;  // one window
 };

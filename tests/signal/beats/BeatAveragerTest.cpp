@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <numeric>
 #include <random>
 #include <vector>
 
+#include "ecgsynth/EcgSynthesizer.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
+#include "signal/core/ExtendedPrecision.h"
+#include "signal/core/GeneratedSignal.h"
+#include "signal/filters/SquareFitFilter.h"
 
 namespace {
 
@@ -308,6 +316,371 @@ TEST(BeatAveragerOrder, FastSumsAgreeWithTheVectorOrder)
         for (int i = 0; i < averager.getWindowLength(); ++i) {
             const double e = expected.getData()[i];
             ASSERT_LE(std::abs(average.getData()[i] - e), 1e-9 * std::max(std::abs(e), 1e-3)) << lead << " " << i;
+        }
+    }
+}
+
+// Re-averages every recent beat at every addBeat, as the averager did before
+// it kept running sums: the reference lead with the most upright R waves (the
+// lower lead on ties), each admitted window read whole, less its mean, times
+// 1 / count, added in the order of the recent beats. 1000 Hz only.
+class Reaveraging {
+public:
+    static constexpr int kWindow = 3799;
+
+    Reaveraging(TSignal& signal, double maximalAgeSec) : signal_(signal), maximalAgeSec_(maximalAgeSec) {}
+
+    bool addBeat(const TBeat& beat)
+    {
+        recent_.push_back(beat);
+        while (!recent_.empty() &&
+               static_cast<long double>(beat.getTime()) - static_cast<long double>(recent_.front().getTime()) >=
+                   maximalAgeSec_)
+            recent_.pop_front();
+        referenceLead = chooseReferenceLead();
+        windowStarts.clear();
+        for (const TBeat& b : recent_)
+            if (isAdmitted(b)) windowStarts.push_back(windowStart(b.getLeadValue(referenceLead, kRWave)));
+        averages.assign(static_cast<std::size_t>(signal_.getChannelCount()), std::vector<double>(kWindow));
+        if (windowStarts.empty()) return false;
+        const double weight = 1.0 / static_cast<double>(windowStarts.size());
+        // Plain loops over pointers: this runs under the sanitizers unoptimised.
+        double window[kWindow];
+        for (int lead = 0; lead < signal_.getChannelCount(); ++lead) {
+            double* average = averages[static_cast<std::size_t>(lead)].data();
+            for (int start : windowStarts) {
+                signal_.getSamples(lead, start, kWindow, window);
+                double sum = 0;
+                for (double x : window)
+                    sum += x;
+                const double mean = sum / kWindow;
+                for (int i = 0; i < kWindow; ++i)
+                    average[i] += weight * (window[i] - mean);
+            }
+        }
+        return true;
+    }
+
+    std::size_t recentCount() const { return recent_.size(); }
+    bool isAdmitted(const TBeat& beat) const
+    {
+        if (!hasUprightR(beat, referenceLead)) return false;
+        const double rr = beat.getBeatValue(TBeat::rrValue);
+        const double meanRr = beat.getBeatValue(TBeat::meanRRValue);
+        const long double ratio =
+            rr > 0 && meanRr > 0 ? static_cast<long double>(rr) / static_cast<long double>(meanRr) : 0.0L;
+        return rr > 0.2 && rr < 2.0 && ratio > 0.85 && ratio < 1.2;
+    }
+
+    int referenceLead = 0;
+    std::vector<int> windowStarts;
+    std::vector<std::vector<double>> averages;
+
+private:
+    static bool hasUprightR(const TBeat& beat, int lead)
+    {
+        return beat.hasLeadValue(lead, kRWave) && beat.getLeadValue(lead, kPolarity) == 1;
+    }
+
+    static int windowStart(double t)
+    {
+        return ExtendedPrecision::truncate((static_cast<long double>(t) - static_cast<long double>(1.8)) * 1000);
+    }
+
+    int chooseReferenceLead() const
+    {
+        int best = 0;
+        long bestCount = -1;
+        for (int lead = 0; lead < signal_.getChannelCount(); ++lead) {
+            const long count = std::count_if(recent_.begin(), recent_.end(),
+                                             [lead](const TBeat& beat) { return hasUprightR(beat, lead); });
+            if (count > bestCount) {
+                best = lead;
+                bestCount = count;
+            }
+        }
+        return best;
+    }
+
+    TSignal& signal_;
+    double maximalAgeSec_;
+    std::deque<TBeat> recent_;
+};
+
+// Ten minutes would take the generator and the re-averaging too long for a
+// unit test, above all under the sanitizers; 125 s at 90 to 170 bpm on four
+// of the generator's leads hold everything that changes which windows are
+// averaged: ectopic beats and their pauses (refused), a stretch where lead I
+// is inverted (the reference moves to lead II and back), beats missing the R
+// wave or inverted in one of the first three leads (which moves the reference
+// for 20 s when it is the reference), and a 40-s pause with no beat, longer
+// than the 32.8-s ring below, after which every beat has aged out and the
+// windows of the settled ones have left the ring. From the end of the
+// inverted stretch to 10 s after the pause every beat is upright in every
+// lead, so the reference lead is the same before and after the pause.
+constexpr double kRecordingSec = 125;
+constexpr double kInvertedLeadIFromSec = 25;
+constexpr double kInvertedLeadIToSec = 40;
+const ecgsynth::Span kPause{70, 40};
+const ecgsynth::Lead kAveragedLeads[] = {ecgsynth::Lead::I, ecgsynth::Lead::II, ecgsynth::Lead::V2, ecgsynth::Lead::V5};
+constexpr int kAveragedLeadCount = 4;
+
+ecgsynth::SyntheticEcg longRecording()
+{
+    ecgsynth::SynthOptions options;
+    options.seed = 29;
+    options.course = ecgsynth::RateCourse({{0, 90}, {50, 170}, {kRecordingSec, 170}});
+    options.rrJitter = 0.02;
+    options.ectopy.ventricularProbability = 0.04;
+    options.ectopy.supraventricularProbability = 0.03;
+    options.pauses = {kPause};
+    options.muscle.restRmsUv = 20;
+    options.wander = {0.25, 200};
+    return ecgsynth::EcgSynthesizer::synthesize(options);
+}
+
+// The generator's beats as the detector hands them over: R waves a few
+// milliseconds apart between leads (so the windows move when the reference
+// lead does), RR and the mean of the last eight RR, and each beat due 0.2 to
+// 2.6 s after its R wave (the detector's lag is 1.7 to 2.0 s), in order.
+struct DueBeat {
+    TBeat beat;
+    double dueSec;
+};
+
+std::vector<DueBeat> detectedBeats(const ecgsynth::SyntheticEcg& ecg, TSignal* signal, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> lag(0.2, 2.6);
+    std::uniform_real_distribution<double> chance(0, 1);
+    std::uniform_int_distribution<int> firstLeads(0, 2);
+    std::deque<double> lastRrs;
+    std::vector<DueBeat> beats;
+    double dueSec = 0;
+    for (const ecgsynth::BeatTruth& truth : ecg.beats) {
+        const double rSec = static_cast<double>(truth.sample) / ecg.sampleRateHz;
+        const double rrSec = truth.rrMs / 1000;
+        const double meanRrSec =
+            lastRrs.empty() ? 0.0 : std::accumulate(lastRrs.begin(), lastRrs.end(), 0.0) / lastRrs.size();
+        if (rrSec > 0) lastRrs.push_back(rrSec);
+        if (lastRrs.size() > 8) lastRrs.pop_front();
+
+        const bool aroundThePause = rSec >= kInvertedLeadIToSec && rSec < kPause.startSec + kPause.durationSec + 10;
+        const double draw = aroundThePause ? 1.0 : chance(random);
+        const int invertedLead = draw < 0.06 ? firstLeads(random) : -1;
+        const int leadWithoutR = draw >= 0.06 && draw < 0.12 ? firstLeads(random) : -1;
+        TBeat beat(0, signal);
+        beat.setTime(rSec);
+        beat.setBeatValue(TBeat::rrValue, rrSec);
+        beat.setBeatValue(TBeat::meanRRValue, meanRrSec);
+        for (int lead = 0; lead < kAveragedLeadCount; ++lead) {
+            if (lead == leadWithoutR) continue;
+            const bool inverted =
+                lead == invertedLead || (lead == 0 && rSec >= kInvertedLeadIFromSec && rSec < kInvertedLeadIToSec);
+            beat.setLeadValue(lead, kRWave, rSec + 0.002 * (lead % 4));
+            beat.setLeadValue(lead, kPolarity, inverted ? -1 : 1);
+        }
+        dueSec = std::max(dueSec, rSec + lag(random));
+        beats.push_back({beat, dueSec});
+    }
+    return beats;
+}
+
+// Appends the averaged leads of a recording to a signal in blocks of 1 to
+// 1500 samples.
+class UnevenBlocks {
+public:
+    UnevenBlocks(const ecgsynth::SyntheticEcg& ecg, TSignal& signal)
+        : ecg_(ecg), signal_(signal), block_(kAveragedLeadCount), channels_(kAveragedLeadCount)
+    {
+    }
+
+    bool atEnd() const { return appended_ == ecg_.sampleCount; }
+    int appended() const { return static_cast<int>(appended_); }
+
+    void appendNext(std::mt19937& random)
+    {
+        const auto count = std::min<std::int64_t>(size_(random), ecg_.sampleCount - appended_);
+        for (int lead = 0; lead < kAveragedLeadCount; ++lead) {
+            auto& values = block_[static_cast<std::size_t>(lead)];
+            values.resize(static_cast<std::size_t>(count));
+            for (std::int64_t i = 0; i < count; ++i)
+                values[static_cast<std::size_t>(i)] = ecg_.lead(appended_ + i, kAveragedLeads[lead]);
+            channels_[static_cast<std::size_t>(lead)] = values.data();
+        }
+        signal_.appendChannelData(channels_.data(), static_cast<int>(count));
+        appended_ += count;
+    }
+
+private:
+    const ecgsynth::SyntheticEcg& ecg_;
+    TSignal& signal_;
+    std::uniform_int_distribution<int> size_{1, 1500};
+    std::vector<std::vector<short>> block_;
+    std::vector<const short*> channels_;
+    std::int64_t appended_ = 0;
+};
+
+void expectSameAverages(const TBeatAverager& averager, const Reaveraging& reference, double fullScaleCounts)
+{
+    ASSERT_EQ(averager.getReferenceLead(), reference.referenceLead);
+    ASSERT_EQ(averager.getWindowStarts(), reference.windowStarts);
+    ASSERT_EQ(averager.getAveragedBeatCount(), static_cast<int>(reference.windowStarts.size()));
+    for (int lead = 0; lead < static_cast<int>(reference.averages.size()); ++lead) {
+        const VectorPropio average = averager.getAverage(lead);
+        const std::vector<double>& expected = reference.averages[static_cast<std::size_t>(lead)];
+        double worst = 0;
+        for (int i = 0; i < Reaveraging::kWindow; ++i)
+            worst = std::max(worst, std::abs(average.getData()[i] - expected[static_cast<std::size_t>(i)]));
+        ASSERT_LE(worst, 1e-9 * fullScaleCounts) << "lead " << lead;
+    }
+}
+
+// The averager keeps running sums of the windows the signal holds for good
+// and reads only the others again; beat by beat, over a long recording whose
+// blocks arrive in uneven sizes, it must agree with re-averaging every window
+// to 1e-9 of the unit's full scale (12 bits). Over the ring itself (every
+// sample it holds is settled) and over a square-fit view of it (the last
+// blocks of a view are computed again as its source grows).
+TEST(BeatAveragerIncremental, AgreesWithReaveragingBeatByBeat)
+{
+    constexpr int kBlock = 4096;
+    constexpr double kFullScaleCounts = 2048;
+    const ecgsynth::SyntheticEcg ecg = longRecording();
+    ASSERT_EQ(ecg.sampleRateHz, 1000);
+
+    for (bool throughView : {false, true}) {
+        SCOPED_TRACE(throughView ? "square-fit view of the ring" : "ring");
+        TBufferedSignal<short> ring(kBlock, 8 * kBlock, kAveragedLeadCount, 1000);
+        TSquareFitFilter<short, short> fit(39);
+        TGeneratedSignal<short, short> view(&ring, &fit);
+        TSignal& averaged = throughView ? static_cast<TSignal&>(view) : ring;
+        TBeatAverager averager(&averaged, nullptr, 20.0);
+        Reaveraging reference(averaged, 20.0);
+
+        std::mt19937 random(3);
+        const std::vector<DueBeat> beats = detectedBeats(ecg, &averaged, random);
+        UnevenBlocks blocks(ecg, ring);
+        int referenceChanges = 0;
+        int refused = 0;
+        int agedOut = 0;
+        int unsettledNewest = 0;
+        for (std::size_t next = 0; next < beats.size();) {
+            if (!blocks.atEnd()) blocks.appendNext(random);
+            // Beats still due at the end come once the recording has ended.
+            for (; next < beats.size() && (beats[next].dueSec * 1000 <= blocks.appended() || blocks.atEnd()); ++next) {
+                const TBeat& beat = beats[next].beat;
+                const int previousLead = reference.referenceLead;
+                const std::size_t previousCount = reference.recentCount();
+                const bool admitted = reference.addBeat(beat);
+                ASSERT_EQ(averager.addBeat(beat), admitted) << "beat at " << beat.getTime();
+                ASSERT_NO_FATAL_FAILURE(expectSameAverages(averager, reference, kFullScaleCounts))
+                    << "beat at " << beat.getTime();
+
+                referenceChanges += reference.referenceLead != previousLead;
+                refused += !reference.isAdmitted(beat);
+                agedOut += reference.recentCount() <= previousCount;
+                unsettledNewest +=
+                    admitted && reference.windowStarts.back() + Reaveraging::kWindow > averaged.getSettledSampleCount();
+            }
+        }
+        // The recording does what it is meant to.
+        EXPECT_GE(referenceChanges, 4);
+        EXPECT_GE(refused, 20);
+        EXPECT_GE(agedOut, 50);
+        EXPECT_GE(unsettledNewest, 40);
+    }
+}
+
+// A change of reference lead puts every window back in the sums; windows far
+// apart (beats 5 s apart that still carry regular RR values) are then read one
+// by one rather than in one read of their span.
+TEST(BeatAveragerIncremental, WindowsFarApartAgreeWithReaveraging)
+{
+    Recording recording(2, 1000, 30000);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> counts(-2048, 2047);
+    for (auto& lead : recording.values)
+        for (double& x : lead)
+            x = counts(random);
+    recording.append();
+
+    TBeatAverager averager(&recording.signal, nullptr, 20.0);
+    Reaveraging reference(recording.signal, 20.0);
+    // The fourth beat has no R wave in lead 0: lead 1 becomes the reference.
+    for (double t : {4.0, 9.0, 14.0, 19.0, 24.0}) {
+        const TBeat beat = t == 19.0 ? beatAt(&recording.signal, t, {1}) : beatAt(&recording.signal, t, {0, 1});
+        ASSERT_EQ(averager.addBeat(beat), reference.addBeat(beat)) << "beat at " << t;
+        ASSERT_NO_FATAL_FAILURE(expectSameAverages(averager, reference, 2048)) << "beat at " << t;
+    }
+    EXPECT_EQ(averager.getReferenceLead(), 1);
+}
+
+// A ring of the live chain's size that counts the samples read from it.
+class CountingRing final : public TSignal {
+public:
+    static constexpr int kBlock = 4096;
+
+    CountingRing(int channels, int rateHz)
+        : TSignal(channels, rateHz, 16, kBlock), store_(kBlock, 100 * kBlock, channels, rateHz)
+    {
+        createChannels<TChannel>();
+    }
+
+    int getSample(int channel, int index) override
+    {
+        ++samplesRead;
+        return store_.getSample(channel, index);
+    }
+    void getSamples(int channel, int start, int count, double* out) override
+    {
+        samplesRead += std::max(count, 0);
+        store_.getSamples(channel, start, count, out);
+    }
+    void appendChannelData(const short* const* perChannel, int count) override
+    {
+        store_.appendChannelData(perChannel, count);
+        setCounts(store_.getSampleCount(), store_.getBlockCount());
+    }
+
+    long long samplesRead = 0;
+
+protected:
+    BlockArray loadBlock(int, int) override { return {}; }
+
+private:
+    TBufferedSignal<short> store_;
+};
+
+// Re-averaging read the whole 24-s span of the windows on every lead for every
+// beat and added all 57 windows. In the steady state at 170 bpm, fed as the
+// live chain feeds it (beats 1.8 s after their R wave, driver blocks of 100
+// samples), an addBeat reads no more than the window that ages out, the window
+// the signal has come to hold and the newest one or two that still reach past
+// its end.
+TEST(BeatAveragerIncremental, ReadsOnlyTheWindowsThatChange)
+{
+    constexpr int kLeads = 13;
+    constexpr double kRrSec = 60.0 / 170;
+    CountingRing signal(kLeads, 1000);
+    TBeatAverager averager(&signal, nullptr, 20.0);
+    std::vector<int> all(kLeads);
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<std::vector<short>> block(kLeads, std::vector<short>(100));
+    std::vector<const short*> channels;
+    for (auto& values : block) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<short>(i * 37 % 200);
+        channels.push_back(values.data());
+    }
+
+    for (double t = 2.0; t < 60.0; t += kRrSec) {
+        while (signal.getSampleCount() < (t + 1.8) * 1000)
+            signal.appendChannelData(channels.data(), 100);
+        const long long before = signal.samplesRead;
+        averager.addBeat(beatAt(&signal, t, all, kRrSec, kRrSec));
+        if (t >= 30.0) {
+            ASSERT_EQ(averager.getAveragedBeatCount(), 57);
+            ASSERT_LE(signal.samplesRead - before, 4LL * kLeads * averager.getWindowLength()) << "beat at " << t;
         }
     }
 }
