@@ -13,6 +13,17 @@ function(ostreline_core_library name)
   set(OSTRELINE_CORE_TARGETS ${OSTRELINE_CORE_TARGETS} ${name} CACHE INTERNAL "")
 endfunction()
 
+# How a test's own code is compiled, and its precompiled header with it. The code under test keeps the tree's
+# optimisation; the tests' own code is mostly GoogleTest's templates, whose optimisation and full debug
+# information cost most of the build and win little: line tables are enough for a failure's backtrace.
+function(ostreline_test_code_options target)
+  if(OSTRELINE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0 -g1)
+  else()
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
+endfunction()
+
 # ostreline_test(NAME SOURCE [LIBS targets...] [GUI])
 # One executable per test file; GUI tests run on Qt's offscreen platform. A test whose source starts threads
 # itself (it includes <thread> or <future>) is labelled "threads": CI runs that label under ThreadSanitizer.
@@ -23,6 +34,7 @@ function(ostreline_test name source)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  ostreline_test_code_options(${name})
   # A header the test cannot reuse is a warning: the build still works, only slower.
   target_compile_options(${name} PRIVATE -Winvalid-pch)
   if(ARG_GUI)
