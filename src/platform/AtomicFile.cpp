@@ -85,3 +85,33 @@ void writeFileAtomically(const std::string& path, std::string_view contents)
         ::close(dirFd);
     }
 }
+
+std::string keepDamagedCopy(const std::string& path, std::string_view original, std::string_view stamp)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::string copy = path + ".damaged-" + std::string(stamp);
+        if (attempt > 1) copy += "-" + std::to_string(attempt);
+        const auto failCopy = [&](int error) {
+            throw Exception("No se pudo guardar el archivo '" + path +
+                            "': no se pudo conservar el original dañado en '" + copy + "': " + std::strerror(error));
+        };
+        // O_EXCL: a copy kept earlier within the same second is never written over.
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            failCopy(errno);
+        }
+        if (!writeAll(fd, original) || ::fsync(fd) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(copy.c_str());
+            failCopy(error);
+        }
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(copy.c_str());
+            failCopy(error);
+        }
+        return copy;
+    }
+}

@@ -9,3 +9,14 @@
 // Throws Exception("No se pudo guardar el archivo '<path>': <reason>") on any failure;
 // the temporary file is removed then.
 void writeFileAtomically(const std::string& path, std::string_view contents);
+
+// Before a file that loaded with damage is written over, the bytes it held are
+// kept beside it, so that what loading had to leave out can still be recovered
+// by hand. The copy is "<path>.damaged-<stamp>" (the caller's local time as
+// "yyyymmdd-hhmmss"), with "-2", "-3", ... added while that name is taken: an
+// existing file is never overwritten, and no scan of the study folder (files
+// named "%08d.<extension>") takes the copy for a study file. The copy is synced
+// to disk; returns its path. Throws Exception("No se pudo guardar el archivo
+// '<path>': no se pudo conservar el original dañado en '<copy>': <reason>")
+// when it cannot be written whole; no part of it is left then.
+std::string keepDamagedCopy(const std::string& path, std::string_view original, std::string_view stamp);

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "classification/classes/DamagedCopy.h"
 #include "classification/classes/LabelText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
@@ -309,7 +308,11 @@ void TRawFileBeatClassification::forgetChanges()
 void TRawFileBeatClassification::keepDamagedOriginal()
 {
     if (!damagedOriginal_) return;
-    const std::string copy = keepDamagedCopy(path_, *damagedOriginal_, clock_->localNow());
+    const LocalTime now = clock_->localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                  now.second);
+    const std::string copy = keepDamagedCopy(path_, *damagedOriginal_, stamp);
     Traza::instancia()->imprimir(0, "class file %s loaded with damage: its original is kept as %s", path_.c_str(),
                                  copy.c_str());
     damagedOriginal_.reset();

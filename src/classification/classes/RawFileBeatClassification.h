@@ -41,8 +41,8 @@
 //
 // What loading left out is only on disk, so the first save over a file that
 // loaded with damage first keeps the bytes it held beside it (see
-// DamagedCopy.h) and traces the copy's name; until something changes, the
-// damaged file stays as it is. Main thread only.
+// keepDamagedCopy in platform/AtomicFile.h) and traces the copy's name; until
+// something changes, the damaged file stays as it is. Main thread only.
 
 #include <map>
 #include <memory>

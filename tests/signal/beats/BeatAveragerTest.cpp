@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ecgsynth/EcgSynthesizer.h"
+#include "signal/CountingRing.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
@@ -615,42 +616,6 @@ TEST(BeatAveragerIncremental, WindowsFarApartAgreeWithReaveraging)
     EXPECT_EQ(averager.getReferenceLead(), 1);
 }
 
-// A ring of the live chain's size that counts the samples read from it.
-class CountingRing final : public TSignal {
-public:
-    static constexpr int kBlock = 4096;
-
-    CountingRing(int channels, int rateHz)
-        : TSignal(channels, rateHz, 16, kBlock), store_(kBlock, 100 * kBlock, channels, rateHz)
-    {
-        createChannels<TChannel>();
-    }
-
-    int getSample(int channel, int index) override
-    {
-        ++samplesRead;
-        return store_.getSample(channel, index);
-    }
-    void getSamples(int channel, int start, int count, double* out) override
-    {
-        samplesRead += std::max(count, 0);
-        store_.getSamples(channel, start, count, out);
-    }
-    void appendChannelData(const short* const* perChannel, int count) override
-    {
-        store_.appendChannelData(perChannel, count);
-        setCounts(store_.getSampleCount(), store_.getBlockCount());
-    }
-
-    long long samplesRead = 0;
-
-protected:
-    BlockArray loadBlock(int, int) override { return {}; }
-
-private:
-    TBufferedSignal<short> store_;
-};
-
 // Re-averaging read the whole 24-s span of the windows on every lead for every
 // beat and added all 57 windows. In the steady state at 170 bpm, fed as the
 // live chain feeds it (beats 1.8 s after their R wave, driver blocks of 100
@@ -661,7 +626,7 @@ TEST(BeatAveragerIncremental, ReadsOnlyTheWindowsThatChange)
 {
     constexpr int kLeads = 13;
     constexpr double kRrSec = 60.0 / 170;
-    CountingRing signal(kLeads, 1000);
+    CountingRing signal(kLeads, 1000, 100);  // the live chain's ring
     TBeatAverager averager(&signal, nullptr, 20.0);
     std::vector<int> all(kLeads);
     std::iota(all.begin(), all.end(), 0);

@@ -12,6 +12,7 @@
 #include "FilterReference.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
+#include "signal/CountingRing.h"
 #include "signal/TraceInTempFolder.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/beats/BufferedBeatList.h"
@@ -133,44 +134,8 @@ TEST(ECGStreamFilterTest, OverALongerSourceTheAdaptiveStageStartsTheDisplaySpanB
     EXPECT_EQ(chain.getBaselineFilter()->getPosition(), 6000 - 339);
 }
 
-// The live display signal (a ring of 20 blocks at 500 Hz) counting the
-// samples its readers ask for: how much of the test a chain filters.
-class CountingDisplaySignal final : public TSignal {
-public:
-    static constexpr int kRateHz = 500;
-
-    explicit CountingDisplaySignal(int channels)
-        : TSignal(channels, kRateHz, 16, kBlock), ring_(kBlock, 20 * kBlock, channels, kRateHz)
-    {
-        createChannels<TChannel>();
-    }
-
-    void appendChannelData(const short* const* perChannel, int count) override
-    {
-        ring_.appendChannelData(perChannel, count);
-        setCounts(ring_.getSampleCount(), ring_.getBlockCount());
-        notifyObservers();
-    }
-    int getSample(int channel, int index) override
-    {
-        ++samplesRead;
-        return ring_.getSample(channel, index);
-    }
-    void getSamples(int channel, int start, int count, double* out) override
-    {
-        samplesRead += std::max(count, 0);
-        ring_.getSamples(channel, start, count, out);
-    }
-
-    long long samplesRead = 0;
-
-protected:
-    // The stream stages read samples, never blocks.
-    BlockArray loadBlock(int, int) override { return {}; }
-
-private:
-    TBufferedSignal<short> ring_;
-};
+// The live display signal's rate; its ring holds 20 blocks.
+constexpr int kDisplayRateHz = 500;
 
 // A minute of lead V5 of a generator recording at the display rate, with all
 // the display stages take out: 50 Hz mains, respiratory wander and muscle
@@ -180,7 +145,7 @@ std::vector<short> generatorMinute()
 {
     ecgsynth::SynthOptions options;
     options.seed = 41;
-    options.sampleRateHz = CountingDisplaySignal::kRateHz;
+    options.sampleRateHz = kDisplayRateHz;
     options.course = ecgsynth::RateCourse::constant(60, 60);
     options.mains = {50, 200};
     options.wander = {0.25, 300};
@@ -194,7 +159,7 @@ std::vector<short> generatorMinute()
 
 // Plays the minute on into source up to sample `until`, in blocks of
 // `block`, running every chain after each append as the display path does.
-void play(CountingDisplaySignal& source, const std::vector<short>& minute, int until, int block,
+void play(CountingRing& source, const std::vector<short>& minute, int until, int block,
           std::initializer_list<TECGStreamFilter*> chains)
 {
     const auto length = static_cast<int>(minute.size());
@@ -229,10 +194,10 @@ void expectSameFrom(TSignal& output, TSignal& expected, int first)
 // moved on by that much through ordinary appends.
 TEST(ECGStreamFilterTest, StagesSwitchedOnMidTestShowTheSpanOfTheChainRunFromTheStart)
 {
-    constexpr int kRateHz = CountingDisplaySignal::kRateHz;
+    constexpr int kRateHz = kDisplayRateHz;
     constexpr int kSpan = 5 * kRateHz;
     const std::vector<short> minute = generatorMinute();
-    CountingDisplaySignal source(1);
+    CountingRing source(1, kDisplayRateHz, 20);
     TBufferedBeatList beats(&source, 10);
     TBeatAverager averager(&source, &beats, 20.0);
     TECGStreamFilter fromStart(&source, &beats, &averager);
