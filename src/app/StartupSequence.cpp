@@ -43,6 +43,11 @@ int StartupSequence::run()
     }
 
     int exitCode = 0;
+    const auto endWithTracedError = [&](const std::string& message) {
+        traza_.imprimir(0, "Error. Ocurrio una excepcion en la aplicacion '%s'", message.c_str());
+        hooks_.showException(message);
+        exitCode = 1;
+    };
     try {
         hooks_.initializeApplication(startup::kApplicationTitle);
         hooks_.createWindows();
@@ -51,15 +56,10 @@ int StartupSequence::run()
         hooks_.showException(exception.message());
         exitCode = 1;
     } catch (const std::exception& exception) {
-        traza_.imprimir(0, "Error. Ocurrio una excepcion en la aplicacion '%s'", exception.what());
-        hooks_.showException(exception.what());
-        exitCode = 1;
+        endWithTracedError(exception.what());
     } catch (...) {
         // Anything else carries no message worth showing: it becomes an empty one.
-        const Exception replacement("");
-        traza_.imprimir(0, "Error. Ocurrio una excepcion en la aplicacion '%s'", replacement.message().c_str());
-        hooks_.showException(replacement.message());
-        exitCode = 1;
+        endWithTracedError(Exception("").message());
     }
 
     traza_.imprimir(0, "Finalizando la aplicacion");
