@@ -1,11 +1,14 @@
 #include "platform/NumberText.h"
 
+#include "platform/Saturate.h"
+
+#include <locale.h>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <locale.h>
+#include <cstdlib>
 #include <vector>
 
 namespace numbertext {
@@ -57,6 +60,25 @@ std::string formatInt(std::int64_t value)
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+std::string formatG(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+double decimalValue(std::string_view text)
+{
+    const std::string terminated(text);
+    return strtod_l(terminated.c_str(), nullptr, cLocale());
+}
+
+int leadingInteger(std::string_view text)
+{
+    const std::string terminated(text);
+    return saturatingCast<int>(strtoll_l(terminated.c_str(), nullptr, 10, cLocale()));
 }
 
 std::optional<double> parseDouble(std::string_view text)

@@ -19,6 +19,19 @@ std::string formatInt(std::int64_t value);
 std::optional<double> parseDouble(std::string_view text);
 std::optional<std::int64_t> parseInt(std::string_view text);
 
+// The text of C's "%g": six significant digits, the shorter of fixed and
+// exponent notation, trailing zeros dropped ("1234.57", "1e+06", "0.0001").
+std::string formatG(double value);
+
+// The C library's prefix readings of a number that a user or an older file
+// may have followed with other text ("70 kg", "12abc"): leading blanks are
+// skipped and the longest prefix that is a number is read; 0 when there is
+// none. The decimal value takes a point as its separator whatever the
+// locale; the leading integer saturates at the int range instead of
+// wrapping.
+double decimalValue(std::string_view text);
+int leadingInteger(std::string_view text);
+
 // printf in the C locale, for the file formats written with printf formats.
 std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -126,6 +126,63 @@ TEST(NumberTextTest, FormatCIsPrintfInTheCLocale)
     EXPECT_EQ(formatC("<%s>", longText.c_str()), "<" + longText + ">");
 }
 
+TEST(NumberTextTest, FormatGIsPrintfG)
+{
+    const double cases[] = {0.0,
+                            -0.0,
+                            1.0,
+                            1234.5678,
+                            0.0001,
+                            0.00001234,
+                            123456.0,
+                            1234567.0,
+                            1e+06,
+                            1e-05,
+                            -2.5,
+                            180.0,
+                            1.0 / 3.0,
+                            99999.95,
+                            999999.5,
+                            1e300,
+                            Limits::denorm_min(),
+                            Limits::max(),
+                            Limits::infinity(),
+                            -Limits::infinity()};
+    for (double value : cases)
+        EXPECT_EQ(formatG(value), formatC("%g", value)) << value;
+    EXPECT_EQ(formatG(1234.5678), "1234.57");
+    EXPECT_EQ(formatG(1e6), "1e+06");
+}
+
+// What the C library's atof and atoi read, except that the integer saturates.
+TEST(NumberTextTest, PrefixReadingsTakeTheLongestNumber)
+{
+    struct Case {
+        const char* text;
+        double decimal;
+        int integer;
+    };
+    const Case cases[] = {
+        {"70", 70.0, 70},
+        {"  70.5 kg", 70.5, 70},
+        {"\t-3.25e2x", -325.0, -3},
+        {"+12abc", 12.0, 12},
+        {"", 0.0, 0},
+        {"   ", 0.0, 0},
+        {"kg 70", 0.0, 0},
+        {"70,5", 70.0, 70},
+        {".5", 0.5, 0},
+        {"1e", 1.0, 1},
+        {"4294967296", 4294967296.0, std::numeric_limits<int>::max()},
+        {"-99999999999999999999", -1e20, std::numeric_limits<int>::min()},
+        {"2147483647", 2147483647.0, 2147483647},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decimalValue(c.text), c.decimal) << '"' << c.text << '"';
+        EXPECT_EQ(leadingInteger(c.text), c.integer) << '"' << c.text << '"';
+    }
+}
+
 // A process whose locale writes "1,5": files must still get "1.5".
 class CommaLocaleTest : public ::testing::Test {
 protected:
@@ -154,6 +211,8 @@ TEST_F(CommaLocaleTest, NumbersStayInTheCLocale)
     EXPECT_EQ(parseDouble("2.5"), 2.5);
     EXPECT_FALSE(parseDouble("2,5"));
     EXPECT_EQ(parseInt("1234"), 1234);
+    EXPECT_EQ(formatG(1234.5678), "1234.57");
+    EXPECT_EQ(decimalValue("70.5"), 70.5);
 
     // formatC must give the thread its own locale back.
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);

@@ -1,0 +1,28 @@
+#pragma once
+// A result holding a numbered list of numbers: one element per stage or per
+// blood-pressure reading, or the pacemaker pulse times. Reading outside the
+// list gives 0, as does an element that is not a number, so a view never has
+// to check before it draws.
+
+#include <vector>
+
+#include "signal/results/Result.h"
+
+class TValueArray : public TResult {
+public:
+    // Empty after construction.
+    TValueArray(int tag, const char* name) : TResult(tag, kValueArrayKind, name) {}
+
+    int getCount() const { return static_cast<int>(values_.size()); }
+    // 0 for an index outside the list and for a NaN element.
+    double getValue(int i) const;
+    // Grows the list to i + 1 elements (new ones 0) when needed, then sets
+    // element i. A negative index does nothing (asserted in debug builds).
+    void setValue(int i, double value);
+    // New elements are 0; elements from count on are dropped. A negative
+    // count does nothing (asserted in debug builds).
+    void resize(int count);
+
+private:
+    std::vector<double> values_;
+};
