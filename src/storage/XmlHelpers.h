@@ -1,0 +1,23 @@
+#pragma once
+// What every reader and writer of the database's documents shares: text
+// children written and read by name, and the blank-separated number and flag
+// rows of the acquisition templates.
+
+#include <string>
+
+#include <tinyxml2.h>
+
+// Appends to node a child element called name holding text (an empty text
+// too) and returns it.
+tinyxml2::XMLElement* addXmlTextElement(tinyxml2::XMLNode* node, const char* name, const std::string& text);
+// The same with the value's decimal text.
+tinyxml2::XMLElement* addXmlIntElement(tinyxml2::XMLNode* node, const char* name, int value);
+// The text of node's first child element called name; empty when there is no
+// such child or its first child is not a text.
+std::string getXmlChildText(const tinyxml2::XMLNode* node, const char* name);
+// Each blank-separated token's decimal value (its numeric prefix; 0 for a
+// token that is no number), at most maxCount of them, in order; returns how
+// many were stored.
+int parseNumberList(const std::string& text, int maxCount, double* out);
+// The same, storing whether each value is other than 0.
+int parseFlagList(const std::string& text, int maxCount, bool* out);
