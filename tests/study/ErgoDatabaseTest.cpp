@@ -1,0 +1,184 @@
+// The database interface on its own: what its operations with a body do for
+// an implementation that supplies only the rest, its tables, and the defaults
+// of the records it hands out.
+
+#include "study/ErgoDatabase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <type_traits>
+
+#include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
+
+namespace {
+
+// Overrides the pure operations only. Strict: an operation with a body that
+// reached any of them would fail the test.
+class PureOnlyDatabase : public TErgoDatabase {
+public:
+    MOCK_METHOD(TErgoStudy*, createStudy, (Ergo::StudyData&), (override));
+    MOCK_METHOD(TErgoStudy*, openStudy, (int), (override));
+    MOCK_METHOD(void, saveStudy, (TErgoStudy*), (override));
+    MOCK_METHOD(void, closeStudy, (TErgoStudy*), (override));
+    MOCK_METHOD(void, deleteStudy, (int), (override));
+    MOCK_METHOD(bool, isStudyOpen, (int), (override));
+    MOCK_METHOD(bool, getFirstStudy, (Ergo::StudyData&), (override));
+    MOCK_METHOD(bool, getNextStudy, (Ergo::StudyData&), (override));
+    MOCK_METHOD(int, createTempSignalFile, (TErgoStudy*), (override));
+    MOCK_METHOD((TRawFileSignal<short>*), openSignalFile, (int), (override));
+    MOCK_METHOD(void, releaseSignal, (TSignal*), (override));
+    MOCK_METHOD(int, deleteSignalFile, (int), (override));
+    MOCK_METHOD(int, moveSignalFile, (int, int), (override));
+    MOCK_METHOD(void, addPatient, (Ergo::PatientData&), (override));
+    MOCK_METHOD(void, updatePatient, (const Ergo::PatientData&), (override));
+    MOCK_METHOD(void, deletePatient, (int), (override));
+    MOCK_METHOD(bool, findPatient, (int, Ergo::PatientData&), (override));
+    MOCK_METHOD(bool, getFirstPatient, (Ergo::PatientData&), (override));
+    MOCK_METHOD(bool, getNextPatient, (Ergo::PatientData&), (override));
+    MOCK_METHOD(TSignal*, openStudySignal, (const char*, const Ergo::StudyData&), (override));
+    MOCK_METHOD(TRawFileBeatList*, openBeatList, (TSignal*, const char*), (override));
+    MOCK_METHOD(TRawFileBeatClassification*, openBeatClassification, (TSignal*, TRawFileBeatList*, const char*),
+                (override));
+    MOCK_METHOD(bool, getProtocol, (const char*, TErgoProtocol&), (override));
+    MOCK_METHOD(void, saveProtocol, (const char*, const TErgoProtocol&), (override));
+    MOCK_METHOD(void, deleteProtocol, (const char*), (override));
+    MOCK_METHOD(const char*, getFirstProtocolName, (int), (override));
+    MOCK_METHOD(const char*, getNextProtocolName, (int), (override));
+    MOCK_METHOD(const char*, getFirstAcqTemplate, (), (override));
+    MOCK_METHOD(const char*, getNextAcqTemplate, (), (override));
+    MOCK_METHOD(std::string, getDefaultConfig, (const char*), (override));
+    MOCK_METHOD(std::string, readConfig, (const char*), (override));
+    MOCK_METHOD(void, writeConfig, (const char*, const char*), (override));
+    MOCK_METHOD(bool, readConfigFlag, (const char*), (override));
+    MOCK_METHOD(void, writeConfigFlag, (const char*, bool), (override));
+    MOCK_METHOD(void, setDefaultReportOption, (const char*, const char*), (override));
+    MOCK_METHOD(std::string, getDefaultReportOption, (const char*), (override));
+    MOCK_METHOD(void, exportArchive, (const StringList&, const char*), (override));
+    MOCK_METHOD(int, importArchive, (const char*), (override));
+    MOCK_METHOD(int, importStudyFiles, (const char*), (override));
+};
+
+static_assert(!std::is_abstract_v<PureOnlyDatabase>, "every other operation has a body");
+
+class ErgoDatabaseTest : public ::testing::Test {
+protected:
+    ErgoDatabaseTest()
+    {
+        database->riskFactors.push_back({"Marcapasos", RiskFactorData::YES, "desde 2019"});
+        Ergo::HeadingData heading;
+        heading.name = "Hospital Ñandú";
+        heading.selected = "true";
+        database->headings.push_back(heading);
+        Ergo::AcqTemplateData acqTemplate;
+        acqTemplate.name = "default";
+        acqTemplate.ShowLead_1[0] = true;
+        acqTemplate.selected = true;
+        database->acqTemplates.push_back(acqTemplate);
+    }
+
+    // Held through the interface, so deleting it runs the interface's destructor too.
+    std::unique_ptr<TErgoDatabase> database = std::make_unique<::testing::StrictMock<PureOnlyDatabase>>();
+};
+
+TEST_F(ErgoDatabaseTest, OperationsWithABodyAnswerNullOrTrueAndLeaveTheTablesAlone)
+{
+    const auto riskFactors = database->riskFactors;
+    const auto headings = database->headings;
+    const auto acqTemplates = database->acqTemplates;
+
+    database->resetDefaultReportOptions();
+    database->rebuildStudyList();
+    database->rebuildPatientList();
+    database->saveHeadings();
+    database->saveAcqTemplates();
+    database->saveAuxTables();
+    database->savePlansTable();
+    database->saveDoctorsTable();
+    database->saveRefersTable();
+    database->saveTreatmentTable();
+    database->saveMedicationTable();
+    database->saveCommentsTable();
+    database->saveColorTable();
+    for (const char* name : {"default", "Blue", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(name != nullptr ? name : "(null)");
+        EXPECT_EQ(database->getColorGroup(name), nullptr);
+        EXPECT_TRUE(database->copyColorGroup(name, "Copia"));
+        EXPECT_TRUE(database->deleteColorGroup(name));
+        EXPECT_EQ(database->getColorGroup("Copia"), nullptr);
+    }
+
+    ASSERT_EQ(database->riskFactors.size(), 1u);
+    EXPECT_EQ(database->riskFactors[0].name, riskFactors[0].name);
+    EXPECT_EQ(database->riskFactors[0].state, riskFactors[0].state);
+    EXPECT_EQ(database->riskFactors[0].comment, riskFactors[0].comment);
+    EXPECT_EQ(database->headings, headings);
+    EXPECT_EQ(database->acqTemplates, acqTemplates);
+}
+
+TEST_F(ErgoDatabaseTest, AccessorsReachTheTablesTheDialogsEditInPlace)
+{
+    database->getRiskFactorTable().push_back({"Chagas", RiskFactorData::NOT_STATED, ""});
+    database->getHeadingTable().clear();
+    database->getAcqTemplateTable()[0].ClearLead[12] = true;
+
+    ASSERT_EQ(database->riskFactors.size(), 2u);
+    EXPECT_EQ(database->riskFactors[1].name, "Chagas");
+    EXPECT_TRUE(database->headings.empty());
+    EXPECT_TRUE(database->acqTemplates[0].ClearLead[12]);
+
+    const std::pair<StringList& (TErgoDatabase::*)(), StringList TErgoDatabase::*> lists[] = {
+        {&TErgoDatabase::getPlansTable, &TErgoDatabase::plans},
+        {&TErgoDatabase::getDoctorsTable, &TErgoDatabase::doctors},
+        {&TErgoDatabase::getRefersTable, &TErgoDatabase::refers},
+        {&TErgoDatabase::getTreatmentTable, &TErgoDatabase::treatment},
+        {&TErgoDatabase::getMedicationTable, &TErgoDatabase::medication},
+        {&TErgoDatabase::getCommentsTable, &TErgoDatabase::comments},
+    };
+    for (const auto& [accessor, member] : lists)
+        EXPECT_EQ(&((*database).*accessor)(), &((*database).*member));
+}
+
+TEST(ErgoDatabasePointerTest, IsNullUntilItsOwnerSetsIt)
+{
+    EXPECT_EQ(ergoDatabase, nullptr);
+}
+
+TEST(ErgoRecordsTest, ADefaultStudyRecordHasAnUnknownStatusNeverTakenForANewStudy)
+{
+    const Ergo::StudyData study;
+    EXPECT_EQ(study.status, -1);
+    EXPECT_EQ(study.status, Ergo::StudyData::UNKNOWN_STATUS);
+    for (const int known : {TErgoStudy::NEW_STUDY, TErgoStudy::ACQUIRED_STUDY, TErgoStudy::PROCESSED_STUDY})
+        EXPECT_NE(study.status, known);
+    EXPECT_EQ(study.id, 0);
+    EXPECT_EQ(study.patientId, 0);
+    EXPECT_EQ(study.studyDateTime, "");
+    EXPECT_EQ(study.protocolType, "");
+}
+
+TEST(ErgoRecordsTest, ADefaultTemplateClearsAndShowsNoLeadAndIsNotChosen)
+{
+    const Ergo::AcqTemplateData acqTemplate;
+    for (const auto* row : {&acqTemplate.ClearLead, &acqTemplate.ShowLead_1, &acqTemplate.ShowLead_2}) {
+        ASSERT_EQ(row->size(), 13u);
+        for (const bool flag : *row)
+            EXPECT_FALSE(flag);
+    }
+    EXPECT_FALSE(acqTemplate.UseMonitor2);
+    EXPECT_FALSE(acqTemplate.selected);
+}
+
+TEST(ErgoRecordsTest, OtherDefaultRecordsAreEmptyAndNotSelected)
+{
+    EXPECT_EQ(Ergo::PatientData{}.id, 0);
+    EXPECT_EQ(Ergo::PatientData{}.name, "");
+    EXPECT_EQ(Ergo::HeadingData{}.selected, "");
+    const Ergo::EcgColorData colors;
+    EXPECT_EQ(colors.name, "");
+    EXPECT_FALSE(colors.selected);
+}
+
+}  // namespace
