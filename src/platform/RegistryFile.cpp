@@ -13,6 +13,7 @@
 #include <sstream>
 #include <variant>
 
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
@@ -36,13 +37,6 @@ struct Document {
     std::vector<Line> linesBeforeAnySection;  // never values: they belong to no key
     std::vector<Section> sections;
 };
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // ---- text form -------------------------------------------------------------
 
@@ -131,7 +125,7 @@ std::optional<RegistryValue> parseValue(std::string_view text)
         value.text = std::move(*unquoted);
         return value;
     }
-    if (text.size() > 6 && sameName(text.substr(0, 6), "dword:")) {
+    if (text.size() > 6 && equalsIgnoringAsciiCase(text.substr(0, 6), "dword:")) {
         char* end = nullptr;
         const std::string digits(text.substr(6));
         const unsigned long number = std::strtoul(digits.c_str(), &end, 16);
@@ -317,7 +311,7 @@ void modify(const std::string& path, const std::function<void(Document&)>& chang
 Section* findSection(Document& document, std::string_view key)
 {
     const auto it = std::find_if(document.sections.begin(), document.sections.end(),
-                                 [&](const Section& s) { return sameName(s.key, key); });
+                                 [&](const Section& s) { return equalsIgnoringAsciiCase(s.key, key); });
     return it == document.sections.end() ? nullptr : &*it;
 }
 
@@ -340,7 +334,7 @@ Section& sectionFor(Document& document, std::string_view key)
 Entry* findEntry(Section& section, std::string_view name)
 {
     for (Line& line : section.lines)
-        if (auto* entry = std::get_if<Entry>(&line); entry && sameName(entry->name, name)) return entry;
+        if (auto* entry = std::get_if<Entry>(&line); entry && equalsIgnoringAsciiCase(entry->name, name)) return entry;
     return nullptr;
 }
 
@@ -415,17 +409,21 @@ void RegistryFile::createKey(std::string_view key)
 
 void RegistryFile::writeString(std::string_view key, std::string_view name, std::string_view text)
 {
-    RegistryValue value;
-    value.text = std::string(text);
-    modify(path_, [&](Document& document) { store(sectionFor(document, key), name, value); });
+    writeValues(key, {{std::string(name), RegistryValue::string(text)}});
 }
 
 void RegistryFile::writeDword(std::string_view key, std::string_view name, std::uint32_t number)
 {
-    RegistryValue value;
-    value.type = RegistryValue::Type::Dword;
-    value.number = number;
-    modify(path_, [&](Document& document) { store(sectionFor(document, key), name, value); });
+    writeValues(key, {{std::string(name), RegistryValue::dword(number)}});
+}
+
+void RegistryFile::writeValues(std::string_view key, const std::vector<NamedRegistryValue>& values)
+{
+    modify(path_, [&](Document& document) {
+        Section& section = sectionFor(document, key);
+        for (const NamedRegistryValue& value : values)
+            store(section, value.name, value.value);
+    });
 }
 
 void RegistryFile::deleteValue(std::string_view key, std::string_view name)
@@ -434,7 +432,7 @@ void RegistryFile::deleteValue(std::string_view key, std::string_view name)
         if (Section* section = findSection(document, key))
             std::erase_if(section->lines, [&](const Line& line) {
                 const auto* entry = std::get_if<Entry>(&line);
-                return entry && sameName(entry->name, name);
+                return entry && equalsIgnoringAsciiCase(entry->name, name);
             });
     });
 }

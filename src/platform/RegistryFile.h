@@ -21,6 +21,14 @@ struct RegistryValue {
     Type type = Type::String;
     std::string text;          // Type::String
     std::uint32_t number = 0;  // Type::Dword
+
+    static RegistryValue string(std::string_view text) { return {Type::String, std::string(text), 0}; }
+    static RegistryValue dword(std::uint32_t number) { return {Type::Dword, {}, number}; }
+};
+
+struct NamedRegistryValue {
+    std::string name;
+    RegistryValue value;
 };
 
 class RegistryFile {
@@ -43,6 +51,9 @@ public:
     void createKey(std::string_view key);
     void writeString(std::string_view key, std::string_view name, std::string_view text);
     void writeDword(std::string_view key, std::string_view name, std::uint32_t number);
+    // Several values of one key in one change of the file: all of them are written or, when the
+    // write fails, none. A name given twice keeps its last value.
+    void writeValues(std::string_view key, const std::vector<NamedRegistryValue>& values);
     void deleteValue(std::string_view key, std::string_view name);
 
 private:

@@ -163,6 +163,95 @@ TEST_F(RegistryFileTest, DwordsKeepEveryBitAndTheirType)
     EXPECT_EQ(readDword(kConfig, "n0"), 7u);
 }
 
+TEST_F(RegistryFileTest, SeveralValuesOfOneKeyAreWrittenTogether)
+{
+    RegistryFile registry = fresh();
+    registry.writeString(kConfig, "Kept", "old");
+    registry.writeString(kConfig, "replaced", "old");
+    registry.writeDword("Software\\Other", "number", 5);
+
+    registry.writeValues("software\\ulvetta\\ostreline zozodazavu\\db\\config",
+                         {{"REPLACED", RegistryValue::dword(1)},
+                          {"text", RegistryValue::string("a text")},
+                          {"twice", RegistryValue::string("first")},
+                          {"Twice", RegistryValue::dword(2)}});
+    EXPECT_EQ(readText(kConfig, "kept"), "old");
+    EXPECT_EQ(readDword(kConfig, "replaced"), 1u);
+    EXPECT_EQ(readText(kConfig, "text"), "a text");
+    EXPECT_EQ(readDword(kConfig, "twice"), 2u);  // a name given twice keeps its last value
+    EXPECT_EQ(fresh().valueNames(kConfig), (std::vector<std::string>{"Kept", "replaced", "text", "twice"}));
+    EXPECT_EQ(readDword("Software\\Other", "number"), 5u);
+
+    registry.writeValues("Software\\Empty", {});
+    EXPECT_TRUE(fresh().keyExists("Software\\Empty"));
+    EXPECT_THROW(registry.writeValues("a\nb", {{"x", RegistryValue::dword(1)}}), Exception);
+}
+
+TEST_F(RegistryFileTest, SeveralValuesThatCannotAllBeWrittenLeaveTheFileAsItWas)
+{
+    fresh().writeString(kConfig, "first", "old");
+    const std::string before = readFileBytes(registryPath());
+    // The small values fit, the last one does not: written one by one, the first two would be saved.
+    const int code = runInChild([&] {
+        limitFileSize(before.size() + 100);
+        try {
+            fresh().writeValues(kConfig, {{"first", RegistryValue::string("new")},
+                                          {"second", RegistryValue::dword(2)},
+                                          {"big", RegistryValue::string(std::string(100000, 'x'))}});
+        } catch (const Exception&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0) << "the failed write did not throw Exception";
+    EXPECT_EQ(readFileBytes(registryPath()), before);
+    EXPECT_EQ(readText(kConfig, "first"), "old");
+    EXPECT_FALSE(fresh().readValue(kConfig, "second"));
+}
+
+TEST_F(RegistryFileTest, OtherProcessesSeeSeveralValuesAllOldOrAllNew)
+{
+    constexpr int kWriters = 3;
+    constexpr int kWrites = 30;
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    const auto sameNumberEverywhere = [&](const RegistryFile& registry) {
+        const auto first = registry.readValue(kConfig, names.front());
+        for (const std::string& name : names) {
+            const auto value = registry.readValue(kConfig, name);
+            if (value.has_value() != first.has_value() || (value && value->number != first->number)) return false;
+        }
+        return true;
+    };
+    std::vector<pid_t> children;
+    for (int p = 0; p < kWriters; ++p) {
+        children.push_back(startChild([&, p] {
+            RegistryFile registry = fresh();
+            for (int i = 0; i < kWrites; ++i) {
+                std::vector<NamedRegistryValue> values;
+                for (const std::string& name : names)
+                    values.push_back({name, RegistryValue::dword(static_cast<std::uint32_t>(p * 1000 + i))});
+                registry.writeValues(kConfig, values);
+            }
+            return 0;
+        }));
+    }
+    // The reader copies the bytes on disk as they are and reads the copy, so that all its values
+    // come from one state of the file.
+    const pid_t reader = startChild([&] {
+        const std::string snapshot = folder_.file("snapshot.ini");
+        for (int i = 0; i < 200; ++i) {
+            std::ofstream(snapshot, std::ios::binary) << readFileBytes(registryPath());
+            if (!sameNumberEverywhere(RegistryFile(snapshot))) return 2;
+        }
+        return 0;
+    });
+    for (const pid_t child : children)
+        EXPECT_EQ(waitChild(child), 0);
+    EXPECT_EQ(waitChild(reader), 0) << "2: the reader saw values of two different writes";
+    EXPECT_TRUE(sameNumberEverywhere(fresh()));
+    EXPECT_TRUE(fresh().readValue(kConfig, names.front()));
+}
+
 TEST_F(RegistryFileTest, CreateKeyMakesAnEmptyKeyAndFolders)
 {
     RegistryFile registry(folder_.file("not/yet/there/registry.ini"));
@@ -326,7 +415,7 @@ TEST_F(RegistryFileTest, AFileThatCannotBeReadIsNeverReplaced)
         RegistryFile registry = fresh();
         if (registry.readValue(kConfig, "kept")) return 2;
         try {
-            registry.writeString(kConfig, "new", "value");
+            registry.writeValues(kConfig, {{"new", RegistryValue::string("value")}});
         } catch (const Exception&) {
             return 0;
         }
