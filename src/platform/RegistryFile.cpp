@@ -16,6 +16,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/FileContents.h"
 
 namespace {
 
@@ -262,24 +263,9 @@ private:
 // The file's document; nullopt when it exists but cannot be read whole. A missing file is an empty document.
 std::optional<Document> load(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? std::optional<Document>(Document()) : std::nullopt;
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    std::istringstream in(std::move(bytes));
+    std::optional<std::string> bytes = readFileContents(path);
+    if (!bytes) return errno == ENOENT ? std::optional<Document>(Document()) : std::nullopt;
+    std::istringstream in(std::move(*bytes));
     return parse(in);
 }
 
