@@ -178,9 +178,9 @@ TRawFileBeatClassification::TRawFileBeatClassification(TSignal* signal, TBeatLis
                                                        std::shared_ptr<const TrazaClock> clock)
     : TBeatClassification(signal, beatList),
       path_(path != nullptr ? path : ""),
-      clock_(std::move(clock)),
       unclassified_(0, signal, beatList),
-      discarded_(-1, signal, beatList)
+      discarded_(-1, signal, beatList),
+      damagedOriginal_("class file", std::move(clock))
 {
     if (mode == openMode) {
         const std::optional<std::string> bytes = path != nullptr ? readWholeFile(path_) : std::nullopt;
@@ -283,7 +283,7 @@ void TRawFileBeatClassification::save()
     writeClass(bytes, unclassified_);
     for (const auto& [code, beatClass] : classes_)
         writeClass(bytes, *beatClass);
-    keepDamagedOriginal();
+    damagedOriginal_.keepAside(path_);
     writeFileAtomically(path_, bytes);
     forgetChanges();
 }
@@ -305,26 +305,13 @@ void TRawFileBeatClassification::forgetChanges()
         beatClass->clearChanged();
 }
 
-void TRawFileBeatClassification::keepDamagedOriginal()
-{
-    if (!damagedOriginal_) return;
-    const LocalTime now = clock_->localNow();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
-                  now.second);
-    const std::string copy = keepDamagedCopy(path_, *damagedOriginal_, stamp);
-    Traza::instancia()->imprimir(0, "class file %s loaded with damage: its original is kept as %s", path_.c_str(),
-                                 copy.c_str());
-    damagedOriginal_.reset();
-}
-
 void TRawFileBeatClassification::load(std::string_view bytes)
 {
     RecordReader in(bytes);
     std::set<int> codesRead;
     for (int recordIndex = 0; in.left() > 0; ++recordIndex)
         if (!readClass(in, recordIndex, codesRead)) break;
-    if (!loadDamage_.empty()) damagedOriginal_ = std::string(bytes);
+    if (!loadDamage_.empty()) damagedOriginal_.remember(bytes);
     // Loading is no edit: closing after it leaves the file as it was found.
     forgetChanges();
 }

@@ -41,8 +41,8 @@
 //
 // What loading left out is only on disk, so the first save over a file that
 // loaded with damage first keeps the bytes it held beside it (see
-// keepDamagedCopy in platform/AtomicFile.h) and traces the copy's name; until
-// something changes, the damaged file stays as it is. Main thread only.
+// trace/DamagedOriginal.h); until something changes, the damaged file stays
+// as it is. Main thread only.
 
 #include <map>
 #include <memory>
@@ -54,6 +54,7 @@
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
+#include "trace/DamagedOriginal.h"
 #include "trace/TrazaClock.h"
 
 class TRawFileBeatClassification final : public TBeatClassification {
@@ -116,12 +117,10 @@ private:
     std::size_t dropIdsOutsideBeatList(std::vector<int>& ids) const;
     bool hasChanges() const;
     void forgetChanges();
-    void keepDamagedOriginal();
     void writeClass(std::string& out, const TBeatClass& beatClass) const;
     void reportDamage(int recordIndex, std::size_t offset, const std::string& problem);
 
     std::string path_;
-    std::shared_ptr<const TrazaClock> clock_;
     std::map<int, std::unique_ptr<TBeatClass>> classes_;
     std::optional<int> walkFrom_;  // the lowest code the walk may give next; none once it ended
     TBeatClass unclassified_;
@@ -130,6 +129,5 @@ private:
     std::vector<std::string> loadDamage_;
     // A change that no class records: the file created, a class created, deleted or merged away.
     bool changed_ = false;
-    // The bytes of a file that loaded with damage, until they are kept beside it.
-    std::optional<std::string> damagedOriginal_;
+    DamagedOriginal damagedOriginal_;
 };
