@@ -80,12 +80,16 @@ void TBeatClassification::labelClass(int code, const char* label)
 {
     TBeatClass* beatClass = getClass(code);
     if (beatClass == nullptr) return;
-    if (isEmpty(label)) throw Exception("TBeatClassification::labelClass : la etiqueta no puede ser vacía");
-    const int type = getTypeCode(label);
-    if (type < 0) throw Exception("TBeatClassification::labelClass : etiqueta inválida (tipo inválido)");
-    if (!hasLabel(label)) throw Exception("TBeatClassification::labelClass : etiqueta inválida (subtipo inexistente)");
+    checkLabel(label);
     const char* slash = std::strchr(label, '/');
-    beatClass->setLabel(type, slash != nullptr ? slash + 1 : nullptr);
+    beatClass->setLabel(getTypeCode(label), slash != nullptr ? slash + 1 : nullptr);
+}
+
+void TBeatClassification::checkLabel(const char* label) const
+{
+    if (isEmpty(label)) throw Exception("TBeatClassification::labelClass : la etiqueta no puede ser vacía");
+    if (getTypeCode(label) < 0) throw Exception("TBeatClassification::labelClass : etiqueta inválida (tipo inválido)");
+    if (!hasLabel(label)) throw Exception("TBeatClassification::labelClass : etiqueta inválida (subtipo inexistente)");
 }
 
 const char* TBeatClassification::getLabel(int index) const

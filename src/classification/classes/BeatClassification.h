@@ -89,6 +89,9 @@ public:
     // display label, "... : etiqueta inválida (subtipo inexistente)" when the
     // whole label is not in the list.
     void labelClass(int code, const char* label);
+    // labelClass's check of the label alone: throws its texts for a label it
+    // refuses, nothing for one it takes. Changes nothing.
+    void checkLabel(const char* label) const;
     // The index-th label of the list (the five display labels, then the
     // subtype labels in the order added); null outside the list. The text
     // stays valid while the classification lives.

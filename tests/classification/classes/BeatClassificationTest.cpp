@@ -94,6 +94,7 @@ TEST_F(BeatClassificationTest, LabellingAClassChecksTheLabelAgainstTheList)
     };
     for (const Case& c : refused) {
         EXPECT_EQ(failureOf([&] { classes.labelClass(code, c.label); }), c.failure) << (c.label ? c.label : "null");
+        EXPECT_EQ(failureOf([&] { classes.checkLabel(c.label); }), c.failure) << (c.label ? c.label : "null");
         EXPECT_EQ(beatClass->getLabel(), "Ventricular");
     }
 
@@ -109,6 +110,7 @@ TEST_F(BeatClassificationTest, LabellingAClassChecksTheLabelAgainstTheList)
     EXPECT_EQ(beatClass->getLabel(), "Normal");
 
     classes.addSubtypeLabel(0, "RR prematuro");
+    EXPECT_EQ(failureOf([&] { classes.checkLabel("NORMAL/rr prematuro"); }), "(no failure)");
     classes.labelClass(code, "NORMAL/rr prematuro");
     EXPECT_EQ(beatClass->getBasicType(), 0);
     EXPECT_EQ(beatClass->getSubtype(), "rr prematuro");
