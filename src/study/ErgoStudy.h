@@ -20,6 +20,7 @@
 #include "study/ErgoStudyObserver.h"
 #include "study/RiskFactorData.h"
 
+class BeatEditor;
 class IErgoAnalyzerObserver;
 class TBeat;
 class TErgoAnalysis;
@@ -100,7 +101,9 @@ public:
     // codes. An edit that changes something marks the analysis out of date
     // and notifies beatsChanged once; one that changes nothing is silent.
     // Edits of a study whose beat list or classification is not attached,
-    // and beat numbers the beat list cannot read, are traced and skipped.
+    // and beat numbers the beat list cannot read, are traced and skipped; a
+    // beat whose class code names no class is edited without that class
+    // (traced).
     //
     // Deleting moves a valid beat to the discarded class (a class left empty
     // is deleted) and repairs the RR of the next valid beat.
@@ -130,6 +133,14 @@ public:
     void notifyResultsChanged();
 
 private:
+    // Whether the beat list and the classification are attached; traces the
+    // operation that cannot be done when they are not.
+    bool partsAttached(const char* operation) const;
+    // Runs edit(BeatEditor&) -> bool when the parts are attached; when it
+    // changed something, the analysis is out of date and beatsChanged told.
+    template <class Edit>
+    void editBeats(const char* operation, Edit edit);
+
     int id_ = 0;
     int patientId_ = 0;
     int status_ = NEW_STUDY;
