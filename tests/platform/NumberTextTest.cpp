@@ -11,6 +11,8 @@
 #include <numbers>
 #include <string>
 
+#include "support/CommaLocale.h"
+
 using namespace numbertext;
 
 namespace {
@@ -182,22 +184,6 @@ TEST(NumberTextTest, PrefixReadingsTakeTheLongestNumber)
         EXPECT_EQ(leadingInteger(c.text), c.integer) << '"' << c.text << '"';
     }
 }
-
-// A process whose locale writes "1,5": files must still get "1.5".
-class CommaLocaleTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        previous_ = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "es_ES.UTF-8", "de_DE.utf8", "es_ES.utf8", "fr_FR.UTF-8"})
-            if (std::setlocale(LC_ALL, name)) return;
-        GTEST_SKIP() << "no comma-decimal locale is installed (see locale -a)";
-    }
-    void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
-private:
-    std::string previous_;
-};
 
 TEST_F(CommaLocaleTest, NumbersStayInTheCLocale)
 {

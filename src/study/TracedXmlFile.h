@@ -1,0 +1,51 @@
+#pragma once
+// An XML file of the study library (a study's event and report files, the
+// default report options), read and written through platform/XmlFile.h with
+// every problem traced under the file's kind and path. A file that loading
+// could not take whole is kept aside before it is first written over (see
+// trace/DamagedOriginal.h), so no save ever loses what it held.
+
+#include <memory>
+#include <string>
+
+#include <tinyxml2.h>
+
+#include "platform/XmlFile.h"
+#include "trace/DamagedOriginal.h"
+#include "trace/TrazaClock.h"
+
+class TracedXmlFile {
+public:
+    // kind names the file in the trace ("event file"); the clock names the
+    // copy of a damaged file.
+    TracedXmlFile(std::string kind, std::string path, std::shared_ptr<const TrazaClock> clock);
+
+    const std::string& path() const { return path_; }
+
+    // Reads the file into the document and answers its root element; null when
+    // there is none: the file is missing, unreadable, empty, no XML document
+    // or a document without an element. Each of these but a missing file is
+    // traced, and a file with bytes that do not parse is kept aside before it
+    // is first written over.
+    tinyxml2::XMLElement* load(tinyxml2::XMLDocument& document);
+    // What the last load found.
+    XmlFileState loadState() const { return lastLoad_.state; }
+    // The last load found a file of length 0.
+    bool wasEmpty() const { return lastLoad_.state == XmlFileState::DoesNotParse && lastLoad_.bytes.empty(); }
+
+    // Traces something loading found irregular in the file.
+    void note(const std::string& problem) const;
+    // Loading had to leave out part of what the file holds: traced, and the
+    // file is kept aside before it is first written over.
+    void leftOut(const std::string& problem);
+
+    // Keeps a damaged original aside, then writes the document over the file;
+    // false when either could not be done (traced; the file stays as it was).
+    bool save(const tinyxml2::XMLDocument& document);
+
+private:
+    std::string kind_;
+    std::string path_;
+    DamagedOriginal damagedOriginal_;
+    XmlFileLoad lastLoad_;
+};
