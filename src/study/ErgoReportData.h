@@ -19,6 +19,8 @@ public:
     // The standard options in their order, which is also the order of the
     // built-in defaults.
     static const std::array<std::string, standardOptionCount>& standardOptions();
+    // The built-in default of each standard option, in the same order.
+    static const std::array<std::string, standardOptionCount>& standardOptionDefaults();
     // The standard user-data keys of exercise reports and of reports of
     // studies with an "ECG" protocol.
     static const std::array<UserDataKey, 10>& exerciseUserDataKeys();

@@ -15,8 +15,9 @@
 // each "event" element's index names, a later element winning. Whatever
 // loading cannot take whole (a file that does not parse, a count above
 // maxCount, elements of other names or with an index outside the count or
-// repeated, attributes missing or not numbers) is traced, and the file is kept aside before it is first written over
-// (see TracedXmlFile). Main thread only.
+// repeated, attributes missing or not numbers) is traced, and the file is
+// kept aside before it is first written over (see TracedXmlFile). Main
+// thread only.
 
 #include <memory>
 #include <string>

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,10 +10,9 @@
 
 #include "platform/ChildProcess.h"
 #include "signal/TraceInTempFolder.h"
+#include "study/StudyFileInTempFolder.h"
 #include "support/CommaLocale.h"
-#include "support/FakeTrazaClock.h"
 #include "support/SourceTree.h"
-#include "support/TempFolder.h"
 
 using namespace std::string_literals;
 
@@ -61,15 +59,15 @@ const std::vector<EventValues> goldenEvents = {
     {0.000123456, 1e6, "", true},
 };
 
-// An event file in a fresh folder, with the clock that names its damaged copy.
-class EventFile {
+// The event file of study 12.
+class EventFile : protected StudyFileInTempFolder {
 protected:
+    EventFile() : StudyFileInTempFolder("00000012.events") {}
+
     std::unique_ptr<TXmlFileErgoEventList> open(int mode = TXmlFileErgoEventList::openMode)
     {
         return std::make_unique<TXmlFileErgoEventList>(nullptr, path_.c_str(), mode, clock_);
     }
-
-    void write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
 
     // Writes the golden events through a new list and closes it.
     void writeGoldenEvents()
@@ -83,19 +81,6 @@ protected:
             event->setShowReport(values.showReport);
         }
     }
-
-    std::set<std::string> folderContents() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    TempFolder folder_;
-    const std::string path_ = folder_.file("00000012.events");
-    const std::string damagedCopy_ = path_ + ".damaged-20240305-090503";
-    std::shared_ptr<FakeTrazaClock> clock_ = std::make_shared<FakeTrazaClock>();
 };
 
 class XmlFileErgoEventListTest : public ::testing::Test, protected EventFile {};
