@@ -46,6 +46,10 @@ void TracedXmlFile::leftOut(const std::string& problem)
 
 bool TracedXmlFile::save(const tinyxml2::XMLDocument& document)
 {
+    if (lastLoad_.state == XmlFileState::Unreadable) {
+        note("not saved: it could not be read when it was loaded, and what it holds would be lost");
+        return false;
+    }
     try {
         damagedOriginal_.keepAside(path_);
         saveXmlFile(path_, document);

@@ -41,6 +41,8 @@ public:
 
     // Keeps a damaged original aside, then writes the document over the file;
     // false when either could not be done (traced; the file stays as it was).
+    // A file that was there but could not be read when loaded is never
+    // written over: with no bytes to keep aside, all it holds would be lost.
     bool save(const tinyxml2::XMLDocument& document);
 
 private:

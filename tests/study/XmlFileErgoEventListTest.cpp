@@ -310,4 +310,17 @@ TEST_F(XmlFileErgoEventListTest, TheCloseTracesAFailedSave)
               std::string::npos);
 }
 
+// A file the list could not read may hold every event of the study: nothing is written over it.
+TEST_F(XmlFileErgoEventListTest, AFileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    std::filesystem::create_directories(path_ + "/in-the-way");
+    auto list = open();
+    list->addEvent()->setDescription("nueva");
+    EXPECT_FALSE(list->save());
+    EXPECT_NE(TraceInTempFolder::tracedText().find("event file " + path_ +
+                                                   " not saved: it could not be read when it was loaded"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(path_ + "/in-the-way"));
+}
+
 }  // namespace
