@@ -87,8 +87,9 @@ ReferenceTables::ReferenceTables(std::string dataFolder, std::vector<RiskFactorD
                                  std::vector<Ergo::HeadingData>& headings,
                                  std::vector<Ergo::AcqTemplateData>& acqTemplates, StringList& plans,
                                  StringList& doctors, StringList& refers, StringList& treatment, StringList& medication,
-                                 StringList& comments)
+                                 StringList& comments, std::shared_ptr<const TrazaClock> clock)
     : dataFolder_(std::move(dataFolder)),
+      clock_(std::move(clock)),
       riskFactors_(riskFactors),
       headings_(headings),
       acqTemplates_(acqTemplates),
@@ -107,7 +108,7 @@ ReferenceTables::ReferenceTables(std::string dataFolder, std::vector<RiskFactorD
 
 TableDocument ReferenceTables::document(const char* name) const
 {
-    return TableDocument(dataFolder_, name);
+    return TableDocument(dataFolder_, name, clock_);
 }
 
 bool ReferenceTables::loadOrBuiltIn(const char* name, tinyxml2::XMLDocument& xml, const char* diagnostic,

@@ -11,6 +11,7 @@
 // that fails raises the write's Exception, the file and the tables unchanged.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +26,13 @@
 class ReferenceTables {
 public:
     // dataFolder has no trailing "/". Reads the four documents into the
-    // tables given, which must outlive this object.
+    // tables given, which must outlive this object. The clock names the copy
+    // of a damaged document.
     ReferenceTables(std::string dataFolder, std::vector<RiskFactorData>& riskFactors,
                     std::vector<Ergo::HeadingData>& headings, std::vector<Ergo::AcqTemplateData>& acqTemplates,
                     StringList& plans, StringList& doctors, StringList& refers, StringList& treatment,
-                    StringList& medication, StringList& comments);
+                    StringList& medication, StringList& comments,
+                    std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
     ReferenceTables(const ReferenceTables&) = delete;
     ReferenceTables& operator=(const ReferenceTables&) = delete;
 
@@ -87,6 +90,7 @@ private:
                        void (ReferenceTables::*writeDefault)() const) const;
 
     std::string dataFolder_;
+    std::shared_ptr<const TrazaClock> clock_;
     std::vector<RiskFactorData>& riskFactors_;
     std::vector<Ergo::HeadingData>& headings_;
     std::vector<Ergo::AcqTemplateData>& acqTemplates_;
