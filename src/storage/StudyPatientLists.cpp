@@ -1,0 +1,320 @@
+#include "storage/StudyPatientLists.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
+#include "storage/TableDocument.h"
+#include "storage/XmlHelpers.h"
+#include "study/ErgoStudy.h"
+
+namespace {
+
+template <typename Record>
+struct TextField {
+    const char* name;
+    std::string Record::*member;
+};
+
+// In the order of the elements; protocolType travels apart.
+constexpr std::array<TextField<Ergo::StudyData>, 21> kStudyTexts{{
+    {"studyDateTime", &Ergo::StudyData::studyDateTime},
+    {"recordingDateTime", &Ergo::StudyData::recordingDateTime},
+    {"ECGSampleFormat", &Ergo::StudyData::ECGSampleFormat},
+    {"ECGSamplingRate", &Ergo::StudyData::ECGSamplingRate},
+    {"ECGChannels", &Ergo::StudyData::ECGChannels},
+    {"ECGResolution", &Ergo::StudyData::ECGResolution},
+    {"ECGGainMin", &Ergo::StudyData::ECGGainMin},
+    {"ECGGainMax", &Ergo::StudyData::ECGGainMax},
+    {"HeartAxis", &Ergo::StudyData::HeartAxis},
+    {"patientAge", &Ergo::StudyData::patientAge},
+    {"patientWeight", &Ergo::StudyData::patientWeight},
+    {"patientHeight", &Ergo::StudyData::patientHeight},
+    {"patientTrainingZoneMax", &Ergo::StudyData::patientTrainingZoneMax},
+    {"patientTrainingZoneSubMax", &Ergo::StudyData::patientTrainingZoneSubMax},
+    {"institutionName", &Ergo::StudyData::institutionName},
+    {"doctorName", &Ergo::StudyData::doctorName},
+    {"referringDoctorName", &Ergo::StudyData::referringDoctorName},
+    {"treatment", &Ergo::StudyData::treatment},
+    {"indication", &Ergo::StudyData::indication},
+    {"comments", &Ergo::StudyData::comments},
+    {"conclusion", &Ergo::StudyData::conclusion},
+}};
+
+constexpr std::array<TextField<Ergo::PatientData>, 11> kPatientTexts{{
+    {"name", &Ergo::PatientData::name},
+    {"surname", &Ergo::PatientData::surname},
+    {"gender", &Ergo::PatientData::gender},
+    {"birthDate", &Ergo::PatientData::birthDate},
+    {"personID", &Ergo::PatientData::personID},
+    {"hospitalID", &Ergo::PatientData::hospitalID},
+    {"socialSecurity", &Ergo::PatientData::socialSecurity},
+    {"address", &Ergo::PatientData::address},
+    {"city", &Ergo::PatientData::city},
+    {"state", &Ergo::PatientData::state},
+    {"phoneNumber", &Ergo::PatientData::phoneNumber},
+}};
+
+// Indexed by the study's status code.
+constexpr std::array<std::string_view, 3> kStatusNames{"NEW_STUDY", "ACQUIRED_STUDY", "PROCESSED_STUDY"};
+static_assert(TErgoStudy::NEW_STUDY == 0 && TErgoStudy::ACQUIRED_STUDY == 1 && TErgoStudy::PROCESSED_STUDY == 2);
+
+// The files of one study, named by its number in eight digits.
+constexpr std::array<std::string_view, 7> kStudyFileExtensions{".study",  ".ecg",   ".averages", ".events",
+                                                               ".report", ".beats", ".class"};
+
+constexpr const char* kStudiesFile = "STUDIES";
+constexpr const char* kPatientsFile = "PATIENTS";
+
+template <typename Record, std::size_t N>
+void writeTexts(tinyxml2::XMLElement* element, const Record& record, const std::array<TextField<Record>, N>& fields)
+{
+    for (const TextField<Record>& field : fields)
+        addXmlTextElement(element, field.name, record.*field.member);
+}
+
+template <typename Record, std::size_t N>
+void readTexts(const tinyxml2::XMLElement* element, Record& record, const std::array<TextField<Record>, N>& fields)
+{
+    for (const TextField<Record>& field : fields)
+        record.*field.member = getXmlChildText(element, field.name);
+}
+
+int idAttribute(const tinyxml2::XMLElement* element)
+{
+    const char* id = element->Attribute("id");
+    return id != nullptr ? numbertext::leadingInteger(id) : 0;
+}
+
+void setIdAttribute(tinyxml2::XMLElement* element, int id)
+{
+    element->SetAttribute("id", numbertext::formatInt(id).c_str());
+}
+
+// Appends a record read from each child called entryName of the list document
+// file; false, nothing read, when the document is missing or damaged.
+template <typename Record>
+bool readEntries(const std::string& folder, const char* file, const char* diagnostic, const char* entryName,
+                 void (*readFields)(const tinyxml2::XMLElement*, Record&), std::vector<Record>& records)
+{
+    tinyxml2::XMLDocument document;
+    TableDocument list(folder, file);
+    if (list.load(document, diagnostic) != TableDocument::Load::Loaded) return false;
+    for (const tinyxml2::XMLElement* entry = document.RootElement()->FirstChildElement(entryName); entry != nullptr;
+         entry = entry->NextSiblingElement(entryName)) {
+        Record record;
+        readFields(entry, record);
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+
+template <typename Records>
+auto firstWithId(Records& records, int id)
+{
+    return std::find_if(records.begin(), records.end(), [id](const auto& record) { return record.id == id; });
+}
+
+// Answers the record at next and moves past it; false at the end.
+template <typename Record>
+bool step(const std::vector<Record>& records, std::size_t& next, Record& out)
+{
+    if (next >= records.size()) return false;
+    out = records[next++];
+    return true;
+}
+
+// The number of a study file's name ("00000042.class" gives 42); -1 for any other name.
+int studyFileNumber(const std::string& name)
+{
+    constexpr std::size_t kDigits = 8;
+    if (name.size() <= kDigits) return -1;
+    const std::string_view digits(name.data(), kDigits);
+    const std::string_view extension(name.data() + kDigits, name.size() - kDigits);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+    if (std::find(kStudyFileExtensions.begin(), kStudyFileExtensions.end(), extension) == kStudyFileExtensions.end())
+        return -1;
+    return numbertext::leadingInteger(digits);
+}
+
+// Study numbers are those below the temporary signal files' numbers.
+bool isStudyNumber(int number)
+{
+    return number > 0 && number < StudyPatientLists::FIRST_TEMPORARY_NUMBER;
+}
+
+}  // namespace
+
+StudyPatientLists::StudyPatientLists(std::string dataFolder) : dataFolder_(std::move(dataFolder))
+{
+    readStudyList();
+    readPatientList();
+}
+
+void StudyPatientLists::writeStudyFields(tinyxml2::XMLElement* element, const Ergo::StudyData& study)
+{
+    setIdAttribute(element, study.id);
+    addXmlIntElement(element, "patientId", study.patientId);
+    if (study.status >= 0 && study.status < static_cast<int>(kStatusNames.size()))
+        addXmlTextElement(element, "status", std::string(kStatusNames[static_cast<std::size_t>(study.status)]));
+    writeTexts(element, study, kStudyTexts);
+}
+
+void StudyPatientLists::readStudyFields(const tinyxml2::XMLElement* element, Ergo::StudyData& study)
+{
+    study.id = idAttribute(element);
+    study.patientId = numbertext::leadingInteger(getXmlChildText(element, "patientId"));
+    const auto status = std::find(kStatusNames.begin(), kStatusNames.end(), getXmlChildText(element, "status"));
+    if (status != kStatusNames.end()) study.status = static_cast<int>(std::distance(kStatusNames.begin(), status));
+    readTexts(element, study, kStudyTexts);
+    if (const tinyxml2::XMLElement* protocol = element->FirstChildElement("protocol")) {
+        const char* type = protocol->Attribute("type");
+        study.protocolType = type != nullptr ? type : "";
+    }
+}
+
+void StudyPatientLists::writePatientFields(tinyxml2::XMLElement* element, const Ergo::PatientData& patient)
+{
+    setIdAttribute(element, patient.id);
+    writeTexts(element, patient, kPatientTexts);
+}
+
+void StudyPatientLists::readPatientFields(const tinyxml2::XMLElement* element, Ergo::PatientData& patient)
+{
+    patient.id = idAttribute(element);
+    readTexts(element, patient, kPatientTexts);
+}
+
+void StudyPatientLists::readStudyList()
+{
+    studies_.clear();
+    if (!readEntries(dataFolder_, kStudiesFile, "Error while parsing the study list.", "study", readStudyFields,
+                     studies_))
+        saveStudyList();
+}
+
+void StudyPatientLists::saveStudyList() const
+{
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* root = TableDocument::newRoot(document, "studyTable");
+    for (const Ergo::StudyData& study : studies_) {
+        tinyxml2::XMLElement* entry = root->InsertNewChildElement("study");
+        setIdAttribute(entry, study.id);
+        writeStudyFields(entry, study);
+        entry->InsertNewChildElement("protocol")->SetAttribute("type", study.protocolType.c_str());
+    }
+    TableDocument(dataFolder_, kStudiesFile).save(document, "Error while saving the study list. ");
+}
+
+void StudyPatientLists::readPatientList()
+{
+    patients_.clear();
+    if (!readEntries(dataFolder_, kPatientsFile, "Error while parsing the patient list.", "patient", readPatientFields,
+                     patients_))
+        savePatientList();
+}
+
+void StudyPatientLists::savePatientList() const
+{
+    writePatients(patients_);
+}
+
+void StudyPatientLists::writePatients(const std::vector<Ergo::PatientData>& patients) const
+{
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* root = TableDocument::newRoot(document, "patientTable");
+    for (const Ergo::PatientData& patient : patients)
+        writePatientFields(root->InsertNewChildElement("patient"), patient);
+    TableDocument(dataFolder_, kPatientsFile).save(document, "Error while parsing the patient list. ");
+}
+
+bool StudyPatientLists::getFirstStudy(Ergo::StudyData& out)
+{
+    nextStudy_ = 0;
+    return step(studies_, nextStudy_, out);
+}
+
+bool StudyPatientLists::getNextStudy(Ergo::StudyData& out)
+{
+    return step(studies_, nextStudy_, out);
+}
+
+bool StudyPatientLists::getFirstPatient(Ergo::PatientData& out)
+{
+    nextPatient_ = 0;
+    return step(patients_, nextPatient_, out);
+}
+
+bool StudyPatientLists::getNextPatient(Ergo::PatientData& out)
+{
+    return step(patients_, nextPatient_, out);
+}
+
+void StudyPatientLists::addPatient(Ergo::PatientData& patient)
+{
+    std::vector<Ergo::PatientData> changed = patients_;
+    changed.push_back(patient);
+    changed.back().id = newStudyId();
+    writePatients(changed);
+    patients_ = std::move(changed);
+    patient.id = patients_.back().id;
+}
+
+void StudyPatientLists::updatePatient(const Ergo::PatientData& patient)
+{
+    std::vector<Ergo::PatientData> changed = patients_;
+    const auto found = firstWithId(changed, patient.id);
+    if (found != changed.end()) *found = patient;
+    writePatients(changed);
+    patients_ = std::move(changed);
+}
+
+void StudyPatientLists::deletePatient(int patientId)
+{
+    std::vector<Ergo::PatientData> changed = patients_;
+    const auto found = firstWithId(changed, patientId);
+    const auto index = static_cast<std::size_t>(std::distance(changed.begin(), found));
+    if (found != changed.end()) changed.erase(found);
+    writePatients(changed);
+    patients_ = std::move(changed);
+    // The walk goes on with the record that followed the deleted one.
+    if (index < nextPatient_) --nextPatient_;
+}
+
+bool StudyPatientLists::findPatient(int patientId, Ergo::PatientData& out) const
+{
+    const auto found = firstWithId(patients_, patientId);
+    if (found == patients_.end()) return false;
+    out = *found;
+    return true;
+}
+
+int StudyPatientLists::newStudyId() const
+{
+    int largest = largestNumberOfStudyFiles();
+    for (const Ergo::StudyData& study : studies_)
+        if (isStudyNumber(study.id)) largest = std::max(largest, study.id);
+    for (const Ergo::PatientData& patient : patients_)
+        if (isStudyNumber(patient.id)) largest = std::max(largest, patient.id);
+    if (largest + 1 >= FIRST_TEMPORARY_NUMBER) throw Exception("No quedan números de estudio libres.");
+    return largest + 1;
+}
+
+int StudyPatientLists::largestNumberOfStudyFiles() const
+{
+    int largest = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(dataFolder_, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const int number = studyFileNumber(entry->path().filename().string());
+        if (isStudyNumber(number)) largest = std::max(largest, number);
+    }
+    // A number taken without seeing every file could be one a study already has.
+    if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder_ + "': " + error.message());
+    return largest;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The study list and the patient list of the data folder: one record per
+// stored study and one per patient, kept in memory in the order of their
+// documents ("STUDIES", root "studyTable"; "PATIENTS", root "patientTable")
+// and written back whole after every change.
+//
+// A list document that is missing, or damaged (kept aside and told by
+// TableDocument), gives an empty list, written at once. A failed save traces
+// the list's diagnostic and throws the write's Exception; the list in memory
+// then stays as it was before the change.
+//
+// Each walk (getFirst.../getNext...) has its own position, which nothing but
+// the walk moves: saving, numbering and finding never disturb it, and a
+// patient deleted between two steps does not make the walk skip or repeat one.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "study/ErgoRecords.h"
+
+class StudyPatientLists {
+public:
+    // dataFolder has no trailing "/". Reads both lists.
+    explicit StudyPatientLists(std::string dataFolder);
+
+    // The study fields: attribute "id", then the children "patientId",
+    // "status" (only for a new, acquired or processed study) and one text
+    // child per text but protocolType, which travels as attribute "type" of a
+    // "protocol" child written by whoever holds the fields. Reading leaves
+    // status as it was for a status text of no such name (or none), and
+    // protocolType as it was when element has no "protocol" child.
+    static void writeStudyFields(tinyxml2::XMLElement* element, const Ergo::StudyData& study);
+    static void readStudyFields(const tinyxml2::XMLElement* element, Ergo::StudyData& study);
+    // Attribute "id" and the eleven texts as children named as the fields.
+    static void writePatientFields(tinyxml2::XMLElement* element, const Ergo::PatientData& patient);
+    static void readPatientFields(const tinyxml2::XMLElement* element, Ergo::PatientData& patient);
+
+    // Throw Exception, after tracing, when the document cannot be written (or
+    // is there but cannot be read at all).
+    void readStudyList();
+    void saveStudyList() const;
+    void readPatientList();
+    void savePatientList() const;
+
+    // False past the end (again at every further step), out then untouched.
+    bool getFirstStudy(Ergo::StudyData& out);
+    bool getNextStudy(Ergo::StudyData& out);
+    bool getFirstPatient(Ergo::PatientData& out);
+    bool getNextPatient(Ergo::PatientData& out);
+
+    // Gives patient a new number, appends it and saves "PATIENTS".
+    void addPatient(Ergo::PatientData& patient);
+    // Change the first record with the patient's number, if any, then save
+    // "PATIENTS" whether or not one was found.
+    void updatePatient(const Ergo::PatientData& patient);
+    void deletePatient(int patientId);
+    // False, out untouched, when no record has the number.
+    bool findPatient(int patientId, Ergo::PatientData& out) const;
+
+    // One more than the largest study or patient number in use: in either
+    // list or naming a study file of the data folder ("00000042.ecg"). The
+    // numbers of the temporary signal files, FIRST_TEMPORARY_NUMBER and on,
+    // are not study numbers and do not count. Throws Exception when the data
+    // folder cannot be listed or no study number is left.
+    int newStudyId() const;
+
+    static constexpr int FIRST_TEMPORARY_NUMBER = 10000000;
+
+private:
+    void writePatients(const std::vector<Ergo::PatientData>& patients) const;
+    int largestNumberOfStudyFiles() const;
+
+    std::string dataFolder_;
+    std::vector<Ergo::StudyData> studies_;
+    std::vector<Ergo::PatientData> patients_;
+    // Index of the record each walk answers next.
+    std::size_t nextStudy_ = 0;
+    std::size_t nextPatient_ = 0;
+};
