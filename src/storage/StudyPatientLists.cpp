@@ -99,11 +99,10 @@ void setIdAttribute(tinyxml2::XMLElement* element, int id)
 // Appends a record read from each child called entryName of the list document
 // file; false, nothing read, when the document is missing or damaged.
 template <typename Record>
-bool readEntries(const std::string& folder, const char* file, const char* diagnostic, const char* entryName,
+bool readEntries(TableDocument list, const char* diagnostic, const char* entryName,
                  void (*readFields)(const tinyxml2::XMLElement*, Record&), std::vector<Record>& records)
 {
     tinyxml2::XMLDocument document;
-    TableDocument list(folder, file);
     if (list.load(document, diagnostic) != TableDocument::Load::Loaded) return false;
     for (const tinyxml2::XMLElement* entry = document.RootElement()->FirstChildElement(entryName); entry != nullptr;
          entry = entry->NextSiblingElement(entryName)) {
@@ -150,7 +149,8 @@ bool isStudyNumber(int number)
 
 }  // namespace
 
-StudyPatientLists::StudyPatientLists(std::string dataFolder) : dataFolder_(std::move(dataFolder))
+StudyPatientLists::StudyPatientLists(std::string dataFolder, std::shared_ptr<const TrazaClock> clock)
+    : dataFolder_(std::move(dataFolder)), clock_(std::move(clock))
 {
     readStudyList();
     readPatientList();
@@ -190,10 +190,15 @@ void StudyPatientLists::readPatientFields(const tinyxml2::XMLElement* element, E
     readTexts(element, patient, kPatientTexts);
 }
 
+TableDocument StudyPatientLists::listDocument(const char* file) const
+{
+    return TableDocument(dataFolder_, file, clock_);
+}
+
 void StudyPatientLists::readStudyList()
 {
     studies_.clear();
-    if (!readEntries(dataFolder_, kStudiesFile, "Error while parsing the study list.", "study", readStudyFields,
+    if (!readEntries(listDocument(kStudiesFile), "Error while parsing the study list.", "study", readStudyFields,
                      studies_))
         saveStudyList();
 }
@@ -208,13 +213,13 @@ void StudyPatientLists::saveStudyList() const
         writeStudyFields(entry, study);
         entry->InsertNewChildElement("protocol")->SetAttribute("type", study.protocolType.c_str());
     }
-    TableDocument(dataFolder_, kStudiesFile).save(document, "Error while saving the study list. ");
+    listDocument(kStudiesFile).save(document, "Error while saving the study list. ");
 }
 
 void StudyPatientLists::readPatientList()
 {
     patients_.clear();
-    if (!readEntries(dataFolder_, kPatientsFile, "Error while parsing the patient list.", "patient", readPatientFields,
+    if (!readEntries(listDocument(kPatientsFile), "Error while parsing the patient list.", "patient", readPatientFields,
                      patients_))
         savePatientList();
 }
@@ -230,7 +235,7 @@ void StudyPatientLists::writePatients(const std::vector<Ergo::PatientData>& pati
     tinyxml2::XMLElement* root = TableDocument::newRoot(document, "patientTable");
     for (const Ergo::PatientData& patient : patients)
         writePatientFields(root->InsertNewChildElement("patient"), patient);
-    TableDocument(dataFolder_, kPatientsFile).save(document, "Error while parsing the patient list. ");
+    listDocument(kPatientsFile).save(document, "Error while parsing the patient list. ");
 }
 
 bool StudyPatientLists::getFirstStudy(Ergo::StudyData& out)

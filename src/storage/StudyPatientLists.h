@@ -14,17 +14,22 @@
 // patient deleted between two steps does not make the walk skip or repeat one.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <tinyxml2.h>
 
+#include "storage/TableDocument.h"
 #include "study/ErgoRecords.h"
+#include "trace/TrazaClock.h"
 
 class StudyPatientLists {
 public:
-    // dataFolder has no trailing "/". Reads both lists.
-    explicit StudyPatientLists(std::string dataFolder);
+    // dataFolder has no trailing "/". Reads both lists. The clock names the
+    // copy of a damaged list document.
+    explicit StudyPatientLists(std::string dataFolder,
+                               std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
 
     // The study fields: attribute "id", then the children "patientId",
     // "status" (only for a new, acquired or processed study) and one text
@@ -73,7 +78,10 @@ private:
     void writePatients(const std::vector<Ergo::PatientData>& patients) const;
     int largestNumberOfStudyFiles() const;
 
+    TableDocument listDocument(const char* file) const;
+
     std::string dataFolder_;
+    std::shared_ptr<const TrazaClock> clock_;
     std::vector<Ergo::StudyData> studies_;
     std::vector<Ergo::PatientData> patients_;
     // Index of the record each walk answers next.

@@ -1,0 +1,361 @@
+#include "storage/VclErgoDatabase.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/ApplicationDataFolder.h"
+#include "platform/Exception.h"
+#include "platform/Notifier.h"
+#include "platform/Translator.h"
+#include "storage/ColorTable.h"
+#include "storage/ProtocolTable.h"
+#include "storage/ReferenceTables.h"
+#include "storage/SettingsStore.h"
+#include "storage/StudyPatientLists.h"
+#include "study/XmlFileErgoReportData.h"
+#include "trace/Traza.h"
+
+namespace {
+
+std::string dataFolderBelow(const std::string& commonAppData)
+{
+    // Without a folder to name, the data would land beside the working directory.
+    if (commonAppData.empty())
+        throw Exception(
+            "No se puede determinar la carpeta de datos de la aplicación: defina HOME u "
+            "OSTRELINE_COMMON_APPDATA.");
+    const std::string folder = commonAppData + "Ulvetta/OstrelineZurozidavo";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw Exception("No se pudo crear la carpeta de datos '" + folder + "': " + error.message());
+    return folder;
+}
+
+[[noreturn]] void notAvailableYet(const char* operation)
+{
+    throw Exception(std::string("TVclErgoDatabase::") + operation + " : operación no disponible todavía");
+}
+
+}  // namespace
+
+TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock)
+    : dataFolder(dataFolderBelow(getSpecialFolderPath(CSIDL_COMMON_APPDATA))), clock_(std::move(clock))
+{
+    settings_ = std::make_unique<SettingsStore>();
+    lists_ = std::make_unique<StudyPatientLists>(dataFolder, clock_);
+    protocols_ = std::make_unique<ProtocolTable>(dataFolder, clock_);
+    protocols_->readProtocolTable();
+    referenceTables_ = std::make_unique<ReferenceTables>(dataFolder, riskFactors, headings, acqTemplates, plans,
+                                                         doctors, refers, treatment, medication, comments, clock_);
+    colors_ = std::make_unique<ColorTable>(dataFolder, clock_);
+    colors_->readColorTable();
+    readDefaultReportOptions();
+}
+
+TVclErgoDatabase::~TVclErgoDatabase()
+{
+    // A failed save is traced by the report file itself.
+    defaultReportOptions_->save();
+}
+
+void TVclErgoDatabase::readDefaultReportOptions()
+{
+    const std::string path = dataFolder + "/DefaultReportOptions";
+    // A missing file is written at once, holding no option.
+    const int mode =
+        std::filesystem::exists(path) ? TXmlFileErgoReportData::openMode : TXmlFileErgoReportData::createMode;
+    defaultReportOptions_ = std::make_unique<TXmlFileErgoReportData>(path.c_str(), mode, clock_);
+    if (!defaultReportOptions_->isFileUnparseable()) return;
+    Traza::instancia()->imprimir(0, std::string("Error al cargar DefaultReportOptions. Se volverá a generar."));
+    notifier().showMessage(
+        translated("Error al cargar las opciones predefinidas del informe. Se reestablece la configuración."),
+        MessageType::Error, MessageButtons::Ok);
+    // Keeps the damaged original aside and writes a file that holds no option.
+    defaultReportOptions_->save();
+}
+
+void TVclErgoDatabase::resetDefaultReportOptions()
+{
+    const std::string path = dataFolder + "/DefaultReportOptions";
+    defaultReportOptions_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    defaultReportOptions_ =
+        std::make_unique<TXmlFileErgoReportData>(path.c_str(), TXmlFileErgoReportData::createMode, clock_);
+}
+
+void TVclErgoDatabase::setDefaultReportOption(const char* key, const char* value)
+{
+    defaultReportOptions_->setOption(key, value);
+}
+
+std::string TVclErgoDatabase::getDefaultReportOption(const char* key)
+{
+    return defaultReportOptions_->getOption(key);
+}
+
+int TVclErgoDatabase::newStudyId() const
+{
+    return lists_->newStudyId();
+}
+
+// Studies, signal files and archives come with the study lifecycle.
+TErgoStudy* TVclErgoDatabase::createStudy(Ergo::StudyData&)
+{
+    notAvailableYet("createStudy");
+}
+
+TErgoStudy* TVclErgoDatabase::openStudy(int)
+{
+    notAvailableYet("openStudy");
+}
+
+void TVclErgoDatabase::saveStudy(TErgoStudy*)
+{
+    notAvailableYet("saveStudy");
+}
+
+void TVclErgoDatabase::closeStudy(TErgoStudy*)
+{
+    notAvailableYet("closeStudy");
+}
+
+void TVclErgoDatabase::deleteStudy(int)
+{
+    notAvailableYet("deleteStudy");
+}
+
+bool TVclErgoDatabase::isStudyOpen(int)
+{
+    return false;
+}
+
+int TVclErgoDatabase::createTempSignalFile(TErgoStudy*)
+{
+    notAvailableYet("createTempSignalFile");
+}
+
+TRawFileSignal<short>* TVclErgoDatabase::openSignalFile(int)
+{
+    notAvailableYet("openSignalFile");
+}
+
+void TVclErgoDatabase::releaseSignal(TSignal*)
+{
+    notAvailableYet("releaseSignal");
+}
+
+int TVclErgoDatabase::deleteSignalFile(int)
+{
+    notAvailableYet("deleteSignalFile");
+}
+
+int TVclErgoDatabase::moveSignalFile(int, int)
+{
+    notAvailableYet("moveSignalFile");
+}
+
+TSignal* TVclErgoDatabase::openStudySignal(const char*, const Ergo::StudyData&)
+{
+    notAvailableYet("openStudySignal");
+}
+
+TRawFileBeatList* TVclErgoDatabase::openBeatList(TSignal*, const char*)
+{
+    notAvailableYet("openBeatList");
+}
+
+TRawFileBeatClassification* TVclErgoDatabase::openBeatClassification(TSignal*, TRawFileBeatList*, const char*)
+{
+    notAvailableYet("openBeatClassification");
+}
+
+void TVclErgoDatabase::exportArchive(const StringList&, const char*)
+{
+    notAvailableYet("exportArchive");
+}
+
+int TVclErgoDatabase::importArchive(const char*)
+{
+    notAvailableYet("importArchive");
+}
+
+int TVclErgoDatabase::importStudyFiles(const char*)
+{
+    notAvailableYet("importStudyFiles");
+}
+
+bool TVclErgoDatabase::getFirstStudy(Ergo::StudyData& out)
+{
+    return lists_->getFirstStudy(out);
+}
+
+bool TVclErgoDatabase::getNextStudy(Ergo::StudyData& out)
+{
+    return lists_->getNextStudy(out);
+}
+
+void TVclErgoDatabase::addPatient(Ergo::PatientData& patient)
+{
+    lists_->addPatient(patient);
+}
+
+void TVclErgoDatabase::updatePatient(const Ergo::PatientData& patient)
+{
+    lists_->updatePatient(patient);
+}
+
+void TVclErgoDatabase::deletePatient(int patientId)
+{
+    lists_->deletePatient(patientId);
+}
+
+bool TVclErgoDatabase::findPatient(int patientId, Ergo::PatientData& out)
+{
+    return lists_->findPatient(patientId, out);
+}
+
+bool TVclErgoDatabase::getFirstPatient(Ergo::PatientData& out)
+{
+    return lists_->getFirstPatient(out);
+}
+
+bool TVclErgoDatabase::getNextPatient(Ergo::PatientData& out)
+{
+    return lists_->getNextPatient(out);
+}
+
+bool TVclErgoDatabase::getProtocol(const char* name, TErgoProtocol& out)
+{
+    return protocols_->getProtocol(name, out);
+}
+
+void TVclErgoDatabase::saveProtocol(const char* name, const TErgoProtocol& protocol)
+{
+    protocols_->saveProtocol(name, protocol);
+}
+
+void TVclErgoDatabase::deleteProtocol(const char* name)
+{
+    protocols_->deleteProtocol(name);
+}
+
+const char* TVclErgoDatabase::getFirstProtocolName(int protocolType)
+{
+    return protocols_->getFirstProtocolName(protocolType);
+}
+
+const char* TVclErgoDatabase::getNextProtocolName(int protocolType)
+{
+    return protocols_->getNextProtocolName(protocolType);
+}
+
+void TVclErgoDatabase::saveHeadings()
+{
+    referenceTables_->saveHeadings();
+}
+
+void TVclErgoDatabase::saveAcqTemplates()
+{
+    referenceTables_->saveAcqTemplates();
+}
+
+const char* TVclErgoDatabase::getFirstAcqTemplate()
+{
+    return referenceTables_->getFirstAcqTemplate();
+}
+
+const char* TVclErgoDatabase::getNextAcqTemplate()
+{
+    return referenceTables_->getNextAcqTemplate();
+}
+
+void TVclErgoDatabase::saveAuxTables()
+{
+    referenceTables_->saveAuxTables();
+}
+
+void TVclErgoDatabase::savePlansTable()
+{
+    referenceTables_->savePlansTable();
+}
+
+void TVclErgoDatabase::saveDoctorsTable()
+{
+    referenceTables_->saveDoctorsTable();
+}
+
+void TVclErgoDatabase::saveRefersTable()
+{
+    referenceTables_->saveRefersTable();
+}
+
+void TVclErgoDatabase::saveTreatmentTable()
+{
+    referenceTables_->saveTreatmentTable();
+}
+
+void TVclErgoDatabase::saveMedicationTable()
+{
+    referenceTables_->saveMedicationTable();
+}
+
+void TVclErgoDatabase::saveCommentsTable()
+{
+    referenceTables_->saveCommentsTable();
+}
+
+Ergo::EcgColorData* TVclErgoDatabase::getColorGroup(const char* name)
+{
+    return colors_->getColorGroup(name);
+}
+
+bool TVclErgoDatabase::copyColorGroup(const char* sourceName, const char* newName)
+{
+    return colors_->copyColorGroup(sourceName, newName);
+}
+
+bool TVclErgoDatabase::deleteColorGroup(const char* name)
+{
+    return colors_->deleteColorGroup(name);
+}
+
+void TVclErgoDatabase::saveColorTable()
+{
+    colors_->saveColorTable();
+}
+
+const char* TVclErgoDatabase::getFirstColorGroupName()
+{
+    return colors_->getFirstColorGroupName();
+}
+
+const char* TVclErgoDatabase::getNextColorGroupName()
+{
+    return colors_->getNextColorGroupName();
+}
+
+std::string TVclErgoDatabase::getDefaultConfig(const char* key)
+{
+    return SettingsStore::getDefaultConfig(key);
+}
+
+std::string TVclErgoDatabase::readConfig(const char* key)
+{
+    return settings_->readConfig(key);
+}
+
+void TVclErgoDatabase::writeConfig(const char* key, const char* value)
+{
+    settings_->writeConfig(key, value);
+}
+
+bool TVclErgoDatabase::readConfigFlag(const char* key)
+{
+    return settings_->readConfigFlag(key);
+}
+
+void TVclErgoDatabase::writeConfigFlag(const char* key, bool value)
+{
+    settings_->writeConfigFlag(key, value);
+}

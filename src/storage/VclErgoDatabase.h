@@ -1,0 +1,109 @@
+#pragma once
+// The system's database: XML documents and signal files in one data folder,
+// settings in the current user's registry. Each family of documents is kept by
+// a class of its own (lists, protocols, reference tables, colours, settings);
+// this class forms the data folder, reads every table in order when it is
+// built, answers the interface by handing each operation to its keeper, and
+// keeps the default report options that a new study starts from.
+//
+// Every table document that cannot be parsed is kept aside, traced and told
+// before anything is written over it; a failed save of a table is traced and
+// raised with the tables in memory unchanged. Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "study/ErgoDatabase.h"
+#include "trace/TrazaClock.h"
+
+class ColorTable;
+class ProtocolTable;
+class ReferenceTables;
+class SettingsStore;
+class StudyPatientLists;
+class TXmlFileErgoReportData;
+
+class TVclErgoDatabase : public TErgoDatabase {
+public:
+    // The data folder below the common application-data folder; throws
+    // Exception when no such folder can be named or it cannot be created, or
+    // when a table document is there but cannot be read.
+    explicit TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
+    // Saves the default report options (a failure is traced).
+    ~TVclErgoDatabase() override;
+
+    // "<common application data>/Ulvetta/OstrelineZurozidavo", no trailing "/".
+    const std::string& getDataFolder() const { return dataFolder; }
+
+    TErgoStudy* createStudy(Ergo::StudyData& data) override;
+    TErgoStudy* openStudy(int studyId) override;
+    void saveStudy(TErgoStudy* study) override;
+    void closeStudy(TErgoStudy* study) override;
+    void deleteStudy(int studyId) override;
+    bool isStudyOpen(int studyId) override;
+    void resetDefaultReportOptions() override;
+    bool getFirstStudy(Ergo::StudyData& out) override;
+    bool getNextStudy(Ergo::StudyData& out) override;
+    int createTempSignalFile(TErgoStudy* study) override;
+    TRawFileSignal<short>* openSignalFile(int fileNumber) override;
+    void releaseSignal(TSignal* signal) override;
+    int deleteSignalFile(int fileNumber) override;
+    int moveSignalFile(int fromNumber, int toNumber) override;
+    void addPatient(Ergo::PatientData& patient) override;
+    void updatePatient(const Ergo::PatientData& patient) override;
+    void deletePatient(int patientId) override;
+    bool findPatient(int patientId, Ergo::PatientData& out) override;
+    bool getFirstPatient(Ergo::PatientData& out) override;
+    bool getNextPatient(Ergo::PatientData& out) override;
+    TSignal* openStudySignal(const char* path, const Ergo::StudyData& data) override;
+    TRawFileBeatList* openBeatList(TSignal* signal, const char* path) override;
+    TRawFileBeatClassification* openBeatClassification(TSignal* signal, TRawFileBeatList* beats,
+                                                       const char* path) override;
+    bool getProtocol(const char* name, TErgoProtocol& out) override;
+    void saveProtocol(const char* name, const TErgoProtocol& protocol) override;
+    void deleteProtocol(const char* name) override;
+    const char* getFirstProtocolName(int protocolType) override;
+    const char* getNextProtocolName(int protocolType) override;
+    void saveHeadings() override;
+    void saveAcqTemplates() override;
+    const char* getFirstAcqTemplate() override;
+    const char* getNextAcqTemplate() override;
+    void saveAuxTables() override;
+    void savePlansTable() override;
+    void saveDoctorsTable() override;
+    void saveRefersTable() override;
+    void saveTreatmentTable() override;
+    void saveMedicationTable() override;
+    void saveCommentsTable() override;
+    Ergo::EcgColorData* getColorGroup(const char* name) override;
+    bool copyColorGroup(const char* sourceName, const char* newName) override;
+    bool deleteColorGroup(const char* name) override;
+    void saveColorTable() override;
+    const char* getFirstColorGroupName();
+    const char* getNextColorGroupName();
+    std::string getDefaultConfig(const char* key) override;
+    std::string readConfig(const char* key) override;
+    void writeConfig(const char* key, const char* value) override;
+    bool readConfigFlag(const char* key) override;
+    void writeConfigFlag(const char* key, bool value) override;
+    void setDefaultReportOption(const char* key, const char* value) override;
+    std::string getDefaultReportOption(const char* key) override;
+    void exportArchive(const StringList& studyIds, const char* archivePath) override;
+    int importArchive(const char* archivePath) override;
+    int importStudyFiles(const char* filePattern) override;
+
+    // The next study number: one more than any the lists or the study files hold.
+    int newStudyId() const;
+
+private:
+    void readDefaultReportOptions();
+
+    std::string dataFolder;
+    std::shared_ptr<const TrazaClock> clock_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<StudyPatientLists> lists_;
+    std::unique_ptr<ProtocolTable> protocols_;
+    std::unique_ptr<ReferenceTables> referenceTables_;
+    std::unique_ptr<ColorTable> colors_;
+    std::unique_ptr<TXmlFileErgoReportData> defaultReportOptions_;
+};

@@ -1,0 +1,180 @@
+#include "storage/VclErgoDatabase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/Exception.h"
+#include "platform/ScopedEnvironment.h"
+#include "signal/TraceInTempFolder.h"
+#include "storage/StorageSupport.h"
+#include "study/ErgoProtocol.h"
+#include "support/FakeTrazaClock.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A new user's machine: an empty application-data folder and registry.
+class VclErgoDatabaseTest : public ::testing::Test {
+protected:
+    VclErgoDatabaseTest()
+    {
+        environment_.set("OSTRELINE_COMMON_APPDATA", home_.path() + "/");
+        environment_.set("OSTRELINE_REGISTRY", home_.file("registry.ini"));
+    }
+
+    std::unique_ptr<TVclErgoDatabase> open() { return std::make_unique<TVclErgoDatabase>(clock_); }
+    std::string dataFile(const std::string& name) const { return dataFolder_ + "/" + name; }
+
+    std::set<std::string> dataFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static std::vector<std::string> protocolNames(TErgoDatabase& database, int type)
+    {
+        std::vector<std::string> names;
+        for (const char* name = database.getFirstProtocolName(type); name != nullptr;
+             name = database.getNextProtocolName(type))
+            names.emplace_back(name);
+        return names;
+    }
+
+    TempFolder home_;
+    ScopedEnvironment environment_;
+    const std::string dataFolder_ = home_.path() + "/Ulvetta/OstrelineZurozidavo";
+    std::shared_ptr<FakeTrazaClock> clock_ = std::make_shared<FakeTrazaClock>();
+    RecordingNotifier notices_;
+};
+
+TEST_F(VclErgoDatabaseTest, AFirstStartWritesEveryTableAndReadsTheBuiltInOnes)
+{
+    auto database = open();
+
+    EXPECT_EQ(database->getDataFolder(), dataFolder_);
+    EXPECT_EQ(dataFiles(), (std::set<std::string>{"ACQTEMPLATES", "AUXTABLES", "COLORS", "DefaultReportOptions",
+                                                  "HEADINGS", "PATIENTS", "PROTOCOLS", "RISKFACTORS", "STUDIES"}));
+    EXPECT_THAT(readFileBytes(dataFile("PROTOCOLS")), HasSubstr("<?xml version='1.0' encoding='ISO-8859-1'?>"));
+    EXPECT_THAT(readFileBytes(dataFile("STUDIES")), HasSubstr("<studyTable version=\"1\""));
+    EXPECT_TRUE(notices_.messages.empty());
+
+    EXPECT_THAT(protocolNames(*database, TErgoProtocol::TREADMILL),
+                ElementsAre("Balke-Ware", "Bruce", "Bruce modificado", "Deportes recreativos", "Naughton",
+                            "Naughton Modificado", "Ramp"));
+    TErgoProtocol bruce;
+    ASSERT_TRUE(database->getProtocol("Bruce", bruce));
+    EXPECT_EQ(bruce.getStageCount(), 13);
+
+    ASSERT_EQ(database->getRiskFactorTable().size(), 16u);
+    EXPECT_EQ(database->getRiskFactorTable()[14].name, "Marcapasos");
+    ASSERT_EQ(database->getAcqTemplateTable().size(), 2u);
+    EXPECT_TRUE(database->getAcqTemplateTable()[0].selected);
+    EXPECT_TRUE(database->getHeadingTable().empty());
+    EXPECT_EQ(database->getDoctorsTable().count(), 0);
+
+    ASSERT_NE(database->getColorGroup("default"), nullptr);
+    EXPECT_EQ(database->getColorGroup("default")->colorBase.value("Grid"), "11184810");
+    EXPECT_EQ(database->getColorGroup("Default"), nullptr);
+
+    EXPECT_EQ(database->readConfig("filter/lineNotchType"), "50hz");
+    EXPECT_EQ(database->getDefaultReportOption("fullDisclosureHeightFactor"), "2.5");
+    Ergo::StudyData study;
+    EXPECT_FALSE(database->getFirstStudy(study));
+    EXPECT_EQ(database->newStudyId(), 1);
+}
+
+TEST_F(VclErgoDatabaseTest, WhatWasSavedIsReadAtTheNextStart)
+{
+    {
+        auto database = open();
+        Ergo::PatientData patient;
+        patient.name = "Ñandú";
+        database->addPatient(patient);
+        EXPECT_EQ(patient.id, 1);
+        database->getDoctorsTable().add("Dra. Peña");
+        database->saveDoctorsTable();
+        database->writeConfig("colorGroup/name", "Blue");
+    }
+    const auto before = dataFiles();
+    auto database = open();
+    EXPECT_EQ(dataFiles(), before);
+    Ergo::PatientData patient;
+    ASSERT_TRUE(database->findPatient(1, patient));
+    EXPECT_EQ(patient.name, "Ñandú");
+    EXPECT_EQ(database->getDoctorsTable().entry(0), "Dra. Peña");
+    EXPECT_EQ(database->readConfig("colorGroup/name"), "Blue");
+    EXPECT_EQ(database->newStudyId(), 2);
+}
+
+TEST_F(VclErgoDatabaseTest, DefaultReportOptionsReachTheirFileWhenTheDatabaseCloses)
+{
+    auto database = open();
+    database->setDefaultReportOption("printFullDisclosure", "true");
+    EXPECT_EQ(database->getDefaultReportOption("printFullDisclosure"), "true");
+    EXPECT_THAT(readFileBytes(dataFile("DefaultReportOptions")), ::testing::Not(HasSubstr("printFullDisclosure")));
+    database.reset();
+    EXPECT_THAT(readFileBytes(dataFile("DefaultReportOptions")), HasSubstr("printFullDisclosure"));
+
+    database = open();
+    EXPECT_EQ(database->getDefaultReportOption("printFullDisclosure"), "true");
+    database->resetDefaultReportOptions();
+    EXPECT_EQ(database->getDefaultReportOption("printFullDisclosure"), "false");
+    EXPECT_THAT(readFileBytes(dataFile("DefaultReportOptions")), ::testing::Not(HasSubstr("printFullDisclosure")));
+}
+
+TEST_F(VclErgoDatabaseTest, DamagedDefaultReportOptionsAreKeptAsideToldAndRegenerated)
+{
+    open().reset();
+    const std::string damaged = "<ergoReport><option key='printFullDisclosure'>true";
+    writeBytes(dataFile("DefaultReportOptions"), damaged);
+
+    auto database = open();
+    EXPECT_EQ(database->getDefaultReportOption("printFullDisclosure"), "false");
+    EXPECT_THAT(notices_.messages, ElementsAre("Error al cargar las opciones predefinidas del informe. Se "
+                                               "reestablece la configuración."));
+    EXPECT_THAT(TraceInTempFolder::tracedText(),
+                HasSubstr("Error al cargar DefaultReportOptions. Se volver\xE1 a generar."));
+    EXPECT_EQ(readFileBytes(dataFile("DefaultReportOptions.damaged-20240305-090503")), damaged);
+    EXPECT_EQ(readFileBytes(dataFile("DefaultReportOptions")), "<ergoReport/>\n");
+}
+
+TEST_F(VclErgoDatabaseTest, WithoutAnyFolderToNameTheDatabaseRefusesToStart)
+{
+    environment_.set("OSTRELINE_COMMON_APPDATA", std::nullopt);
+    environment_.set("XDG_DATA_HOME", std::nullopt);
+    environment_.set("HOME", std::nullopt);
+    try {
+        open();
+        FAIL() << "the database started without a data folder";
+    } catch (const Exception& failure) {
+        EXPECT_THAT(failure.message(), HasSubstr("carpeta de datos"));
+    }
+}
+
+TEST_F(VclErgoDatabaseTest, AnUnreadableRegistryGivesTheDefaultsAndRefusesWrites)
+{
+    std::filesystem::create_directories(home_.file("registry.ini"));
+    auto database = open();
+    EXPECT_EQ(database->readConfig("filter/lineNotchType"), "50hz");
+    EXPECT_FALSE(database->readConfigFlag("show/CM5"));
+    EXPECT_THROW(database->writeConfig("filter/lineNotchType", "60hz"), Exception);
+}
+
+TEST_F(VclErgoDatabaseTest, TheStudyOperationsSayTheyAreNotAvailableYet)
+{
+    auto database = open();
+    Ergo::StudyData study;
+    EXPECT_THROW(database->createStudy(study), Exception);
+    EXPECT_THROW(database->openStudy(1), Exception);
+    EXPECT_FALSE(database->isStudyOpen(1));
+}
+
+}  // namespace
