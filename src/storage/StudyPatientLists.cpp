@@ -205,9 +205,14 @@ void StudyPatientLists::readStudyList()
 
 void StudyPatientLists::saveStudyList() const
 {
+    writeStudies(studies_);
+}
+
+void StudyPatientLists::writeStudies(const std::vector<Ergo::StudyData>& studies) const
+{
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = TableDocument::newRoot(document, "studyTable");
-    for (const Ergo::StudyData& study : studies_) {
+    for (const Ergo::StudyData& study : studies) {
         tinyxml2::XMLElement* entry = root->InsertNewChildElement("study");
         setIdAttribute(entry, study.id);
         writeStudyFields(entry, study);
@@ -268,6 +273,61 @@ void StudyPatientLists::addPatient(Ergo::PatientData& patient)
     writePatients(changed);
     patients_ = std::move(changed);
     patient.id = patients_.back().id;
+    numberForNextStudy_ = patient.id;
+}
+
+int StudyPatientLists::takeNumberForNewStudy()
+{
+    const int number = numberForNextStudy_.value_or(newStudyId());
+    numberForNextStudy_.reset();
+    return number;
+}
+
+bool StudyPatientLists::hasStudy(int studyId) const
+{
+    return firstWithId(studies_, studyId) != studies_.end();
+}
+
+void StudyPatientLists::addStudy(const Ergo::StudyData& study)
+{
+    std::vector<Ergo::StudyData> changed = studies_;
+    changed.push_back(study);
+    writeStudies(changed);
+    studies_ = std::move(changed);
+}
+
+void StudyPatientLists::updateStudy(const Ergo::StudyData& study)
+{
+    std::vector<Ergo::StudyData> changed = studies_;
+    const auto found = firstWithId(changed, study.id);
+    if (found != changed.end()) *found = study;
+    writeStudies(changed);
+    studies_ = std::move(changed);
+}
+
+void StudyPatientLists::removeStudy(int studyId)
+{
+    std::vector<Ergo::StudyData> changed = studies_;
+    const auto found = firstWithId(changed, studyId);
+    const auto index = static_cast<std::size_t>(std::distance(changed.begin(), found));
+    if (found != changed.end()) changed.erase(found);
+    writeStudies(changed);
+    studies_ = std::move(changed);
+    if (index < nextStudy_) --nextStudy_;
+}
+
+void StudyPatientLists::replaceStudies(std::vector<Ergo::StudyData> studies)
+{
+    writeStudies(studies);
+    studies_ = std::move(studies);
+    nextStudy_ = studies_.size();
+}
+
+void StudyPatientLists::replacePatients(std::vector<Ergo::PatientData> patients)
+{
+    writePatients(patients);
+    patients_ = std::move(patients);
+    nextPatient_ = patients_.size();
 }
 
 void StudyPatientLists::updatePatient(const Ergo::PatientData& patient)

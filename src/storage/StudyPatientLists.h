@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,21 @@ public:
     // False, out untouched, when no record has the number.
     bool findPatient(int patientId, Ergo::PatientData& out) const;
 
+    // The number for a study about to be made: the one the last addPatient
+    // gave, when no study took it yet (every study has its own patient
+    // record, added just before it), else newStudyId.
+    int takeNumberForNewStudy();
+    bool hasStudy(int studyId) const;
+    // Each saves "STUDIES"; on a failed save the list stays as it was.
+    void addStudy(const Ergo::StudyData& study);
+    // Replaces the first record with the study's number, if any.
+    void updateStudy(const Ergo::StudyData& study);
+    // Removes the first record with the number, if any.
+    void removeStudy(int studyId);
+    // The lists remade from the study files; each saves its document.
+    void replaceStudies(std::vector<Ergo::StudyData> studies);
+    void replacePatients(std::vector<Ergo::PatientData> patients);
+
     // One more than the largest study or patient number in use: in either
     // list or naming a study file of the data folder ("00000042.ecg"). The
     // numbers of the temporary signal files, FIRST_TEMPORARY_NUMBER and on,
@@ -75,6 +91,7 @@ public:
     static constexpr int FIRST_TEMPORARY_NUMBER = 10000000;
 
 private:
+    void writeStudies(const std::vector<Ergo::StudyData>& studies) const;
     void writePatients(const std::vector<Ergo::PatientData>& patients) const;
     int largestNumberOfStudyFiles() const;
 
@@ -87,4 +104,5 @@ private:
     // Index of the record each walk answers next.
     std::size_t nextStudy_ = 0;
     std::size_t nextPatient_ = 0;
+    std::optional<int> numberForNextStudy_;
 };

@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "signal/TraceInTempFolder.h"
 #include "storage/StorageSupport.h"
+#include "support/SourceTree.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -20,18 +21,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// The checked-in file tests/storage/golden/<name>. Beside ctest's OSTRELINE_SOURCE_DIR, a
-// test run by hand finds it from this source's name, which the compiler may have been
-// given relative to the build folder (the parent of the executable's folder).
 std::string goldenBytes(const std::string& name)
 {
-    std::filesystem::path source = std::filesystem::path(__FILE__).parent_path();
-    if (const char* sourceFolder = std::getenv("OSTRELINE_SOURCE_DIR"))
-        source = std::filesystem::path(sourceFolder) / "tests" / "storage";
-    else if (source.is_relative())
-        source = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / source;
-    const std::string bytes = readFileBytes((source / "golden" / name).string());
-    EXPECT_FALSE(bytes.empty()) << "golden file " << name << " not found under " << source;
+    const std::string path = sourceTreeFile("tests/storage/golden/" + name);
+    const std::string bytes = readFileBytes(path);
+    EXPECT_FALSE(bytes.empty()) << "golden file not found: " << path;
     return bytes;
 }
 
@@ -545,6 +539,62 @@ TEST_F(StudyPatientListsTest, AFailedSaveIsTracedAndRaisedWithTheOldFileIntact)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(readFileBytes(path("STUDIES")), studies);
     EXPECT_EQ(readFileBytes(path("PATIENTS")), patients);
+}
+
+// Every study has its own patient record, added just before the study is made.
+TEST_F(StudyPatientListsTest, ANewStudyTakesTheNumberOfThePatientAddedForIt)
+{
+    StudyPatientLists numbered = lists();
+    Ergo::PatientData patient;
+    numbered.addPatient(patient);
+    writeBytes(path("00000007.ecg"), "stray");
+    EXPECT_EQ(numbered.takeNumberForNewStudy(), patient.id);
+    EXPECT_EQ(numbered.takeNumberForNewStudy(), 8) << "taken once; then a new number";
+}
+
+TEST_F(StudyPatientListsTest, StudyRecordsAreAddedReplacedAndRemovedByNumber)
+{
+    StudyPatientLists edited = lists();
+    Ergo::StudyData study;
+    study.id = 3;
+    study.status = 2;
+    study.conclusion = "normal";
+    edited.addStudy(study);
+    study.id = 4;
+    edited.addStudy(study);
+    study.conclusion = "isquemia";
+    edited.updateStudy(study);
+    edited.removeStudy(3);
+    edited.removeStudy(99);
+    EXPECT_TRUE(edited.hasStudy(4));
+    EXPECT_FALSE(edited.hasStudy(3));
+
+    StudyPatientLists read = lists();
+    Ergo::StudyData out;
+    ASSERT_TRUE(read.getFirstStudy(out));
+    EXPECT_EQ(out.id, 4);
+    EXPECT_EQ(out.conclusion, "isquemia");
+    EXPECT_FALSE(read.getNextStudy(out));
+}
+
+TEST_F(StudyPatientListsTest, RemadeListsReplaceWhatWasThereAndAreSaved)
+{
+    StudyPatientLists remade = lists();
+    addedPatient(remade, "viejo");
+    Ergo::StudyData study;
+    study.id = 5;
+    Ergo::PatientData patient;
+    patient.id = 5;
+    patient.name = "nuevo";
+    remade.replaceStudies({study});
+    remade.replacePatients({patient});
+
+    StudyPatientLists read = lists();
+    Ergo::PatientData out;
+    EXPECT_FALSE(read.findPatient(1, out));
+    ASSERT_TRUE(read.findPatient(5, out));
+    EXPECT_EQ(out.name, "nuevo");
+    EXPECT_TRUE(read.hasStudy(5));
 }
 
 }  // namespace
