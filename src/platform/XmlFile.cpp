@@ -37,10 +37,15 @@ XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document
     return load;
 }
 
-void saveXmlFile(const std::string& path, const tinyxml2::XMLDocument& document)
+std::string xmlFileBytes(const tinyxml2::XMLDocument& document)
 {
     tinyxml2::XMLPrinter printer(nullptr, false);
     document.Print(&printer);
     const std::string_view utf8(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
-    writeFileAtomically(path, encoding::utf8ToCp1252(utf8, encoding::Unrepresentable::CharacterReference));
+    return encoding::utf8ToCp1252(utf8, encoding::Unrepresentable::CharacterReference);
+}
+
+void saveXmlFile(const std::string& path, const tinyxml2::XMLDocument& document)
+{
+    writeFileAtomically(path, xmlFileBytes(document));
 }

@@ -30,7 +30,10 @@ struct XmlFileLoad {
 // created with.
 XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document);
 
-// Writes the document as it stands, indented (no declaration is added),
-// through writeFileAtomically: throws its Exception when the file cannot be
+// The document as it stands, indented (no declaration is added), as the
+// Windows-1252 bytes of its file.
+std::string xmlFileBytes(const tinyxml2::XMLDocument& document);
+
+// Writes xmlFileBytes of the document through writeFileAtomically: throws its Exception when the file cannot be
 // written whole, the old file being left as it was.
 void saveXmlFile(const std::string& path, const tinyxml2::XMLDocument& document);
