@@ -1,0 +1,250 @@
+#include "storage/EcgHeader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include <tinyxml2.h>
+
+#include "platform/Encoding.h"
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
+#include "platform/XmlFile.h"
+#include "signal/core/Signal.h"
+#include "storage/StudyPatientLists.h"
+#include "storage/TableDocument.h"
+#include "storage/XmlHelpers.h"
+#include "study/ErgoStudy.h"
+#include "trace/Traza.h"
+
+namespace {
+
+struct InfoText {
+    const char* element;
+    const char* key;
+};
+
+constexpr std::array<InfoText, 3> kStaffTexts{{
+    {"institution", "institutionName"},
+    {"doctorName", "doctorName"},
+    {"referringDoctorName", "referringDoctorName"},
+}};
+
+// The children of "patient", in order; each holds the study's information key
+// "patient/" followed by the child's name.
+constexpr std::array<const char*, 16> kPatientChildren{"name",      "surname",  "gender",          "age",
+                                                       "weight",    "height",   "trainingZoneMax", "trainingZoneSubMax",
+                                                       "birthDate", "personID", "hospitalID",      "socialSecurity",
+                                                       "address",   "city",     "state",           "phoneNumber"};
+
+bool isUtf8Continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+std::size_t characterCount(std::string_view utf8)
+{
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return !isUtf8Continuation(c); }));
+}
+
+// The bytes of the first `characters` characters of utf8.
+std::size_t prefixBytes(std::string_view utf8, std::size_t characters)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        if (!isUtf8Continuation(utf8[i]) && seen++ == characters) return i;
+    return utf8.size();
+}
+
+// The free texts of one rendering of the header, each kept to at most a
+// number of characters. The cut falls between whole UTF-8 characters, so the
+// character references and escapes the printer makes of them come out whole.
+class TextLimit {
+public:
+    explicit TextLimit(std::size_t characters = std::numeric_limits<std::size_t>::max()) : characters_(characters) {}
+
+    std::string apply(const std::string& name, std::string_view text)
+    {
+        const std::size_t count = characterCount(text);
+        longest_ = std::max(longest_, count);
+        if (count <= characters_) return std::string(text);
+        shortened_.push_back(name + " (" + numbertext::formatInt(static_cast<std::int64_t>(count)) + ")");
+        return std::string(text.substr(0, prefixBytes(text, characters_)));
+    }
+
+    std::size_t characters() const { return characters_; }
+    // In characters, before any cut.
+    std::size_t longest() const { return longest_; }
+    // Each cut text's name and whole length.
+    const std::vector<std::string>& shortened() const { return shortened_; }
+
+private:
+    std::size_t characters_;
+    std::size_t longest_ = 0;
+    std::vector<std::string> shortened_;
+};
+
+void writeSignalLayout(tinyxml2::XMLElement* ecg, const TSignal& signal, TextLimit& texts)
+{
+    addXmlTextElement(ecg, "sampleFormat", "signed short");
+    addXmlIntElement(ecg, "channels", signal.getChannelCount());
+    addXmlIntElement(ecg, "samplingRate", signal.getSampleRate());
+    addXmlIntElement(ecg, "resolution", signal.getBits());
+    tinyxml2::XMLElement* gain = ecg->InsertNewChildElement("gain");
+    gain->SetAttribute("min", numbertext::formatC("%.2f", signal.getMinValue()).c_str());
+    gain->SetAttribute("max", numbertext::formatC("%.2f", signal.getMaxValue()).c_str());
+    tinyxml2::XMLElement* channels = ecg->InsertNewChildElement("channelList");
+    channels->SetAttribute("count", numbertext::formatInt(signal.getChannelCount()).c_str());
+    for (int c = 0; c < signal.getChannelCount(); ++c) {
+        tinyxml2::XMLElement* channel = channels->InsertNewChildElement("channel");
+        channel->SetAttribute("id", numbertext::formatInt(c).c_str());
+        const std::string name = texts.apply("channel " + numbertext::formatInt(c), signal.getChannel(c)->getName());
+        channel->SetAttribute("name", name.c_str());
+    }
+}
+
+std::string headerBytes(TErgoStudy& study, const TSignal& signal, TextLimit& texts)
+{
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* root = TableDocument::newRoot(document, "ergoFile");
+    root->SetAttribute("offsetToData", numbertext::formatInt(kEcgHeaderSize).c_str());
+    addXmlIntElement(root, "studyID", study.getId());
+    addXmlIntElement(root, "patientID", study.getPatientId());
+    for (const InfoText& text : kStaffTexts)
+        addXmlTextElement(root, text.element, texts.apply(text.element, study.getInfo(text.key)));
+    addXmlTextElement(root, "studyDateTime", study.getStudyDateTime());
+    addXmlTextElement(root, "recordingDateTime", study.getRecordingDateTime());
+    tinyxml2::XMLElement* patient = root->InsertNewChildElement("patient");
+    for (const char* child : kPatientChildren) {
+        const std::string key = std::string("patient/") + child;
+        addXmlTextElement(patient, child, texts.apply(key, study.getInfo(key.c_str())));
+    }
+    writeSignalLayout(root->InsertNewChildElement("ecg"), signal, texts);
+    return xmlFileBytes(document);
+}
+
+// With the terminating zero the reader looks for.
+bool fitsHeaderArea(const std::string& header)
+{
+    return header.size() + 1 <= static_cast<std::size_t>(kEcgHeaderSize);
+}
+
+void traceShortened(const TErgoStudy& study, const TextLimit& texts)
+{
+    std::string names;
+    for (const std::string& name : texts.shortened())
+        names += (names.empty() ? "" : ", ") + name;
+    Traza::instancia()->imprimir(
+        0, "signal file header of study " + numbertext::formatInt(study.getId()) + ": texts cut to " +
+               numbertext::formatInt(static_cast<std::int64_t>(texts.characters())) + " characters to fit in " +
+               numbertext::formatInt(kEcgHeaderSize) + " bytes (the study keeps them whole): " + names);
+}
+
+// The header text of a signal file: its first bytes up to the first zero byte,
+// or every byte read when there is none.
+std::optional<std::string> headerText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(kEcgHeaderSize), '\0');
+    file.read(bytes.data(), kEcgHeaderSize);
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// "00000042.ecg" gives 42; any other name (more or fewer digits, another
+// ending, a temporary copy) gives 0.
+int studySignalFileNumber(const std::string& name)
+{
+    constexpr std::size_t kDigits = 8;
+    constexpr std::string_view kExtension = ".ecg";
+    if (name.size() != kDigits + kExtension.size() || !name.ends_with(kExtension)) return 0;
+    if (!std::all_of(name.begin(), name.begin() + kDigits, [](char c) { return c >= '0' && c <= '9'; })) return 0;
+    return numbertext::leadingInteger(name);
+}
+
+}  // namespace
+
+void nameStudyLeads(TSignal& signal)
+{
+    const int named = std::min(signal.getChannelCount(), static_cast<int>(kStudyLeadNames.size()));
+    for (int c = 0; c < named; ++c)
+        signal.getChannel(c)->setName(kStudyLeadNames[static_cast<std::size_t>(c)]);
+}
+
+std::string buildEcgHeader(TErgoStudy* study)
+{
+    if (study == nullptr || study->getSignal() == nullptr)
+        throw Exception("buildEcgHeader: the study has no signal to describe");
+    const TSignal& signal = *study->getSignal();
+    TextLimit whole;
+    std::string header = headerBytes(*study, signal, whole);
+    if (fitsHeaderArea(header)) return header;
+    // The largest common limit that fits, so that only the longest texts are
+    // cut. With every free text empty the header takes under half the area
+    // (16 channels and the widest numbers), so a limit of 0 always fits.
+    std::size_t fitting = 0;
+    std::size_t tooLong = whole.longest();
+    while (tooLong - fitting > 1) {
+        const std::size_t middle = fitting + (tooLong - fitting) / 2;
+        TextLimit trial(middle);
+        if (fitsHeaderArea(headerBytes(*study, signal, trial)))
+            fitting = middle;
+        else
+            tooLong = middle;
+    }
+    TextLimit chosen(fitting);
+    header = headerBytes(*study, signal, chosen);
+    traceShortened(*study, chosen);
+    return header;
+}
+
+bool readPatientFromEcgHeader(const std::string& path, Ergo::PatientData& out)
+{
+    const std::optional<std::string> text = headerText(path);
+    if (!text) return false;
+    const std::string utf8 = encoding::cp1252ToUtf8(*text);
+    tinyxml2::XMLDocument document;
+    if (document.Parse(utf8.data(), utf8.size()) != tinyxml2::XML_SUCCESS) return false;
+    const tinyxml2::XMLElement* root = document.RootElement();
+    if (std::string_view(root->Name()) != "ergoFile") return false;
+    const tinyxml2::XMLElement* patientElement = root->FirstChildElement("patient");
+    if (patientElement == nullptr) return false;
+    Ergo::PatientData patient;
+    StudyPatientLists::readPatientFields(patientElement, patient);
+    patient.id = numbertext::leadingInteger(getXmlChildText(root, "patientID"));
+    out = patient;
+    return true;
+}
+
+std::vector<Ergo::PatientData> patientsFromEcgHeaders(const std::string& dataFolder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(dataFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const int number = studySignalFileNumber(name);
+        if (number > 0 && number < StudyPatientLists::FIRST_TEMPORARY_NUMBER) names.push_back(name);
+    }
+    if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder + "': " + error.message());
+    std::sort(names.begin(), names.end());
+    std::vector<Ergo::PatientData> patients;
+    for (const std::string& name : names) {
+        Ergo::PatientData patient;
+        const std::string path = dataFolder + "/" + name;
+        if (readPatientFromEcgHeader(path, patient))
+            patients.push_back(patient);
+        else
+            Traza::instancia()->imprimir(
+                0, "patient list rebuild: the header of " + path + " gives no patient, the file is passed over");
+    }
+    return patients;
+}
