@@ -10,11 +10,7 @@
 
 namespace {
 
-constexpr double kWindowSec = 3.8;
-constexpr double kSegmentSec = 0.8;
-constexpr double kPreFiducialSec = 1.8;
 constexpr double kFiducialInSegmentSec = 0.3;
-constexpr double kSegmentStartSec = 1.5;
 
 constexpr double kMinRrSec = 0.2;
 constexpr double kMaxRrSec = 2.0;

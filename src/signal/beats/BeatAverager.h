@@ -52,6 +52,14 @@ class TSignal;
 
 class TBeatAverager {
 public:
+    // The window around a beat's R wave, the R wave's place in it and the
+    // segment of it, in seconds; lengths and positions are their truncated
+    // products with the rate (table above).
+    static constexpr double kWindowSec = 3.8;
+    static constexpr double kPreFiducialSec = 1.8;
+    static constexpr double kSegmentStartSec = 1.5;
+    static constexpr double kSegmentSec = 0.8;
+
     // maximalAgeSec: a beat stays while it is less than this much older than
     // the newest beat (20 s in the live chain). Computes the lengths from the
     // signal's rate, then resets.

@@ -1,0 +1,46 @@
+#pragma once
+// The averaged beats a stored study is reviewed with. The ".averages" file
+// keeps one window per finished stage and lead, round(3.8 × rate) samples
+// (3800 at 1000 Hz: the averager's 3799-sample window, padded by the
+// stress-test manager), the beat's fiducial point trunc(1.8 × rate) samples
+// into it. Files of workstations that stored the averager's bare window have
+// a stride of 3799: a file whose sample count is a whole number of 3799-sample
+// windows and not of 3800-sample ones is read with that stride (at other
+// rates, trunc(3.8 × rate) against round(3.8 × rate)).
+//
+// For the review, the windows go through the display filter chain (line
+// notch, low-pass and baseline all on) and each stage keeps the averager's
+// segment of its window: trunc(0.8 × rate) samples from trunc(1.5 × rate) on
+// (800 from 1500, 0.3 s before to 0.5 s after the fiducial point), stage j at
+// j × segment length. The adaptive Gaussian low-pass needs the beats of the
+// signal it filters, so the chain gets beats of the averages themselves, one
+// per stored window with its R wave at the fiducial point; the recording's
+// beats would point anywhere on the averages.
+
+#include <memory>
+
+#include "signal/core/BufferedSignal.h"
+
+class TErgoProtocol;
+class TSignal;
+
+namespace ReviewAverages {
+
+// The setting that names the averages' low-pass type for a protocol of this
+// type: "filter/lowPassTypeTreadmill" for a treadmill, else
+// "filter/lowPassTypeErgometer".
+const char* lowPassSettingKey(int protocolType);
+
+// The filtered and cut copy of the stored averages, one segment for every
+// stage of the protocol copy, with the filter output's range and bits; null
+// when the averages stay as stored. They stay so, untraced, unless the stage
+// count is below the stored duration in seconds (empty averages, or averages
+// already cut, are not filtered again); and, traced, for a protocol without
+// stages or a rate the chain refuses (the adaptive Gaussian low-pass takes
+// 250 and 1000 Hz only). A segment beyond the stored samples reads zeros.
+// The averages are only read; the chain is gone when this returns. Null
+// option texts are empty ones.
+std::unique_ptr<TBufferedSignal<double>> filteredCopy(TSignal& averages, const TErgoProtocol& protocol,
+                                                      const char* lineNotchType, const char* lowPassType);
+
+}  // namespace ReviewAverages
