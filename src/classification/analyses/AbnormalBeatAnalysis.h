@@ -28,6 +28,8 @@ class TAbnormalBeatAnalysis : public TErgoAnalysis {
 public:
     explicit TAbnormalBeatAnalysis(int basicType);
 
+    int getBasicType() const { return basicType_; }
+
     void reset() override;
     void processBeat(const TBeat& beat) override;
     void finish() override;
