@@ -12,16 +12,21 @@
 XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document)
 {
     document.Clear();
-    XmlFileLoad load;
     std::optional<std::string> bytes = readFileContents(path);
-    if (!bytes) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) return load;
-        load.state = XmlFileState::Unreadable;
-        load.error = std::strerror(error);
-        return load;
-    }
-    load.bytes = std::move(*bytes);
+    if (bytes) return parseXmlBytes(std::move(*bytes), document);
+    XmlFileLoad load;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return load;
+    load.state = XmlFileState::Unreadable;
+    load.error = std::strerror(error);
+    return load;
+}
+
+XmlFileLoad parseXmlBytes(std::string bytes, tinyxml2::XMLDocument& document)
+{
+    document.Clear();
+    XmlFileLoad load;
+    load.bytes = std::move(bytes);
     load.state = XmlFileState::DoesNotParse;
     // The parser stops at a NUL byte and would take what stands before it for the whole document.
     if (load.bytes.find('\0') != std::string::npos) {

@@ -29,6 +29,9 @@ struct XmlFileLoad {
 // unless the file loads. The document keeps the white space mode it was
 // created with.
 XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document);
+// The same for bytes as a file holds them, read or mended in memory: answers
+// Loaded or DoesNotParse, with the bytes.
+XmlFileLoad parseXmlBytes(std::string bytes, tinyxml2::XMLDocument& document);
 
 // The document as it stands, indented (no declaration is added), as the
 // Windows-1252 bytes of its file.
