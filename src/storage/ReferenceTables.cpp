@@ -69,18 +69,6 @@ std::string flagRow(const Ergo::AcqTemplateData::LeadFlags& flags)
     return row;
 }
 
-std::string textOf(const tinyxml2::XMLElement* element)
-{
-    const char* text = element->GetText();
-    return text != nullptr ? text : "";
-}
-
-std::string attributeOf(const tinyxml2::XMLElement* element, const char* name)
-{
-    const char* value = element->Attribute(name);
-    return value != nullptr ? value : "";
-}
-
 }  // namespace
 
 ReferenceTables::ReferenceTables(std::string dataFolder, std::vector<RiskFactorData>& riskFactors,
@@ -136,7 +124,7 @@ void ReferenceTables::readRiskFactors(const tinyxml2::XMLElement* element, std::
 {
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("riskFactor"); child != nullptr;
          child = child->NextSiblingElement("riskFactor"))
-        factors.push_back({attributeOf(child, "name"), numbertext::leadingInteger(getXmlChildText(child, "state")),
+        factors.push_back({getXmlAttribute(child, "name"), numbertext::leadingInteger(getXmlChildText(child, "state")),
                            getXmlChildText(child, "comment")});
 }
 
@@ -232,7 +220,7 @@ void ReferenceTables::writeAcqTemplate(tinyxml2::XMLElement* parent, const Ergo:
 Ergo::AcqTemplateData ReferenceTables::readAcqTemplate(const tinyxml2::XMLElement* acqTemplate)
 {
     Ergo::AcqTemplateData data;
-    data.name = attributeOf(acqTemplate, "name");
+    data.name = getXmlAttribute(acqTemplate, "name");
     const int cleared = parseFlagList(getXmlChildText(acqTemplate, "ClearLead"), Ergo::AcqTemplateData::LEAD_COUNT,
                                       data.ClearLead.data());
     const int shownFirst = parseFlagList(getXmlChildText(acqTemplate, "ShowLead_1"), cleared, data.ShowLead_1.data());
@@ -314,7 +302,7 @@ void ReferenceTables::readAuxTables()
             const char* entryName = table.onlyEntryElements ? table.entryElement : nullptr;
             for (const tinyxml2::XMLElement* entry = element->FirstChildElement(entryName); entry != nullptr;
                  entry = entry->NextSiblingElement(entryName))
-                table.list->add(textOf(entry));
+                table.list->add(getXmlText(entry));
         }
 }
 

@@ -26,21 +26,38 @@ std::string getXmlChildText(const tinyxml2::XMLNode* node, const char* name)
     return child->FirstChild()->Value();
 }
 
+std::string getXmlText(const tinyxml2::XMLElement* element)
+{
+    const char* text = element->GetText();
+    return text != nullptr ? text : "";
+}
+
+std::string getXmlAttribute(const tinyxml2::XMLElement* element, const char* name)
+{
+    const char* value = element->Attribute(name);
+    return value != nullptr ? value : "";
+}
+
 int parseNumberList(const std::string& text, int maxCount, double* out)
+{
+    const std::vector<double> numbers = parseNumberList(text, maxCount);
+    std::copy(numbers.begin(), numbers.end(), out);
+    return static_cast<int>(numbers.size());
+}
+
+std::vector<double> parseNumberList(const std::string& text, int maxCount)
 {
     std::istringstream tokens(text);
     std::string token;
-    int count = 0;
-    while (count < maxCount && tokens >> token)
-        out[count++] = numbertext::decimalValue(token);
-    return count;
+    std::vector<double> numbers;
+    while (static_cast<int>(numbers.size()) < maxCount && tokens >> token)
+        numbers.push_back(numbertext::decimalValue(token));
+    return numbers;
 }
 
 int parseFlagList(const std::string& text, int maxCount, bool* out)
 {
-    std::vector<double> values(static_cast<std::size_t>(std::max(maxCount, 0)));
-    const int count = parseNumberList(text, maxCount, values.data());
-    for (int i = 0; i < count; ++i)
-        out[i] = values[static_cast<std::size_t>(i)] != 0.0;
-    return count;
+    const std::vector<double> values = parseNumberList(text, maxCount);
+    std::transform(values.begin(), values.end(), out, [](double value) { return value != 0.0; });
+    return static_cast<int>(values.size());
 }

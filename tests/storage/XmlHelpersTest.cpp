@@ -40,6 +40,17 @@ TEST(XmlHelpersTest, ChildTextIsTheFirstChildsTextOnly)
     EXPECT_EQ(getXmlChildText(root, "c"), "");
     EXPECT_EQ(getXmlChildText(root, "d"), "first");
     EXPECT_EQ(getXmlChildText(root, "D"), "");
+    EXPECT_EQ(getXmlText(root->FirstChildElement("a")), "");
+    EXPECT_EQ(getXmlText(root->FirstChildElement("d")), "first");
+}
+
+TEST(XmlHelpersTest, AMissingAttributeReadsEmpty)
+{
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.Parse("<r name='Peña' empty=''/>"), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(getXmlAttribute(document.RootElement(), "name"), "Peña");
+    EXPECT_EQ(getXmlAttribute(document.RootElement(), "empty"), "");
+    EXPECT_EQ(getXmlAttribute(document.RootElement(), "missing"), "");
 }
 
 TEST(XmlHelpersTest, NumberAndFlagRowsTakeEachTokensNumericPrefix)
@@ -57,6 +68,9 @@ TEST(XmlHelpersTest, NumberAndFlagRowsTakeEachTokensNumericPrefix)
     EXPECT_EQ(std::vector<double>(prefixed, prefixed + 3), (std::vector<double>{2.5, -10, 7}));
     EXPECT_EQ(parseNumberList("   ", 3, prefixed), 0);
     EXPECT_EQ(parseNumberList("1 2", 0, prefixed), 0);
+    // A count read from a file may be huge: the list is as long as the numbers found.
+    EXPECT_EQ(parseNumberList("1 2 x 4", 2147483647), (std::vector<double>{1, 2, 0, 4}));
+    EXPECT_EQ(parseNumberList("1 2 x 4", -5), std::vector<double>{});
 
     bool flags[13] = {};
     EXPECT_EQ(parseFlagList("1 0 1 1 0 0.5 x ", 13, flags), 7);
