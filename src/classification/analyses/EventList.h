@@ -17,6 +17,7 @@ public:
     // The i-th event in order of appending; null when i is outside 0..count - 1.
     // The pointer is valid until the next addEvent or clear.
     TEvent* getEvent(int i);
+    const TEvent* getEvent(int i) const;
     // Appends a copy (same tag, name and numbers).
     void addEvent(const TEvent& event) { events_.push_back(event); }
     void clear() { events_.clear(); }
