@@ -1,12 +1,16 @@
 #pragma once
 // What the database's tests share: a notifier that records the messages the
-// user would see, and files written byte for byte.
+// user would see, files written byte for byte and the checked-in golden files.
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/Notifier.h"
+#include "support/SourceTree.h"
+#include "support/TempFolder.h"
 
 // Installed for its lifetime; answers every box with its safe button.
 class RecordingNotifier : public Notifier {
@@ -28,4 +32,13 @@ public:
 inline void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The checked-in file tests/storage/golden/<name>.
+inline std::string goldenBytes(const std::string& name)
+{
+    const std::string path = sourceTreeFile("tests/storage/golden/" + name);
+    const std::string bytes = readFileBytes(path);
+    EXPECT_FALSE(bytes.empty()) << "golden file not found: " << path;
+    return bytes;
 }

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,21 +12,12 @@
 #include "platform/Exception.h"
 #include "signal/TraceInTempFolder.h"
 #include "storage/StorageSupport.h"
-#include "support/SourceTree.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string goldenBytes(const std::string& name)
-{
-    const std::string path = sourceTreeFile("tests/storage/golden/" + name);
-    const std::string bytes = readFileBytes(path);
-    EXPECT_FALSE(bytes.empty()) << "golden file not found: " << path;
-    return bytes;
-}
 
 // The study of the golden "STUDIES": every field set, with accents, a euro sign
 // (one Windows-1252 byte), an arrow (none) and characters XML escapes.

@@ -1,0 +1,371 @@
+#include "storage/StudyDocument.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "classification/analyses/EventList.h"
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
+#include "platform/XmlFile.h"
+#include "signal/results/Event.h"
+#include "signal/results/Trend.h"
+#include "signal/results/Value.h"
+#include "storage/ProtocolTable.h"
+#include "storage/ReferenceTables.h"
+#include "storage/StudyPatientLists.h"
+#include "storage/StudyTextDump.h"
+#include "storage/TableDocument.h"
+#include "storage/XmlHelpers.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "study/ValueArray.h"
+#include "trace/Traza.h"
+
+namespace {
+
+// What a write stopped inside the values of the last value array lacks.
+constexpr const char* kRepairSuffix = "</values></valueArrayResult></resultSet></ergoStudy>";
+
+// Indexed by the result's kind code.
+constexpr std::array<const char*, 5> kResultElements{"valueResult", "valueArrayResult", "eventResult",
+                                                     "eventListResult", "trendResult"};
+static_assert(TResult::kValueKind == 0 && TResult::kValueArrayKind == 1 && TResult::kEventKind == 2 &&
+              TResult::kEventListKind == 3 && TResult::kTrendKind == 4);
+
+void trace(const std::string& text)
+{
+    Traza::instancia()->imprimir(0, text);
+}
+
+void setNumberAttribute(tinyxml2::XMLElement* element, const char* name, double value)
+{
+    element->SetAttribute(name, numbertext::formatG(value).c_str());
+}
+
+// Every number followed by one blank.
+template <class NumberAt>
+std::string numberList(int count, NumberAt numberAt)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += numbertext::formatG(numberAt(i));
+        text += ' ';
+    }
+    return text;
+}
+
+double numberAttribute(const tinyxml2::XMLElement* element, const char* name)
+{
+    const char* text = element->Attribute(name);
+    return text != nullptr ? numbertext::decimalValue(text) : 0.0;
+}
+
+// The element's "count"; a negative or missing one is 0.
+int countAttribute(const tinyxml2::XMLElement* element)
+{
+    const char* text = element->Attribute("count");
+    return text != nullptr ? std::max(numbertext::leadingInteger(text), 0) : 0;
+}
+
+// At most maxCount numbers of the child's text.
+std::vector<double> childNumbers(const tinyxml2::XMLElement* element, const char* name, std::size_t maxCount)
+{
+    return parseNumberList(getXmlChildText(element, name), static_cast<int>(maxCount));
+}
+
+void writeValueArray(tinyxml2::XMLElement* element, const TValueArray& array)
+{
+    element->SetAttribute("count", array.getCount());
+    addXmlTextElement(element, "values", numberList(array.getCount(), [&](int i) { return array.getValue(i); }));
+}
+
+void writeEvent(tinyxml2::XMLElement* element, const TEvent& event)
+{
+    setNumberAttribute(element, "timestamp", event.getTimestamp());
+    setNumberAttribute(element, "duration", event.getDuration());
+    setNumberAttribute(element, "value", event.getValue());
+}
+
+void writeEventList(tinyxml2::XMLElement* element, const TEventList& list)
+{
+    const int count = list.getCount();
+    element->SetAttribute("count", count);
+    addXmlTextElement(element, "timestamps",
+                      numberList(count, [&](int i) { return list.getEvent(i)->getTimestamp(); }));
+    addXmlTextElement(element, "durations", numberList(count, [&](int i) { return list.getEvent(i)->getDuration(); }));
+    addXmlTextElement(element, "values", numberList(count, [&](int i) { return list.getEvent(i)->getValue(); }));
+}
+
+void writeTrend(tinyxml2::XMLElement* element, const TTrend& trend)
+{
+    const int count = trend.getCount();
+    element->SetAttribute("count", count);
+    addXmlTextElement(element, "timestamps", numberList(count, [&](int i) { return trend.getTime(i); }));
+    addXmlTextElement(element, "values", numberList(count, [&](int i) { return trend.getValue(i); }));
+}
+
+// A count up to the bound is the array's length, elements the text lacks
+// reading 0; a larger one, written by no workstation, could only exhaust the
+// memory, so the values present decide then.
+void readValueArray(const tinyxml2::XMLElement* element, TValueArray& array)
+{
+    const int count = countAttribute(element);
+    const std::vector<double> values = childNumbers(element, "values", static_cast<std::size_t>(count));
+    array.resize(0);
+    array.resize(count <= StudyDocument::MAX_VALUE_ARRAY_COUNT ? count : static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        array.setValue(static_cast<int>(i), values[i]);
+}
+
+void readEvent(const tinyxml2::XMLElement* element, TEvent& event)
+{
+    event.set(numberAttribute(element, "timestamp"), numberAttribute(element, "duration"),
+              numberAttribute(element, "value"));
+}
+
+// One event per complete triple of the first count.
+void readEventList(const tinyxml2::XMLElement* element, TEventList& list)
+{
+    const std::vector<double> timestamps =
+        childNumbers(element, "timestamps", static_cast<std::size_t>(countAttribute(element)));
+    const std::vector<double> durations = childNumbers(element, "durations", timestamps.size());
+    const std::vector<double> values = childNumbers(element, "values", durations.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        TEvent event(0, "");
+        event.set(timestamps[i], durations[i], values[i]);
+        list.addEvent(event);
+    }
+}
+
+// One point per complete pair of the first count.
+void readTrend(const tinyxml2::XMLElement* element, TTrend& trend)
+{
+    const std::vector<double> times =
+        childNumbers(element, "timestamps", static_cast<std::size_t>(countAttribute(element)));
+    const std::vector<double> values = childNumbers(element, "values", times.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        trend.add(times[i], values[i]);
+}
+
+// The result as a Result when element is of that kind.
+template <class Result>
+Result* resultOfElement(const tinyxml2::XMLElement* element, int kind, TResult& result)
+{
+    return std::strcmp(element->Name(), kResultElements[static_cast<std::size_t>(kind)]) == 0
+               ? dynamic_cast<Result*>(&result)
+               : nullptr;
+}
+
+// The document's root when it is a study's.
+const tinyxml2::XMLElement* studyRoot(const tinyxml2::XMLDocument& document)
+{
+    const tinyxml2::XMLElement* root = document.RootElement();
+    return root != nullptr && std::strcmp(root->Name(), "ergoStudy") == 0 ? root : nullptr;
+}
+
+// The root of the study document at path, mended when it was cut inside its
+// last values; null, with the problem, when the file cannot be read, does not
+// parse even mended, or holds no study.
+const tinyxml2::XMLElement* loadStudyRoot(const std::string& path, tinyxml2::XMLDocument& document,
+                                          std::string& problem)
+{
+    const XmlFileLoad load = loadXmlFile(path, document);
+    if (load.state == XmlFileState::Missing) {
+        problem = "There is no such file.";
+        return nullptr;
+    }
+    if (load.state == XmlFileState::Unreadable) {
+        problem = load.error;
+        return nullptr;
+    }
+    if (load.state == XmlFileState::DoesNotParse) {
+        trace(": Error detected while parsing the study " + path + ". Trying to fix the xml file.");
+        if (!StudyDocument::repairStudyFile(path, load.bytes, document)) {
+            trace(": Could not fix the study: " + path);
+            problem = load.error;
+            return nullptr;
+        }
+    }
+    const tinyxml2::XMLElement* root = studyRoot(document);
+    if (root == nullptr) problem = "The document holds no study.";
+    return root;
+}
+
+// "00000012.study": eight digits and the extension, nothing more.
+bool isStudyDocumentName(const std::string& name)
+{
+    constexpr std::size_t kDigits = 8;
+    const std::string extension = ".study";
+    return name.size() == kDigits + extension.size() &&
+           std::all_of(name.begin(), name.begin() + kDigits, [](char c) { return c >= '0' && c <= '9'; }) &&
+           name.compare(kDigits, std::string::npos, extension) == 0;
+}
+
+}  // namespace
+
+void StudyDocument::buildStudyDocument(tinyxml2::XMLDocument& document, const Ergo::StudyData& record,
+                                       TErgoStudy* study)
+{
+    tinyxml2::XMLElement* root = TableDocument::newRoot(document, "ergoStudy");
+    StudyPatientLists::writeStudyFields(root, record);
+    if (study == nullptr) return;
+    ProtocolTable::writeProtocol(root->InsertNewChildElement("protocol"), *study->getProtocol());
+    ReferenceTables::writeRiskFactors(root->InsertNewChildElement("riskFactorTable"), study->getRiskFactors());
+    tinyxml2::XMLElement* results = root->InsertNewChildElement("resultSet");
+    TErgoResultSet* resultSet = study->getResultSet();
+    for (const char* name = resultSet->getFirstResultName(); name != nullptr; name = resultSet->getNextResultName()) {
+        const TResult& result = *resultSet->getResult(name);
+        const char* elementName = resultElementName(result);
+        if (elementName == nullptr) continue;
+        tinyxml2::XMLElement* element = results->InsertNewChildElement(elementName);
+        element->SetAttribute("name", name);
+        writeResultSet(element, result);
+    }
+}
+
+bool StudyDocument::writeStudyFile(const std::string& path, const Ergo::StudyData& record, TErgoStudy* study)
+{
+    tinyxml2::XMLDocument document;
+    buildStudyDocument(document, record, study);
+    try {
+        saveXmlFile(path, document);
+        return true;
+    } catch (const Exception& failure) {
+        if (study != nullptr) dumpStudyText(path + ".raw", record, study);
+        trace(": Error while saving study: " + path + " " + failure.message());
+        return false;
+    }
+}
+
+bool StudyDocument::readStudyXml(const std::string& path, TErgoStudy* study)
+{
+    const std::string diagnostic = "Error while parsing the study " + path + ". ";
+    if (study == nullptr) {
+        trace(diagnostic + "There is no study to read it into.");
+        return false;
+    }
+    tinyxml2::XMLDocument document;
+    std::string problem;
+    const tinyxml2::XMLElement* root = loadStudyRoot(path, document, problem);
+    if (root == nullptr) {
+        trace(diagnostic + problem);
+        return false;
+    }
+    try {
+        if (const tinyxml2::XMLElement* protocol = root->FirstChildElement("protocol"))
+            ProtocolTable::readProtocol(protocol, *study->getProtocol());
+        if (const tinyxml2::XMLElement* riskFactors = root->FirstChildElement("riskFactorTable"))
+            ReferenceTables::readRiskFactors(riskFactors, study->getRiskFactors());
+        if (const tinyxml2::XMLElement* results = root->FirstChildElement("resultSet"))
+            for (const tinyxml2::XMLElement* element = results->FirstChildElement(); element != nullptr;
+                 element = element->NextSiblingElement())
+                if (TResult* result = study->getResultSet()->getResult(element->Attribute("name")))
+                    readResultSet(element, *result);
+    } catch (const std::exception& failure) {
+        trace(diagnostic + failure.what());
+        return false;
+    }
+    return true;
+}
+
+bool StudyDocument::loadStudyFile(const std::string& path, Ergo::StudyData& out)
+{
+    tinyxml2::XMLDocument document;
+    std::string problem;
+    const tinyxml2::XMLElement* root = loadStudyRoot(path, document, problem);
+    if (root == nullptr) {
+        trace("Error while loading the study " + path + ". " + problem);
+        return false;
+    }
+    StudyPatientLists::readStudyFields(root, out);
+    out.patientId = out.id;
+    return true;
+}
+
+bool StudyDocument::repairStudyFile(const std::string& path, const std::string& bytes, tinyxml2::XMLDocument& document)
+{
+    const std::string repaired = bytes + kRepairSuffix;
+    // The parser takes closing tags alone for a document: a study must stand before them.
+    if (parseXmlBytes(repaired, document).state != XmlFileState::Loaded || studyRoot(document) == nullptr) {
+        document.Clear();
+        return false;
+    }
+    try {
+        writeFileAtomically(path, repaired);
+    } catch (const Exception& failure) {
+        // The study still loads from the mended text; the next load mends it again.
+        trace("The mended study " + path + " could not be written back: " + failure.message());
+    }
+    return true;
+}
+
+std::vector<Ergo::StudyData> StudyDocument::studiesFromStudyFiles(const std::string& dataFolder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(dataFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (isStudyDocumentName(name)) names.push_back(std::move(name));
+    }
+    // A list rebuilt without seeing every document would drop studies.
+    if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder + "': " + error.message());
+    std::sort(names.begin(), names.end());
+
+    std::vector<Ergo::StudyData> studies;
+    for (const std::string& name : names) {
+        const std::string path = dataFolder + "/" + name;
+        Ergo::StudyData study;
+        if (!loadStudyFile(path, study)) continue;
+        // The record leads to the files named by its number: those are this document's.
+        const int number = numbertext::leadingInteger(name);
+        if (study.id != number) {
+            trace("The study " + path + " holds the number " + numbertext::formatInt(study.id) +
+                  "; it is listed as its file is named.");
+            study.id = study.patientId = number;
+        }
+        studies.push_back(std::move(study));
+    }
+    return studies;
+}
+
+const char* StudyDocument::resultElementName(const TResult& result)
+{
+    const int kind = result.getKind();
+    return kind >= 0 && kind < static_cast<int>(kResultElements.size())
+               ? kResultElements[static_cast<std::size_t>(kind)]
+               : nullptr;
+}
+
+void StudyDocument::writeResultSet(tinyxml2::XMLElement* element, const TResult& result)
+{
+    if (const auto* value = dynamic_cast<const TValue*>(&result))
+        setNumberAttribute(element, "value", value->getValue());
+    else if (const auto* array = dynamic_cast<const TValueArray*>(&result))
+        writeValueArray(element, *array);
+    else if (const auto* event = dynamic_cast<const TEvent*>(&result))
+        writeEvent(element, *event);
+    else if (const auto* list = dynamic_cast<const TEventList*>(&result))
+        writeEventList(element, *list);
+    else if (const auto* trend = dynamic_cast<const TTrend*>(&result))
+        writeTrend(element, *trend);
+}
+
+void StudyDocument::readResultSet(const tinyxml2::XMLElement* element, TResult& result)
+{
+    if (auto* value = resultOfElement<TValue>(element, TResult::kValueKind, result))
+        value->setValue(numberAttribute(element, "value"));
+    else if (auto* array = resultOfElement<TValueArray>(element, TResult::kValueArrayKind, result))
+        readValueArray(element, *array);
+    else if (auto* event = resultOfElement<TEvent>(element, TResult::kEventKind, result))
+        readEvent(element, *event);
+    else if (auto* list = resultOfElement<TEventList>(element, TResult::kEventListKind, result))
+        readEventList(element, *list);
+    else if (auto* trend = resultOfElement<TTrend>(element, TResult::kTrendKind, result))
+        readTrend(element, *trend);
+}

@@ -1,0 +1,416 @@
+#include "storage/StudyDocument.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "classification/analyses/EventList.h"
+#include "platform/ChildProcess.h"
+#include "platform/Exception.h"
+#include "platform/XmlFile.h"
+#include "signal/TraceInTempFolder.h"
+#include "signal/results/Event.h"
+#include "storage/SmallStudy.h"
+#include "storage/StorageSupport.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::vector<double> valuesOf(const TValueArray& array)
+{
+    std::vector<double> values;
+    for (int i = 0; i < array.getCount(); ++i)
+        values.push_back(array.getValue(i));
+    return values;
+}
+
+std::vector<std::pair<double, double>> pointsOf(const TTrend& trend)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < trend.getCount(); ++i)
+        points.emplace_back(trend.getTime(i), trend.getValue(i));
+    return points;
+}
+
+std::string printed(const tinyxml2::XMLElement* element)
+{
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    element->Accept(&printer);
+    return printer.CStr();
+}
+
+// A study document whose result set is given as text.
+std::string documentWithResults(const std::string& results)
+{
+    return "<ergoStudy version=\"1\" id=\"12\"><patientId>12</patientId><resultSet>" + results +
+           "</resultSet></ergoStudy>";
+}
+
+class StudyDocumentTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name = "00000012.study") const { return folder.file(name); }
+
+    // The result element text parsed, read into result.
+    static void readElement(const std::string& text, TResult& result)
+    {
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.Parse(text.c_str()), tinyxml2::XML_SUCCESS) << text;
+        StudyDocument::readResultSet(document.RootElement(), result);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(StudyDocumentTest, TheSmallStudyIsWrittenAsTheGoldenDocument)
+{
+    TErgoStudy study;
+    fillSmallStudy(study);
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study));
+    EXPECT_EQ(readFileBytes(path()), goldenBytes("00000012.study"));
+}
+
+TEST_F(StudyDocumentTest, TheGoldenDocumentReadsBackWhole)
+{
+    writeBytes(path(), goldenBytes("00000012.study"));
+
+    TErgoStudy study;
+    ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study));
+    const TErgoProtocol& protocol = *study.getProtocol();
+    EXPECT_EQ(protocol.getType(), TErgoProtocol::TREADMILL);
+    EXPECT_STREQ(protocol.getName(), "Bruce modificado");
+    ASSERT_EQ(protocol.getStageCount(), 2);
+    EXPECT_DOUBLE_EQ(protocol.getStage(1).getDuration(), 183.4);
+    EXPECT_DOUBLE_EQ(protocol.getStage(1).getParameter("speed", "km/h"), 2.7);
+    EXPECT_STREQ(protocol.getStage(1).getComment(), "Primera etapa");
+    ASSERT_EQ(study.getRiskFactors().size(), 2u);
+    EXPECT_EQ(study.getRiskFactors()[0].name, "Hipertensión");
+    EXPECT_EQ(study.getRiskFactors()[1].comment, "Dejó");
+    TErgoResultSet& results = *study.getResultSet();
+    EXPECT_EQ(results.maxBpm().getValue(), 172.0);
+    // Six significant digits, as "%g" writes them.
+    EXPECT_EQ(results.maxMets().getValue(), 10.1235);
+    EXPECT_THAT(valuesOf(results.bpmPerStage()), ElementsAre(120.0, 130.0, 140.0));
+    EXPECT_THAT(valuesOf(results.stLevelPerStage(1)), ElementsAre(-0.05, 1.23457));
+    EXPECT_THAT(pointsOf(results.bpmTrend()), ElementsAre(std::pair(0.5, 88.0), std::pair(1.25, 91.5)));
+    EXPECT_THAT(valuesOf(results.dpPerStage()), IsEmpty());
+
+    Ergo::StudyData record;
+    ASSERT_TRUE(StudyDocument::loadStudyFile(path(), record));
+    EXPECT_EQ(record, smallStudyRecord());
+}
+
+TEST_F(StudyDocumentTest, ADocumentWrittenWithoutAStudyHoldsTheFieldsOnly)
+{
+    Ergo::StudyData created = smallStudyRecord();
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), created, nullptr));
+
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(loadXmlFile(path(), document).state, XmlFileState::Loaded);
+    EXPECT_EQ(document.RootElement()->FirstChildElement("protocol"), nullptr);
+    EXPECT_EQ(document.RootElement()->FirstChildElement("resultSet"), nullptr);
+    Ergo::StudyData record;
+    ASSERT_TRUE(StudyDocument::loadStudyFile(path(), record));
+    created.protocolType.clear();
+    EXPECT_EQ(record, created);
+}
+
+TEST_F(StudyDocumentTest, ResultElementsCarryTheNameFirstThenTheirNumbers)
+{
+    TValue value(0, "");
+    value.setValue(0.000123456789);
+    TValueArray array(0, "");
+    for (const double number : {120.0, 130.5, 1e7})
+        array.setValue(array.getCount(), number);
+    TEvent event(0, "");
+    event.set(12.5, 3.0, -1.0);
+    TEventList list(0, "");
+    list.addEvent(event);
+    event.set(20.0, 0.25, 7.0);
+    list.addEvent(event);
+    TTrend trend(0, "");
+    trend.add(1.0, 2.0);
+    const TTrend emptyTrend(0, "");
+
+    const struct {
+        const TResult& result;
+        const char* expected;
+    } cases[] = {
+        {value, "<valueResult name=\"R\" value=\"0.000123457\"/>"},
+        {array, "<valueArrayResult name=\"R\" count=\"3\"><values>120 130.5 1e+07 </values></valueArrayResult>"},
+        {event, "<eventResult name=\"R\" timestamp=\"20\" duration=\"0.25\" value=\"7\"/>"},
+        {list,
+         "<eventListResult name=\"R\" count=\"2\"><timestamps>12.5 20 </timestamps>"
+         "<durations>3 0.25 </durations><values>-1 7 </values></eventListResult>"},
+        {trend, "<trendResult name=\"R\" count=\"1\"><timestamps>1 </timestamps><values>2 </values></trendResult>"},
+        {emptyTrend, "<trendResult name=\"R\" count=\"0\"><timestamps></timestamps><values></values></trendResult>"},
+    };
+    for (const auto& writing : cases) {
+        tinyxml2::XMLDocument document;
+        tinyxml2::XMLElement* element = document.NewElement(StudyDocument::resultElementName(writing.result));
+        document.InsertEndChild(element);
+        element->SetAttribute("name", "R");
+        StudyDocument::writeResultSet(element, writing.result);
+        EXPECT_EQ(printed(element), writing.expected);
+    }
+}
+
+TEST_F(StudyDocumentTest, ValueArraysTakeTheirCountWithinBounds)
+{
+    const struct {
+        const char* element;
+        std::vector<double> expected;
+    } cases[] = {
+        {"<valueArrayResult count='3'><values>120 130 140 </values></valueArrayResult>", {120, 130, 140}},
+        // Elements the values lack read 0, as after a repaired cut.
+        {"<valueArrayResult count='5'><values>120 130 140</values></valueArrayResult>", {120, 130, 140, 0, 0}},
+        {"<valueArrayResult count='2'><values>120 130 140</values></valueArrayResult>", {120, 130}},
+        {"<valueArrayResult count='-4'><values>120 130 140</values></valueArrayResult>", {}},
+        {"<valueArrayResult count='x'><values>120</values></valueArrayResult>", {}},
+        {"<valueArrayResult><values>120</values></valueArrayResult>", {}},
+        {"<valueArrayResult count='2000000'><values>1 2 3</values></valueArrayResult>", {1, 2, 3}},
+        {"<valueArrayResult count='99999999999999'><values>1 2</values></valueArrayResult>", {1, 2}},
+    };
+    for (const auto& reading : cases) {
+        TValueArray array(0, "");
+        // What the array held before is replaced.
+        for (int i = 0; i < 8; ++i)
+            array.setValue(i, 9.0);
+        readElement(reading.element, array);
+        EXPECT_EQ(valuesOf(array), reading.expected) << reading.element;
+    }
+
+    TValueArray full(0, "");
+    readElement("<valueArrayResult count='1000000'><values>7</values></valueArrayResult>", full);
+    EXPECT_EQ(full.getCount(), StudyDocument::MAX_VALUE_ARRAY_COUNT);
+    EXPECT_EQ(full.getValue(0), 7.0);
+}
+
+TEST_F(StudyDocumentTest, EventListsAndTrendsTakeCompleteEntriesOfTheirCount)
+{
+    const struct {
+        const char* count;
+        const char* timestamps;
+        const char* durations;
+        const char* values;
+        std::size_t events;
+    } cases[] = {
+        {"3", "1 2 3", "10 20 30", "5 6 7", 3},
+        {"3", "1 2 3", "10 20", "5 6 7", 2},
+        {"3", "1 2 3", "10 20 30", "5", 1},
+        {"2", "1 2 3", "10 20 30", "5 6 7", 2},
+        {"2147483647", "1 2 3", "10 20 30", "5 6 7", 3},
+        {"-1", "1 2 3", "10 20 30", "5 6 7", 0},
+        {"3", "", "10 20 30", "5 6 7", 0},
+    };
+    for (const auto& reading : cases) {
+        TEventList list(0, "");
+        TEvent earlier(0, "");
+        list.addEvent(earlier);
+        readElement(std::string("<eventListResult count='") + reading.count + "'><timestamps>" + reading.timestamps +
+                        "</timestamps><durations>" + reading.durations + "</durations><values>" + reading.values +
+                        "</values></eventListResult>",
+                    list);
+        // Appended after what the list held.
+        ASSERT_EQ(list.getCount(), static_cast<int>(reading.events) + 1) << reading.durations << reading.values;
+        if (reading.events > 0) {
+            EXPECT_EQ(list.getEvent(1)->getTimestamp(), 1.0);
+            EXPECT_EQ(list.getEvent(1)->getDuration(), 10.0);
+            EXPECT_EQ(list.getEvent(1)->getValue(), 5.0);
+        }
+    }
+
+    TTrend trend(0, "");
+    trend.add(0.0, 1.0);
+    readElement("<trendResult count='2147483647'><timestamps>1 2 3</timestamps><values>4 5</values></trendResult>",
+                trend);
+    EXPECT_THAT(pointsOf(trend), ElementsAre(std::pair(0.0, 1.0), std::pair(1.0, 4.0), std::pair(2.0, 5.0)));
+
+    TEvent event(0, "");
+    readElement("<eventResult timestamp='1.5' value='abc'/>", event);
+    EXPECT_EQ(event.getTimestamp(), 1.5);
+    EXPECT_EQ(event.getDuration(), 0.0);
+    EXPECT_EQ(event.getValue(), 0.0);
+}
+
+TEST_F(StudyDocumentTest, ResultsOfOtherNamesOrKindsAreSkippedAndTheRestRead)
+{
+    writeBytes(path(), documentWithResults("<valueResult name='NO_SUCH_RESULT' value='1'/>"
+                                           "<trendResult name='MAX_BPM' count='1'><timestamps>1</timestamps>"
+                                           "<values>2</values></trendResult>"
+                                           "<valueResult name='BPM_TREND' value='3'/>"
+                                           "<valueResult name='MAX_SYS_BP' value='181'/>"
+                                           "<valueArrayResult name='BPM_PER_STAGE' count='3'>"
+                                           "<values>120 130 140 </values></valueArrayResult>"));
+    TErgoStudy study;
+    ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study));
+    TErgoResultSet& results = *study.getResultSet();
+    EXPECT_EQ(results.maxBpm().getValue(), 0.0);
+    EXPECT_EQ(results.bpmTrend().getCount(), 0);
+    EXPECT_EQ(results.maxSysBp().getValue(), 181.0);
+    EXPECT_THAT(valuesOf(results.bpmPerStage()), ElementsAre(120.0, 130.0, 140.0));
+    // A document without protocol and risk factors leaves the study's own.
+    EXPECT_EQ(study.getProtocol()->getStageCount(), 0);
+    EXPECT_THAT(study.getRiskFactors(), IsEmpty());
+}
+
+TEST_F(StudyDocumentTest, ADocumentCutInsideItsLastValuesIsMendedAndWrittenBack)
+{
+    const std::string whole = documentWithResults(
+        "<valueResult name='MAX_BPM' value='172'/>"
+        "<valueArrayResult name='BPM_PER_STAGE' count='5'><values>120 130 140 150 160 </values></valueArrayResult>");
+    const std::string cut = whole.substr(0, whole.find("150"));
+    writeBytes(path(), cut);
+
+    Ergo::StudyData record;
+    ASSERT_TRUE(StudyDocument::loadStudyFile(path(), record));
+    EXPECT_EQ(record.id, 12);
+    EXPECT_EQ(readFileBytes(path()), cut + "</values></valueArrayResult></resultSet></ergoStudy>");
+    EXPECT_THAT(TraceInTempFolder::tracedText(),
+                HasSubstr(": Error detected while parsing the study " + path() + ". Trying to fix the xml file."));
+
+    // Opening the study mends it the same way.
+    writeBytes(path(), cut);
+    TErgoStudy study;
+    ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study));
+    EXPECT_EQ(study.getResultSet()->maxBpm().getValue(), 172.0);
+    EXPECT_THAT(valuesOf(study.getResultSet()->bpmPerStage()), ElementsAre(120.0, 130.0, 140.0, 0.0, 0.0));
+}
+
+TEST_F(StudyDocumentTest, ADocumentCutElsewhereFailsAndStaysByteForByte)
+{
+    const std::string golden = goldenBytes("00000012.study");
+    for (const char* cutBefore : {"<riskFactorTable", "ionName>", "\"BPM_TREND\"", "</ergoStudy>"}) {
+        const std::string cut = golden.substr(0, golden.find(cutBefore));
+        writeBytes(path(), cut);
+        Ergo::StudyData record;
+        EXPECT_FALSE(StudyDocument::loadStudyFile(path(), record)) << cutBefore;
+        TErgoStudy study;
+        EXPECT_FALSE(StudyDocument::readStudyXml(path(), &study)) << cutBefore;
+        EXPECT_EQ(readFileBytes(path()), cut) << cutBefore;
+    }
+    const std::string traced = TraceInTempFolder::tracedText();
+    EXPECT_THAT(traced, HasSubstr(": Could not fix the study: " + path()));
+    EXPECT_THAT(traced, HasSubstr("Error while loading the study " + path() + "."));
+    EXPECT_THAT(traced, HasSubstr("Error while parsing the study " + path() + "."));
+}
+
+TEST_F(StudyDocumentTest, TruncatedDocumentsNeverCrashAndAreLeftAsTheyWereUnlessMended)
+{
+    const std::string golden = goldenBytes("00000012.study");
+    for (std::size_t length = 0; length < golden.size(); length += 7) {
+        const std::string cut = golden.substr(0, length);
+        writeBytes(path(), cut);
+        Ergo::StudyData record;
+        TErgoStudy study;
+        const bool loaded = StudyDocument::loadStudyFile(path(), record);
+        EXPECT_EQ(StudyDocument::readStudyXml(path(), &study), loaded) << length;
+        if (!loaded) {
+            EXPECT_EQ(readFileBytes(path()), cut) << length;
+        }
+    }
+}
+
+TEST_F(StudyDocumentTest, DamagedAndForeignDocumentsAreRefused)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"a NUL byte", documentWithResults("").insert(10, 1, '\0')},
+        {"no XML", "\x89PNG\r\n\x1a\n binary"},
+        {"another document", "<studyTable version='1'><study id='12'/></studyTable>"},
+        {"no element", "<!-- nothing -->"},
+    };
+    for (const auto& damaged : cases) {
+        writeBytes(path(), damaged.bytes);
+        Ergo::StudyData record;
+        TErgoStudy study;
+        EXPECT_FALSE(StudyDocument::loadStudyFile(path(), record)) << damaged.what;
+        EXPECT_FALSE(StudyDocument::readStudyXml(path(), &study)) << damaged.what;
+        EXPECT_EQ(readFileBytes(path()), damaged.bytes) << damaged.what;
+    }
+
+    Ergo::StudyData record;
+    TErgoStudy study;
+    EXPECT_FALSE(StudyDocument::loadStudyFile(path("00000013.study"), record));
+    std::filesystem::create_directory(path("00000014.study"));
+    EXPECT_FALSE(StudyDocument::readStudyXml(path("00000014.study"), &study));
+    writeBytes(path(), goldenBytes("00000012.study"));
+    EXPECT_FALSE(StudyDocument::readStudyXml(path(), nullptr));
+}
+
+TEST_F(StudyDocumentTest, AFailedSaveAnswersFalseKeepsTheOldDocumentAndWritesTheDump)
+{
+    const std::string old = goldenBytes("00000012.study");
+    writeBytes(path(), old);
+    // Each "&" takes five bytes in the document and one in the dump: a size
+    // limit with room for the trace and twice the comments fails the document only.
+    const std::size_t traced = TraceInTempFolder::tracedText().size();
+    Ergo::StudyData record = smallStudyRecord();
+    record.comments = std::string(std::max<std::size_t>(traced, 256 * 1024), '&');
+    const int code = runInChild([&] {
+        limitFileSize(traced + 2 * record.comments.size());
+        TErgoStudy study;
+        fillSmallStudy(study);
+        if (StudyDocument::writeStudyFile(path(), record, &study)) return 1;
+        const bool diagnosed =
+            TraceInTempFolder::tracedText().find(": Error while saving study: " + path()) != std::string::npos;
+        return diagnosed ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(readFileBytes(path()) == old);
+    const std::string dump = readFileBytes(path() + ".raw");
+    EXPECT_THAT(dump.substr(0, 22), Eq("study:  \r\n    id: 12\r\n"));
+    EXPECT_NE(dump.find("\r\n    comments:" + record.comments + "\r\n"), std::string::npos);
+    EXPECT_NE(dump.find("values:120 130 140 \r\n"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("00000012.study", "00000012.study.raw"));
+}
+
+TEST_F(StudyDocumentTest, StudiesComeFromTheStudyDocumentsInNameOrder)
+{
+    const auto study = [](int id, int patientId) {
+        Ergo::StudyData record = smallStudyRecord();
+        record.id = id;
+        record.patientId = patientId;
+        return record;
+    };
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path("00000003.study"), study(3, 3), nullptr));
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path("00000001.study"), study(1, 7), nullptr));
+    // Holding another number, it is listed as named, or its record would lead to another study's files.
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path("00000010.study"), study(4, 4), nullptr));
+    const std::string inValues =
+        documentWithResults("<valueArrayResult name='BPM_PER_STAGE' count='3'><values>120 130 </values>");
+    writeBytes(path("00000012.study"), inValues.substr(0, inValues.find("130")));
+    const std::string damaged = "<ergoStudy version='1' id='2'><patientId>2</pat";
+    writeBytes(path("00000002.study"), damaged);
+    std::filesystem::create_directory(path("00000011.study"));
+    for (const char* stray : {"00000004.study.tmp.AbC123", "00000005.study.damaged-20240101-000000", "0000006.study",
+                              "000000007.study", "abcdefgh.study", "00000008.STUDY", "00000009.ecg", "STUDIES"})
+        std::filesystem::copy_file(path("00000003.study"), path(stray));
+
+    std::vector<int> ids;
+    for (const Ergo::StudyData& listed : StudyDocument::studiesFromStudyFiles(folder.path())) {
+        ids.push_back(listed.id);
+        EXPECT_EQ(listed.patientId, listed.id);
+    }
+    EXPECT_THAT(ids, ElementsAre(1, 3, 10, 12));
+    EXPECT_EQ(readFileBytes(path("00000002.study")), damaged);
+
+    EXPECT_THROW(StudyDocument::studiesFromStudyFiles(folder.file("missing")), Exception);
+}
+
+}  // namespace
