@@ -149,8 +149,8 @@ bool isStudyNumber(int number)
 
 }  // namespace
 
-StudyPatientLists::StudyPatientLists(std::string dataFolder, std::shared_ptr<const TrazaClock> clock)
-    : dataFolder_(std::move(dataFolder)), clock_(std::move(clock))
+StudyPatientLists::StudyPatientLists(std::string dataFolder, Rebuilds rebuilds, std::shared_ptr<const TrazaClock> clock)
+    : dataFolder_(std::move(dataFolder)), rebuilds_(std::move(rebuilds)), clock_(std::move(clock))
 {
     readStudyList();
     readPatientList();
@@ -200,7 +200,7 @@ void StudyPatientLists::readStudyList()
     studies_.clear();
     if (!readEntries(listDocument(kStudiesFile), "Error while parsing the study list.", "study", readStudyFields,
                      studies_))
-        saveStudyList();
+        rebuildStudyList();
 }
 
 void StudyPatientLists::saveStudyList() const
@@ -226,7 +226,7 @@ void StudyPatientLists::readPatientList()
     patients_.clear();
     if (!readEntries(listDocument(kPatientsFile), "Error while parsing the patient list.", "patient", readPatientFields,
                      patients_))
-        savePatientList();
+        rebuildPatientList();
 }
 
 void StudyPatientLists::savePatientList() const
@@ -288,6 +288,14 @@ bool StudyPatientLists::hasStudy(int studyId) const
     return firstWithId(studies_, studyId) != studies_.end();
 }
 
+bool StudyPatientLists::findStudy(int studyId, Ergo::StudyData& out) const
+{
+    const auto found = firstWithId(studies_, studyId);
+    if (found == studies_.end()) return false;
+    out = *found;
+    return true;
+}
+
 void StudyPatientLists::addStudy(const Ergo::StudyData& study)
 {
     std::vector<Ergo::StudyData> changed = studies_;
@@ -314,6 +322,16 @@ void StudyPatientLists::removeStudy(int studyId)
     writeStudies(changed);
     studies_ = std::move(changed);
     if (index < nextStudy_) --nextStudy_;
+}
+
+void StudyPatientLists::rebuildStudyList()
+{
+    replaceStudies(rebuilds_.studies ? rebuilds_.studies() : std::vector<Ergo::StudyData>());
+}
+
+void StudyPatientLists::rebuildPatientList()
+{
+    replacePatients(rebuilds_.patients ? rebuilds_.patients() : std::vector<Ergo::PatientData>());
 }
 
 void StudyPatientLists::replaceStudies(std::vector<Ergo::StudyData> studies)

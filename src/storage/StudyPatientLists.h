@@ -5,7 +5,7 @@
 // and written back whole after every change.
 //
 // A list document that is missing, or damaged (kept aside and told by
-// TableDocument), gives an empty list, written at once. A failed save traces
+// TableDocument), is remade from the study files and written at once. A failed save traces
 // the list's diagnostic and throws the write's Exception; the list in memory
 // then stays as it was before the change.
 //
@@ -14,6 +14,7 @@
 // patient deleted between two steps does not make the walk skip or repeat one.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +28,17 @@
 
 class StudyPatientLists {
 public:
-    // dataFolder has no trailing "/". Reads both lists. The clock names the
-    // copy of a damaged list document.
-    explicit StudyPatientLists(std::string dataFolder,
+    // How the lists are remade from the study files; an empty function gives
+    // an empty list.
+    struct Rebuilds {
+        std::function<std::vector<Ergo::StudyData>()> studies;
+        std::function<std::vector<Ergo::PatientData>()> patients;
+    };
+
+    // dataFolder has no trailing "/". Reads both lists, remaking a list whose
+    // document is missing or damaged. The clock names the copy of a damaged
+    // list document.
+    explicit StudyPatientLists(std::string dataFolder, Rebuilds rebuilds = {},
                                std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
 
     // The study fields: attribute "id", then the children "patientId",
@@ -71,6 +80,8 @@ public:
     // record, added just before it), else newStudyId.
     int takeNumberForNewStudy();
     bool hasStudy(int studyId) const;
+    // False, out untouched, when no record has the number.
+    bool findStudy(int studyId, Ergo::StudyData& out) const;
     // Each saves "STUDIES"; on a failed save the list stays as it was.
     void addStudy(const Ergo::StudyData& study);
     // Replaces the first record with the study's number, if any.
@@ -78,6 +89,8 @@ public:
     // Removes the first record with the number, if any.
     void removeStudy(int studyId);
     // The lists remade from the study files; each saves its document.
+    void rebuildStudyList();
+    void rebuildPatientList();
     void replaceStudies(std::vector<Ergo::StudyData> studies);
     void replacePatients(std::vector<Ergo::PatientData> patients);
 
@@ -98,6 +111,7 @@ private:
     TableDocument listDocument(const char* file) const;
 
     std::string dataFolder_;
+    Rebuilds rebuilds_;
     std::shared_ptr<const TrazaClock> clock_;
     std::vector<Ergo::StudyData> studies_;
     std::vector<Ergo::PatientData> patients_;

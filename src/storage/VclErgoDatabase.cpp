@@ -7,11 +7,16 @@
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
+#include "signal/files/RawFileSignal.h"
 #include "storage/ColorTable.h"
+#include "storage/EcgHeader.h"
 #include "storage/ProtocolTable.h"
 #include "storage/ReferenceTables.h"
 #include "storage/SettingsStore.h"
+#include "storage/StudyDocument.h"
 #include "storage/StudyPatientLists.h"
+#include "storage/StudyStore.h"
+#include "storage/TempSignalFiles.h"
 #include "study/XmlFileErgoReportData.h"
 #include "trace/Traza.h"
 
@@ -42,7 +47,12 @@ TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock)
     : dataFolder(dataFolderBelow(getSpecialFolderPath(CSIDL_COMMON_APPDATA))), clock_(std::move(clock))
 {
     settings_ = std::make_unique<SettingsStore>();
-    lists_ = std::make_unique<StudyPatientLists>(dataFolder, clock_);
+    const std::string folder = dataFolder;
+    lists_ = std::make_unique<StudyPatientLists>(
+        dataFolder,
+        StudyPatientLists::Rebuilds{[folder] { return StudyDocument::studiesFromStudyFiles(folder); },
+                                    [folder] { return patientsFromEcgHeaders(folder); }},
+        clock_);
     protocols_ = std::make_unique<ProtocolTable>(dataFolder, clock_);
     protocols_->readProtocolTable();
     referenceTables_ = std::make_unique<ReferenceTables>(dataFolder, riskFactors, headings, acqTemplates, plans,
@@ -50,6 +60,8 @@ TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock)
     colors_ = std::make_unique<ColorTable>(dataFolder, clock_);
     colors_->readColorTable();
     readDefaultReportOptions();
+    studies_ = std::make_unique<StudyStore>(dataFolder, *this, *lists_, clock_);
+    tempSignalFiles_ = std::make_unique<TempSignalFiles>(dataFolder);
 }
 
 TVclErgoDatabase::~TVclErgoDatabase()
@@ -99,77 +111,88 @@ int TVclErgoDatabase::newStudyId() const
     return lists_->newStudyId();
 }
 
-// Studies, signal files and archives come with the study lifecycle.
-TErgoStudy* TVclErgoDatabase::createStudy(Ergo::StudyData&)
+TErgoStudy* TVclErgoDatabase::createStudy(Ergo::StudyData& data)
 {
-    notAvailableYet("createStudy");
+    return studies_->createStudy(data);
 }
 
-TErgoStudy* TVclErgoDatabase::openStudy(int)
+TErgoStudy* TVclErgoDatabase::openStudy(int studyId)
 {
-    notAvailableYet("openStudy");
+    return studies_->openStudy(studyId);
 }
 
-void TVclErgoDatabase::saveStudy(TErgoStudy*)
+bool TVclErgoDatabase::saveStudy(TErgoStudy* study)
 {
-    notAvailableYet("saveStudy");
+    return studies_->saveStudy(study);
 }
 
-void TVclErgoDatabase::closeStudy(TErgoStudy*)
+bool TVclErgoDatabase::closeStudy(TErgoStudy* study)
 {
-    notAvailableYet("closeStudy");
+    return studies_->closeStudy(study);
 }
 
-void TVclErgoDatabase::deleteStudy(int)
+void TVclErgoDatabase::deleteStudy(int studyId)
 {
-    notAvailableYet("deleteStudy");
+    studies_->deleteStudy(studyId);
 }
 
-bool TVclErgoDatabase::isStudyOpen(int)
+bool TVclErgoDatabase::isStudyOpen(int studyId)
 {
-    return false;
+    return studies_->isStudyOpen(studyId);
 }
 
-int TVclErgoDatabase::createTempSignalFile(TErgoStudy*)
+void TVclErgoDatabase::rebuildStudyList()
 {
-    notAvailableYet("createTempSignalFile");
+    lists_->rebuildStudyList();
 }
 
-TRawFileSignal<short>* TVclErgoDatabase::openSignalFile(int)
+void TVclErgoDatabase::rebuildPatientList()
 {
-    notAvailableYet("openSignalFile");
+    lists_->rebuildPatientList();
 }
 
-void TVclErgoDatabase::releaseSignal(TSignal*)
+int TVclErgoDatabase::createTempSignalFile(TErgoStudy* study)
 {
-    notAvailableYet("releaseSignal");
+    return tempSignalFiles_->createTempSignalFile(study);
 }
 
-int TVclErgoDatabase::deleteSignalFile(int)
+TRawFileSignal<short>* TVclErgoDatabase::openSignalFile(int fileNumber)
 {
-    notAvailableYet("deleteSignalFile");
+    return tempSignalFiles_->openSignalFile(fileNumber);
 }
 
-int TVclErgoDatabase::moveSignalFile(int, int)
+void TVclErgoDatabase::releaseSignal(TSignal* signal)
 {
-    notAvailableYet("moveSignalFile");
+    TempSignalFiles::releaseSignal(signal);
 }
 
-TSignal* TVclErgoDatabase::openStudySignal(const char*, const Ergo::StudyData&)
+int TVclErgoDatabase::deleteSignalFile(int fileNumber)
 {
-    notAvailableYet("openStudySignal");
+    return tempSignalFiles_->deleteSignalFile(fileNumber);
 }
 
-TRawFileBeatList* TVclErgoDatabase::openBeatList(TSignal*, const char*)
+int TVclErgoDatabase::moveSignalFile(int fromNumber, int toNumber)
 {
-    notAvailableYet("openBeatList");
+    return tempSignalFiles_->moveSignalFile(fromNumber, toNumber);
 }
 
-TRawFileBeatClassification* TVclErgoDatabase::openBeatClassification(TSignal*, TRawFileBeatList*, const char*)
+TSignal* TVclErgoDatabase::openStudySignal(const char* path, const Ergo::StudyData& data)
 {
-    notAvailableYet("openBeatClassification");
+    return studies_->openStudySignal(path, data);
 }
 
+TRawFileBeatList* TVclErgoDatabase::openBeatList(TSignal* signal, const char* path)
+{
+    return studies_->openBeatList(signal, path);
+}
+
+TRawFileBeatClassification* TVclErgoDatabase::openBeatClassification(TSignal* signal, TRawFileBeatList* beats,
+                                                                     const char* path)
+{
+    return studies_->openBeatClassification(signal, beats, path);
+}
+
+// Archives come with their own issue.
 void TVclErgoDatabase::exportArchive(const StringList&, const char*)
 {
     notAvailableYet("exportArchive");

@@ -6,6 +6,9 @@
 // built, answers the interface by handing each operation to its keeper, and
 // keeps the default report options that a new study starts from.
 //
+// The studies themselves, with their seven files each, are kept by
+// StudyStore, the signal files of no study by TempSignalFiles.
+//
 // Every table document that cannot be parsed is kept aside, traced and told
 // before anything is written over it; a failed save of a table is traced and
 // raised with the tables in memory unchanged. Main thread only.
@@ -21,6 +24,8 @@ class ProtocolTable;
 class ReferenceTables;
 class SettingsStore;
 class StudyPatientLists;
+class StudyStore;
+class TempSignalFiles;
 class TXmlFileErgoReportData;
 
 class TVclErgoDatabase : public TErgoDatabase {
@@ -37,11 +42,13 @@ public:
 
     TErgoStudy* createStudy(Ergo::StudyData& data) override;
     TErgoStudy* openStudy(int studyId) override;
-    void saveStudy(TErgoStudy* study) override;
-    void closeStudy(TErgoStudy* study) override;
+    bool saveStudy(TErgoStudy* study) override;
+    bool closeStudy(TErgoStudy* study) override;
     void deleteStudy(int studyId) override;
     bool isStudyOpen(int studyId) override;
     void resetDefaultReportOptions() override;
+    void rebuildStudyList() override;
+    void rebuildPatientList() override;
     bool getFirstStudy(Ergo::StudyData& out) override;
     bool getNextStudy(Ergo::StudyData& out) override;
     int createTempSignalFile(TErgoStudy* study) override;
@@ -106,4 +113,6 @@ private:
     std::unique_ptr<ReferenceTables> referenceTables_;
     std::unique_ptr<ColorTable> colors_;
     std::unique_ptr<TXmlFileErgoReportData> defaultReportOptions_;
+    std::unique_ptr<StudyStore> studies_;
+    std::unique_ptr<TempSignalFiles> tempSignalFiles_;
 };

@@ -38,8 +38,11 @@ public:
     virtual TErgoStudy* createStudy(Ergo::StudyData& data) = 0;
     // Null when the number is not in the study list.
     virtual TErgoStudy* openStudy(int studyId) = 0;
-    virtual void saveStudy(TErgoStudy* study) = 0;
-    virtual void closeStudy(TErgoStudy* study) = 0;
+    // False when something could not be written (traced); the study stays
+    // as it is in memory.
+    virtual bool saveStudy(TErgoStudy* study) = 0;
+    // False when the study was not open here or its last writes failed.
+    virtual bool closeStudy(TErgoStudy* study) = 0;
     virtual void deleteStudy(int studyId) = 0;
     virtual bool isStudyOpen(int studyId) = 0;
     virtual void resetDefaultReportOptions();

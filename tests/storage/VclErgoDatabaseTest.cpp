@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <set>
 
+#include "classification/ClassificationSupport.h"
 #include "platform/Exception.h"
 #include "platform/ScopedEnvironment.h"
 #include "signal/TraceInTempFolder.h"
 #include "storage/StorageSupport.h"
 #include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
 
@@ -168,13 +170,45 @@ TEST_F(VclErgoDatabaseTest, AnUnreadableRegistryGivesTheDefaultsAndRefusesWrites
     EXPECT_THROW(database->writeConfig("filter/lineNotchType", "60hz"), Exception);
 }
 
-TEST_F(VclErgoDatabaseTest, TheStudyOperationsSayTheyAreNotAvailableYet)
+// A missing or damaged list is remade from the study documents and the signal files' headers.
+TEST_F(VclErgoDatabaseTest, ListsThatAreMissingOrDamagedAreRebuiltFromTheStudyFiles)
 {
+    installBasicTypeLabels();
+    {
+        auto database = open();
+        Ergo::PatientData patient;
+        patient.name = "Ana";
+        database->addPatient(patient);
+        Ergo::StudyData data;
+        data.status = TErgoStudy::PROCESSED_STUDY;
+        data.ECGChannels = "13";
+        data.ECGSamplingRate = "1000";
+        data.ECGResolution = "12";
+        data.conclusion = "normal";
+        TErgoStudy* study = database->createStudy(data);
+        ASSERT_TRUE(database->closeStudy(study));
+    }
+    std::filesystem::remove(dataFile("STUDIES"));
+    writeBytes(dataFile("PATIENTS"), "<patientTable><patient id='1'>");
+
     auto database = open();
     Ergo::StudyData study;
-    EXPECT_THROW(database->createStudy(study), Exception);
-    EXPECT_THROW(database->openStudy(1), Exception);
-    EXPECT_FALSE(database->isStudyOpen(1));
+    ASSERT_TRUE(database->getFirstStudy(study));
+    EXPECT_EQ(study.id, 1);
+    EXPECT_EQ(study.patientId, 1);
+    EXPECT_EQ(study.conclusion, "normal");
+    Ergo::PatientData patient;
+    ASSERT_TRUE(database->findPatient(1, patient));
+    EXPECT_EQ(patient.name, "Ana");
+    EXPECT_EQ(notices_.messages.size(), 1u) << "the damaged patient list is told";
+    EXPECT_TRUE(std::filesystem::exists(dataFile("PATIENTS.damaged-20240305-090503")));
+}
+
+TEST_F(VclErgoDatabaseTest, TheArchiveOperationsSayTheyAreNotAvailableYet)
+{
+    auto database = open();
+    EXPECT_THROW(database->importArchive("x.zip"), Exception);
+    EXPECT_THROW(database->exportArchive(StringList(), "x.zip"), Exception);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ class PureOnlyDatabase : public TErgoDatabase {
 public:
     MOCK_METHOD(TErgoStudy*, createStudy, (Ergo::StudyData&), (override));
     MOCK_METHOD(TErgoStudy*, openStudy, (int), (override));
-    MOCK_METHOD(void, saveStudy, (TErgoStudy*), (override));
-    MOCK_METHOD(void, closeStudy, (TErgoStudy*), (override));
+    MOCK_METHOD(bool, saveStudy, (TErgoStudy*), (override));
+    MOCK_METHOD(bool, closeStudy, (TErgoStudy*), (override));
     MOCK_METHOD(void, deleteStudy, (int), (override));
     MOCK_METHOD(bool, isStudyOpen, (int), (override));
     MOCK_METHOD(bool, getFirstStudy, (Ergo::StudyData&), (override));

@@ -1,0 +1,93 @@
+#pragma once
+// The studies of the data folder: how a study is made, opened, saved, closed
+// and deleted with its seven files ("%08d" and ".study", ".ecg", ".beats",
+// ".class", ".averages", ".events", ".report"), and the parts of every open
+// study, which this store owns until the study is closed.
+//
+// What a save covered survives a crash: the document and the lists are
+// written whole or not at all, and the growing files (signal, beats, averages)
+// are flushed and the classification and events written at every save.
+// Nothing that holds data is emptied by an open: a study whose document does
+// not load, or whose status is unknown, or a new study whose signal already
+// holds samples, is never opened as a new one. Main thread only.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "study/ErgoRecords.h"
+#include "trace/TrazaClock.h"
+
+class StudyPatientLists;
+class TErgoAnalysis;
+class TErgoDatabase;
+class TErgoStudy;
+class TRawFileBeatClassification;
+class TRawFileBeatList;
+class TSignal;
+class TXmlFileErgoEventList;
+class TXmlFileErgoReportData;
+template <typename T>
+class TRawFileSignal;
+
+class StudyStore {
+public:
+    // The database gives the settings, the default report options and the
+    // risk-factor table; the lists are the database's too. Both outlive the store.
+    StudyStore(std::string dataFolder, TErgoDatabase& database, StudyPatientLists& lists,
+               std::shared_ptr<const TrazaClock> clock);
+    // The studies still open are released without being saved.
+    ~StudyStore();
+    StudyStore(const StudyStore&) = delete;
+    StudyStore& operator=(const StudyStore&) = delete;
+
+    // "<data folder>/%08d<extension>".
+    std::string studyFilePath(int number, const char* extension) const;
+
+    // Makes the study of the number that the patient added for it was given
+    // (or a new number), writes data's number back, and creates its seven
+    // files. Throws Exception when a study record or file already holds the
+    // number, or when a file cannot be made; the files it made are then
+    // removed and the list is unchanged.
+    TErgoStudy* createStudy(Ergo::StudyData& data);
+    // Null when the number is not in the study list. Throws Exception, every
+    // file left as it was, when the study is open already or its document
+    // does not load whole, and when a part cannot be opened.
+    TErgoStudy* openStudy(int studyId);
+    // False, traced, when the document, the header, a flush, the classes, the
+    // events or a list could not be written.
+    bool saveStudy(TErgoStudy* study);
+    // Writes the events and the classes, then releases every part and the
+    // study. False when the study is not open here or a write failed.
+    bool closeStudy(TErgoStudy* study);
+    // Deletes the files of a study that is not open and its list record;
+    // never throws: what cannot be deleted is traced.
+    void deleteStudy(int studyId);
+    bool isStudyOpen(int studyId) const;
+
+    // A study's files opened on their own (the signal laid out as data says,
+    // its first channels named after the leads); the caller owns them.
+    TRawFileSignal<short>* openStudySignal(const char* path, const Ergo::StudyData& data) const;
+    TRawFileBeatList* openBeatList(TSignal* signal, const char* path) const;
+    TRawFileBeatClassification* openBeatClassification(TSignal* signal, TRawFileBeatList* beats,
+                                                       const char* path) const;
+
+private:
+    struct OpenStudy;
+
+    TErgoStudy* adopt(std::unique_ptr<OpenStudy> open);
+    // Opens (processed) or makes anew the files derived from the signal.
+    void openParts(OpenStudy& open, bool processed);
+    void fillInfo(TErgoStudy& study, const Ergo::StudyData& record, const Ergo::PatientData& patient) const;
+    Ergo::PatientData patientOf(int studyId) const;
+    Ergo::StudyData recordOf(TErgoStudy& study) const;
+    bool writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) const;
+    OpenStudy* find(const TErgoStudy* study) const;
+
+    std::string dataFolder_;
+    TErgoDatabase& database_;
+    StudyPatientLists& lists_;
+    std::shared_ptr<const TrazaClock> clock_;
+    std::vector<std::unique_ptr<OpenStudy>> open_;
+};

@@ -1,0 +1,313 @@
+#include "storage/StudyStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "classification/ClassificationSupport.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "platform/ChildProcess.h"
+#include "platform/Exception.h"
+#include "platform/ScopedEnvironment.h"
+#include "signal/TraceInTempFolder.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
+#include "signal/files/RawFileSignal.h"
+#include "storage/StorageSupport.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoReportData.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "support/FakeTrazaClock.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// A study of the database on a new user's machine, as the main window makes one.
+class StudyStoreTest : public ::testing::Test, protected BasicTypeLabelsInstalled {
+protected:
+    StudyStoreTest()
+    {
+        environment_.set("OSTRELINE_COMMON_APPDATA", home_.path() + "/");
+        environment_.set("OSTRELINE_REGISTRY", home_.file("registry.ini"));
+        database_ = std::make_unique<TVclErgoDatabase>(clock_);
+    }
+
+    static Ergo::StudyData studyData(int status = TErgoStudy::PROCESSED_STUDY)
+    {
+        Ergo::StudyData data;
+        data.status = status;
+        data.studyDateTime = "20241112093000";
+        data.recordingDateTime = "20241112093512";
+        data.ECGChannels = "13";
+        data.ECGSamplingRate = "1000";
+        data.ECGResolution = "12";
+        data.ECGGainMin = "-5.00";
+        data.ECGGainMax = "5.00";
+        data.patientWeight = "70";
+        data.conclusion = "Prueba negativa";
+        data.protocolType = "TREADMILL";
+        return data;
+    }
+
+    // The patient first, then the study, as the main window does.
+    TErgoStudy* newStudy(int status = TErgoStudy::PROCESSED_STUDY)
+    {
+        Ergo::PatientData patient;
+        patient.name = "Ana";
+        patient.city = "Córdoba";
+        database_->addPatient(patient);
+        Ergo::StudyData data = studyData(status);
+        return database_->createStudy(data);
+    }
+
+    std::string file(int number, const char* extension) const
+    {
+        return dataFolder_ + "/" + std::string(8 - std::to_string(number).size(), '0') + std::to_string(number) +
+               extension;
+    }
+
+    std::set<std::string> dataFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static void appendSeconds(TSignal& signal, double seconds)
+    {
+        const int count = static_cast<int>(seconds * signal.getSampleRate());
+        std::vector<short> samples(static_cast<std::size_t>(count), 100);
+        std::vector<const short*> channels(static_cast<std::size_t>(signal.getChannelCount()), samples.data());
+        signal.appendChannelData(channels.data(), count);
+    }
+
+    static void addBeat(TErgoStudy& study, double time)
+    {
+        TBeat beat(study.getBeatList()->getCount(), study.getSignal());
+        beat.setTime(time);
+        beat.setValid(true);
+        study.getBeatList()->addBeat(beat);
+        study.getBeatClassification()->getUnclassifiedClass()->addBeat(beat.getId());
+    }
+
+    TempFolder home_;
+    ScopedEnvironment environment_;
+    const std::string dataFolder_ = home_.path() + "/Ulvetta/OstrelineZurozidavo";
+    std::shared_ptr<FakeTrazaClock> clock_ = std::make_shared<FakeTrazaClock>();
+    RecordingNotifier notices_;
+    std::unique_ptr<TVclErgoDatabase> database_;
+};
+
+TEST_F(StudyStoreTest, ANewStudyHasItsSevenFilesAndItsPatientsNumber)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getId(), 1);
+    EXPECT_EQ(study->getPatientId(), 1);
+    for (const char* extension : {".study", ".ecg", ".beats", ".class", ".averages", ".events", ".report"})
+        EXPECT_TRUE(std::filesystem::exists(file(1, extension))) << extension;
+    EXPECT_TRUE(database_->isStudyOpen(1));
+    EXPECT_STREQ(study->getInfo("patient/city"), "Córdoba");
+    EXPECT_STREQ(study->getInfo("conclusion"), "Prueba negativa");
+    EXPECT_EQ(study->getRiskFactors().size(), 16u);
+    EXPECT_NE(study->getAnalysis("PVC"), nullptr);
+    EXPECT_STREQ(study->getReportData()->getOption("printLead(12)"), "true");
+    EXPECT_EQ(study->getSignal()->getChannelCount(), 13);
+
+    Ergo::StudyData listed;
+    ASSERT_TRUE(database_->getFirstStudy(listed));
+    EXPECT_EQ(listed.id, 1);
+    EXPECT_EQ(listed.conclusion, "Prueba negativa");
+}
+
+TEST_F(StudyStoreTest, WhatASaveCoveredComesBackWhenTheStudyIsOpenedAgain)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 3.0);
+    addBeat(*study, 0.5);
+    addBeat(*study, 1.3);
+    study->getResultSet()->bpmTrend().add(0.5, 75);
+    study->getProtocol()->insertStage(0).setDuration(120);
+    study->getEventList()->addEvent()->setDescription("Fin de etapa");
+    study->setInfo("patient/city", "Rosario");
+    study->getSignal()->setHeartAxis("60");
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    EXPECT_FALSE(database_->isStudyOpen(1));
+
+    study = database_->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getSignal()->getSampleCount(), 3000);
+    EXPECT_EQ(study->getBeatList()->getCount(), 2);
+    EXPECT_EQ(study->getBeatClassification()->getUnclassifiedClass()->getBeatCount(), 2);
+    EXPECT_EQ(study->getResultSet()->bpmTrend().getCount(), 1);
+    EXPECT_EQ(study->getProtocol()->getStageCount(), 1);
+    ASSERT_EQ(study->getEventList()->getCount(), 1);
+    EXPECT_STREQ(study->getEventList()->getEvent(0)->getDescription(), "Fin de etapa");
+    EXPECT_STREQ(study->getInfo("patient/city"), "Rosario");
+    EXPECT_STREQ(study->getSignal()->getHeartAxis(), "60");
+    Ergo::PatientData patient;
+    ASSERT_TRUE(database_->findPatient(1, patient));
+    EXPECT_EQ(patient.city, "Rosario");
+}
+
+TEST_F(StudyStoreTest, OpeningByStatusKeepsWhatHoldsData)
+{
+    struct Case {
+        int status;
+        int samplesAfterOpen;
+        int beatsAfterOpen;
+    };
+    // New: a signal that holds samples is never emptied (opened as processed).
+    // Acquired: the signal stays, the derived files are made anew. Unknown: as processed.
+    const Case cases[] = {{TErgoStudy::NEW_STUDY, 2000, 1},
+                          {TErgoStudy::ACQUIRED_STUDY, 2000, 0},
+                          {TErgoStudy::PROCESSED_STUDY, 2000, 1},
+                          {-1, 2000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        TErgoStudy* study = newStudy(c.status);
+        const int number = study->getId();
+        appendSeconds(*study->getSignal(), 2.0);
+        addBeat(*study, 0.5);
+        study->setStatus(c.status);
+        ASSERT_TRUE(database_->saveStudy(study));
+        ASSERT_TRUE(database_->closeStudy(study));
+
+        study = database_->openStudy(number);
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->getSignal()->getSampleCount(), c.samplesAfterOpen);
+        EXPECT_EQ(study->getBeatList()->getCount(), c.beatsAfterOpen);
+        ASSERT_TRUE(database_->closeStudy(study));
+    }
+}
+
+TEST_F(StudyStoreTest, AStudyWhoseDocumentDoesNotLoadIsNotOpenedAndNoFileChanges)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 1.0);
+    addBeat(*study, 0.5);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    writeBytes(file(1, ".study"), "<ergoStudy version='1' id='1'><patientId>1</pat");
+    std::map<std::string, std::string> before;
+    for (const std::string& name : dataFiles())
+        before[name] = readFileBytes(dataFolder_ + "/" + name);
+
+    try {
+        database_->openStudy(1);
+        FAIL() << "a study with a damaged document was opened";
+    } catch (const Exception& failure) {
+        EXPECT_THAT(failure.message(), HasSubstr("No se pudo abrir el estudio 1"));
+    }
+    EXPECT_FALSE(database_->isStudyOpen(1));
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(readFileBytes(dataFolder_ + "/" + name), bytes) << name;
+}
+
+TEST_F(StudyStoreTest, AnOpenStudyIsNeitherOpenedTwiceNorDeleted)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_TRUE(database_->saveStudy(study));
+    EXPECT_THROW(database_->openStudy(1), Exception);
+    database_->deleteStudy(1);
+    EXPECT_TRUE(std::filesystem::exists(file(1, ".ecg")));
+
+    TErgoStudy stranger;
+    EXPECT_FALSE(database_->closeStudy(&stranger));
+    EXPECT_TRUE(database_->closeStudy(study));
+    database_->deleteStudy(1);
+    EXPECT_FALSE(std::filesystem::exists(file(1, ".ecg")));
+    Ergo::StudyData listed;
+    EXPECT_FALSE(database_->getFirstStudy(listed));
+    EXPECT_EQ(database_->openStudy(1), nullptr);
+}
+
+TEST_F(StudyStoreTest, NumbersStepPastDeletedAndStrayStudiesAndAFailedCreateLeavesNothing)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_TRUE(database_->closeStudy(study));
+    database_->deleteStudy(1);
+    writeBytes(file(2, ".study"), "stray");
+    study = newStudy();
+    EXPECT_EQ(study->getId(), 3) << "patient 1 is still listed, a stray study document holds 2";
+    ASSERT_TRUE(database_->closeStudy(study));
+
+    // Another study's file under the next number is never emptied.
+    writeBytes(file(4, ".class"), "someone else's classes");
+    Ergo::PatientData patient;
+    database_->addPatient(patient);
+    EXPECT_EQ(patient.id, 5) << "a stray class file holds 4";
+    writeBytes(file(5, ".class"), "someone else's classes");
+    Ergo::StudyData data = studyData();
+    EXPECT_THROW(database_->createStudy(data), Exception);
+    EXPECT_EQ(readFileBytes(file(5, ".class")), "someone else's classes");
+
+    // A study that cannot be made whole leaves no file and no record behind.
+    const int code = runInChild([&] {
+        Ergo::PatientData another;
+        database_->addPatient(another);
+        limitFileSize(3000);  // the signal file's header does not fit
+        Ergo::StudyData failing = studyData();
+        try {
+            database_->createStudy(failing);
+        } catch (const Exception&) {
+            return another.id;
+        }
+        return 0;
+    });
+    ASSERT_EQ(code, 6);
+    for (const char* extension : {".study", ".ecg", ".beats", ".class", ".averages", ".events", ".report"})
+        EXPECT_FALSE(std::filesystem::exists(file(6, extension))) << extension;
+    Ergo::StudyData listed;
+    ASSERT_TRUE(database_->getFirstStudy(listed));
+    EXPECT_EQ(listed.id, 3);
+    EXPECT_FALSE(database_->getNextStudy(listed));
+}
+
+TEST_F(StudyStoreTest, AProcessedStudyMissingDerivedFilesOpensWithThemMadeEmpty)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 1.0);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    for (const char* extension : {".beats", ".class", ".averages", ".events", ".report"})
+        std::filesystem::remove(file(1, extension));
+    study = database_->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getBeatList()->getCount(), 0);
+    EXPECT_EQ(study->getSignal()->getSampleCount(), 1000);
+    ASSERT_TRUE(database_->closeStudy(study));
+
+    std::filesystem::remove(file(1, ".ecg"));
+    EXPECT_THROW(database_->openStudy(1), Exception);
+}
+
+TEST_F(StudyStoreTest, TheStoredAveragesAreFilteredAndCutWhenAStudyIsOpened)
+{
+    TErgoStudy* study = newStudy();
+    for (int stage = 0; stage < 5; ++stage)
+        study->getProtocol()->insertStage(stage);
+    appendSeconds(*study->getAverages(), 19.0);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+
+    study = database_->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_TRUE(study->averagesFiltered);
+    EXPECT_EQ(study->getAverages()->getSampleCount(), 4000);
+    EXPECT_EQ(std::filesystem::file_size(file(1, ".averages")), 19000u * 13 * 2) << "the file stays as it is";
+}
+
+}  // namespace
