@@ -3,6 +3,7 @@
 #include "platform/Saturate.h"
 
 #include <locale.h>
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -37,6 +38,55 @@ locale_t cLocale()
     return locale;
 }
 
+// "%g" of the values files mostly hold, 0.0001 <= |value| < 1e6 (fixed
+// notation), at a fraction of the exact conversion's cost: a study save
+// writes a quarter of a million of them. The value times an exact power of
+// ten gives its six digits; that product, below 2^20, is off the exact one by
+// at most 2^-34, far less than the margin kept around the half-way points,
+// so it rounds as the exact value does. Writes the text at out (at most 14
+// characters) and answers its end; null, for the exact conversion, outside
+// that range and near a half-way point.
+char* sixDigitFixed(double value, char* out)
+{
+    constexpr double kPowersOfTen[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+    constexpr double kScales[] = {1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1e0};
+    constexpr double kHalfWayMargin = 1e-6;
+    const double magnitude = std::fabs(value);
+    // Each power below 1 is stored a little above its decimal value, so the comparison is exact.
+    if (!(magnitude >= kPowersOfTen[0] && magnitude < 1e6)) return nullptr;
+    int exponent = 9;
+    while (magnitude < kPowersOfTen[exponent])
+        --exponent;
+    const double scaled = magnitude * kScales[exponent];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < kHalfWayMargin) return nullptr;
+    auto digits = static_cast<std::int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    exponent -= 4;  // the decimal exponent of the leading digit
+    if (digits == 1000000) {
+        if (exponent == 5) return nullptr;  // rounds up to 1e+06
+        digits = 100000;
+        ++exponent;
+    }
+    char six[8];
+    std::to_chars(six, six + sizeof six, digits);
+    const int integerDigits = std::max(exponent + 1, 0);
+    int significant = 6;
+    while (significant > std::max(integerDigits, 1) && six[significant - 1] == '0')
+        --significant;
+    if (value < 0) *out++ = '-';
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -exponent - 1, '0');
+        return std::copy_n(six, significant, out);
+    }
+    out = std::copy_n(six, integerDigits, out);
+    if (significant == integerDigits) return out;
+    *out++ = '.';
+    return std::copy(six + integerDigits, six + significant, out);
+}
+
 }  // namespace
 
 std::string formatDouble(double value)
@@ -65,8 +115,9 @@ std::string formatInt(std::int64_t value)
 std::string formatG(double value)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
+    char* end = sixDigitFixed(value, buffer);
+    if (end == nullptr) end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
+    return std::string(buffer, end);
 }
 
 double decimalValue(std::string_view text)

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/CommaLocale.h"
 
@@ -154,6 +156,37 @@ TEST(NumberTextTest, FormatGIsPrintfG)
         EXPECT_EQ(formatG(value), formatC("%g", value)) << value;
     EXPECT_EQ(formatG(1234.5678), "1234.57");
     EXPECT_EQ(formatG(1e6), "1e+06");
+}
+
+// Study values are formatted by a fast path that must round exactly as printf
+// does: values of every magnitude around the fixed-notation range, decimals
+// of seven digits (the half-way points of six) and their neighbours, and
+// the exact binary half-way points.
+TEST(NumberTextTest, FormatGIsPrintfGOverManyValues)
+{
+    std::mt19937_64 generator(20241112);
+    std::uniform_real_distribution<double> logMagnitude(-6.0, 8.0);
+    std::uniform_int_distribution<std::int64_t> sevenDigits(1000000, 9999999);
+    std::uniform_int_distribution<int> exponent(-11, 0);
+    std::vector<double> values;
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(std::pow(10.0, logMagnitude(generator)));
+        const double decimal = static_cast<double>(sevenDigits(generator)) * std::pow(10.0, exponent(generator));
+        values.push_back(decimal);
+        values.push_back(std::nextafter(decimal, 0.0));
+        values.push_back(std::nextafter(decimal, 1e9));
+        values.push_back(static_cast<double>(sevenDigits(generator) | 1) / 2.0 / std::pow(2.0, exponent(generator)));
+    }
+    for (const double power : {1e-5, 1e-4, 1e-3, 0.01, 0.1, 1.0, 10.0, 1e5, 1e6})
+        for (const double near : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e9), power * 9.999995,
+                                  power * 9.9999949, power * 9.9999951})
+            values.push_back(near);
+    int differences = 0;
+    for (const double value : values)
+        for (const double signedValue : {value, -value})
+            if (formatG(signedValue) != formatC("%g", signedValue) && ++differences <= 10)
+                ADD_FAILURE() << formatC("%.17g", signedValue) << ": " << formatG(signedValue);
+    EXPECT_EQ(differences, 0);
 }
 
 // What the C library's atof and atoi read, except that the integer saturates.
