@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace encoding {
@@ -79,6 +80,23 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& code
     return length;
 }
 
+// Where the run of ASCII bytes starting at `from` ends, the same bytes in both
+// encodings. Documents are mostly ASCII (a study holds megabytes of numbers),
+// so runs are looked for eight bytes at a time and copied whole.
+std::size_t asciiRunEnd(std::string_view text, std::size_t from)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t eight = 0;
+    while (from + sizeof eight <= text.size()) {
+        std::memcpy(&eight, text.data() + from, sizeof eight);
+        if ((eight & kHighBits) != 0) break;
+        from += sizeof eight;
+    }
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80)
+        ++from;
+    return from;
+}
+
 }  // namespace
 
 std::string utf8ToCp1252(std::string_view utf8, Unrepresentable policy)
@@ -86,12 +104,10 @@ std::string utf8ToCp1252(std::string_view utf8, Unrepresentable policy)
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
+        const std::size_t runEnd = asciiRunEnd(utf8, i);
+        out.append(utf8, i, runEnd - i);
+        i = runEnd;
+        if (i == utf8.size()) break;
         std::uint32_t codePoint = 0;
         const std::size_t length = decodeUtf8(utf8, i, codePoint);
         if (length == 0) {
@@ -114,12 +130,12 @@ std::string cp1252ToUtf8(std::string_view cp1252)
 {
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 8);
-    for (const char c : cp1252) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out.push_back(c);
-        else
-            appendUtf8(out, kUpperHalf[b - 0x80]);
+    for (std::size_t i = 0; i < cp1252.size(); ++i) {
+        const std::size_t runEnd = asciiRunEnd(cp1252, i);
+        out.append(cp1252, i, runEnd - i);
+        i = runEnd;
+        if (i == cp1252.size()) break;
+        appendUtf8(out, kUpperHalf[static_cast<unsigned char>(cp1252[i]) - 0x80]);
     }
     return out;
 }

@@ -231,6 +231,23 @@ TEST(EncodingTest, InvalidUtf8BecomesQuestionMarks)
     }
 }
 
+// ASCII runs are copied in blocks: a character beyond ASCII, or an invalid
+// byte, anywhere in or after a long run converts as it does alone.
+TEST(EncodingTest, LongTextsConvertAsTheirCharactersDo)
+{
+    for (std::size_t before = 0; before < 20; ++before) {
+        for (std::size_t after = 0; after < 20; ++after) {
+            const std::string left = std::string(before, '7') + "<v>";
+            const std::string right = "</v>" + std::string(after, ' ');
+            const std::string utf8 = left + "ñ" + right + "€" + left;
+            const std::string cp1252 = left + "\xF1" + right + "\x80" + left;
+            EXPECT_EQ(utf8ToCp1252(utf8), cp1252) << before << " " << after;
+            EXPECT_EQ(utf8ToCp1252(utf8 + "\xF1" + right), cp1252 + "?" + right) << before << " " << after;
+            EXPECT_EQ(cp1252ToUtf8(cp1252), utf8) << before << " " << after;
+        }
+    }
+}
+
 TEST(EncodingTest, ConvertersMayBeUsedFromSeveralThreads)
 {
     const std::string bytes = allBytes();
