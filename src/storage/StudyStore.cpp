@@ -380,13 +380,18 @@ bool StudyStore::saveStudy(TErgoStudy* study)
         saved = false;
     }
     try {
-        lists_.updateStudy(record);
-        Ergo::PatientData patient;
-        patient.id = record.id;
-        lists_.findPatient(record.id, patient);
+        // A list in memory is what its document holds (it changes only once
+        // written), and writing 500 records at every stage change costs more
+        // than the rest of the save: a list is written when the save changes it.
+        Ergo::StudyData listedStudy;
+        if (!lists_.findStudy(record.id, listedStudy) || listedStudy != record) lists_.updateStudy(record);
+        Ergo::PatientData listedPatient;
+        listedPatient.id = record.id;
+        const bool patientListed = lists_.findPatient(record.id, listedPatient);
+        Ergo::PatientData patient = listedPatient;
         for (const PatientText& text : kPatientTexts)
             patient.*text.field = study->getInfo(text.infoKey);
-        lists_.updatePatient(patient);
+        if (!patientListed || patient != listedPatient) lists_.updatePatient(patient);
     } catch (const Exception& failure) {
         trace(failure.message());
         saved = false;

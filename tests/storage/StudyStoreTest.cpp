@@ -162,6 +162,20 @@ TEST_F(StudyStoreTest, WhatASaveCoveredComesBackWhenTheStudyIsOpenedAgain)
     EXPECT_EQ(patient.city, "Rosario");
 }
 
+// A save writes a list only when it changes the list's record of the study or its patient.
+TEST_F(StudyStoreTest, TheListsOnDiskFollowASaveThatChangesTheirRecords)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_TRUE(database_->saveStudy(study));
+    study->setInfo("conclusion", "Isquemia inducible");
+    study->setInfo("patient/city", "Salta");
+    ASSERT_TRUE(database_->saveStudy(study));
+    EXPECT_THAT(readFileBytes(dataFolder_ + "/STUDIES"), HasSubstr("Isquemia inducible"));
+    EXPECT_THAT(readFileBytes(dataFolder_ + "/PATIENTS"), HasSubstr("Salta"));
+    ASSERT_TRUE(database_->saveStudy(study));
+    EXPECT_THAT(readFileBytes(dataFolder_ + "/PATIENTS"), HasSubstr("Salta"));
+}
+
 TEST_F(StudyStoreTest, OpeningByStatusKeepsWhatHoldsData)
 {
     struct Case {
