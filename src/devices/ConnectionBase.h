@@ -1,0 +1,23 @@
+#pragma once
+// A byte transport to a device: the acquisition unit on USB, or the replay of
+// a recorded unit stream. Every operation returns 0 on success and a negative
+// code of its transport on failure; byte counts come back through the
+// out-parameters, and a read or write that succeeds may move fewer bytes than
+// asked (time-out): callers compare the count themselves.
+//
+// Not safe for concurrent use: its user serialises the calls. Destroying a
+// transport never closes it: its owner closes it first.
+
+class ConnectionBase {
+public:
+    virtual ~ConnectionBase() = default;
+
+    virtual int write(const void* buf, int n, int* written) = 0;
+    virtual int read(void* buf, int n, int* read) = 0;
+    // Discards received data not yet read.
+    virtual int purgeInput() = 0;
+    // Discards data not yet sent.
+    virtual int purgeOutput() = 0;
+    virtual int open() = 0;
+    virtual int close() = 0;
+};

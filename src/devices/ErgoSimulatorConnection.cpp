@@ -1,0 +1,71 @@
+#include "devices/ErgoSimulatorConnection.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/FileContents.h"
+
+namespace {
+constexpr int kFailure = -1;
+}
+
+ErgoSimulatorConnection::ErgoSimulatorConnection(const std::string& fileName, int loopOffset, Timing timing)
+    : fileName_(fileName), loopOffset_(loopOffset), timing_(timing)
+{
+}
+
+int ErgoSimulatorConnection::open()
+{
+    std::error_code error;
+    const auto fileSize = std::filesystem::file_size(fileName_, error);
+    if (error || fileSize == 0 || fileSize > static_cast<std::uintmax_t>(INT_MAX)) return kFailure;
+    std::optional<std::string> contents = readFileContents(fileName_);
+    if (!contents || contents->size() > static_cast<std::size_t>(INT_MAX)) return kFailure;
+    if (loopOffset_ < 0 || static_cast<std::size_t>(loopOffset_) >= contents->size()) return kFailure;
+    bytes_ = std::move(*contents);
+    size_ = static_cast<int>(bytes_.size());
+    position_ = 0;
+    open_ = true;
+    return 0;
+}
+
+int ErgoSimulatorConnection::read(void* buf, int n, int* read)
+{
+    if (!open_ || n < 0) return kFailure;
+    auto* out = static_cast<char*>(buf);
+    for (int copied = 0; copied < n;) {
+        const int chunk = std::min(n - copied, size_ - position_);
+        std::memcpy(out + copied, bytes_.data() + position_, static_cast<std::size_t>(chunk));
+        copied += chunk;
+        position_ += chunk;
+        if (position_ == size_) position_ = loopOffset_;
+    }
+    if (read) *read = n;
+    const int readsPerSleep = readsPerSleep_;
+    if (n > 1 && readsPerSleep > 0 && ++multiByteReads_ >= readsPerSleep) {
+        multiByteReads_ = 0;
+        std::this_thread::sleep_for(timing_.replaySleep);
+    }
+    return 0;
+}
+
+int ErgoSimulatorConnection::write(const void*, int n, int* written)
+{
+    if (!open_) return kFailure;
+    if (written) *written = n;
+    return 0;
+}
+
+int ErgoSimulatorConnection::close()
+{
+    if (!open_) return kFailure;
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    position_ = 0;
+    size_ = 0;
+    open_ = false;
+    return 0;
+}
