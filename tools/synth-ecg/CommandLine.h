@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "devices/ErgoDevice.h"
 #include "ecgsynth/SynthOptions.h"
 
 namespace synthecg {
 
 // The identify reply that starts a frame file unless --device-id says otherwise.
-inline constexpr int kDefaultDeviceId = 0x45;
+inline constexpr int kDefaultDeviceId = ErgoDevice::DEVICE_ID;
 
 struct CommandLine {
     ecgsynth::SynthOptions options;

@@ -12,6 +12,7 @@
 
 #include "ecgsynth/LeadDerivation.h"
 #include "platform/Exception.h"
+#include "unit-sim/MemoryTransport.h"
 
 using namespace ecgsynth;
 
@@ -29,15 +30,14 @@ double countsAt(const SyntheticEcg& ecg, std::int64_t sample, int lead)
     return ecg.lead(sample, static_cast<Lead>(lead));
 }
 
-std::vector<DecodedFrame> decodeAll(const SyntheticEcg& ecg)
+// The frames as the acquisition unit's reader decodes them.
+std::vector<ErgoFrame> decodeAll(const SyntheticEcg& ecg)
 {
-    std::vector<DecodedFrame> frames;
-    for (std::size_t at = 0; at + kFrameBytes <= ecg.frames.size(); at += kFrameBytes) {
-        const auto frame =
-            FrameCodec::decode(std::span<const std::uint8_t, kFrameBytes>(ecg.frames.data() + at, kFrameBytes));
-        EXPECT_TRUE(frame) << "frame " << at / kFrameBytes;
-        frames.push_back(frame.value_or(DecodedFrame{}));
-    }
+    unitsim::MemoryTransport transport(ecg.frames);
+    ErgoDevice unit(&transport);
+    std::vector<ErgoFrame> frames(static_cast<std::size_t>(ecg.sampleCount));
+    for (ErgoFrame& frame : frames)
+        EXPECT_EQ(unit.readFrame(frame), 0) << "frame " << frame.frameNumber;
     return frames;
 }
 
@@ -118,9 +118,9 @@ TEST(EcgSynthesizer, FramesDecodeToTheLeadsByTheUnitsFormulas)
     ASSERT_EQ(ecg.sampleCount, 10000);
     ASSERT_EQ(ecg.frames.size(), static_cast<std::size_t>(ecg.sampleCount) * kFrameBytes);
     ASSERT_EQ(ecg.leads.size(), static_cast<std::size_t>(ecg.sampleCount) * kLeadCount);
-    const std::vector<DecodedFrame> frames = decodeAll(ecg);
+    const std::vector<ErgoFrame> frames = decodeAll(ecg);
     for (std::int64_t n = 0; n < ecg.sampleCount; ++n) {
-        const LeadSamples derived = LeadDerivation::derive(frames[static_cast<std::size_t>(n)].codes);
+        const LeadSamples derived = LeadDerivation::derive(frames[static_cast<std::size_t>(n)].samples);
         for (int lead = 0; lead < kLeadCount; ++lead) {
             ASSERT_EQ(derived[static_cast<std::size_t>(lead)], countsAt(ecg, n, lead))
                 << "sample " << n << " lead " << lead;
@@ -309,7 +309,7 @@ TEST(EcgSynthesizer, PacedBeatsCarryASpikeFlaggedInItsFrame)
     }
     ASSERT_GE(pacedOnsets.size(), 3u);
     std::vector<std::int64_t> flagged;
-    const std::vector<DecodedFrame> frames = decodeAll(ecg);
+    const std::vector<ErgoFrame> frames = decodeAll(ecg);
     for (std::size_t n = 0; n < frames.size(); ++n) {
         if (frames[n].pacemaker) flagged.push_back(static_cast<std::int64_t>(n));
     }
@@ -333,7 +333,7 @@ TEST(EcgSynthesizer, ElectrodeOffFlagsItsChannelsDuringTheRunOnly)
     for (const Case& c : cases) {
         SynthOptions options = cleanAt(80, 4);
         options.electrodeOff = {{c.electrode, {1.5, 1}}};
-        const std::vector<DecodedFrame> frames = decodeAll(EcgSynthesizer::synthesize(options));
+        const std::vector<ErgoFrame> frames = decodeAll(EcgSynthesizer::synthesize(options));
         for (std::size_t n = 0; n < frames.size(); ++n) {
             for (int k = 0; k < kUnitChannelCount; ++k) {
                 const bool expected =
@@ -359,17 +359,17 @@ TEST(EcgSynthesizer, ClippingHoldsTheChannelsAtTheTwelveBitLimits)
         SynthOptions options = cleanAt(80, 4);
         options.clipping = {{Electrode::RA, {1, 1}, c.offsetUv}};
         const SyntheticEcg ecg = EcgSynthesizer::synthesize(options);
-        const std::vector<DecodedFrame> frames = decodeAll(ecg);
+        const std::vector<ErgoFrame> frames = decodeAll(ecg);
         for (std::int64_t n = 1000; n < 2000; ++n) {
-            const DecodedFrame& f = frames[static_cast<std::size_t>(n)];
-            ASSERT_EQ(f.codes[1], c.code) << n;
-            ASSERT_EQ(f.codes[2], c.code) << n;
+            const ErgoFrame& f = frames[static_cast<std::size_t>(n)];
+            ASSERT_EQ(f.samples[1], c.code) << n;
+            ASSERT_EQ(f.samples[2], c.code) << n;
             ASSERT_EQ(ecg.lead(n, Lead::I), c.leadI);
             ASSERT_EQ(ecg.lead(n, Lead::II), c.leadI);
             ASSERT_EQ(ecg.lead(n, Lead::aVR), c.aVR);
         }
-        EXPECT_NE(frames[999].codes[1], c.code);
-        EXPECT_NE(frames[2000].codes[1], c.code);
+        EXPECT_NE(frames[999].samples[1], c.code);
+        EXPECT_NE(frames[2000].samples[1], c.code);
     }
 }
 
