@@ -4,6 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "ecgsynth/EcgSynthesizer.h"
+#include "ecgsynth/SeamlessLoop.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 
@@ -18,6 +20,9 @@ const char* const kUsage =
     "  --frames FILE          the acquisition unit's byte stream: the identify reply, then one\n"
     "                         22-byte frame per sample\n"
     "  --device-id N          identify reply at the start of the frame file (default 69)\n"
+    "  --preset demonstration the demonstration recording ecg1000.bin: ten minutes from 70 bpm to 160 and\n"
+    "                         back, lateral ST depression with rate, a few ventricular beats, mild noise,\n"
+    "                         cut to loop without a seam; later options change its settings\n"
     "  --seed N               random seed (default 1)\n"
     "  --rate HZ              sample rate (default 1000)\n"
     "  --bpm B --duration S   a constant rate (default 60 bpm for 10 s)\n"
@@ -85,6 +90,22 @@ Span span(std::string_view start, std::string_view duration, const std::string& 
     return {number(start, option), number(duration, option)};
 }
 
+// The recording the program replays in demonstration mode, looped from its first frame.
+void applyDemonstrationPreset(CommandLine& line)
+{
+    SynthOptions& o = line.options;
+    o.seed = 1000;
+    o.course = RateCourse({{0, 70}, {60, 70}, {330, 160}, {420, 105}, {570, 72}, {600, 70}, {615, 70}});
+    o.rrJitter = 0.02;
+    o.amplitudeJitter = 0.03;
+    o.st.onsetBpm = 100;
+    o.st.fullBpm = 160;
+    o.st.shifts = {{Lead::I, -80}, {Lead::V4, -120}, {Lead::V5, -200}, {Lead::V6, -160}, {Lead::CM5, -200}};
+    o.ectopy.ventricularProbability = 0.006;
+    o.muscle = {5, 12};
+    line.seamlessLoop = true;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -93,7 +114,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     SynthOptions& o = line.options;
     double constantBpm = 60;
     double durationSec = 10;
-    bool exercise = false;
+    bool courseGiven = false;
     using Handler = std::function<void(const std::string& option, std::string_view value)>;
     const std::map<std::string, Handler> handlers = {
         {"--record", [&](auto&, auto v) { line.recordPath = v; }},
@@ -123,7 +144,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
              const auto f = fields(v, 5, 5, opt);
              o.course = RateCourse::exerciseTest(number(f[0], opt), number(f[1], opt), number(f[2], opt),
                                                  number(f[3], opt), number(f[4], opt));
-             exercise = true;
+             courseGiven = true;
+         }},
+        {"--preset",
+         [&](auto& opt, auto v) {
+             if (v != "demonstration") fail("unknown value of " + opt + ": " + std::string(v));
+             applyDemonstrationPreset(line);
+             courseGiven = true;
          }},
         {"--rr-jitter", [&](auto& opt, auto v) { o.rrJitter = number(v, opt); }},
         {"--amplitude-jitter", [&](auto& opt, auto v) { o.amplitudeJitter = number(v, opt); }},
@@ -201,9 +228,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         if (i + 1 >= arguments.size()) fail("missing value of " + arguments[i]);
         handler->second(arguments[i], arguments[i + 1]);
     }
-    if (!exercise) o.course = RateCourse::constant(constantBpm, durationSec);
+    if (!courseGiven) o.course = RateCourse::constant(constantBpm, durationSec);
     if (line.recordPath.empty() && line.framesPath.empty()) fail("nothing to write: give --record or --frames");
     return line;
+}
+
+SyntheticEcg synthesize(const CommandLine& line)
+{
+    SyntheticEcg ecg = EcgSynthesizer::synthesize(line.options);
+    if (line.seamlessLoop) cutForSeamlessLoop(ecg, line.options.course);
+    return ecg;
 }
 
 }  // namespace synthecg

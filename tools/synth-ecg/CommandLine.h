@@ -8,6 +8,7 @@
 
 #include "devices/ErgoDevice.h"
 #include "ecgsynth/SynthOptions.h"
+#include "ecgsynth/SyntheticEcg.h"
 
 namespace synthecg {
 
@@ -19,6 +20,7 @@ struct CommandLine {
     std::string recordPath;  // FOLDER/NAME of the WFDB record; empty for none
     std::string framesPath;  // the byte-stream file; empty for none
     int deviceId = kDefaultDeviceId;
+    bool seamlessLoop = false;  // cut so that the frames loop without a seam
 };
 
 extern const char* const kUsage;
@@ -26,5 +28,8 @@ extern const char* const kUsage;
 // Throws Exception "synth-ecg: <what is wrong>" for an unknown option, a
 // missing or malformed value, or neither --record nor --frames.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The recording the command line asks for.
+ecgsynth::SyntheticEcg synthesize(const CommandLine& line);
 
 }  // namespace synthecg

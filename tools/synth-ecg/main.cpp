@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "synth-ecg/CommandLine.h"
-#include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/TruthFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "synth-ecg/CommandLine.h"
 #include "wfdb/AnnotationFile.h"
 #include "wfdb/RecordWriter.h"
 
@@ -87,7 +86,7 @@ int main(int argc, char** argv)
     }
     try {
         const synthecg::CommandLine line = synthecg::parseCommandLine(arguments);
-        const SyntheticEcg ecg = EcgSynthesizer::synthesize(line.options);
+        const SyntheticEcg ecg = synthecg::synthesize(line);
         if (!line.recordPath.empty()) writeRecord(line, ecg);
         if (!line.framesPath.empty()) writeFrames(line, ecg);
     } catch (const Exception& error) {

@@ -47,6 +47,21 @@ TEST(SynthEcgCommandLineTest, AConstantRateIsTheDefaultCourse)
     EXPECT_EQ(line.deviceId, synthecg::kDefaultDeviceId);
 }
 
+TEST(SynthEcgCommandLineTest, ThePresetIsTheDemonstrationRecordingWhereItStands)
+{
+    const auto demo = parseCommandLine({"--seed", "5", "--preset", "demonstration", "--frames", "f.bin"});
+    EXPECT_TRUE(demo.seamlessLoop);
+    EXPECT_EQ(demo.options.seed, 1000u);
+    EXPECT_DOUBLE_EQ(demo.options.course.restBpm(), 70.0);
+    EXPECT_DOUBLE_EQ(demo.options.course.peakBpm(), 160.0);
+    EXPECT_DOUBLE_EQ(demo.options.course.bpmAt(demo.options.course.durationSec()), 70.0);
+    EXPECT_GT(demo.options.ectopy.ventricularProbability, 0.0);
+
+    const auto changed = parseCommandLine({"--preset", "demonstration", "--seed", "5", "--frames", "f.bin"});
+    EXPECT_EQ(changed.options.seed, 5u);
+    EXPECT_FALSE(parseCommandLine({"--frames", "f.bin"}).seamlessLoop);
+}
+
 TEST(SynthEcgCommandLineTest, RefusesWhatItCannotUse)
 {
     const struct {
@@ -63,6 +78,7 @@ TEST(SynthEcgCommandLineTest, RefusesWhatItCannotUse)
         {{"--record", "r", "--st", "V7:-100"}, "synth-ecg: unknown lead for --st: V7"},
         {{"--record", "r", "--burst", "V9:1:2:300"}, "synth-ecg: unknown electrode for --burst: V9"},
         {{"--seed", "3"}, "synth-ecg: nothing to write: give --record or --frames"},
+        {{"--frames", "f", "--preset", "demo"}, "synth-ecg: unknown value of --preset: demo"},
     };
     for (const auto& c : cases) {
         try {
