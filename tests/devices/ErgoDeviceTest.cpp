@@ -342,6 +342,43 @@ TEST(ErgoDevice, IdentifiesTheDemonstrationRecordingByItsFirstByte)
     }
 }
 
+TEST(ErgoDevice, RefusesAMissingOrEmptyDemonstrationFile)
+{
+    TempFolder folder;
+    writeBytes(folder.file("empty.bin"), {});
+    for (const std::string name : {"absent.bin", "empty.bin"}) {
+        ErgoSimulatorConnection connection(folder.file(name), 1);
+        ErgoDevice unit(&connection, kNoWait);
+        const TraceLines trace;
+        EXPECT_EQ(unit.open(), ErgoDevice::kNoCommunication) << name;
+        EXPECT_EQ(trace.texts(), std::vector<std::string>{"Error (-1): Ocurrio un error intentando abrir el puerto"});
+    }
+}
+
+// A recording whose length is not whole frames is still replayed: the hunt
+// drops the part frame at every wrap and finds the first frame again.
+TEST(ErgoDevice, RealignsAtTheWrapOfAPartFrame)
+{
+    TempFolder folder;
+    const std::string path = folder.file("ecg.bin");
+    Bytes frames;
+    for (int n = 0; n < 3; ++n)
+        frames = joined({frames, frameBytes(allCodes(static_cast<std::uint16_t>(1000 + n)))});
+    writeBytes(path, joined({{ErgoDevice::DEVICE_ID}, frames, {0x98, 0x12, 0xA8, 0x34, 0x77}}));
+    ErgoSimulatorConnection connection(path, 1);
+    ErgoDevice unit(&connection, kNoWait);
+    ASSERT_EQ(unit.open(), 0);
+    ASSERT_EQ(unit.identify(), 0);
+    const TraceLines trace;
+    ErgoFrame frame;
+    for (int n = 0; n < 9; ++n) {
+        ASSERT_EQ(unit.readFrame(frame), 0) << n;
+        EXPECT_EQ(frame.samples, allCodes(static_cast<std::uint16_t>(1000 + n % 3))) << n;
+    }
+    EXPECT_EQ(trace.texts().size(), 10u);  // five bytes dropped at each of two wraps
+    EXPECT_EQ(trace.count("Descartando 1 byte de cabecera [98]"), 2);
+}
+
 class ErgoDeviceOverUsbTest : public ::testing::Test {
 protected:
     ErgoDeviceOverUsbTest()

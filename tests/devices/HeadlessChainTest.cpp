@@ -176,13 +176,10 @@ private:
 
 class HeadlessChainTest : public ::testing::Test {
 protected:
-    void overTheDemonstrationTransport(int seconds)
+    // Identify, start, that much signal, stop: every sample the recording's.
+    static void runFor(ConnectionBase& transport, int seconds)
     {
-        const std::string path = folder_.file("recording.bin");
-        writeBytes(path, joined({{ErgoDevice::DEVICE_ID}, recording().frames}));
-        ErgoSimulatorConnection connection(path, 1);
-        connection.setPace(20);
-        Chain chain(connection);
+        Chain chain(transport);
         chain.openAndStart();
         chain.serveUntil(seconds * 1000);
         chain.stop();
@@ -190,15 +187,19 @@ protected:
         EXPECT_EQ(chain.observer().communicationErrors, 0);
     }
 
+    void overTheDemonstrationTransport(int seconds)
+    {
+        const std::string path = folder_.file("recording.bin");
+        writeBytes(path, joined({{ErgoDevice::DEVICE_ID}, recording().frames}));
+        ErgoSimulatorConnection connection(path, 1);
+        connection.setPace(20);
+        runFor(connection, seconds);
+    }
+
     void overTheUnitSimulator(int seconds)
     {
         simulated_.setPace(20);
-        Chain chain(connection_);
-        chain.openAndStart();
-        chain.serveUntil(seconds * 1000);
-        chain.stop();
-        chain.expectEverySampleInOrder(seconds * 1000);
-        EXPECT_EQ(chain.observer().communicationErrors, 0);
+        runFor(connection_, seconds);
         EXPECT_EQ(simulated_.commands().back().byte, ErgoDevice::CMD_STOP);
     }
 
