@@ -100,7 +100,7 @@ void trace(const std::string& text)
     Traza::instancia()->imprimir(0, text);
 }
 
-bool fileExists(const std::string& path)
+bool studyFileExists(const std::string& path)
 {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
@@ -119,6 +119,7 @@ bool isKnownStatus(int status)
            status == TErgoStudy::PROCESSED_STUDY;
 }
 
+// The study signal laid out as the record says, its first channels named after the leads.
 std::unique_ptr<TRawFileSignal<short>> studySignal(const char* path, const Ergo::StudyData& data, int mode)
 {
     auto signal =
@@ -130,6 +131,7 @@ std::unique_ptr<TRawFileSignal<short>> studySignal(const char* path, const Ergo:
     return signal;
 }
 
+// The averages file: the study signal's channels, rate, range and bits, no header.
 std::unique_ptr<TRawFileSignal<short>> averagesSignal(TSignal& studySignal, const std::string& path, int mode)
 {
     auto averages = std::make_unique<TRawFileSignal<short>>(path.c_str(), studySignal.getChannelCount(),
@@ -137,6 +139,11 @@ std::unique_ptr<TRawFileSignal<short>> averagesSignal(TSignal& studySignal, cons
     averages->setRange(studySignal.getMinValue(), studySignal.getMaxValue());
     averages->setBits(studySignal.getBits());
     return averages;
+}
+
+std::unique_ptr<TRawFileSignal<short>> createStudySignal(const std::string& path, const Ergo::StudyData& data)
+{
+    return studySignal(path.c_str(), data, 1);
 }
 
 }  // namespace
@@ -159,8 +166,9 @@ TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
     const int number = lists_.takeNumberForNewStudy();
     // Another study's files or record under this number would be emptied or shadowed.
     const bool taken = lists_.hasStudy(number) ||
-                       std::any_of(kStudyExtensions.begin(), kStudyExtensions.end(),
-                                   [&](const char* extension) { return fileExists(studyFilePath(number, extension)); });
+                       std::any_of(kStudyExtensions.begin(), kStudyExtensions.end(), [&](const char* extension) {
+                           return studyFileExists(studyFilePath(number, extension));
+                       });
     if (taken)
         throw Exception(
             numbertext::formatC("No se puede crear el estudio %d: ya hay un estudio con ese número.", number));
@@ -175,7 +183,7 @@ TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
         study.setId(number);
         study.setPatientId(number);
         study.setStatus(record.status);
-        open->signal = studySignal(studyFilePath(number, ".ecg").c_str(), record, 1);
+        open->signal = createStudySignal(studyFilePath(number, ".ecg"), record);
         openParts(*open, false);
         study.setStudyDateTime(record.studyDateTime.c_str());
         study.setRecordingDateTime(record.recordingDateTime.c_str());
@@ -257,7 +265,7 @@ void StudyStore::openParts(OpenStudy& open, bool processed)
     // exported without its classes) is made empty, as events and report are.
     const auto modeOf = [&](const std::string& path) {
         if (!processed) return 1;
-        if (fileExists(path)) return 0;
+        if (studyFileExists(path)) return 0;
         trace("study file " + path + " is missing: it is made empty");
         return 1;
     };
