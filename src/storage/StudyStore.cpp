@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "classification/analyses/ErgoAnalysis.h"
+#include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
@@ -129,6 +132,38 @@ std::unique_ptr<TRawFileSignal<short>> studySignal(const char* path, const Ergo:
     signal->setBits(numbertext::leadingInteger(data.ECGResolution));
     nameStudyLeads(*signal);
     return signal;
+}
+
+// The beat records take a new class at once, the class file at the next
+// save: a crash in between leaves beats naming a class that does not list
+// them, whose code the next new class would take (and a beat that leaves a
+// class it is not in empties and deletes it). The class file is what the
+// last save covered, so every beat it lists names its class again, and a
+// beat it does not list names no class. Answers how many beats changed.
+int alignBeatsWithClasses(TRawFileBeatList& beats, TRawFileBeatClassification& classes)
+{
+    constexpr int kUnlisted = std::numeric_limits<int>::min();
+    std::vector<int> listedIn(static_cast<std::size_t>(beats.getCount()), kUnlisted);
+    const auto list = [&](const TBeatClass& beatClass) {
+        for (const int id : beatClass.getBeatIds())
+            if (id >= 0 && id < beats.getCount()) listedIn[static_cast<std::size_t>(id)] = beatClass.getCode();
+    };
+    list(*classes.getDiscardedClass());
+    list(*classes.getUnclassifiedClass());
+    for (TBeatClass* beatClass = classes.firstClass(); beatClass != nullptr; beatClass = classes.nextClass())
+        list(*beatClass);
+    int changed = 0;
+    for (int id = 0; id < beats.getCount(); ++id) {
+        TBeat beat;
+        if (!beats.getBeat(id, beat)) continue;
+        const int listed = listedIn[static_cast<std::size_t>(id)];
+        const int code = listed != kUnlisted ? listed : std::min(beat.getClassId(), 0);
+        if (beat.getClassId() == code) continue;
+        beat.setClassId(code);
+        beats.updateBeat(beat);
+        ++changed;
+    }
+    return changed;
 }
 
 // The averages file: the study signal's channels, rate, range and bits, no header.
@@ -274,6 +309,11 @@ void StudyStore::openParts(OpenStudy& open, bool processed)
     const std::string classPath = studyFilePath(number, ".class");
     open.classes = std::make_unique<TRawFileBeatClassification>(open.signal.get(), open.beats.get(), classPath.c_str(),
                                                                 modeOf(classPath), clock_);
+    if (processed) {
+        if (const int changed = alignBeatsWithClasses(*open.beats, *open.classes))
+            trace(numbertext::formatC("study %d: %d beats named a class no save had put them in: set back", number,
+                                      changed));
+    }
     const std::string averagesPath = studyFilePath(number, ".averages");
     open.averages = averagesSignal(*open.signal, averagesPath, modeOf(averagesPath));
     const int listMode = processed ? TXmlFileErgoEventList::openMode : TXmlFileErgoEventList::createMode;

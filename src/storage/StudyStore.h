@@ -6,7 +6,9 @@
 //
 // What a save covered survives a crash: the document and the lists are
 // written whole or not at all, and the growing files (signal, beats, averages)
-// are flushed and the classification and events written at every save.
+// are flushed and the classification and events written at every save. The
+// beat records take a new class at once, so an open makes every beat name
+// the class the class file (the last save) lists it in.
 // Nothing that holds data is emptied by an open: a study whose document does
 // not load, or whose status is unknown, or a new study whose signal already
 // holds samples, is never opened as a new one. Main thread only.

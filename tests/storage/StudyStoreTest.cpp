@@ -308,6 +308,42 @@ TEST_F(StudyStoreTest, AProcessedStudyMissingDerivedFilesOpensWithThemMadeEmpty)
     EXPECT_THROW(database_->openStudy(1), Exception);
 }
 
+// The beat records take a new class at once, the class file at the save: a
+// review that dies in between leaves beats naming a class the class file does
+// not list them in, and the first new class would take that code.
+TEST_F(StudyStoreTest, AfterACrashEveryBeatNamesTheClassTheLastSaveListedItIn)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 2.0);
+    for (const double time : {0.3, 0.9, 1.5})
+        addBeat(*study, time);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    const int crashedReview = runInChild([&] {
+        TErgoStudy* review = database_->openStudy(1);
+        const int beats[] = {0, 1};
+        review->reclassifyBeats(beats, 2, "Ventricular");
+        return review->getBeatClassification()->getClassCount();
+    });
+    ASSERT_EQ(crashedReview, 1);
+
+    study = database_->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    TRawFileBeatClassification& classes = *study->getBeatClassification();
+    EXPECT_EQ(classes.getClassCount(), 0);
+    EXPECT_EQ(classes.getUnclassifiedClass()->getBeatCount(), 3);
+    for (int id = 0; id < 3; ++id) {
+        TBeat beat;
+        ASSERT_TRUE(study->getBeatList()->getBeat(id, beat));
+        EXPECT_EQ(beat.getClassId(), 0) << "beat " << id;
+    }
+    const int first[] = {0};
+    study->reclassifyBeats(first, 1, "Normal");
+    ASSERT_NE(classes.getClass(1), nullptr);
+    EXPECT_EQ(classes.getClass(1)->getBeatCount(), 1);
+    EXPECT_EQ(classes.getUnclassifiedClass()->getBeatCount(), 2);
+}
+
 TEST_F(StudyStoreTest, TheStoredAveragesAreFilteredAndCutWhenAStudyIsOpened)
 {
     TErgoStudy* study = newStudy();
