@@ -1,5 +1,7 @@
 #include "study/BeatEditor.h"
 
+#include <set>
+
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
 #include "signal/beats/Beat.h"
@@ -54,18 +56,22 @@ bool BeatEditor::reclassifyBeats(std::span<const int> beatIds, const char* label
 {
     classes_.checkLabel(label);
     TBeatClass* target = nullptr;
+    std::set<int> moved;
     for (const int beatId : beatIds) {
         TBeat beat;
-        if (!readBeat(beatId, beat) || !isEditable(beat)) continue;
-        if (target != nullptr && beat.getClassId() == target->getCode()) continue;
+        if (moved.count(beatId) != 0 || !readBeat(beatId, beat) || !isEditable(beat)) continue;
         if (target == nullptr) {
             // Created before the beat leaves its class, so that a class the
             // classification cannot create leaves every beat where it was.
             target = classes_.createClass();
             classes_.labelClass(target->getCode(), label);
         }
-        leaveClass(beat);
+        // A record that already names the new class (left by a crash before
+        // the class file was saved) is in no class: leaving "its" class would
+        // empty and delete the new one.
+        if (beat.getClassId() != target->getCode()) leaveClass(beat);
         target->addBeat(beatId);
+        moved.insert(beatId);
     }
     return target != nullptr;
 }

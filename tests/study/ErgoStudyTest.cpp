@@ -422,6 +422,22 @@ TEST_F(ErgoStudyEditTest, ABeatWhoseClassIsMissingIsStillEdited)
     EXPECT_EQ(observer.beatNotices, 4);
 }
 
+// After a crash between a reclassification and the save, a beat record may
+// name the code the next new class takes; moving it there must not delete
+// the new class under it.
+TEST_F(ErgoStudyEditTest, ABeatNamingTheCodeOfTheNewClassMovesIntoIt)
+{
+    addStandardBeats();
+    TBeat stale = stored(4);
+    stale.setClassId(6);
+    beats.updateBeat(stale);
+
+    study.reclassifyBeats(std::vector<int>{4, 4}.data(), 2, "Ventricular");
+    ASSERT_NE(classes.getClass(6), nullptr);
+    EXPECT_EQ(membersOf(6), std::vector<int>{4});
+    EXPECT_EQ(classCodeOf(4), 6);
+}
+
 TEST_F(ErgoStudyEditTest, BeatNumbersTheListCannotReadAreLeftOut)
 {
     addStandardBeats();
