@@ -214,7 +214,8 @@ bool readPatientFromEcgHeader(const std::string& path, Ergo::PatientData& out)
     tinyxml2::XMLDocument document;
     if (document.Parse(utf8.data(), utf8.size()) != tinyxml2::XML_SUCCESS) return false;
     const tinyxml2::XMLElement* root = document.RootElement();
-    if (std::string_view(root->Name()) != "ergoFile") return false;
+    // A text of a declaration, comment or unknown node alone parses too, without any element.
+    if (root == nullptr || std::string_view(root->Name()) != "ergoFile") return false;
     const tinyxml2::XMLElement* patientElement = root->FirstChildElement("patient");
     if (patientElement == nullptr) return false;
     Ergo::PatientData patient;
