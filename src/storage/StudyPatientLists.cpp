@@ -276,6 +276,16 @@ void StudyPatientLists::addPatient(Ergo::PatientData& patient)
     numberForNextStudy_ = patient.id;
 }
 
+void StudyPatientLists::insertPatient(const Ergo::PatientData& patient)
+{
+    if (firstWithId(patients_, patient.id) != patients_.end())
+        throw Exception(numbertext::formatC("Ya hay un paciente con el número %d.", patient.id));
+    std::vector<Ergo::PatientData> changed = patients_;
+    changed.push_back(patient);
+    writePatients(changed);
+    patients_ = std::move(changed);
+}
+
 int StudyPatientLists::takeNumberForNewStudy()
 {
     const int number = numberForNextStudy_.value_or(newStudyId());

@@ -68,6 +68,9 @@ public:
 
     // Gives patient a new number, appends it and saves "PATIENTS".
     void addPatient(Ergo::PatientData& patient);
+    // Appends the patient under the number it has (an imported study's own)
+    // and saves "PATIENTS". Throws Exception when a patient has that number.
+    void insertPatient(const Ergo::PatientData& patient);
     // Change the first record with the patient's number, if any, then save
     // "PATIENTS" whether or not one was found.
     void updatePatient(const Ergo::PatientData& patient);

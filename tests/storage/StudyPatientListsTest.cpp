@@ -542,6 +542,22 @@ TEST_F(StudyPatientListsTest, ANewStudyTakesTheNumberOfThePatientAddedForIt)
     EXPECT_EQ(numbered.takeNumberForNewStudy(), 8) << "taken once; then a new number";
 }
 
+// An imported study's files are in the folder before its patient is added.
+TEST_F(StudyPatientListsTest, AnInsertedPatientKeepsItsNumberWhichNoOtherMayHave)
+{
+    StudyPatientLists numbered = lists();
+    writeBytes(path("00000021.ecg"), "the imported study's signal");
+    Ergo::PatientData patient = patientNamed("Ana");
+    patient.id = 21;
+    numbered.insertPatient(patient);
+    Ergo::PatientData found;
+    ASSERT_TRUE(lists().findPatient(21, found));
+    EXPECT_EQ(found, patient);
+    EXPECT_EQ(numbered.takeNumberForNewStudy(), 22) << "no number is kept for a new study";
+    EXPECT_THROW(numbered.insertPatient(patient), Exception);
+    EXPECT_EQ(walkedPatientIds(numbered), std::vector<int>{21});
+}
+
 TEST_F(StudyPatientListsTest, StudyRecordsAreAddedReplacedAndRemovedByNumber)
 {
     StudyPatientLists edited = lists();
