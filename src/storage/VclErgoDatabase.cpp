@@ -13,6 +13,7 @@
 #include "storage/ProtocolTable.h"
 #include "storage/ReferenceTables.h"
 #include "storage/SettingsStore.h"
+#include "storage/StudyArchive.h"
 #include "storage/StudyDocument.h"
 #include "storage/StudyPatientLists.h"
 #include "storage/StudyStore.h"
@@ -36,11 +37,6 @@ std::string dataFolderBelow(const std::string& commonAppData)
     return folder;
 }
 
-[[noreturn]] void notAvailableYet(const char* operation)
-{
-    throw Exception(std::string("TVclErgoDatabase::") + operation + " : operación no disponible todavía");
-}
-
 }  // namespace
 
 TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock)
@@ -62,6 +58,7 @@ TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock)
     readDefaultReportOptions();
     studies_ = std::make_unique<StudyStore>(dataFolder, *this, *lists_, clock_);
     tempSignalFiles_ = std::make_unique<TempSignalFiles>(dataFolder);
+    archives_ = std::make_unique<StudyArchive>(dataFolder, *studies_, *lists_);
 }
 
 TVclErgoDatabase::~TVclErgoDatabase()
@@ -192,20 +189,24 @@ TRawFileBeatClassification* TVclErgoDatabase::openBeatClassification(TSignal* si
     return studies_->openBeatClassification(signal, beats, path);
 }
 
-// Archives come with their own issue.
-void TVclErgoDatabase::exportArchive(const StringList&, const char*)
+void TVclErgoDatabase::exportArchive(const StringList& studyIds, const char* archivePath)
 {
-    notAvailableYet("exportArchive");
+    archives_->exportArchive(studyIds, archivePath);
 }
 
-int TVclErgoDatabase::importArchive(const char*)
+int TVclErgoDatabase::importArchive(const char* archivePath)
 {
-    notAvailableYet("importArchive");
+    return archives_->importArchive(archivePath);
 }
 
-int TVclErgoDatabase::importStudyFiles(const char*)
+int TVclErgoDatabase::importArchive(ZipReader& archive)
 {
-    notAvailableYet("importStudyFiles");
+    return archives_->importArchive(archive);
+}
+
+int TVclErgoDatabase::importStudyFiles(const char* filePattern)
+{
+    return archives_->importStudyFiles(filePattern);
 }
 
 bool TVclErgoDatabase::getFirstStudy(Ergo::StudyData& out)

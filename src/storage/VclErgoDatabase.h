@@ -7,7 +7,8 @@
 // keeps the default report options that a new study starts from.
 //
 // The studies themselves, with their seven files each, are kept by
-// StudyStore, the signal files of no study by TempSignalFiles.
+// StudyStore, the signal files of no study by TempSignalFiles; studies leave
+// and enter the data folder through StudyArchive.
 //
 // Every table document that cannot be parsed is kept aside, traced and told
 // before anything is written over it; a failed save of a table is traced and
@@ -23,10 +24,12 @@ class ColorTable;
 class ProtocolTable;
 class ReferenceTables;
 class SettingsStore;
+class StudyArchive;
 class StudyPatientLists;
 class StudyStore;
 class TempSignalFiles;
 class TXmlFileErgoReportData;
+class ZipReader;
 
 class TVclErgoDatabase : public TErgoDatabase {
 public:
@@ -97,6 +100,8 @@ public:
     std::string getDefaultReportOption(const char* key) override;
     void exportArchive(const StringList& studyIds, const char* archivePath) override;
     int importArchive(const char* archivePath) override;
+    // The same for an archive already opened, from a file or from bytes in memory.
+    int importArchive(ZipReader& archive);
     int importStudyFiles(const char* filePattern) override;
 
     // The next study number: one more than any the lists or the study files hold.
@@ -115,4 +120,5 @@ private:
     std::unique_ptr<TXmlFileErgoReportData> defaultReportOptions_;
     std::unique_ptr<StudyStore> studies_;
     std::unique_ptr<TempSignalFiles> tempSignalFiles_;
+    std::unique_ptr<StudyArchive> archives_;
 };

@@ -1,15 +1,18 @@
 #pragma once
-// ZIP archives made entry by entry with minizip itself, for the archives no
-// honest writer makes: names that climb out of a folder, links and folders,
-// encrypted entries, other compression methods, CRCs and sizes that lie.
+// ZIP archives made entry by entry and looked into with minizip itself, for
+// the archives no honest writer makes: names that climb out of a folder,
+// links and folders, encrypted entries, other compression methods, CRCs and
+// sizes that lie, comments of any kind.
 
 #include <sys/stat.h>
+#include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class CraftedZip {
 public:
@@ -93,3 +96,35 @@ private:
 
     zipFile archive_;
 };
+
+struct ZipEntryHeader {
+    std::string name;
+    unz_file_info64 info;
+};
+
+// The central directory's entries, in order.
+inline std::vector<ZipEntryHeader> zipEntryHeaders(const std::string& path)
+{
+    std::vector<ZipEntryHeader> headers;
+    unzFile archive = unzOpen64(path.c_str());
+    if (archive == nullptr) return headers;
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
+        ZipEntryHeader header{};
+        char name[256];
+        unzGetCurrentFileInfo64(archive, &header.info, name, sizeof name, nullptr, 0, nullptr, 0);
+        header.name = name;
+        headers.push_back(header);
+    }
+    unzClose(archive);
+    return headers;
+}
+
+// The archive's bytes with another comment (the end record is its last 22
+// bytes before the comment).
+inline std::string withComment(std::string archive, std::size_t oldCommentBytes, const std::string& comment)
+{
+    archive.resize(archive.size() - oldCommentBytes);
+    archive[archive.size() - 2] = static_cast<char>(comment.size() & 0xff);
+    archive[archive.size() - 1] = static_cast<char>(comment.size() >> 8);
+    return archive + comment;
+}

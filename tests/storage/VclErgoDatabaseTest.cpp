@@ -204,11 +204,4 @@ TEST_F(VclErgoDatabaseTest, ListsThatAreMissingOrDamagedAreRebuiltFromTheStudyFi
     EXPECT_TRUE(std::filesystem::exists(dataFile("PATIENTS.damaged-20240305-090503")));
 }
 
-TEST_F(VclErgoDatabaseTest, TheArchiveOperationsSayTheyAreNotAvailableYet)
-{
-    auto database = open();
-    EXPECT_THROW(database->importArchive("x.zip"), Exception);
-    EXPECT_THROW(database->exportArchive(StringList(), "x.zip"), Exception);
-}
-
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
-#include <unzip.h>
 
 #include <ctime>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
+#include "storage/CraftedZip.h"
 #include "storage/StorageSupport.h"
 #include "storage/ZipReader.h"
 #include "support/TempFolder.h"
@@ -48,27 +48,6 @@ protected:
     TempFolder folder_;
 };
 
-struct EntryHeader {
-    std::string name;
-    unz_file_info64 info;
-};
-
-std::vector<EntryHeader> headersOf(const std::string& path)
-{
-    std::vector<EntryHeader> headers;
-    unzFile archive = unzOpen64(path.c_str());
-    if (archive == nullptr) return headers;
-    for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
-        EntryHeader header{};
-        char name[256];
-        unzGetCurrentFileInfo64(archive, &header.info, name, sizeof name, nullptr, 0, nullptr, 0);
-        header.name = name;
-        headers.push_back(header);
-    }
-    unzClose(archive);
-    return headers;
-}
-
 TEST_F(ZipWriterTest, EntriesAreDeflatedInOrderDatedAsTheirFilesInTheClassicFormatWithTheComment)
 {
     const std::string study = std::string(200000, 'x') + "<ergoStudy/>";
@@ -91,11 +70,11 @@ TEST_F(ZipWriterTest, EntriesAreDeflatedInOrderDatedAsTheirFilesInTheClassicForm
     writer.addFile("00000003.ecg", folder_.file("b"));
     writer.commit();
 
-    const std::vector<EntryHeader> headers = headersOf(target());
+    const std::vector<ZipEntryHeader> headers = zipEntryHeaders(target());
     ASSERT_EQ(headers.size(), 2u);
     EXPECT_EQ(headers[0].name, "00000003.study");
     EXPECT_EQ(headers[1].name, "00000003.ecg");
-    for (const EntryHeader& header : headers) {
+    for (const ZipEntryHeader& header : headers) {
         EXPECT_EQ(header.info.compression_method, static_cast<uLong>(Z_DEFLATED)) << header.name;
         EXPECT_EQ(header.info.version_needed, 20u) << header.name << ": no Zip64 fields";
         EXPECT_EQ(header.info.flag & 1u, 0u) << header.name;

@@ -1,0 +1,347 @@
+#include "storage/StudyArchive.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "platform/MemoryIniFile.h"
+#include "platform/NumberText.h"
+#include "platform/Translator.h"
+#include "storage/EcgHeader.h"
+#include "storage/StudyDocument.h"
+#include "storage/StudyPatientLists.h"
+#include "storage/StudyStore.h"
+#include "storage/ZipReader.h"
+#include "storage/ZipWriter.h"
+#include "study/ErgoStudy.h"
+#include "trace/Traza.h"
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1ULL << 20;
+
+// The study files an archive carries, in their order, and the most bytes
+// each may inflate to: a bomb stops there, real studies stay far below.
+struct ArchiveMember {
+    const char* extension;
+    std::uint64_t maxBytes;
+};
+constexpr std::array<ArchiveMember, 7> kArchiveMembers{{{".study", 256 * kMiB},
+                                                        {".ecg", 4096 * kMiB},
+                                                        {".beats", 512 * kMiB},
+                                                        {".class", 256 * kMiB},
+                                                        {".averages", 64 * kMiB},
+                                                        {".events", 256 * kMiB},
+                                                        {".report", 256 * kMiB}}};
+
+void trace(const std::string& text)
+{
+    Traza::instancia()->imprimir(0, text);
+}
+
+std::string fileName(int number, const std::string& extension)
+{
+    return numbertext::formatC("%08d", number) + extension;
+}
+
+Exception invalidArchive()
+{
+    return Exception(translated("El archivo no es válido."));
+}
+
+// A study number given as decimal text; throws Exception for any other text.
+int studyNumberOf(const std::string& text)
+{
+    const auto number = numbertext::parseInt(text);
+    if (!number || *number <= 0 || *number >= StudyPatientLists::FIRST_TEMPORARY_NUMBER)
+        throw Exception("'" + text + "' no es un número de estudio.");
+    return static_cast<int>(*number);
+}
+
+// Moves the file into place, never over an existing one.
+void moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    // A file system that cannot rename so: a link is refused over an existing name too.
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return;
+    }
+    throw Exception("No se pudo mover '" + from + "' a '" + to + "': " + std::strerror(errno));
+}
+
+// A folder of its own inside the data folder for one import's files before
+// they are moved into place; removed with what it holds. Its unique name
+// keeps what an interrupted import left from ever standing in the way.
+class TransientFolder {
+public:
+    explicit TransientFolder(const std::string& dataFolder)
+    {
+        std::string name = dataFolder + "/import-XXXXXX";
+        if (::mkdtemp(name.data()) == nullptr)
+            throw Exception("No se pudo crear una carpeta en '" + dataFolder + "': " + std::strerror(errno));
+        path_ = name;
+    }
+    ~TransientFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+        if (error) trace("import folder " + path_ + " not removed: " + error.message());
+    }
+    TransientFolder(const TransientFolder&) = delete;
+    TransientFolder& operator=(const TransientFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One study entering the data folder under a new number: what it has put
+// there is taken back when it is destroyed before commit().
+class StudyImport {
+public:
+    StudyImport(StudyStore& store, StudyPatientLists& lists)
+        : store_(store), lists_(lists), number_(lists.newStudyId()), dumpPath_(path(".study") + ".raw")
+    {
+        dumpExisted_ = std::filesystem::exists(std::filesystem::symlink_status(dumpPath_));
+    }
+    ~StudyImport()
+    {
+        if (!committed_) rollBack();
+    }
+    StudyImport(const StudyImport&) = delete;
+    StudyImport& operator=(const StudyImport&) = delete;
+
+    int number() const { return number_; }
+    std::string path(const std::string& extension) const { return store_.studyFilePath(number_, extension.c_str()); }
+
+    void moveIn(const std::string& from, const std::string& extension)
+    {
+        moveWithoutReplacing(from, path(extension));
+        placed_.push_back(path(extension));
+    }
+
+    void copyIn(const std::string& from, const std::string& extension)
+    {
+        const std::string to = path(extension);
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(to)))
+            throw Exception("No se pudo copiar '" + from + "': ya existe '" + to + "'.");
+        placed_.push_back(to);
+        if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error) || error)
+            throw Exception("No se pudo copiar '" + from + "' a '" + to + "': " + error.message());
+    }
+
+    // The study record of the document now under the new number, and its
+    // protocol, risk factors and results in study; the document must load whole.
+    Ergo::StudyData readDocument(TErgoStudy& study, const std::string& source) const
+    {
+        Ergo::StudyData record;
+        const std::string document = path(".study");
+        if (!std::filesystem::exists(document)) throw Exception("Falta el documento del estudio '" + source + "'.");
+        if (!StudyDocument::loadStudyFile(document, record) || !StudyDocument::readStudyXml(document, &study))
+            throw Exception("El documento del estudio '" + source + "' está dañado.");
+        record.id = number_;
+        record.patientId = number_;
+        return record;
+    }
+
+    // The patient of the signal file's header under the study's number, the
+    // study record, and one open, save and close of the study.
+    void registerStudy(const Ergo::StudyData& record)
+    {
+        Ergo::PatientData patient;
+        if (!readPatientFromEcgHeader(path(".ecg"), patient)) {
+            patient = Ergo::PatientData();
+            trace(numbertext::formatC("imported study %d: its signal file names no patient, an empty one is added",
+                                      number_));
+        }
+        patient.id = number_;
+        lists_.insertPatient(patient);
+        patientAdded_ = true;
+        lists_.addStudy(record);
+        studyAdded_ = true;
+        open_ = store_.openStudy(number_);
+        if (open_ == nullptr) throw Exception("El estudio no está en la lista de estudios.");
+        open_->setPatientId(number_);
+        if (!store_.saveStudy(open_)) throw Exception("No se pudo guardar el estudio.");
+        TErgoStudy* study = open_;
+        open_ = nullptr;
+        if (!store_.closeStudy(study)) throw Exception("No se pudo cerrar el estudio.");
+    }
+
+    void commit() { committed_ = true; }
+
+private:
+    void rollBack() noexcept
+    {
+        if (open_ != nullptr) store_.closeStudy(open_);
+        // The number was free on disk: every study file under it is this import's.
+        for (const ArchiveMember& member : kArchiveMembers)
+            placed_.push_back(path(member.extension));
+        if (!dumpExisted_) placed_.push_back(dumpPath_);
+        for (const std::string& placed : placed_) {
+            std::error_code error;
+            std::filesystem::remove(placed, error);
+            if (error) trace("imported file " + placed + " not removed: " + error.message());
+        }
+        try {
+            if (studyAdded_) lists_.removeStudy(number_);
+            if (patientAdded_) lists_.deletePatient(number_);
+        } catch (const Exception& failure) {
+            trace(failure.message());
+        }
+        trace(numbertext::formatC("the import of study %d was taken back", number_));
+    }
+
+    StudyStore& store_;
+    StudyPatientLists& lists_;
+    const int number_;
+    const std::string dumpPath_;
+    bool dumpExisted_ = false;
+    std::vector<std::string> placed_;
+    bool patientAdded_ = false;
+    bool studyAdded_ = false;
+    TErgoStudy* open_ = nullptr;
+    bool committed_ = false;
+};
+
+// The extension of a file name, its point included ("" when it has none).
+std::string extensionOf(const std::string& name)
+{
+    const auto point = name.rfind('.');
+    return point == std::string::npos ? std::string() : name.substr(point);
+}
+
+}  // namespace
+
+StudyArchive::StudyArchive(std::string dataFolder, StudyStore& store, StudyPatientLists& lists)
+    : dataFolder_(std::move(dataFolder)), store_(store), lists_(lists)
+{
+}
+
+void StudyArchive::exportArchive(const StringList& studyIds, const char* archivePath)
+{
+    // An archive of no entry is one ZIP readers refuse.
+    if (studyIds.empty()) throw Exception("No hay estudios que exportar.");
+    std::vector<int> numbers;
+    std::string comment = "[ergoArchive]\n";
+    for (const std::string& text : studyIds) {
+        const int number = studyNumberOf(text);
+        if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+            throw Exception(numbertext::formatC("El estudio %d figura dos veces.", number));
+        for (const char* required : {".study", ".ecg"})
+            if (!std::filesystem::is_regular_file(store_.studyFilePath(number, required)))
+                throw Exception(numbertext::formatC("Falta el archivo %s del estudio %d: no se puede exportar.",
+                                                    fileName(number, required).c_str(), number));
+        numbers.push_back(number);
+        comment += "\nStudyID=" + text;
+    }
+    comment += "\n \n";
+    ZipWriter archive(archivePath, comment);
+    for (const int number : numbers)
+        for (const ArchiveMember& member : kArchiveMembers) {
+            const std::string path = store_.studyFilePath(number, member.extension);
+            if (std::filesystem::exists(path)) archive.addFile(fileName(number, member.extension), path);
+        }
+    archive.commit();
+}
+
+int StudyArchive::importArchive(const char* archivePath)
+{
+    return importArchive(*ZipReader::openFile(archivePath));
+}
+
+int StudyArchive::importArchive(ZipReader& archive)
+{
+    const StringList lines = MemoryIniFile(archive.comment()).ReadSectionValues("ergoArchive");
+    const TransientFolder folder(dataFolder_);
+    int last = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("StudyID=", 0) != 0) break;
+        const int oldNumber = MemoryIniFile("[ergoNumber]\n" + line).ReadInteger("ergoNumber", "StudyID", 0);
+        if (oldNumber <= 0) throw invalidArchive();
+        last = importArchiveStudy(archive, oldNumber, folder.path());
+    }
+    if (last == 0) throw invalidArchive();
+    return last;
+}
+
+int StudyArchive::importArchiveStudy(ZipReader& archive, int oldNumber, const std::string& transientFolder)
+{
+    try {
+        StudyImport study(store_, lists_);
+        // Every member is read whole before any of them enters the data folder.
+        std::vector<std::string> extracted;
+        for (const ArchiveMember& member : kArchiveMembers) {
+            const std::string entry = fileName(oldNumber, member.extension);
+            if (!archive.contains(entry)) continue;
+            archive.extract(entry, transientFolder + "/" + fileName(study.number(), member.extension), member.maxBytes);
+            extracted.push_back(member.extension);
+        }
+        for (const std::string& extension : extracted)
+            study.moveIn(transientFolder + "/" + fileName(study.number(), extension), extension);
+        TErgoStudy contents;
+        Ergo::StudyData record = study.readDocument(contents, fileName(oldNumber, ".study"));
+        // Only a document read whole is written back: a part read would lose the rest.
+        if (!StudyDocument::writeStudyFile(study.path(".study"), record, &contents))
+            throw Exception("No se pudo reescribir su documento.");
+        study.registerStudy(record);
+        study.commit();
+        return study.number();
+    } catch (const Exception& failure) {
+        trace(numbertext::formatC("study %d of an archive not imported: ", oldNumber) + failure.message());
+        throw Exception(numbertext::formatC("No se pudo importar el estudio %d del archivo: ", oldNumber) +
+                        failure.message());
+    }
+}
+
+int StudyArchive::importStudyFiles(const char* filePattern)
+{
+    const std::filesystem::path pattern(filePattern);
+    const std::string folder = pattern.has_parent_path() ? pattern.parent_path().string() : ".";
+    const std::string namePattern = pattern.filename().string();
+    // By extension, which names the copy: two files of one extension would be copied over each other.
+    std::map<std::string, std::string> sources;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_PERIOD) != 0 || !entry->is_regular_file()) continue;
+        const auto [found, added] = sources.emplace(extensionOf(name), entry->path().string());
+        if (!added)
+            throw Exception("'" + found->second + "' y '" + entry->path().string() +
+                            "' se copiarían al mismo archivo: no se importa nada.");
+    }
+    if (error) throw Exception("No se pudo leer la carpeta '" + folder + "': " + error.message());
+    if (sources.empty()) throw Exception(std::string("Ningún archivo coincide con '") + filePattern + "'.");
+
+    try {
+        StudyImport study(store_, lists_);
+        for (const auto& [extension, source] : sources)
+            study.copyIn(source, extension);
+        TErgoStudy contents;
+        const Ergo::StudyData record =
+            study.readDocument(contents, std::filesystem::path(pattern).replace_extension(".study").string());
+        study.registerStudy(record);
+        study.commit();
+        return 0;
+    } catch (const Exception& failure) {
+        trace(std::string("study files ") + filePattern + " not imported: " + failure.message());
+        throw;
+    }
+}

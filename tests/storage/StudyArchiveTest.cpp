@@ -1,0 +1,468 @@
+#include "storage/StudyArchive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ChildProcess.h"
+#include "platform/Exception.h"
+#include "storage/ArchiveDatabase.h"
+#include "storage/CraftedZip.h"
+#include "storage/EcgHeader.h"
+#include "storage/StudyDocument.h"
+#include "storage/ZipReader.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const char* const kExtensions[] = {".study", ".ecg", ".beats", ".class", ".averages", ".events", ".report"};
+
+std::string entryName(int number, const std::string& extension)
+{
+    return std::string(8 - std::to_string(number).size(), '0') + std::to_string(number) + extension;
+}
+
+StringList studyIds(std::initializer_list<const char*> texts)
+{
+    StringList ids;
+    for (const char* text : texts)
+        ids.add(text);
+    return ids;
+}
+
+bool hasTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class StudyArchiveTest : public ArchiveDatabase {
+protected:
+    // Studies 1 to 7 of patients "P1" to "P7", a stray file that makes 20 the
+    // largest number anywhere, and the archive of studies 3 and 7.
+    void SetUp() override
+    {
+        for (int number = 1; number <= 7; ++number)
+            ASSERT_EQ(newStudy("P" + std::to_string(number)), number);
+        writeBytes(file(20, ".beats"), "stray");
+        database_->exportArchive(studyIds({"3", "7"}), archive().c_str());
+    }
+
+    std::string archive() const { return home_.file("studies.zip"); }
+    static constexpr const char* kComment = "[ergoArchive]\n\nStudyID=3\nStudyID=7\n \n";
+
+    // The archive of study 3 with other members, made entry by entry.
+    std::string craftedArchive(const std::vector<CraftedZip::Entry>& extra, const std::vector<std::string>& left,
+                               const std::string& comment = "[ergoArchive]\nStudyID=3\n")
+    {
+        const std::string path = home_.file("crafted.zip");
+        std::filesystem::remove(path);
+        CraftedZip zip(path);
+        for (const char* extension : kExtensions)
+            if (std::find(left.begin(), left.end(), extension) == left.end())
+                zip.add(entryName(3, extension), readFileBytes(file(3, extension)));
+        for (const CraftedZip::Entry& entry : extra)
+            zip.add(entry);
+        zip.close(comment);
+        return path;
+    }
+
+    struct Snapshot {
+        std::map<std::string, std::string> files;
+        std::vector<int> studies;
+        std::vector<int> patients;
+        std::set<std::string> outside;
+    };
+
+    Snapshot snapshot()
+    {
+        std::set<std::string> outside;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+            if (entry.path().string().rfind(dataFolder_, 0) != 0) outside.insert(entry.path().string());
+        return {dataFiles(), studyNumbers(), patientNumbers(), outside};
+    }
+
+    void expectUnchanged(const Snapshot& before)
+    {
+        const Snapshot after = snapshot();
+        EXPECT_EQ(after.studies, before.studies);
+        EXPECT_EQ(after.patients, before.patients);
+        EXPECT_EQ(after.outside, before.outside);
+        EXPECT_EQ(after.files.size(), before.files.size());
+        // The lists' documents among them.
+        for (const auto& [name, bytes] : after.files) {
+            const auto found = before.files.find(name);
+            EXPECT_TRUE(found != before.files.end() && found->second == bytes) << name << " changed or is new";
+        }
+    }
+
+    // The import fails with the message and leaves everything as it was.
+    void expectRefused(const std::function<void()>& import, const std::string& message)
+    {
+        const Snapshot before = snapshot();
+        try {
+            import();
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& failure) {
+            EXPECT_THAT(failure.message(), HasSubstr(message));
+        }
+        expectUnchanged(before);
+    }
+};
+
+TEST_F(StudyArchiveTest, TwoStudiesTravelWithTheirFilesAndComeBackUnderNewNumbersEverywhere)
+{
+    std::vector<std::string> names;
+    for (const ZipEntryHeader& header : zipEntryHeaders(archive()))
+        names.push_back(header.name);
+    std::vector<std::string> expected;
+    for (const int number : {3, 7})
+        for (const char* extension : kExtensions)
+            expected.push_back(entryName(number, extension));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ZipReader::openFile(archive())->comment(), kComment);
+
+    EXPECT_EQ(database_->importArchive(archive().c_str()), 22);
+
+    EXPECT_THAT(studyNumbers(), ElementsAre(1, 2, 3, 4, 5, 6, 7, 21, 22));
+    for (const auto& [oldNumber, newNumber] : std::map<int, int>{{3, 21}, {7, 22}}) {
+        SCOPED_TRACE(newNumber);
+        for (const char* extension : kExtensions)
+            EXPECT_TRUE(std::filesystem::exists(file(newNumber, extension))) << extension;
+        EXPECT_EQ(readFileBytes(file(newNumber, ".ecg")).substr(kEcgHeaderSize),
+                  readFileBytes(file(oldNumber, ".ecg")).substr(kEcgHeaderSize));
+        for (const char* extension : {".beats", ".averages"})
+            EXPECT_EQ(readFileBytes(file(newNumber, extension)), readFileBytes(file(oldNumber, extension)));
+
+        Ergo::StudyData record;
+        ASSERT_TRUE(StudyDocument::loadStudyFile(file(newNumber, ".study"), record));
+        EXPECT_EQ(record.id, newNumber);
+        EXPECT_EQ(record.conclusion, "Prueba negativa de P" + std::to_string(oldNumber));
+        const std::string header = readFileBytes(file(newNumber, ".ecg")).substr(0, kEcgHeaderSize);
+        EXPECT_THAT(header, HasSubstr("<studyID>" + std::to_string(newNumber) + "</studyID>"));
+        EXPECT_THAT(header, HasSubstr("<patientID>" + std::to_string(newNumber) + "</patientID>"));
+
+        Ergo::PatientData patient;
+        ASSERT_TRUE(database_->findPatient(newNumber, patient));
+        EXPECT_EQ(patient.name, "P" + std::to_string(oldNumber));
+        EXPECT_EQ(patient.city, "Córdoba");
+
+        TErgoStudy* study = database_->openStudy(newNumber);
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->getPatientId(), newNumber);
+        EXPECT_EQ(study->getSignal()->getSampleCount(), 2000);
+        EXPECT_EQ(study->getBeatList()->getCount(), 2);
+        EXPECT_EQ(study->getResultSet()->maxBpm().getValue(), 151);
+        EXPECT_EQ(study->getProtocol()->getStageCount(), 1);
+        ASSERT_EQ(study->getEventList()->getCount(), 1);
+        EXPECT_TRUE(database_->closeStudy(study));
+    }
+    EXPECT_EQ(patientNumbers().back(), 22);
+    EXPECT_FALSE(std::filesystem::exists(file(23, ".study")));
+}
+
+TEST_F(StudyArchiveTest, AStudyExportedWithoutItsClassesImportsAndStoredEntriesAreTaken)
+{
+    std::filesystem::remove(file(3, ".class"));
+    database_->exportArchive(studyIds({"3"}), archive().c_str());
+    EXPECT_EQ(zipEntryHeaders(archive()).size(), 6u);
+    EXPECT_EQ(database_->importArchive(archive().c_str()), 21);
+    TErgoStudy* study = database_->openStudy(21);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getBeatList()->getCount(), 2);
+    EXPECT_TRUE(database_->closeStudy(study));
+
+    const std::string stored = home_.file("stored.zip");
+    {
+        CraftedZip zip(stored);
+        for (const char* extension : {".study", ".ecg"})
+            zip.add(CraftedZip::Entry{entryName(7, extension), readFileBytes(file(7, extension)), 0});
+        zip.close("[ergoArchive]\nStudyID=7\n");
+    }
+    EXPECT_EQ(database_->importArchive(stored.c_str()), 22);
+}
+
+TEST_F(StudyArchiveTest, TheCommentIsWalkedWhileItsLinesNameStudies)
+{
+    const std::string bytes = readFileBytes(archive());
+    const std::size_t commentBytes = std::string(kComment).size();
+    struct Case {
+        std::string comment;
+        std::vector<int> imported;  // the new numbers, in order
+        bool invalid;
+    };
+    const Case cases[] = {
+        {"[ergoArchive]\r\n\r\nStudyID=3\r\nStudyID = 7\r\n ", {21, 22}, false},
+        {"[ERGOARCHIVE]\nStudyID=7\n", {21}, false},
+        {"[ergoArchive]\nStudyID=3\nOther=1\nStudyID=7\n", {21}, false},
+        {"[ergoArchive]\nStudyID=3\nStudyID=x\nStudyID=7\n", {21}, true},
+        {"[ergoArchive]\nStudyID=3\nStudyID=0\n", {21}, true},
+        {"[ergoArchive]\nStudyID=-3\n", {}, true},
+        {"", {}, true},
+        {"[ergoArchive]\n \n", {}, true},
+        {"[other]\nStudyID=3\n", {}, true},
+        {"[ergoArchive]\nstudyid=3\n", {}, true},
+        {"[ergoArchive]\nOther=1\nStudyID=3\n", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        // Each case starts from the seven studies alone.
+        for (int number = 21; number <= 22; ++number)
+            database_->deleteStudy(number);
+        for (int number = 21; number <= 22; ++number)
+            database_->deletePatient(number);
+        writeBytes(home_.file("case.zip"), withComment(bytes, commentBytes, c.comment));
+        try {
+            const int last = database_->importArchive(home_.file("case.zip").c_str());
+            EXPECT_FALSE(c.invalid);
+            EXPECT_EQ(last, c.imported.back());
+        } catch (const Exception& failure) {
+            EXPECT_TRUE(c.invalid) << failure.message();
+            EXPECT_EQ(failure.message(), "El archivo no es válido.");
+        }
+        std::vector<int> expected{1, 2, 3, 4, 5, 6, 7};
+        expected.insert(expected.end(), c.imported.begin(), c.imported.end());
+        EXPECT_EQ(studyNumbers(), expected);
+    }
+}
+
+TEST_F(StudyArchiveTest, AnExportThatCannotBeWholeWritesNothingAndSaysWhy)
+{
+    const auto twoStudies = std::filesystem::file_size(archive());
+    writeBytes(archive(), "the user's old archive");
+    std::filesystem::remove(file(5, ".ecg"));
+    struct Case {
+        StringList ids;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {studyIds({"3", "x"}), archive(), "'x' no es un número de estudio."},
+        {studyIds({"3", "0"}), archive(), "'0' no es un número de estudio."},
+        {studyIds({"3", "10000001"}), archive(), "no es un número de estudio."},
+        {studyIds({"3", " 3"}), archive(), "El estudio 3 figura dos veces."},
+        {studyIds({"3", "9"}), archive(), "Falta el archivo 00000009.study del estudio 9"},
+        {studyIds({"5"}), archive(), "Falta el archivo 00000005.ecg del estudio 5"},
+        {studyIds({}), archive(), "No hay estudios que exportar."},
+        // About 3,700 studies would not fit in the comment.
+        {studyIds({("3" + std::string(70000, ' ')).c_str()}), archive(), "el comentario del archivo no cabe"},
+        {studyIds({"3"}), home_.file("no such folder/studies.zip"), "No such file or directory"},
+    };
+    const auto before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            database_->exportArchive(c.ids, c.path.c_str());
+            ADD_FAILURE() << "exported";
+        } catch (const Exception& failure) {
+            EXPECT_THAT(failure.message(), HasSubstr(c.message));
+        }
+        expectUnchanged(before);
+    }
+    EXPECT_EQ(readFileBytes(archive()), "the user's old archive");
+
+    // A full disk: the user's file stays, and no part of an archive is left.
+    const int code = runInChild([&] {
+        limitFileSize(twoStudies / 4);
+        try {
+            database_->exportArchive(studyIds({"3"}), archive().c_str());
+        } catch (const Exception& failure) {
+            return failure.message().find("File too large") != std::string::npos ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    expectUnchanged(before);
+}
+
+TEST_F(StudyArchiveTest, ArchivesFromElsewhereWriteOnlyTheListedStudysFilesUnderNamesOfTheirOwn)
+{
+    const std::string outside = home_.file("outside");
+    std::filesystem::create_directory(outside);
+    const std::vector<CraftedZip::Entry> hostile{
+        {"../00000003.study", "climbs out"},   {"../../evil", "climbs out"},
+        {outside + "/absolute", "absolute"},   {"sub/", ""},
+        {"sub/00000003.study", "in a folder"}, {"00000003.study/", ""},
+        {"00000003.Study", "another case"},    {"link", outside, 0, nullptr, S_IFLNK | 0777},
+    };
+    const std::string path = craftedArchive(hostile, {});
+    const auto before = snapshot();
+    EXPECT_EQ(database_->importArchive(path.c_str()), 21);
+
+    const auto after = snapshot();
+    EXPECT_EQ(after.outside, before.outside) << "nothing written outside the data folder";
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    std::set<std::string> added;
+    for (const auto& [name, bytes] : after.files)
+        if (before.files.count(name) == 0) added.insert(name);
+    std::set<std::string> expected;
+    for (const char* extension : kExtensions)
+        expected.insert(entryName(21, extension));
+    EXPECT_EQ(added, expected);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataFolder_))
+        EXPECT_FALSE(entry.is_symlink()) << entry.path();
+}
+
+TEST_F(StudyArchiveTest, AStudyWhoseMembersCannotBeTrustedIsNotImportedAndLeavesNothing)
+{
+    const std::string ecg = readFileBytes(file(3, ".ecg"));
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(ecg.data()), static_cast<uInt>(ecg.size()));
+    struct Case {
+        std::vector<CraftedZip::Entry> members;
+        std::vector<std::string> left;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"00000003.ecg", ecg, 0, nullptr, S_IFLNK | 0777}}, {".ecg"}, "'00000003.ecg' no es un archivo."},
+        {{{"00000003.ecg", ecg, Z_DEFLATED, "secret"}}, {".ecg"}, "'00000003.ecg' está cifrado."},
+        {{{"00000003.ecg", ecg, 0, nullptr, 0, true, static_cast<std::uint32_t>(crc) ^ 4u, ecg.size()}},
+         {".ecg"},
+         "su CRC no coincide."},
+        // A bomb of zeros past the averages' 64 MiB.
+        {{{"00000003.averages", std::string((64 << 20) + 1, '\0')}},
+         {".averages"},
+         "'00000003.averages' es demasiado grande: pasa de 67108864 bytes."},
+        {{{"00000003.study", "<ergoStudy version='1' id='3'><patientId>3</pat"}}, {".study"}, "está dañado."},
+        {{}, {".study"}, "Falta el documento del estudio '00000003.study'."},
+        // The study cannot be opened: no signal, or a signal file shorter than its header.
+        {{}, {".ecg"}, "No se pudo importar el estudio 3 del archivo"},
+        {{{"00000003.ecg", ecg.substr(0, 100)}}, {".ecg"}, "No se pudo importar el estudio 3 del archivo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string path = craftedArchive(c.members, c.left);
+        expectRefused([&] { database_->importArchive(path.c_str()); }, c.message);
+    }
+    const std::string whole = readFileBytes(craftedArchive({}, {}));
+    expectRefused([&] { database_->importArchive(*ZipReader::openBytes(whole.substr(0, whole.size() - 30), "cut")); },
+                  "no es un archivo ZIP o está incompleto.");
+    // The numbers of studies taken back are free again.
+    EXPECT_EQ(database_->importArchive(craftedArchive({}, {}).c_str()), 21);
+}
+
+TEST_F(StudyArchiveTest, AFullDiskTakesTheStudyBackAndALaterImportSucceeds)
+{
+    // An earlier import that was interrupted left its folder behind.
+    std::filesystem::create_directories(dataFolder_ + "/import-a1b2c3");
+    writeBytes(dataFolder_ + "/import-a1b2c3/00000021.study", "left behind");
+    const auto before = snapshot();
+    const int code = runInChild([&] {
+        // Room for every file but the signal.
+        limitFileSize(std::filesystem::file_size(file(3, ".ecg")) - 1);
+        try {
+            database_->importArchive(archive().c_str());
+        } catch (const Exception& failure) {
+            return failure.message().find("File too large") != std::string::npos ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    expectUnchanged(before);
+    EXPECT_EQ(database_->importArchive(archive().c_str()), 22);
+    EXPECT_EQ(readFileBytes(dataFolder_ + "/import-a1b2c3/00000021.study"), "left behind");
+}
+
+TEST_F(StudyArchiveTest, OneRecordingsFilesAreImportedFromAFolderUnderOneNewNumber)
+{
+    const std::string recording = home_.file("recording");
+    std::filesystem::create_directory(recording);
+    for (const char* extension : kExtensions)
+        std::filesystem::copy_file(file(3, extension), recording + "/test" + extension);
+    writeBytes(recording + "/other.ecg", "another recording");
+    std::filesystem::create_directory(recording + "/test.folder");
+
+    EXPECT_EQ(database_->importStudyFiles((recording + "/test.*").c_str()), 0);
+    EXPECT_EQ(studyNumbers().back(), 21);
+    for (const char* extension : kExtensions)
+        EXPECT_TRUE(std::filesystem::exists(file(21, extension))) << extension;
+    EXPECT_FALSE(std::filesystem::exists(file(21, ".folder")));
+    Ergo::StudyData record;
+    ASSERT_TRUE(StudyDocument::loadStudyFile(file(21, ".study"), record));
+    EXPECT_EQ(record.id, 21);
+    Ergo::PatientData patient;
+    ASSERT_TRUE(database_->findPatient(21, patient));
+    EXPECT_EQ(patient.name, "P3");
+    TErgoStudy* study = database_->openStudy(21);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getResultSet()->maxBpm().getValue(), 151);
+    EXPECT_TRUE(database_->closeStudy(study));
+}
+
+TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
+{
+    const std::string recording = home_.file("recording");
+    std::filesystem::create_directory(recording);
+    for (const char* extension : kExtensions)
+        std::filesystem::copy_file(file(3, extension), recording + "/test" + extension);
+    writeBytes(recording + "/test.old.ecg", "an older signal");
+    writeBytes(recording + "/bad.study", "<ergoStudy version='1' id='3'><patientId>3</pat");
+    writeBytes(recording + "/bad.ecg", readFileBytes(file(3, ".ecg")));
+    writeBytes(recording + "/lone.ecg", readFileBytes(file(3, ".ecg")));
+    for (const char* extension : {".study", ".ecg", ".notes"})
+        writeBytes(recording + "/keep" + extension, readFileBytes(file(3, ".study")));
+    // Not a study file, so it does not take the number: a copy never replaces it.
+    writeBytes(file(21, ".notes"), "someone's notes");
+    struct Case {
+        const char* pattern;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"none.*", "Ningún archivo coincide con"},
+        {"test.*", "se copiarían al mismo archivo"},
+        {"bad.*", "está dañado."},
+        {"lone.*", "Falta el documento del estudio"},
+        {"keep.*", "ya existe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        expectRefused([&] { database_->importStudyFiles((recording + "/" + c.pattern).c_str()); }, c.message);
+    }
+    std::filesystem::remove(recording + "/test.old.ecg");
+    const auto before = snapshot();
+    const int code = runInChild([&] {
+        limitFileSize(std::filesystem::file_size(file(3, ".ecg")) - 1);
+        try {
+            database_->importStudyFiles((recording + "/test.*").c_str());
+        } catch (const Exception& failure) {
+            return failure.message().find("No se pudo copiar") != std::string::npos ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    expectUnchanged(before);
+    EXPECT_EQ(database_->importStudyFiles((recording + "/test.*").c_str()), 0);
+}
+
+TEST_F(StudyArchiveTest, InfoZipReadsOurArchivesAndOursImportTheirs)
+{
+    if (!hasTool("zip") || !hasTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
+    const std::string quoted = "'" + archive() + "'";
+    EXPECT_EQ(std::system(("unzip -tq " + quoted + " >/dev/null").c_str()), 0);
+    const std::string printed = home_.file("comment.txt");
+    ASSERT_EQ(std::system(("unzip -z " + quoted + " >'" + printed + "'").c_str()), 0);
+    EXPECT_THAT(readFileBytes(printed), HasSubstr(kComment));
+
+    // Info-ZIP's "zip -z" stores the comment with CR LF and no final break.
+    const std::string theirs = home_.file("theirs.zip");
+    std::string files;
+    for (const char* extension : kExtensions)
+        files += " '" + file(7, extension) + "'";
+    writeBytes(home_.file("comment.in"), "[ergoArchive]\n\nStudyID=7\n");
+    ASSERT_EQ(std::system(("zip -jq '" + theirs + "'" + files).c_str()), 0);
+    ASSERT_EQ(std::system(("zip -zq '" + theirs + "' <'" + home_.file("comment.in") + "'").c_str()), 0);
+    EXPECT_EQ(database_->importArchive(theirs.c_str()), 21);
+    Ergo::PatientData patient;
+    ASSERT_TRUE(database_->findPatient(21, patient));
+    EXPECT_EQ(patient.name, "P7");
+}
+
+}  // namespace
