@@ -1,0 +1,165 @@
+// Randomized checks of what a study archive brings from another workstation:
+// mutated study documents and signal-file headers through their readers, and
+// mutated whole archives through the import. Fixed seeds, so every run is the
+// same; a failure names its seed.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/Exception.h"
+#include "storage/ArchiveDatabase.h"
+#include "storage/EcgHeader.h"
+#include "storage/StudyDocument.h"
+#include "storage/ZipReader.h"
+
+namespace {
+
+// A small deterministic generator (the standard distributions differ between libraries).
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    std::uint64_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
+
+private:
+    std::uint64_t state_;
+};
+
+// Bytes that mean something to XML, numbers and ZIP headers, or any byte.
+char someByte(Random& random)
+{
+    static const std::string meaningful("<>/='\"&;#x0123456789-.e \n\0\xff\x7fPK\x01\x02\x03\x04\x05\x06", 40);
+    return random.below(3) == 0 ? static_cast<char>(random.below(256)) : meaningful[random.below(meaningful.size())];
+}
+
+// A few edits of the bytes in [from, to): changed, inserted or dropped bytes,
+// a copied run, or the end cut off.
+std::string mutated(std::string bytes, Random& random, std::size_t from, std::size_t to)
+{
+    const std::size_t edits = 1 + random.below(4);
+    for (std::size_t e = 0; e < edits; ++e) {
+        to = std::min(to, bytes.size());
+        const std::size_t at = from + random.below(to - from + 1);
+        switch (random.below(8)) {
+            case 0:
+                bytes.insert(at, 1, someByte(random));
+                break;
+            case 1:
+                if (at < bytes.size()) bytes.erase(at, 1 + random.below(8));
+                break;
+            case 2:
+                if (at < bytes.size())
+                    bytes.insert(from + random.below(to - from + 1), bytes.substr(at, random.below(32)));
+                break;
+            case 3:
+                if (random.below(4) == 0) bytes.resize(at);
+                break;
+            default:
+                if (at < bytes.size()) bytes[at] = someByte(random);
+        }
+    }
+    return bytes;
+}
+
+class StudyArchiveRobustnessTest : public ArchiveDatabase {
+protected:
+    void SetUp() override { ASSERT_EQ(newStudy("Ana", 0.4), 1); }
+
+    std::string work(const std::string& name) const { return scratch_.file(name); }
+
+    TempFolder scratch_;
+};
+
+TEST_F(StudyArchiveRobustnessTest, MutatedStudyDocumentsAreReadOrRefusedAlike)
+{
+    const std::string document = readFileBytes(file(1, ".study"));
+    int read = 0;
+    for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+        Random random(seed);
+        writeBytes(work("mutated.study"), mutated(document, random, 0, document.size()));
+        Ergo::StudyData record;
+        TErgoStudy study;
+        const bool loaded = StudyDocument::loadStudyFile(work("mutated.study"), record);
+        ASSERT_EQ(StudyDocument::readStudyXml(work("mutated.study"), &study), loaded) << "seed " << seed;
+        ASSERT_EQ(record.patientId, record.id) << "seed " << seed;
+        read += loaded;
+    }
+    EXPECT_GT(read, 300) << "the mutations leave many documents readable";
+    EXPECT_LT(read, 2700) << "and damage many";
+}
+
+TEST_F(StudyArchiveRobustnessTest, MutatedSignalHeadersGiveAPatientOrNone)
+{
+    const std::string signal = readFileBytes(file(1, ".ecg")).substr(0, kEcgHeaderSize + 2600);
+    const std::size_t headerEnd = signal.find('\0');
+    int read = 0;
+    for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
+        Random random(seed);
+        writeBytes(work("mutated.ecg"), mutated(signal, random, 0, headerEnd));
+        Ergo::PatientData patient;
+        patient.name = "untouched";
+        const bool found = readPatientFromEcgHeader(work("mutated.ecg"), patient);
+        ASSERT_TRUE(found || patient.name == "untouched") << "seed " << seed;
+        read += found;
+    }
+    EXPECT_GT(read, 300);
+    EXPECT_LT(read, 2700);
+}
+
+TEST_F(StudyArchiveRobustnessTest, AMutatedArchiveGivesAWholeStudyOrAClearErrorAndNothingElse)
+{
+    const std::string archive = home_.file("study.zip");
+    database_->exportArchive(
+        [] {
+            StringList ids;
+            ids.add("1");
+            return ids;
+        }(),
+        archive.c_str());
+    const std::string bytes = readFileBytes(archive);
+    const auto outsideOfData = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+            if (entry.path().string().rfind(dataFolder_, 0) != 0) found.insert(entry.path().string());
+        return found;
+    };
+    const std::set<std::string> outside = outsideOfData();
+    const auto before = dataFiles();
+    int imported = 0;
+    for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
+        Random random(seed);
+        // Half the cases change the central directory and the comment, which decide what is read.
+        const std::size_t from = random.below(2) == 0 ? 0 : bytes.size() - std::min<std::size_t>(bytes.size(), 700);
+        const std::string changed = mutated(bytes, random, from, bytes.size());
+        int number = 0;
+        try {
+            number = database_->importArchive(*ZipReader::openBytes(changed, "mutated.zip"));
+        } catch (const Exception&) {
+            ASSERT_EQ(dataFiles(), before) << "seed " << seed;
+            continue;
+        }
+        // A whole study, which opens; then it goes, for the next case.
+        ++imported;
+        Ergo::PatientData patient;
+        ASSERT_TRUE(database_->findPatient(number, patient)) << "seed " << seed;
+        TErgoStudy* study = database_->openStudy(number);
+        ASSERT_NE(study, nullptr) << "seed " << seed;
+        ASSERT_TRUE(database_->closeStudy(study)) << "seed " << seed;
+        database_->deleteStudy(number);
+        database_->deletePatient(number);
+    }
+    EXPECT_GT(imported, 50) << "some mutations leave the study readable";
+    EXPECT_EQ(outsideOfData(), outside) << "nothing written outside the data folder";
+}
+
+}  // namespace
