@@ -117,9 +117,11 @@ void ZipWriter::addFile(const std::string& entryName, const std::string& sourceP
     zip_fileinfo info{};
     info.tmz_date = dosDateOf(status.st_mtime);
     const int zip64 = needsZip64(static_cast<std::uint64_t>(status.st_size)) ? 1 : 0;
+    // The fastest level: a 30-minute study's signal shrinks barely less than at
+    // the default level, in a fifth of the time.
     if (::zipOpenNewFileInZip4_64(archive_, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                  0, 0, zip64) != ZIP_OK)
+                                  Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
+                                  zip64) != ZIP_OK)
         fail("no se pudo añadir '" + entryName + "'.");
     std::vector<char> chunk(kChunkBytes);
     errno = 0;

@@ -4,7 +4,7 @@
 // archive is complete, so a failure leaves nothing behind and never destroys
 // a file the user chose to replace.
 //
-// Entries are Deflate-compressed and dated in DOS form with their source
+// Entries are Deflate-compressed (at the fastest level) and dated in DOS form with their source
 // file's modification time. Zip64 fields are written only for an entry that
 // could reach 4 GiB, so archives of ordinary files stay in the classic form
 // every reader takes.
