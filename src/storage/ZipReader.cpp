@@ -21,7 +21,7 @@ struct ZipBytes {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024;
 // Longer names are none of the names looked up.
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr uLong kEncrypted = 0x1;
@@ -228,10 +228,10 @@ void ZipReader::extract(const std::string& entryName, const std::string& path, s
         fail("no se pudo crear '" + path + "': " + std::strerror(error));
     }
     std::string problem;
-    std::vector<char> chunk(kChunkBytes);
+    chunk_.resize(kChunkBytes);
     std::uint64_t total = 0;
     for (;;) {
-        const int count = ::unzReadCurrentFile(archive_, chunk.data(), static_cast<unsigned>(chunk.size()));
+        const int count = ::unzReadCurrentFile(archive_, chunk_.data(), static_cast<unsigned>(chunk_.size()));
         if (count < 0) {
             problem = "está dañado: sus datos no se pueden descomprimir.";
             break;
@@ -242,7 +242,7 @@ void ZipReader::extract(const std::string& entryName, const std::string& path, s
             problem = "es demasiado grande: pasa de " + std::to_string(maxBytes) + " bytes.";
             break;
         }
-        if (!writeAll(fd, chunk.data(), static_cast<std::size_t>(count))) {
+        if (!writeAll(fd, chunk_.data(), static_cast<std::size_t>(count))) {
             problem = std::string("no se pudo escribir: ") + std::strerror(errno);
             break;
         }

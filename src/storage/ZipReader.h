@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ZipBytes;
 
@@ -55,4 +56,6 @@ private:
     std::string comment_;
     // The first entry of each name.
     std::map<std::string, Position> entries_;
+    // Inflated bytes on their way to a file, kept for every entry.
+    std::vector<char> chunk_;
 };

@@ -104,10 +104,11 @@ private:
 // Bytes that mean something to the reader, and any byte at all.
 char interestingByte(Random& random)
 {
-    static const std::string meaningful =
+    static const char meaningful[] =
         "[]=;\r\n \t\x00\x7f\xff"
         "0123456789-+StudyIDergoArchive";
-    return random.below(4) == 0 ? static_cast<char>(random.below(256)) : meaningful[random.below(meaningful.size())];
+    return random.below(4) == 0 ? static_cast<char>(random.below(256))
+                                : meaningful[random.below(sizeof meaningful - 1)];
 }
 
 std::string mutated(std::string text, Random& random)

@@ -94,7 +94,7 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dataFolder_)) {
-            const std::string name = std::filesystem::relative(entry.path(), dataFolder_).string();
+            const std::string name = entry.path().string().substr(dataFolder_.size() + 1);
             if (name.rfind("Traza", 0) == 0) continue;
             files[name] = entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
         }

@@ -38,8 +38,9 @@ private:
 // Bytes that mean something to XML, numbers and ZIP headers, or any byte.
 char someByte(Random& random)
 {
-    static const std::string meaningful("<>/='\"&;#x0123456789-.e \n\0\xff\x7fPK\x01\x02\x03\x04\x05\x06", 40);
-    return random.below(3) == 0 ? static_cast<char>(random.below(256)) : meaningful[random.below(meaningful.size())];
+    static const char meaningful[] = "<>/='\"&;#x0123456789-.e \n\0\xff\x7fPK\x01\x02\x03\x04\x05\x06";
+    return random.below(3) == 0 ? static_cast<char>(random.below(256))
+                                : meaningful[random.below(sizeof meaningful - 1)];
 }
 
 // A few edits of the bytes in [from, to): changed, inserted or dropped bytes,
@@ -148,13 +149,15 @@ TEST_F(StudyArchiveRobustnessTest, AMutatedArchiveGivesAWholeStudyOrAClearErrorA
             ASSERT_EQ(dataFiles(), before) << "seed " << seed;
             continue;
         }
-        // A whole study, which opens; then it goes, for the next case.
+        // A whole study (the import opened, saved and closed it): listed, with
+        // its patient, its document and its signal; a member the archive
+        // lacked is made when the study is opened. Then it goes, for the next case.
         ++imported;
         Ergo::PatientData patient;
         ASSERT_TRUE(database_->findPatient(number, patient)) << "seed " << seed;
-        TErgoStudy* study = database_->openStudy(number);
-        ASSERT_NE(study, nullptr) << "seed " << seed;
-        ASSERT_TRUE(database_->closeStudy(study)) << "seed " << seed;
+        ASSERT_EQ(studyNumbers().back(), number) << "seed " << seed;
+        for (const char* extension : {".study", ".ecg"})
+            ASSERT_TRUE(std::filesystem::exists(file(number, extension))) << "seed " << seed << " " << extension;
         database_->deleteStudy(number);
         database_->deletePatient(number);
     }

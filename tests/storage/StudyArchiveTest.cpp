@@ -47,12 +47,15 @@ bool hasTool(const char* name)
 
 class StudyArchiveTest : public ArchiveDatabase {
 protected:
-    // Studies 1 to 7 of patients "P1" to "P7", a stray file that makes 20 the
-    // largest number anywhere, and the archive of studies 3 and 7.
+    // Studies 3 and 7 of patients "P3" and "P7" (stray files take the numbers
+    // before them), a stray file that makes 20 the largest number anywhere,
+    // and the archive of studies 3 and 7.
     void SetUp() override
     {
-        for (int number = 1; number <= 7; ++number)
-            ASSERT_EQ(newStudy("P" + std::to_string(number)), number);
+        writeBytes(file(2, ".beats"), "stray");
+        ASSERT_EQ(newStudy("P3"), 3);
+        writeBytes(file(6, ".beats"), "stray");
+        ASSERT_EQ(newStudy("P7"), 7);
         writeBytes(file(20, ".beats"), "stray");
         database_->exportArchive(studyIds({"3", "7"}), archive().c_str());
     }
@@ -133,7 +136,7 @@ TEST_F(StudyArchiveTest, TwoStudiesTravelWithTheirFilesAndComeBackUnderNewNumber
 
     EXPECT_EQ(database_->importArchive(archive().c_str()), 22);
 
-    EXPECT_THAT(studyNumbers(), ElementsAre(1, 2, 3, 4, 5, 6, 7, 21, 22));
+    EXPECT_THAT(studyNumbers(), ElementsAre(3, 7, 21, 22));
     for (const auto& [oldNumber, newNumber] : std::map<int, int>{{3, 21}, {7, 22}}) {
         SCOPED_TRACE(newNumber);
         for (const char* extension : kExtensions)
@@ -215,7 +218,7 @@ TEST_F(StudyArchiveTest, TheCommentIsWalkedWhileItsLinesNameStudies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.comment);
-        // Each case starts from the seven studies alone.
+        // Each case starts from the two studies alone.
         for (int number = 21; number <= 22; ++number)
             database_->deleteStudy(number);
         for (int number = 21; number <= 22; ++number)
@@ -229,7 +232,7 @@ TEST_F(StudyArchiveTest, TheCommentIsWalkedWhileItsLinesNameStudies)
             EXPECT_TRUE(c.invalid) << failure.message();
             EXPECT_EQ(failure.message(), "El archivo no es válido.");
         }
-        std::vector<int> expected{1, 2, 3, 4, 5, 6, 7};
+        std::vector<int> expected{3, 7};
         expected.insert(expected.end(), c.imported.begin(), c.imported.end());
         EXPECT_EQ(studyNumbers(), expected);
     }
@@ -239,7 +242,7 @@ TEST_F(StudyArchiveTest, AnExportThatCannotBeWholeWritesNothingAndSaysWhy)
 {
     const auto twoStudies = std::filesystem::file_size(archive());
     writeBytes(archive(), "the user's old archive");
-    std::filesystem::remove(file(5, ".ecg"));
+    std::filesystem::remove(file(7, ".ecg"));
     struct Case {
         StringList ids;
         std::string path;
@@ -251,7 +254,7 @@ TEST_F(StudyArchiveTest, AnExportThatCannotBeWholeWritesNothingAndSaysWhy)
         {studyIds({"3", "10000001"}), archive(), "no es un número de estudio."},
         {studyIds({"3", " 3"}), archive(), "El estudio 3 figura dos veces."},
         {studyIds({"3", "9"}), archive(), "Falta el archivo 00000009.study del estudio 9"},
-        {studyIds({"5"}), archive(), "Falta el archivo 00000005.ecg del estudio 5"},
+        {studyIds({"7"}), archive(), "Falta el archivo 00000007.ecg del estudio 7"},
         {studyIds({}), archive(), "No hay estudios que exportar."},
         // About 3,700 studies would not fit in the comment.
         {studyIds({("3" + std::string(70000, ' ')).c_str()}), archive(), "el comentario del archivo no cabe"},
