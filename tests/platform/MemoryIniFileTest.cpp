@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "support/Random.h"
 
 namespace {
 
@@ -84,54 +87,11 @@ TEST(MemoryIniFileTest, IntegersAreDecimalAndInRangeElseTheDefault)
     EXPECT_EQ(MemoryIniFile("[ergoNumber]\n").ReadInteger("ergoNumber", "StudyID", -1), -1);
 }
 
-// A small deterministic generator (the standard distributions differ between libraries).
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-    std::uint64_t next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
-private:
-    std::uint64_t state_;
-};
-
-// Bytes that mean something to the reader, and any byte at all.
-char interestingByte(Random& random)
-{
-    static const char meaningful[] =
-        "[]=;\r\n \t\x00\x7f\xff"
-        "0123456789-+StudyIDergoArchive";
-    return random.below(4) == 0 ? static_cast<char>(random.below(256))
-                                : meaningful[random.below(sizeof meaningful - 1)];
-}
-
-std::string mutated(std::string text, Random& random)
-{
-    const std::size_t edits = 1 + random.below(8);
-    for (std::size_t e = 0; e < edits; ++e) {
-        const std::size_t at = text.empty() ? 0 : random.below(text.size() + 1);
-        switch (random.below(4)) {
-            case 0:
-                if (at < text.size()) text[at] = interestingByte(random);
-                break;
-            case 1:
-                text.insert(at, 1, interestingByte(random));
-                break;
-            case 2:
-                if (at < text.size()) text.erase(at, 1 + random.below(4));
-                break;
-            default:
-                if (at < text.size()) text.insert(random.below(text.size() + 1), text.substr(at, 1 + random.below(12)));
-        }
-    }
-    return text;
-}
+// Bytes that mean something to the reader.
+constexpr char kMeaningfulBytes[] =
+    "[]=;\r\n \t\x00\x7f\xff"
+    "0123456789-+StudyIDergoArchive";
+constexpr std::string_view kMeaningful(kMeaningfulBytes, sizeof kMeaningfulBytes - 1);
 
 bool isBlankByte(char c)
 {
@@ -146,7 +106,7 @@ TEST(MemoryIniFileTest, MutatedCommentsReadAsWellFormedLines)
                                  "[ergoArchive]\r\n\r\nStudyID=3\r\nStudyID=7\r\n "};
     for (std::uint64_t seed = 1; seed <= 4000; ++seed) {
         Random random(seed);
-        const std::string text = mutated(seeds[seed % 2], random);
+        const std::string text = mutatedBytes(seeds[seed % 2], random, kMeaningful, 0, seeds[seed % 2].size());
         const MemoryIniFile ini(text);
         for (const std::string section : {"ergoArchive", "ergoarchive", "", "StudyID"}) {
             const StringList lines = ini.ReadSectionValues(section);

@@ -12,35 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "classification/ClassificationSupport.h"
 #include "classification/classes/RawFileBeatClassification.h"
-#include "platform/ScopedEnvironment.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
-#include "storage/StorageSupport.h"
-#include "storage/VclErgoDatabase.h"
+#include "storage/NewUserDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
-#include "support/FakeTrazaClock.h"
-#include "support/TempFolder.h"
-#include "trace/Traza.h"
 
-class ArchiveDatabase : public ::testing::Test, protected BasicTypeLabelsInstalled {
+class ArchiveDatabase : public NewUserDatabase {
 protected:
-    ArchiveDatabase()
-    {
-        // The trace log stays where the test program put it, out of the data folder.
-        Traza::instancia();
-        environment_.set("OSTRELINE_COMMON_APPDATA", home_.path() + "/");
-        environment_.set("OSTRELINE_REGISTRY", home_.file("registry.ini"));
-        database_ = std::make_unique<TVclErgoDatabase>(clock_);
-    }
-
     // A processed study of the patient, with seconds of signal on 13 leads.
     int newStudy(const std::string& patientName, double seconds = 2.0)
     {
@@ -48,17 +32,8 @@ protected:
         patient.name = patientName;
         patient.city = "Córdoba";
         database_->addPatient(patient);
-        Ergo::StudyData data;
-        data.status = TErgoStudy::PROCESSED_STUDY;
-        data.studyDateTime = "20241112093000";
-        data.recordingDateTime = "20241112093512";
-        data.ECGChannels = "13";
-        data.ECGSamplingRate = "1000";
-        data.ECGResolution = "12";
-        data.ECGGainMin = "-5.00";
-        data.ECGGainMax = "5.00";
+        Ergo::StudyData data = thirteenLeadStudyRecord(TErgoStudy::PROCESSED_STUDY);
         data.conclusion = "Prueba negativa de " + patientName;
-        data.protocolType = "TREADMILL";
         TErgoStudy* study = database_->createStudy(data);
         const int count = static_cast<int>(seconds * 1000);
         std::vector<short> samples(static_cast<std::size_t>(count));
@@ -83,12 +58,6 @@ protected:
         return data.id;
     }
 
-    std::string file(int number, const char* extension) const
-    {
-        return dataFolder_ + "/" + std::string(8 - std::to_string(number).size(), '0') + std::to_string(number) +
-               extension;
-    }
-
     // Every file of the data folder (the trace log's folder aside) with its bytes.
     std::map<std::string, std::string> dataFiles() const
     {
@@ -103,26 +72,22 @@ protected:
 
     std::vector<int> studyNumbers()
     {
-        std::vector<int> numbers;
-        Ergo::StudyData study;
-        for (bool more = database_->getFirstStudy(study); more; more = database_->getNextStudy(study))
-            numbers.push_back(study.id);
-        return numbers;
+        return numbersOf(&TVclErgoDatabase::getFirstStudy, &TVclErgoDatabase::getNextStudy);
     }
 
     std::vector<int> patientNumbers()
     {
-        std::vector<int> numbers;
-        Ergo::PatientData patient;
-        for (bool more = database_->getFirstPatient(patient); more; more = database_->getNextPatient(patient))
-            numbers.push_back(patient.id);
-        return numbers;
+        return numbersOf(&TVclErgoDatabase::getFirstPatient, &TVclErgoDatabase::getNextPatient);
     }
 
-    TempFolder home_;
-    ScopedEnvironment environment_;
-    const std::string dataFolder_ = home_.path() + "/Ulvetta/OstrelineZurozidavo";
-    std::shared_ptr<FakeTrazaClock> clock_ = std::make_shared<FakeTrazaClock>();
-    RecordingNotifier notices_;
-    std::unique_ptr<TVclErgoDatabase> database_;
+    // The numbers of one list's walk.
+    template <typename Record>
+    std::vector<int> numbersOf(bool (TVclErgoDatabase::*first)(Record&), bool (TVclErgoDatabase::*next)(Record&))
+    {
+        std::vector<int> numbers;
+        Record record;
+        for (bool more = (*database_.*first)(record); more; more = (*database_.*next)(record))
+            numbers.push_back(record.id);
+        return numbers;
+    }
 };

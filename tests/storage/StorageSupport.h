@@ -1,6 +1,7 @@
 #pragma once
 // What the database's tests share: a notifier that records the messages the
-// user would see, files written byte for byte and the checked-in golden files.
+// user would see, files written byte for byte, the checked-in golden files and
+// the record of a new study.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/Notifier.h"
+#include "study/ErgoRecords.h"
 #include "support/SourceTree.h"
 #include "support/TempFolder.h"
 
@@ -41,4 +43,20 @@ inline std::string goldenBytes(const std::string& name)
     const std::string bytes = readFileBytes(path);
     EXPECT_FALSE(bytes.empty()) << "golden file not found: " << path;
     return bytes;
+}
+
+// The record the main window fills for a 13-lead treadmill test at 1000 Hz.
+inline Ergo::StudyData thirteenLeadStudyRecord(int status)
+{
+    Ergo::StudyData data;
+    data.status = status;
+    data.studyDateTime = "20241112093000";
+    data.recordingDateTime = "20241112093512";
+    data.ECGChannels = "13";
+    data.ECGSamplingRate = "1000";
+    data.ECGResolution = "12";
+    data.ECGGainMin = "-5.00";
+    data.ECGGainMax = "5.00";
+    data.protocolType = "TREADMILL";
+    return data;
 }

@@ -9,68 +9,20 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/Exception.h"
 #include "storage/ArchiveDatabase.h"
 #include "storage/EcgHeader.h"
 #include "storage/StudyDocument.h"
 #include "storage/ZipReader.h"
+#include "support/Random.h"
 
 namespace {
 
-// A small deterministic generator (the standard distributions differ between libraries).
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-    std::uint64_t next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
-
-private:
-    std::uint64_t state_;
-};
-
-// Bytes that mean something to XML, numbers and ZIP headers, or any byte.
-char someByte(Random& random)
-{
-    static const char meaningful[] = "<>/='\"&;#x0123456789-.e \n\0\xff\x7fPK\x01\x02\x03\x04\x05\x06";
-    return random.below(3) == 0 ? static_cast<char>(random.below(256))
-                                : meaningful[random.below(sizeof meaningful - 1)];
-}
-
-// A few edits of the bytes in [from, to): changed, inserted or dropped bytes,
-// a copied run, or the end cut off.
-std::string mutated(std::string bytes, Random& random, std::size_t from, std::size_t to)
-{
-    const std::size_t edits = 1 + random.below(4);
-    for (std::size_t e = 0; e < edits; ++e) {
-        to = std::min(to, bytes.size());
-        const std::size_t at = from + random.below(to - from + 1);
-        switch (random.below(8)) {
-            case 0:
-                bytes.insert(at, 1, someByte(random));
-                break;
-            case 1:
-                if (at < bytes.size()) bytes.erase(at, 1 + random.below(8));
-                break;
-            case 2:
-                if (at < bytes.size())
-                    bytes.insert(from + random.below(to - from + 1), bytes.substr(at, random.below(32)));
-                break;
-            case 3:
-                if (random.below(4) == 0) bytes.resize(at);
-                break;
-            default:
-                if (at < bytes.size()) bytes[at] = someByte(random);
-        }
-    }
-    return bytes;
-}
+// Bytes that mean something to XML, numbers and ZIP headers.
+constexpr char kMeaningfulBytes[] = "<>/='\"&;#x0123456789-.e \n\0\xff\x7fPK\x01\x02\x03\x04\x05\x06";
+constexpr std::string_view kMeaningful(kMeaningfulBytes, sizeof kMeaningfulBytes - 1);
 
 class StudyArchiveRobustnessTest : public ArchiveDatabase {
 protected:
@@ -87,7 +39,7 @@ TEST_F(StudyArchiveRobustnessTest, MutatedStudyDocumentsAreReadOrRefusedAlike)
     int read = 0;
     for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
         Random random(seed);
-        writeBytes(work("mutated.study"), mutated(document, random, 0, document.size()));
+        writeBytes(work("mutated.study"), mutatedBytes(document, random, kMeaningful, 0, document.size()));
         Ergo::StudyData record;
         TErgoStudy study;
         const bool loaded = StudyDocument::loadStudyFile(work("mutated.study"), record);
@@ -106,7 +58,7 @@ TEST_F(StudyArchiveRobustnessTest, MutatedSignalHeadersGiveAPatientOrNone)
     int read = 0;
     for (std::uint64_t seed = 1; seed <= 3000; ++seed) {
         Random random(seed);
-        writeBytes(work("mutated.ecg"), mutated(signal, random, 0, headerEnd));
+        writeBytes(work("mutated.ecg"), mutatedBytes(signal, random, kMeaningful, 0, headerEnd));
         Ergo::PatientData patient;
         patient.name = "untouched";
         const bool found = readPatientFromEcgHeader(work("mutated.ecg"), patient);
@@ -141,7 +93,7 @@ TEST_F(StudyArchiveRobustnessTest, AMutatedArchiveGivesAWholeStudyOrAClearErrorA
         Random random(seed);
         // Half the cases change the central directory and the comment, which decide what is read.
         const std::size_t from = random.below(2) == 0 ? 0 : bytes.size() - std::min<std::size_t>(bytes.size(), 700);
-        const std::string changed = mutated(bytes, random, from, bytes.size());
+        const std::string changed = mutatedBytes(bytes, random, kMeaningful, from, bytes.size());
         int number = 0;
         try {
             number = database_->importArchive(*ZipReader::openBytes(changed, "mutated.zip"));

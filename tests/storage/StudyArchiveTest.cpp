@@ -79,6 +79,16 @@ protected:
         return path;
     }
 
+    // A folder holding study 3's files as "test" and their extensions.
+    std::string recordingOfStudy3() const
+    {
+        const std::string folder = home_.file("recording");
+        std::filesystem::create_directory(folder);
+        for (const char* extension : kExtensions)
+            std::filesystem::copy_file(file(3, extension), folder + "/test" + extension);
+        return folder;
+    }
+
     struct Snapshot {
         std::map<std::string, std::string> files;
         std::vector<int> studies;
@@ -376,10 +386,7 @@ TEST_F(StudyArchiveTest, AFullDiskTakesTheStudyBackAndALaterImportSucceeds)
 
 TEST_F(StudyArchiveTest, OneRecordingsFilesAreImportedFromAFolderUnderOneNewNumber)
 {
-    const std::string recording = home_.file("recording");
-    std::filesystem::create_directory(recording);
-    for (const char* extension : kExtensions)
-        std::filesystem::copy_file(file(3, extension), recording + "/test" + extension);
+    const std::string recording = recordingOfStudy3();
     writeBytes(recording + "/other.ecg", "another recording");
     std::filesystem::create_directory(recording + "/test.folder");
 
@@ -402,10 +409,7 @@ TEST_F(StudyArchiveTest, OneRecordingsFilesAreImportedFromAFolderUnderOneNewNumb
 
 TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
 {
-    const std::string recording = home_.file("recording");
-    std::filesystem::create_directory(recording);
-    for (const char* extension : kExtensions)
-        std::filesystem::copy_file(file(3, extension), recording + "/test" + extension);
+    const std::string recording = recordingOfStudy3();
     writeBytes(recording + "/test.old.ecg", "an older signal");
     writeBytes(recording + "/bad.study", "<ergoStudy version='1' id='3'><patientId>3</pat");
     writeBytes(recording + "/bad.ecg", readFileBytes(file(3, ".ecg")));

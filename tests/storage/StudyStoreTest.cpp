@@ -17,8 +17,7 @@
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
-#include "storage/StorageSupport.h"
-#include "storage/VclErgoDatabase.h"
+#include "storage/NewUserDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
@@ -33,29 +32,13 @@ namespace {
 using ::testing::HasSubstr;
 
 // A study of the database on a new user's machine, as the main window makes one.
-class StudyStoreTest : public ::testing::Test, protected BasicTypeLabelsInstalled {
+class StudyStoreTest : public NewUserDatabase {
 protected:
-    StudyStoreTest()
-    {
-        environment_.set("OSTRELINE_COMMON_APPDATA", home_.path() + "/");
-        environment_.set("OSTRELINE_REGISTRY", home_.file("registry.ini"));
-        database_ = std::make_unique<TVclErgoDatabase>(clock_);
-    }
-
     static Ergo::StudyData studyData(int status = TErgoStudy::PROCESSED_STUDY)
     {
-        Ergo::StudyData data;
-        data.status = status;
-        data.studyDateTime = "20241112093000";
-        data.recordingDateTime = "20241112093512";
-        data.ECGChannels = "13";
-        data.ECGSamplingRate = "1000";
-        data.ECGResolution = "12";
-        data.ECGGainMin = "-5.00";
-        data.ECGGainMax = "5.00";
+        Ergo::StudyData data = thirteenLeadStudyRecord(status);
         data.patientWeight = "70";
         data.conclusion = "Prueba negativa";
-        data.protocolType = "TREADMILL";
         return data;
     }
 
@@ -68,12 +51,6 @@ protected:
         database_->addPatient(patient);
         Ergo::StudyData data = studyData(status);
         return database_->createStudy(data);
-    }
-
-    std::string file(int number, const char* extension) const
-    {
-        return dataFolder_ + "/" + std::string(8 - std::to_string(number).size(), '0') + std::to_string(number) +
-               extension;
     }
 
     std::set<std::string> dataFiles() const
@@ -100,13 +77,6 @@ protected:
         study.getBeatList()->addBeat(beat);
         study.getBeatClassification()->getUnclassifiedClass()->addBeat(beat.getId());
     }
-
-    TempFolder home_;
-    ScopedEnvironment environment_;
-    const std::string dataFolder_ = home_.path() + "/Ulvetta/OstrelineZurozidavo";
-    std::shared_ptr<FakeTrazaClock> clock_ = std::make_shared<FakeTrazaClock>();
-    RecordingNotifier notices_;
-    std::unique_ptr<TVclErgoDatabase> database_;
 };
 
 TEST_F(StudyStoreTest, ANewStudyHasItsSevenFilesAndItsPatientsNumber)

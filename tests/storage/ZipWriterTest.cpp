@@ -15,6 +15,7 @@
 #include "storage/CraftedZip.h"
 #include "storage/StorageSupport.h"
 #include "storage/ZipReader.h"
+#include "support/Random.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -36,12 +37,10 @@ protected:
     // Bytes deflate can hardly shrink.
     static std::string noise(std::size_t size)
     {
+        Random random(1);
         std::string bytes(size, '\0');
-        std::uint32_t state = 12345;
-        for (char& byte : bytes) {
-            state = state * 1664525u + 1013904223u;
-            byte = static_cast<char>(state >> 24);
-        }
+        for (char& byte : bytes)
+            byte = static_cast<char>(random.next());
         return bytes;
     }
 

@@ -17,29 +17,10 @@
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
+#include "support/Random.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-// A small deterministic generator (the standard distributions differ between libraries).
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-    std::uint64_t next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    // In [0, n).
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    // In [from, to].
-    int between(int from, int to) { return from + below(to - from + 1); }
-
-private:
-    std::uint64_t state_;
-};
 
 using Signal = TRawFileSignal<short>;
 
