@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,13 @@ bool endsWithEndRecord(std::string_view tail)
     return false;
 }
 
+// minizip's own file functions, but the file is closed on exec: a program
+// started meanwhile never holds the archive.
+voidpf openClosingOnExec(voidpf, const void* path, int)
+{
+    return std::fopen(static_cast<const char*>(path), "rbe");
+}
+
 // Writes all of the bytes; false with errno set when the file takes no more.
 bool writeAll(int fd, const char* bytes, std::size_t count)
 {
@@ -129,7 +137,10 @@ std::unique_ptr<ZipReader> ZipReader::openFile(const std::string& path)
     ::close(fd);
     tail.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
     std::unique_ptr<ZipReader> reader(new ZipReader(path, nullptr));
-    reader->open(endsWithEndRecord(tail) ? ::unzOpen64(path.c_str()) : nullptr);
+    zlib_filefunc64_def callbacks{};
+    ::fill_fopen64_filefunc(&callbacks);
+    callbacks.zopen64_file = openClosingOnExec;
+    reader->open(endsWithEndRecord(tail) ? ::unzOpen2_64(path.c_str(), &callbacks) : nullptr);
     return reader;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -67,6 +68,13 @@ tm_zip dosDateOf(std::time_t time)
 
 // Deflate can make incompressible bytes slightly larger: the entry needs Zip64
 // when its compressed form could reach the classic format's 4 GiB limit.
+// minizip's own file functions, but the file is closed on exec: a program
+// started meanwhile never holds the archive.
+voidpf createClosingOnExec(voidpf, const void* path, int)
+{
+    return std::fopen(static_cast<const char*>(path), "wbe");
+}
+
 // What the system said of the last failure; minizip fails some writes without a reason of its own.
 std::string lastReason()
 {
@@ -87,7 +95,10 @@ ZipWriter::ZipWriter(std::string path, std::string comment) : path_(std::move(pa
         throw Exception("No se pudo crear el archivo '" + path_ +
                         "': el comentario del archivo no cabe en un archivo ZIP (demasiados estudios).");
     temporaryPath_ = createTemporaryFile(path_);
-    archive_ = ::zipOpen64(temporaryPath_.c_str(), APPEND_STATUS_CREATE);
+    zlib_filefunc64_def callbacks{};
+    ::fill_fopen64_filefunc(&callbacks);
+    callbacks.zopen64_file = createClosingOnExec;
+    archive_ = ::zipOpen2_64(temporaryPath_.c_str(), APPEND_STATUS_CREATE, nullptr, &callbacks);
     if (archive_ == nullptr) {
         const int error = errno;
         ::unlink(temporaryPath_.c_str());

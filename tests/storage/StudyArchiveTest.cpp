@@ -19,6 +19,7 @@
 #include "storage/EcgHeader.h"
 #include "storage/StudyDocument.h"
 #include "storage/ZipReader.h"
+#include "support/OpenDescriptors.h"
 
 namespace {
 
@@ -354,12 +355,25 @@ TEST_F(StudyArchiveTest, AStudyWhoseMembersCannotBeTrustedIsNotImportedAndLeaves
         SCOPED_TRACE(c.message);
         const std::string path = craftedArchive(c.members, c.left);
         expectRefused([&] { database_->importArchive(path.c_str()); }, c.message);
+        EXPECT_TRUE(descriptorsOpenOn(path).empty()) << "the archive is closed";
     }
     const std::string whole = readFileBytes(craftedArchive({}, {}));
     expectRefused([&] { database_->importArchive(*ZipReader::openBytes(whole.substr(0, whole.size() - 30), "cut")); },
                   "no es un archivo ZIP o está incompleto.");
     // The numbers of studies taken back are free again.
     EXPECT_EQ(database_->importArchive(craftedArchive({}, {}).c_str()), 21);
+}
+
+TEST_F(StudyArchiveTest, ASignalFileThatNamesNoPatientGivesTheStudyAnEmptyPatientTraced)
+{
+    std::string ecg = readFileBytes(file(3, ".ecg"));
+    std::fill(ecg.begin(), ecg.begin() + kEcgHeaderSize, '\0');
+    EXPECT_EQ(database_->importArchive(craftedArchive({{"00000003.ecg", ecg}}, {".ecg"}).c_str()), 21);
+    Ergo::PatientData patient;
+    ASSERT_TRUE(database_->findPatient(21, patient));
+    EXPECT_EQ(patient.name, "");
+    EXPECT_THAT(TraceInTempFolder::tracedText(), HasSubstr("imported study 21: its signal file names no patient"));
+    EXPECT_THAT(readFileBytes(file(21, ".ecg")).substr(0, kEcgHeaderSize), HasSubstr("<patientID>21</patientID>"));
 }
 
 TEST_F(StudyArchiveTest, AFullDiskTakesTheStudyBackAndALaterImportSucceeds)

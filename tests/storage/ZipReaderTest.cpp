@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
 #include "storage/CraftedZip.h"
 #include "storage/StorageSupport.h"
+#include "support/OpenDescriptors.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -38,8 +40,12 @@ protected:
 TEST_F(ZipReaderTest, AnArchiveReadsAlikeFromItsFileAndFromItsBytesAndNamesMatchExactly)
 {
     const std::string path = honestArchive();
-    const auto fromFile = ZipReader::openFile(path);
+    auto fromFile = ZipReader::openFile(path);
     const auto fromBytes = ZipReader::openBytes(readFileBytes(path), "honest.zip");
+    const std::set<int> held = descriptorsOpenOn(path);
+    EXPECT_EQ(held.size(), 1u);
+    for (const int fd : held)
+        EXPECT_TRUE(closesOnExec(fd)) << "a program started meanwhile would hold the archive";
     for (ZipReader* reader : {fromFile.get(), fromBytes.get()}) {
         EXPECT_EQ(reader->comment(), "[ergoArchive]\n");
         EXPECT_TRUE(reader->contains("00000001.ecg"));
@@ -58,6 +64,8 @@ TEST_F(ZipReaderTest, AnArchiveReadsAlikeFromItsFileAndFromItsBytesAndNamesMatch
             EXPECT_THAT(failure.message(), HasSubstr("'00000001.STUDY' no está en el archivo."));
         }
     }
+    fromFile.reset();
+    EXPECT_TRUE(descriptorsOpenOn(path).empty());
 }
 
 TEST_F(ZipReaderTest, HostileEntriesAreRefusedAndLeaveNoFile)

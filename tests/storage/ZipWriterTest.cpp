@@ -15,6 +15,7 @@
 #include "storage/CraftedZip.h"
 #include "storage/StorageSupport.h"
 #include "storage/ZipReader.h"
+#include "support/OpenDescriptors.h"
 #include "support/Random.h"
 #include "support/TempFolder.h"
 
@@ -64,7 +65,11 @@ TEST_F(ZipWriterTest, EntriesAreDeflatedInOrderDatedAsTheirFilesInTheClassicForm
     const timeval times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
     ASSERT_EQ(::utimes(folder_.file("a").c_str(), times), 0);
 
+    const std::set<int> before = openDescriptors();
     ZipWriter writer(target(), "[ergoArchive]\n\nStudyID=3\n \n");
+    for (const int fd : openDescriptors())
+        if (before.count(fd) == 0)
+            EXPECT_TRUE(closesOnExec(fd)) << "a program started meanwhile would hold the archive";
     writer.addFile("00000003.study", folder_.file("a"));
     writer.addFile("00000003.ecg", folder_.file("b"));
     writer.commit();
