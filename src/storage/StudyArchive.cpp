@@ -165,11 +165,9 @@ public:
     void registerStudy(const Ergo::StudyData& record)
     {
         Ergo::PatientData patient;
-        if (!readPatientFromEcgHeader(path(".ecg"), patient)) {
-            patient = Ergo::PatientData();
+        if (!readPatientFromEcgHeader(path(".ecg"), patient))
             trace(numbertext::formatC("imported study %d: its signal file names no patient, an empty one is added",
                                       number_));
-        }
         patient.id = number_;
         lists_.insertPatient(patient);
         patientAdded_ = true;
@@ -201,6 +199,10 @@ private:
         }
         try {
             if (studyAdded_) lists_.removeStudy(number_);
+        } catch (const Exception& failure) {
+            trace(failure.message());
+        }
+        try {
             if (patientAdded_) lists_.deletePatient(number_);
         } catch (const Exception& failure) {
             trace(failure.message());
