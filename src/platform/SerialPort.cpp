@@ -1,0 +1,233 @@
+#include "platform/SerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+
+#include "platform/AsciiCase.h"
+#include "platform/RegistryFile.h"
+
+namespace {
+
+constexpr const char* kPortsKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\Ports";
+
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+long long deadlineAfter(int multiplierMs, int constantMs, int count)
+{
+    return nowMs() + static_cast<long long>(multiplierMs) * count + constantMs;
+}
+
+std::optional<speed_t> speedCode(int baudRate)
+{
+    switch (baudRate) {
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> SerialPort::devicePath(std::string_view name)
+{
+    if (name.starts_with('/')) return std::string(name);
+    if (name.size() < 4 || !equalsIgnoringAsciiCase(name.substr(0, 3), "COM")) return std::nullopt;
+    const std::string_view digits = name.substr(3);
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size() || number < 1) return std::nullopt;
+    const std::string comName = "COM" + std::to_string(number);
+    const auto mapped = RegistryFile::currentUser().readValue(kPortsKey, comName);
+    if (mapped && mapped->type == RegistryValue::Type::String && !mapped->text.empty()) return mapped->text;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+SerialPort::~SerialPort()
+{
+    close();
+}
+
+bool SerialPort::fail()
+{
+    return failWith(errno);
+}
+
+bool SerialPort::failWith(int error)
+{
+    errorText_ = std::strerror(error);
+    return false;
+}
+
+int SerialPort::failedCount(int error)
+{
+    failWith(error);
+    return -1;
+}
+
+bool SerialPort::open(std::string_view name)
+{
+    if (isOpen()) return failWith(EBUSY);
+    const auto path = devicePath(name);
+    if (!path) return failWith(ENOENT);
+    const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail();
+    // TIOCEXCL keeps other openers out but not root, hence the lock as well.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (::isatty(fd) && ::ioctl(fd, TIOCEXCL) != 0)) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        return failWith(error);
+    }
+    fd_ = fd;
+    lineSettings_.reset();
+    return true;
+}
+
+bool SerialPort::setQueueSizes(int, int)
+{
+    return isOpen() || failWith(EBADF);
+}
+
+bool SerialPort::readLineSettings()
+{
+    termios settings{};
+    if (::tcgetattr(fd_, &settings) != 0) return fail();
+    lineSettings_ = settings;
+    return true;
+}
+
+bool SerialPort::writeLineSettings(int baudRate)
+{
+    if (!lineSettings_) return failWith(EINVAL);
+    const auto speed = speedCode(baudRate);
+    if (!speed) return failWith(EINVAL);
+    termios settings = *lineSettings_;
+    const tcflag_t flowControl = settings.c_cflag & CRTSCTS;
+    ::cfmakeraw(&settings);
+    settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CS8 | CREAD | CLOCAL | flowControl;
+    // Reads never block in the driver: the time-outs are kept by poll.
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&settings, *speed) != 0 || ::cfsetospeed(&settings, *speed) != 0) return fail();
+    if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return fail();
+    lineSettings_ = settings;
+    return true;
+}
+
+bool SerialPort::setTimeouts(const SerialTimeouts& timeouts)
+{
+    if (!isOpen()) return failWith(EBADF);
+    timeouts_ = timeouts;
+    return true;
+}
+
+bool SerialPort::purge()
+{
+    return ::tcflush(fd_, TCIOFLUSH) == 0 || fail();
+}
+
+// 1 when the events came, 0 when the deadline passed, -1 on failure (errorText set).
+int SerialPort::waitFor(short events, long long deadlineMs)
+{
+    for (;;) {
+        const long long left = deadlineMs - nowMs();
+        if (left <= 0) return 0;
+        pollfd entry{fd_, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 1000000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return failedCount(errno);
+        if (ready == 0) continue;
+        // A hang-up with nothing left to read: the device went away (an unplugged adapter).
+        const bool hungUp = (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        if (hungUp && (events != POLLIN || inputCount() <= 0)) return failedCount(EIO);
+        return 1;
+    }
+}
+
+int SerialPort::read(void* buffer, int count)
+{
+    if (!isOpen()) return failedCount(EBADF);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    const long long deadline = deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count);
+    int done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd_, bytes + done, static_cast<std::size_t>(count - done));
+        if (got > 0) {
+            done += static_cast<int>(got);
+            continue;
+        }
+        // A raw terminal with no byte to hand gives 0 at once; a device that went away fails or hangs up.
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno != EAGAIN) return failedCount(errno);
+        const int waited = waitFor(POLLIN, deadline);
+        if (waited < 0) return -1;
+        if (waited == 0) break;
+    }
+    return done;
+}
+
+int SerialPort::write(const void* buffer, int count)
+{
+    if (!isOpen()) return failedCount(EBADF);
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const long long deadline = deadlineAfter(timeouts_.writeMultiplierMs, timeouts_.writeConstantMs, count);
+    int done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_, bytes + done, static_cast<std::size_t>(count - done));
+        if (put > 0) {
+            done += static_cast<int>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno != EAGAIN) return failedCount(errno);
+        const int waited = waitFor(POLLOUT, deadline);
+        if (waited < 0) return -1;
+        if (waited == 0) break;
+    }
+    return done;
+}
+
+int SerialPort::inputCount()
+{
+    int count = 0;
+    if (::ioctl(fd_, FIONREAD, &count) != 0) return failedCount(errno);
+    return count;
+}
+
+bool SerialPort::close()
+{
+    if (!isOpen()) return failWith(EBADF);
+    const int fd = fd_;
+    fd_ = -1;
+    lineSettings_.reset();
+    // Closing releases the lock; the exclusive mode goes with the last opener.
+    if (::isatty(fd)) ::ioctl(fd, TIOCNXCL);
+    return ::close(fd) == 0 || fail();
+}

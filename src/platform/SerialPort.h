@@ -1,0 +1,67 @@
+#pragma once
+// A serial port as the controllers of treadmills and ergometers use it: opened
+// by its "COMn" name or a device path, exclusive, always raw (binary, no echo,
+// no line editing), with read and write time-outs given as totals for a whole
+// call, so a machine that is switched off or unplugged never blocks the caller
+// longer than they allow.
+//
+// "COMn" is the device named under [Software\Ulvetta\Ostreline Zozodazavu\Ports]
+// value "COMn" in the current user's registry file, else /dev/ttyS<n-1>; a name
+// that starts with '/' is a device path. Each step reports failure by its
+// result; errorText() then holds the system's text for the failing call.
+
+#include <termios.h>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct SerialTimeouts {
+    // A call on n bytes waits at most multiplier * n + constant milliseconds for all of them.
+    int readMultiplierMs = 0;
+    int readConstantMs = 0;
+    int writeMultiplierMs = 0;
+    int writeConstantMs = 0;
+};
+
+class SerialPort {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // The device a port name stands for; nullopt for a name that is neither "COMn" (n from 1) nor a path.
+    static std::optional<std::string> devicePath(std::string_view name);
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& errorText() const { return errorText_; }
+
+    // Opens an existing device for reading and writing; a port that another holder has open fails as busy.
+    bool open(std::string_view name);
+    // The driver keeps its own queues: succeeds on an open port.
+    bool setQueueSizes(int inputBytes, int outputBytes);
+    // Reads the line settings the system reports, then writes them back raw with the baud rate, 8 data bits,
+    // no parity, one stop bit, the receiver on and the modem lines ignored; flow control stays as reported.
+    bool readLineSettings();
+    bool writeLineSettings(int baudRate);
+    bool setTimeouts(const SerialTimeouts& timeouts);
+    // Discards what was received and not read, and what was written and not sent.
+    bool purge();
+    // The number of bytes read or written within the time-out (fewer than asked when it ran out), or -1.
+    int read(void* buffer, int count);
+    int write(const void* buffer, int count);
+    // Bytes received and not yet read, or -1.
+    int inputCount();
+    bool close();
+
+private:
+    bool fail();
+    bool failWith(int error);
+    int failedCount(int error);
+    int waitFor(short events, long long deadlineMs);
+
+    int fd_ = -1;
+    SerialTimeouts timeouts_;
+    std::optional<termios> lineSettings_;
+    std::string errorText_;
+};

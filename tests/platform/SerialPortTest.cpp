@@ -1,0 +1,199 @@
+#include "platform/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScopedEnvironment.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/RegistryFile.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Clock = std::chrono::steady_clock;
+
+constexpr SerialTimeouts kShort{10, 100, 10, 100};
+
+long long msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void openPort(SerialPort& port, const std::string& name, const SerialTimeouts& timeouts = kShort)
+    {
+        ASSERT_TRUE(port.open(name)) << port.errorText();
+        ASSERT_TRUE(port.setQueueSizes(256, 256));
+        ASSERT_TRUE(port.readLineSettings()) << port.errorText();
+        ASSERT_TRUE(port.writeLineSettings(4800)) << port.errorText();
+        ASSERT_TRUE(port.setTimeouts(timeouts));
+        ASSERT_TRUE(port.purge()) << port.errorText();
+    }
+
+    void writeMaster(const Bytes& bytes)
+    {
+        ASSERT_EQ(::write(pty_.masterFd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // What the master receives within the wait, up to count bytes.
+    Bytes readMaster(std::size_t count, int waitMs = 1000)
+    {
+        Bytes bytes;
+        const auto start = Clock::now();
+        while (bytes.size() < count && msSince(start) < waitMs) {
+            pollfd entry{pty_.masterFd(), POLLIN, 0};
+            if (::poll(&entry, 1, 20) <= 0) continue;
+            unsigned char buffer[512];
+            const ssize_t got = ::read(pty_.masterFd(), buffer, std::min(sizeof buffer, count - bytes.size()));
+            if (got <= 0) break;
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        return bytes;
+    }
+
+    PseudoTerminal pty_;
+};
+
+// The current user's registry file is chosen once per process, so this is the only test here that reads it.
+TEST_F(SerialPortTest, ComNamesMapThroughThePortsKeyElseToTheSerialDevices)
+{
+    TempFolder folder;
+    ScopedEnvironment environment;
+    environment.set("OSTRELINE_REGISTRY", folder.file("registry.ini"));
+    RegistryFile(folder.file("registry.ini"))
+        .writeString("Software\\Ulvetta\\Ostreline Zozodazavu\\Ports", "COM3", pty_.slavePath());
+
+    EXPECT_EQ(SerialPort::devicePath("COM3"), pty_.slavePath());
+    EXPECT_EQ(SerialPort::devicePath("com3"), pty_.slavePath());
+    EXPECT_EQ(SerialPort::devicePath("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(SerialPort::devicePath("COM99"), "/dev/ttyS98");
+    EXPECT_EQ(SerialPort::devicePath("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    for (const char* name : {"", "COM", "COM0", "COM-1", "COM1x", "LPT1", "ttyS0"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(SerialPort::devicePath(name));
+        SerialPort port;
+        EXPECT_FALSE(port.open(name));
+        EXPECT_EQ(port.errorText(), std::strerror(ENOENT));
+    }
+
+    SerialPort port;
+    openPort(port, "COM3");
+    const Bytes command{0xA1};
+    EXPECT_EQ(port.write(command.data(), 1), 1);
+    EXPECT_EQ(readMaster(1), command);
+}
+
+TEST_F(SerialPortTest, EveryByteCrossesUnchangedBothWaysWithoutEcho)
+{
+    SerialPort port;
+    openPort(port, pty_.slavePath());
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i)
+        all[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+
+    EXPECT_EQ(port.write(all.data(), 256), 256);
+    EXPECT_EQ(readMaster(256), all);
+
+    writeMaster(all);
+    Bytes received(256);
+    EXPECT_EQ(port.read(received.data(), 256), 256);
+    EXPECT_EQ(received, all);
+    // Nothing the port received came back to the machine.
+    EXPECT_TRUE(readMaster(1, 100).empty());
+}
+
+TEST_F(SerialPortTest, APortInUseIsRefusedAsBusyUntilItIsClosed)
+{
+    SerialPort first;
+    openPort(first, pty_.slavePath());
+    SerialPort second;
+    EXPECT_FALSE(second.open(pty_.slavePath()));
+    EXPECT_EQ(second.errorText(), std::strerror(EBUSY));
+
+    EXPECT_TRUE(first.close());
+    openPort(second, pty_.slavePath());
+}
+
+TEST_F(SerialPortTest, MissingDevicesAndNonTerminalsFailWithTheSystemsText)
+{
+    SerialPort port;
+    EXPECT_FALSE(port.open("/dev/no-such-serial-device"));
+    EXPECT_EQ(port.errorText(), std::strerror(ENOENT));
+    EXPECT_FALSE(port.isOpen());
+
+    TempFolder folder;
+    std::ofstream(folder.file("plain")) << "x";
+    ASSERT_TRUE(port.open(folder.file("plain"))) << port.errorText();
+    EXPECT_FALSE(port.readLineSettings());
+    EXPECT_EQ(port.errorText(), "Inappropriate ioctl for device");
+    EXPECT_TRUE(port.close());
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(SerialPortTest, AReadReturnsWhatArrivedWhenItsTotalTimeOutRunsOut)
+{
+    SerialPort port;
+    openPort(port, pty_.slavePath(), {20, 100, 0, 0});
+    writeMaster({0x55});
+    unsigned char answer[2] = {};
+    const auto start = Clock::now();
+    EXPECT_EQ(port.read(answer, 2), 1);
+    const long long elapsed = msSince(start);
+    EXPECT_GE(elapsed, 130);  // 20 ms per byte asked plus 100 ms
+    EXPECT_LT(elapsed, 1000);
+    EXPECT_EQ(answer[0], 0x55);
+}
+
+TEST_F(SerialPortTest, AWriteNobodyTakesStopsAtItsTotalTimeOut)
+{
+    SerialPort port;
+    openPort(port, pty_.slavePath(), {0, 0, 0, 100});
+    const Bytes flood(1 << 20, 0x42);
+    const auto start = Clock::now();
+    const int written = port.write(flood.data(), static_cast<int>(flood.size()));
+    EXPECT_GE(written, 0);
+    EXPECT_LT(written, static_cast<int>(flood.size()));
+    EXPECT_LT(msSince(start), 1000);
+}
+
+TEST_F(SerialPortTest, PurgeDropsWhatWasReceivedAndTheInputCountShowsIt)
+{
+    SerialPort port;
+    openPort(port, pty_.slavePath(), {0, 0, 0, 0});
+    writeMaster({1, 2, 3});
+    const auto start = Clock::now();
+    while (port.inputCount() < 3 && msSince(start) < 1000)
+        ::usleep(1000);
+    EXPECT_EQ(port.inputCount(), 3);
+
+    EXPECT_TRUE(port.purge());
+    EXPECT_EQ(port.inputCount(), 0);
+    unsigned char byte = 0;
+    EXPECT_EQ(port.read(&byte, 1), 0);
+}
+
+TEST_F(SerialPortTest, AVanishedDeviceFailsReadsAndWritesAtOnceAndStillCloses)
+{
+    SerialPort port;
+    openPort(port, pty_.slavePath(), {100, 5000, 100, 5000});
+    pty_.closeMaster();
+    unsigned char byte = 0x11;
+    const auto start = Clock::now();
+    EXPECT_EQ(port.read(&byte, 1), -1);
+    EXPECT_EQ(port.errorText(), std::strerror(EIO));
+    EXPECT_EQ(port.write(&byte, 1), -1);
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_TRUE(port.close());
+}
+
+}  // namespace
