@@ -30,7 +30,8 @@ bool offers(MessageButtons buttons, MessageAnswer answer)
 
 }  // namespace
 
-MessageAnswer HeadlessNotifier::showMessage(const std::string& text, MessageType, MessageButtons buttons)
+MessageAnswer HeadlessNotifier::showMessage(const std::string& text, MessageType, MessageButtons buttons,
+                                            const std::string&)
 {
     if (log_) log_("Mensaje: " + text);
     std::lock_guard lock(mutex_);

@@ -15,8 +15,10 @@ enum class MessageAnswer { Ok, Cancel, Yes, No };
 class Notifier {
 public:
     virtual ~Notifier() = default;
-    // Blocks until the user closes the message. text is already translated.
-    virtual MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons) = 0;
+    // Blocks until the user closes the message. text is already translated; an empty caption titles the box
+    // with the application's name.
+    virtual MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons,
+                                      const std::string& caption = {}) = 0;
 };
 
 // Hands "Mensaje: <text>" to its log function (the program passes the trace
@@ -31,7 +33,8 @@ public:
         : log_(std::move(log)), scriptedAnswers_(std::move(scriptedAnswers))
     {
     }
-    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons) override;
+    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons,
+                              const std::string& caption = {}) override;
 
 private:
     std::function<void(const std::string&)> log_;

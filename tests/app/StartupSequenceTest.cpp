@@ -45,7 +45,8 @@ private:
 class RecordingNotifier : public Notifier {
 public:
     std::vector<std::string> messages;
-    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons) override
+    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons,
+                              const std::string& = {}) override
     {
         EXPECT_EQ(type, MessageType::Information);
         EXPECT_EQ(buttons, MessageButtons::Ok);

@@ -22,7 +22,8 @@ public:
     RecordingNotifier(const RecordingNotifier&) = delete;
     RecordingNotifier& operator=(const RecordingNotifier&) = delete;
 
-    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons buttons) override
+    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons buttons,
+                              const std::string& = {}) override
     {
         messages.push_back(text);
         return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;

@@ -40,12 +40,14 @@ MessageAnswer answerOf(int button)
 
 }  // namespace
 
-MessageAnswer QtNotifier::showMessage(const std::string& text, MessageType type, MessageButtons buttons)
+MessageAnswer QtNotifier::showMessage(const std::string& text, MessageType type, MessageButtons buttons,
+                                      const std::string& caption)
 {
     MessageAnswer answer = MessageAnswer::Cancel;
     mainThread().invokeAndWait([&] {
-        QMessageBox box(iconOf(type), QApplication::applicationDisplayName(), QString::fromStdString(text),
-                        buttonsOf(buttons));
+        const QString title =
+            caption.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(caption);
+        QMessageBox box(iconOf(type), title, QString::fromStdString(text), buttonsOf(buttons));
         answer = answerOf(box.exec());
     });
     return answer;

@@ -6,5 +6,6 @@
 
 class QtNotifier : public Notifier {
 public:
-    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons) override;
+    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons,
+                              const std::string& caption = {}) override;
 };

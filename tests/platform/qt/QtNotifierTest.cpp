@@ -1,4 +1,4 @@
-// The windowed message box: its icon, text and buttons, and the answer the
+// The windowed message box: its icon, caption, text and buttons, and the answer the
 // user's button gives back to the calling code.
 
 #include "platform/qt/QtNotifier.h"
@@ -20,6 +20,7 @@ struct MessageCase {
     QMessageBox::StandardButtons shown;
     QMessageBox::StandardButton pressed;
     MessageAnswer answer;
+    const char* caption;  // empty: the application's name
 };
 
 class QtNotifierTest : public ::testing::TestWithParam<MessageCase> {};
@@ -28,6 +29,7 @@ TEST_P(QtNotifierTest, ShowsTheMessageAndGivesTheButtonsAnswer)
 {
     const MessageCase& c = GetParam();
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
     QString text;
     QMessageBox::StandardButtons shown;
     // The box is modal: answer it from the event loop it runs.
@@ -38,6 +40,7 @@ TEST_P(QtNotifierTest, ShowsTheMessageAndGivesTheButtonsAnswer)
             return;
         }
         icon = box->icon();
+        title = box->windowTitle();
         text = box->text();
         shown = box->standardButtons();
         box->button(c.pressed)->click();
@@ -45,8 +48,9 @@ TEST_P(QtNotifierTest, ShowsTheMessageAndGivesTheButtonsAnswer)
     QTimer::singleShot(0, answerWhenShown);
 
     QtNotifier notifier;
-    EXPECT_EQ(notifier.showMessage("Falta el papel de la impresora", c.type, c.buttons), c.answer);
+    EXPECT_EQ(notifier.showMessage("Falta el papel de la impresora", c.type, c.buttons, c.caption), c.answer);
     EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(title, *c.caption ? QString(c.caption) : QApplication::applicationDisplayName());
     EXPECT_EQ(text, QString("Falta el papel de la impresora"));
     EXPECT_EQ(shown, c.shown);
 }
@@ -55,15 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, QtNotifierTest,
     ::testing::Values(
         MessageCase{"information", MessageType::Information, MessageButtons::Ok, QMessageBox::Information,
-                    QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
+                    QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok, ""},
         MessageCase{"warningCancelled", MessageType::Warning, MessageButtons::OkCancel, QMessageBox::Warning,
-                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, MessageAnswer::Cancel},
+                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, MessageAnswer::Cancel, ""},
         MessageCase{"errorAccepted", MessageType::Error, MessageButtons::OkCancel, QMessageBox::Critical,
-                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, MessageAnswer::Ok},
+                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, MessageAnswer::Ok, "Test Controller"},
         MessageCase{"questionYes", MessageType::Confirmation, MessageButtons::YesNo, QMessageBox::Question,
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageAnswer::Yes},
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageAnswer::Yes, ""},
         MessageCase{"questionNo", MessageType::Confirmation, MessageButtons::YesNo, QMessageBox::Question,
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageAnswer::No}),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageAnswer::No, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -49,7 +49,7 @@ class ScriptedNotifier : public Notifier {
 public:
     MessageAnswer answer = MessageAnswer::No;
     std::vector<std::string> messages;
-    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons) override
+    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string& = {}) override
     {
         messages.push_back(text);
         return answer;
