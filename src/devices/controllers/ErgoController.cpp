@@ -1,0 +1,84 @@
+#include "devices/controllers/ErgoController.h"
+
+#include <functional>
+
+#include "devices/controllers/TestController.h"
+#include "platform/AsciiCase.h"
+#include "platform/Exception.h"
+
+namespace {
+
+struct Kind {
+    const char* name;
+    int type;
+    int model;
+    // Null for a kind this build cannot drive yet.
+    std::function<TErgoController*(const char* port)> make;
+};
+
+// In the order the names are compared.
+const std::vector<Kind>& kinds()
+{
+    static const std::vector<Kind> table{
+        {"trackmasterTreadmill", TErgoController::kTreadmill, 0, nullptr},
+        {"parkerTreadmillV2", TErgoController::kTreadmill, 0, nullptr},
+        {"parkerTreadmill", TErgoController::kTreadmill, 0, nullptr},
+        {"kipMachinesTreadmill", TErgoController::kTreadmill, 0, nullptr},
+        {"kipMachinesErgometer", TErgoController::kCycleErgometer, 0, nullptr},
+        {"inbraSportTreadmillClassic", TErgoController::kTreadmill, 1, nullptr},
+        {"inbraSportTreadmillATL", TErgoController::kTreadmill, 1, nullptr},
+        {"inbraSportTreadmillSuperATL", TErgoController::kTreadmill, 2, nullptr},
+        {"inbraSportCicloErgometer", TErgoController::kCycleErgometer, 0, nullptr},
+        {"marketeTreadmill", TErgoController::kTreadmill, 0, nullptr},
+        {"challengerStressTrak", TErgoController::kTreadmill, 0, nullptr},
+        {"testController", TErgoController::kTreadmill, 0, [](const char*) { return new TTestController; }},
+    };
+    return table;
+}
+
+}  // namespace
+
+TErgoController* TErgoController::createController(const char* type, const char* port)
+{
+    for (const Kind& kind : kinds()) {
+        if (!equalsIgnoringAsciiCase(type ? type : "", kind.name)) continue;
+        if (!kind.make)
+            throw Exception(std::string("TErgoController::createController : El controlador ") + kind.name +
+                            " todavía no está disponible en esta versión");
+        TErgoController* controller = kind.make(port ? port : "");
+        controller->type_ = kind.type;
+        controller->model_ = kind.model;
+        return controller;
+    }
+    throw Exception("TErgoController::createController : El controlador especificado es inválido");
+}
+
+void TErgoController::destroyController(TErgoController* controller)
+{
+    delete controller;
+}
+
+const std::vector<std::string>& TErgoController::controllerTypeList()
+{
+    static const std::vector<std::string> list{
+        "trackmasterTreadmill/Cinta TrackMaster Treadmill",
+        "inbraSportTreadmillClassic/Cinta InbraSport Classic",
+        "inbraSportTreadmillATL/Cinta InbraSport ATL",
+        "inbraSportTreadmillSuperATL/Cinta InbraSport Super ATL",
+        "parkerTreadmill/Cinta Parker Treadmill",
+        "parkerTreadmillV2/Cinta Parker Treadmill V2",
+        "kipMachinesTreadmill/Cinta KIP Machines",
+        "kipMachinesErgometer/Cicloergometro KIP Machines",
+        "challengerStressTrak/Cinta Challenger StressTrak",
+        "marketeTreadmill/Cinta Markete Treadmill",
+        "testController/Controlador de prueba",
+        "",
+    };
+    return list;
+}
+
+const std::vector<std::string>& TErgoController::controllerPortList()
+{
+    static const std::vector<std::string> list{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", ""};
+    return list;
+}
