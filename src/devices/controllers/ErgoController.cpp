@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "devices/controllers/OneByteTreadmillController.h"
 #include "devices/controllers/TestController.h"
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
@@ -16,12 +17,18 @@ struct Kind {
     std::function<TErgoController*(const char* port)> make;
 };
 
+template <typename Controller>
+TErgoController* makeOnPort(const char* port)
+{
+    return new Controller(port);
+}
+
 // In the order the names are compared.
 const std::vector<Kind>& kinds()
 {
     static const std::vector<Kind> table{
-        {"trackmasterTreadmill", TErgoController::kTreadmill, 0, nullptr},
-        {"parkerTreadmillV2", TErgoController::kTreadmill, 0, nullptr},
+        {"trackmasterTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TTrackmasterTreadmillController>},
+        {"parkerTreadmillV2", TErgoController::kTreadmill, 0, makeOnPort<TParkerTreadmillControllerV2>},
         {"parkerTreadmill", TErgoController::kTreadmill, 0, nullptr},
         {"kipMachinesTreadmill", TErgoController::kTreadmill, 0, nullptr},
         {"kipMachinesErgometer", TErgoController::kCycleErgometer, 0, nullptr},
@@ -30,7 +37,7 @@ const std::vector<Kind>& kinds()
         {"inbraSportTreadmillSuperATL", TErgoController::kTreadmill, 2, nullptr},
         {"inbraSportCicloErgometer", TErgoController::kCycleErgometer, 0, nullptr},
         {"marketeTreadmill", TErgoController::kTreadmill, 0, nullptr},
-        {"challengerStressTrak", TErgoController::kTreadmill, 0, nullptr},
+        {"challengerStressTrak", TErgoController::kTreadmill, 0, makeOnPort<TChallengerStressTrakController>},
         {"testController", TErgoController::kTreadmill, 0, [](const char*) { return new TTestController; }},
     };
     return table;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ControllerTrace.h"
 #include "devices/controllers/TestController.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
@@ -47,6 +48,7 @@ protected:
         return result;
     }
 
+    TraceSince trace_;  // the serial kinds trace their port errors
     RecordingNotifier notifier_;
 };
 
@@ -95,6 +97,7 @@ TEST_F(ErgoControllerTest, EveryKindNameIsKnownInOtherCapitals)
         EXPECT_FALSE(error.empty());
         EXPECT_NE(error, kInvalid);
     }
+    EXPECT_NE(trace_.text().find("Error del puerto /dev/no-such-port : No such file or directory"), std::string::npos);
 }
 
 TEST_F(ErgoControllerTest, TheTestControllerShowsEveryOperationAndAcceptsAnyTarget)
