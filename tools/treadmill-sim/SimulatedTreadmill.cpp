@@ -5,11 +5,6 @@
 
 namespace {
 
-std::size_t commandSize(std::uint8_t code)
-{
-    return code == 0xA3 || code == 0xA4 ? 5 : 1;
-}
-
 int digitsValue(const std::uint8_t* digits)
 {
     int value = 0;
@@ -22,8 +17,8 @@ int digitsValue(const std::uint8_t* digits)
 
 }  // namespace
 
-SimulatedTreadmill::SimulatedTreadmill(int masterFd, std::uint8_t checkDigit)
-    : master_(masterFd), checkDigit_(checkDigit), thread_([this] { run(); })
+SimulatedTreadmill::SimulatedTreadmill(int masterFd, std::uint8_t checkDigit, Model model)
+    : master_(masterFd), checkDigit_(checkDigit), model_(model), thread_([this] { run(); })
 {
 }
 
@@ -66,27 +61,75 @@ void SimulatedTreadmill::run()
     }
 }
 
+std::size_t SimulatedTreadmill::frontCommandSize() const
+{
+    const std::uint8_t code = pending_.front();
+    if (model_ == Model::SharedSet) {
+        const std::size_t size = code == 0xA3 || code == 0xA4 ? 5 : 1;
+        return pending_.size() >= size ? size : 0;
+    }
+    std::size_t size = 1;
+    if (code == 0xA1) size = 11;
+    if (code == 0xA8) {
+        if (pending_.size() < 2) return 0;
+        size = pending_[1] == 0xA6 ? 4 : 2;
+    }
+    return pending_.size() >= size ? size : 0;
+}
+
 void SimulatedTreadmill::answerPending()
 {
-    while (!pending_.empty() && pending_.size() >= commandSize(pending_.front())) {
-        const std::uint8_t code = pending_.front();
-        const std::size_t size = commandSize(code);
-        std::vector<std::uint8_t> reply;
-        if (code == 0xC0) {
-            reply = {0xD0, checkDigit_};
-        } else if (code >= 0xA1 && code <= 0xAA) {
-            reply = {static_cast<std::uint8_t>(code + 0x10)};
-        }
+    while (!pending_.empty()) {
+        const std::size_t size = frontCommandSize();
+        if (size == 0) return;
         // A silent machine is switched off: it takes no command.
-        if (fault_ != Fault::Silent) {
-            if (code == 0xA1) state_.running = true;
-            if (code == 0xA2) state_.running = false;
-            if (code == 0xA3) state_.speed = digitsValue(&pending_[1]);
-            if (code == 0xA4) state_.incline = digitsValue(&pending_[1]);
-        }
+        const std::vector<std::uint8_t> reply =
+            fault_ == Fault::Silent ? std::vector<std::uint8_t>{} : obey(pending_.data());
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size));
         answer(reply);
     }
+}
+
+std::vector<std::uint8_t> SimulatedTreadmill::obey(const std::uint8_t* command)
+{
+    const std::uint8_t code = command[0];
+    if (code == 0xC0) return {0xD0, checkDigit_};
+    if (model_ == Model::FirstParker) {
+        switch (code) {
+            case 0xA2:
+                state_.running = true;
+                return {0xB2};
+            case 0xA8:
+                if (command[1] == 0xA6) return {0x00};
+                state_.running = false;
+                return {0xB8, 0xBA};
+            case 0xA1:
+                state_.speed = digitsValue(command + 2);
+                state_.incline = digitsValue(command + 7);
+                return {0xB1, 0xB3, 0xB4};
+            default:
+                return {};
+        }
+    }
+    switch (code) {
+        case 0xA1:
+            state_.running = true;
+            break;
+        case 0xA2:
+            state_.running = false;
+            break;
+        case 0xA3:
+            state_.speed = digitsValue(command + 1);
+            break;
+        case 0xA4:
+            state_.incline = digitsValue(command + 1);
+            break;
+        case 0xAA:
+            break;
+        default:
+            return {};
+    }
+    return {static_cast<std::uint8_t>(code + 0x10)};
 }
 
 void SimulatedTreadmill::answer(const std::vector<std::uint8_t>& bytes)

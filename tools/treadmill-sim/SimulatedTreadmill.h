@@ -1,9 +1,13 @@
 #pragma once
-// A treadmill of the shared one-byte command set on the master side of a
-// pseudo-terminal: a thread reads the commands, answers them as the machine
-// does (check 0xC0 -> 0xD0 and the kind's digit, each other command its code
-// plus 0x10) and keeps the machine's state and every byte it received. A fault
-// set on command changes the answers from then on.
+// A treadmill of one-byte commands on the master side of a pseudo-terminal:
+// a thread reads the commands, answers them as the machine does and keeps the
+// machine's state and every byte it received. A fault set on command changes
+// the answers from then on.
+//
+// The shared set: check 0xC0 -> 0xD0 and the kind's digit, each other command
+// its code plus 0x10. The first Parker set: check as above, start 0xA2 -> 0xB2,
+// memory reset 0xA8 0xA6 "00" -> one byte, stop 0xA8 0xAA -> 0xB8 0xBA, and the
+// frame 0xA1 0xA3 dddd 0xA4 dddd -> 0xB1 0xB3 0xB4.
 
 #include <atomic>
 #include <cstdint>
@@ -20,13 +24,15 @@ public:
         HalfAnswer,   // sends the first byte of a two-byte answer only, nothing for one-byte answers
     };
 
+    enum class Model { SharedSet, FirstParker };
+
     struct State {
         bool running = false;
         int speed = -1;    // the last four-digit value of 0xA3, -1 before any
         int incline = -1;  // the last four-digit value of 0xA4, -1 before any
     };
 
-    SimulatedTreadmill(int masterFd, std::uint8_t checkDigit);
+    SimulatedTreadmill(int masterFd, std::uint8_t checkDigit, Model model = Model::SharedSet);
     ~SimulatedTreadmill();
     SimulatedTreadmill(const SimulatedTreadmill&) = delete;
     SimulatedTreadmill& operator=(const SimulatedTreadmill&) = delete;
@@ -40,10 +46,14 @@ private:
     void run();
     // Takes the complete commands at the front of pending_, answering each.
     void answerPending();
+    // The bytes of the command at the front of pending_, 0 while it is incomplete.
+    std::size_t frontCommandSize() const;
+    std::vector<std::uint8_t> obey(const std::uint8_t* command);
     void answer(const std::vector<std::uint8_t>& bytes);
 
     int master_;
     std::uint8_t checkDigit_;
+    Model model_;
     std::atomic<Fault> fault_{Fault::None};
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;

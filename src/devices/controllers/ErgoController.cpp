@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "devices/controllers/OneByteTreadmillController.h"
+#include "devices/controllers/ParkerTreadmillController.h"
 #include "devices/controllers/TestController.h"
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
@@ -29,7 +30,7 @@ const std::vector<Kind>& kinds()
     static const std::vector<Kind> table{
         {"trackmasterTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TTrackmasterTreadmillController>},
         {"parkerTreadmillV2", TErgoController::kTreadmill, 0, makeOnPort<TParkerTreadmillControllerV2>},
-        {"parkerTreadmill", TErgoController::kTreadmill, 0, nullptr},
+        {"parkerTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TParkerTreadmillController>},
         {"kipMachinesTreadmill", TErgoController::kTreadmill, 0, nullptr},
         {"kipMachinesErgometer", TErgoController::kCycleErgometer, 0, nullptr},
         {"inbraSportTreadmillClassic", TErgoController::kTreadmill, 1, nullptr},

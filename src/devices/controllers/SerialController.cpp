@@ -115,9 +115,14 @@ void SerialController::pause() const
     std::this_thread::sleep_for(std::chrono::milliseconds(timing_.pauseMs));
 }
 
+void SerialController::purgeQueues()
+{
+    port_.purge();
+}
+
 bool SerialController::exchange(const Exchange& exchange)
 {
-    if (exchange.purgeFirst) port_.purge();
+    if (exchange.purgeFirst) purgeQueues();
     const int commandSize = static_cast<int>(exchange.command.size());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (exchange.lines.perAttempt) trace(exchange.lines.perAttempt);

@@ -55,6 +55,7 @@ protected:
     };
     // Accepted or refused by the first answered attempt (unless retryOnRefusal); false after three failures.
     bool exchange(const Exchange& exchange);
+    void purgeQueues();
     void pause() const;
     static void trace(const std::string& text);
 
