@@ -1,5 +1,8 @@
 #include "treadmill-sim/SimulatedTreadmill.h"
 
+#include <algorithm>
+#include <string>
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,8 +20,8 @@ int digitsValue(const std::uint8_t* digits)
 
 }  // namespace
 
-SimulatedTreadmill::SimulatedTreadmill(int masterFd, std::uint8_t checkDigit, Model model)
-    : master_(masterFd), checkDigit_(checkDigit), model_(model), thread_([this] { run(); })
+SimulatedTreadmill::SimulatedTreadmill(int masterFd, std::uint8_t identity, Model model)
+    : master_(masterFd), identity_(identity), model_(model), thread_([this] { run(); })
 {
 }
 
@@ -64,6 +67,10 @@ void SimulatedTreadmill::run()
 std::size_t SimulatedTreadmill::frontCommandSize() const
 {
     const std::uint8_t code = pending_.front();
+    if (model_ == Model::KipMachines) {
+        const auto end = std::find(pending_.begin(), pending_.end(), ':');
+        return end == pending_.end() ? 0 : static_cast<std::size_t>(end - pending_.begin()) + 1;
+    }
     if (model_ == Model::SharedSet) {
         const std::size_t size = code == 0xA3 || code == 0xA4 ? 5 : 1;
         return pending_.size() >= size ? size : 0;
@@ -84,16 +91,42 @@ void SimulatedTreadmill::answerPending()
         if (size == 0) return;
         // A silent machine is switched off: it takes no command.
         const std::vector<std::uint8_t> reply =
-            fault_ == Fault::Silent ? std::vector<std::uint8_t>{} : obey(pending_.data());
+            fault_ == Fault::Silent ? std::vector<std::uint8_t>{} : obey(pending_.data(), size);
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size));
         answer(reply);
     }
 }
 
-std::vector<std::uint8_t> SimulatedTreadmill::obey(const std::uint8_t* command)
+std::vector<std::uint8_t> SimulatedTreadmill::obeyKip(const std::uint8_t* frame, std::size_t size)
 {
+    if (size < 7 || frame[0] != ';' || frame[1] != identity_) return {};
+    unsigned sum = 0;
+    for (std::size_t i = 1; i + 3 < size; ++i)
+        sum += frame[i];
+    const unsigned checkDigits = (frame[size - 3] - '0') * 10u + (frame[size - 2] - '0');
+    if (checkDigits != sum % 256 % 100) return {};
+    const std::string command(frame + 2, frame + size - 3);
+    const int value = command.size() == 5 ? digitsValue(frame + 3) : -1;
+    if (command == "GO")
+        state_.running = true;
+    else if (command == "ST")
+        state_.running = false;
+    else if (command[0] == 'V')
+        state_.speed = value;
+    else if (command[0] == 'E')
+        state_.incline = value;
+    else if (command[0] == 'N')
+        state_.workload = value;
+    else
+        return {};
+    return std::vector<std::uint8_t>(frame, frame + size);
+}
+
+std::vector<std::uint8_t> SimulatedTreadmill::obey(const std::uint8_t* command, std::size_t size)
+{
+    if (model_ == Model::KipMachines) return obeyKip(command, size);
     const std::uint8_t code = command[0];
-    if (code == 0xC0) return {0xD0, checkDigit_};
+    if (code == 0xC0) return {0xD0, identity_};
     if (model_ == Model::FirstParker) {
         switch (code) {
             case 0xA2:

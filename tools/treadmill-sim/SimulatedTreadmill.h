@@ -7,7 +7,9 @@
 // The shared set: check 0xC0 -> 0xD0 and the kind's digit, each other command
 // its code plus 0x10. The first Parker set: check as above, start 0xA2 -> 0xB2,
 // memory reset 0xA8 0xA6 "00" -> one byte, stop 0xA8 0xAA -> 0xB8 0xBA, and the
-// frame 0xA1 0xA3 dddd 0xA4 dddd -> 0xB1 0xB3 0xB4.
+// frame 0xA1 0xA3 dddd 0xA4 dddd -> 0xB1 0xB3 0xB4. KIP Machines: ASCII frames
+// read up to ":", taken when they name the machine's node and carry the right
+// check digits, and answered with as many bytes.
 
 #include <atomic>
 #include <cstdint>
@@ -24,15 +26,17 @@ public:
         HalfAnswer,   // sends the first byte of a two-byte answer only, nothing for one-byte answers
     };
 
-    enum class Model { SharedSet, FirstParker };
+    enum class Model { SharedSet, FirstParker, KipMachines };
 
     struct State {
         bool running = false;
-        int speed = -1;    // the last four-digit value of 0xA3, -1 before any
-        int incline = -1;  // the last four-digit value of 0xA4, -1 before any
+        int speed = -1;     // the last four-digit value of 0xA3, -1 before any
+        int incline = -1;   // the last four-digit value of 0xA4, -1 before any
+        int workload = -1;  // KIP Machines only
     };
 
-    SimulatedTreadmill(int masterFd, std::uint8_t checkDigit, Model model = Model::SharedSet);
+    // identity: the second byte of the check answer, or the KIP Machines node.
+    SimulatedTreadmill(int masterFd, std::uint8_t identity, Model model = Model::SharedSet);
     ~SimulatedTreadmill();
     SimulatedTreadmill(const SimulatedTreadmill&) = delete;
     SimulatedTreadmill& operator=(const SimulatedTreadmill&) = delete;
@@ -48,11 +52,12 @@ private:
     void answerPending();
     // The bytes of the command at the front of pending_, 0 while it is incomplete.
     std::size_t frontCommandSize() const;
-    std::vector<std::uint8_t> obey(const std::uint8_t* command);
+    std::vector<std::uint8_t> obey(const std::uint8_t* command, std::size_t size);
+    std::vector<std::uint8_t> obeyKip(const std::uint8_t* frame, std::size_t size);
     void answer(const std::vector<std::uint8_t>& bytes);
 
     int master_;
-    std::uint8_t checkDigit_;
+    std::uint8_t identity_;
     Model model_;
     std::atomic<Fault> fault_{Fault::None};
     std::atomic<bool> stopping_{false};

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "devices/controllers/KipMachinesController.h"
 #include "devices/controllers/OneByteTreadmillController.h"
 #include "devices/controllers/ParkerTreadmillController.h"
 #include "devices/controllers/TestController.h"
@@ -31,8 +32,8 @@ const std::vector<Kind>& kinds()
         {"trackmasterTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TTrackmasterTreadmillController>},
         {"parkerTreadmillV2", TErgoController::kTreadmill, 0, makeOnPort<TParkerTreadmillControllerV2>},
         {"parkerTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TParkerTreadmillController>},
-        {"kipMachinesTreadmill", TErgoController::kTreadmill, 0, nullptr},
-        {"kipMachinesErgometer", TErgoController::kCycleErgometer, 0, nullptr},
+        {"kipMachinesTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TKipMachinesController>},
+        {"kipMachinesErgometer", TErgoController::kCycleErgometer, 0, makeOnPort<TKipMachinesController>},
         {"inbraSportTreadmillClassic", TErgoController::kTreadmill, 1, nullptr},
         {"inbraSportTreadmillATL", TErgoController::kTreadmill, 1, nullptr},
         {"inbraSportTreadmillSuperATL", TErgoController::kTreadmill, 2, nullptr},

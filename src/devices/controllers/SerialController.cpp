@@ -46,7 +46,7 @@ void SerialController::openAndCheck()
 
 bool SerialController::stepFails(bool succeeded, const char* line)
 {
-    if (!succeeded && style_ == PortTraceStyle::Stepwise) trace(line);
+    if (!succeeded && style_ != PortTraceStyle::Announced) trace(line);
     return !succeeded;
 }
 
@@ -69,7 +69,7 @@ void SerialController::throwPortError()
     // A port opened by an earlier step is not left open behind the exception.
     if (port_.isOpen()) port_.close();
     const std::string message = formatted(translated("Error del puerto %s : %s").c_str(), portName_, systemText);
-    trace(message);
+    trace(style_ == PortTraceStyle::StepwiseBareError ? systemText : message);
     throw Exception(message);
 }
 
@@ -87,7 +87,7 @@ void SerialController::closePort()
 int SerialController::readBytes(void* buffer, int count)
 {
     const int read = port_.read(buffer, count);
-    if (style_ == PortTraceStyle::Stepwise) {
+    if (style_ != PortTraceStyle::Announced) {
         char line[128];
         if (read < 0)
             std::snprintf(line, sizeof line, "Error de lectura. Se leyeron %d bytes, se esperaban %d bytes", 0, count);
@@ -101,7 +101,7 @@ int SerialController::readBytes(void* buffer, int count)
 int SerialController::writeBytes(const void* buffer, int count)
 {
     const int written = port_.write(buffer, count);
-    if (written < 0 && style_ == PortTraceStyle::Stepwise) {
+    if (written < 0 && style_ != PortTraceStyle::Announced) {
         char line[128];
         std::snprintf(line, sizeof line, "Error de escritura. Se escribieron %d bytes, se esperaban %d bytes", 0,
                       count);

@@ -17,8 +17,9 @@
 using CommandBytes = std::vector<std::uint8_t>;
 
 enum class PortTraceStyle {
-    Announced,  // "Abriendo Puerto" and "Cerrando Puerto", no step or read lines
-    Stepwise,   // a line per failing step and per short read or write
+    Announced,          // "Abriendo Puerto" and "Cerrando Puerto", no step or read lines
+    Stepwise,           // a line per failing step and per short read or write
+    StepwiseBareError,  // as Stepwise, the port error traced as the system's text alone
 };
 
 // Trace lines of one command, null where the kind writes none.
