@@ -171,47 +171,38 @@ int SerialPort::waitFor(short events, long long deadlineMs)
     }
 }
 
-int SerialPort::read(void* buffer, int count)
+int SerialPort::transfer(int count, long long deadlineMs, short event, const std::function<ssize_t(int done)>& call)
 {
     if (!isOpen()) return failedCount(EBADF);
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    const long long deadline = deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count);
     int done = 0;
     while (done < count) {
-        const ssize_t got = ::read(fd_, bytes + done, static_cast<std::size_t>(count - done));
-        if (got > 0) {
-            done += static_cast<int>(got);
+        const ssize_t moved = call(done);
+        if (moved > 0) {
+            done += static_cast<int>(moved);
             continue;
         }
         // A raw terminal with no byte to hand gives 0 at once; a device that went away fails or hangs up.
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && errno != EAGAIN) return failedCount(errno);
-        const int waited = waitFor(POLLIN, deadline);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0 && errno != EAGAIN) return failedCount(errno);
+        const int waited = waitFor(event, deadlineMs);
         if (waited < 0) return -1;
         if (waited == 0) break;
     }
     return done;
 }
 
+int SerialPort::read(void* buffer, int count)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    return transfer(count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count), POLLIN,
+                    [&](int done) { return ::read(fd_, bytes + done, static_cast<std::size_t>(count - done)); });
+}
+
 int SerialPort::write(const void* buffer, int count)
 {
-    if (!isOpen()) return failedCount(EBADF);
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    const long long deadline = deadlineAfter(timeouts_.writeMultiplierMs, timeouts_.writeConstantMs, count);
-    int done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(fd_, bytes + done, static_cast<std::size_t>(count - done));
-        if (put > 0) {
-            done += static_cast<int>(put);
-            continue;
-        }
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && errno != EAGAIN) return failedCount(errno);
-        const int waited = waitFor(POLLOUT, deadline);
-        if (waited < 0) return -1;
-        if (waited == 0) break;
-    }
-    return done;
+    return transfer(count, deadlineAfter(timeouts_.writeMultiplierMs, timeouts_.writeConstantMs, count), POLLOUT,
+                    [&](int done) { return ::write(fd_, bytes + done, static_cast<std::size_t>(count - done)); });
 }
 
 int SerialPort::inputCount()

@@ -10,7 +10,9 @@
 // that starts with '/' is a device path. Each step reports failure by its
 // result; errorText() then holds the system's text for the failing call.
 
+#include <sys/types.h>
 #include <termios.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,8 @@ private:
     bool failWith(int error);
     int failedCount(int error);
     int waitFor(short events, long long deadlineMs);
+    // Moves count bytes through call (given the bytes done so far), waiting for event until the deadline.
+    int transfer(int count, long long deadlineMs, short event, const std::function<ssize_t(int done)>& call);
 
     int fd_ = -1;
     SerialTimeouts timeouts_;
