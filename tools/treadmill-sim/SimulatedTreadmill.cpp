@@ -27,8 +27,13 @@ SimulatedTreadmill::SimulatedTreadmill(int masterFd, std::uint8_t identity, Mode
 
 SimulatedTreadmill::~SimulatedTreadmill()
 {
+    switchOff();
+}
+
+void SimulatedTreadmill::switchOff()
+{
     stopping_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 SimulatedTreadmill::State SimulatedTreadmill::state() const

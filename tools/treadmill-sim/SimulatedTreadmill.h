@@ -41,6 +41,9 @@ public:
     SimulatedTreadmill(const SimulatedTreadmill&) = delete;
     SimulatedTreadmill& operator=(const SimulatedTreadmill&) = delete;
 
+    // Ends the machine's thread, as before its port vanishes: nothing reads
+    // the master once its owner closes it.
+    void switchOff();
     void setFault(Fault fault) { fault_ = fault; }
     State state() const;
     std::vector<std::uint8_t> received() const;

@@ -130,6 +130,7 @@ TEST_F(KipMachinesTest, ShortAnswersFailAndAnyAnswerOfTheRightLengthSucceeds)
     EXPECT_FALSE(controller.stop());
     EXPECT_NE(trace_.text().find("Se leyeron 3 bytes, se esperaban 7 bytes"), std::string::npos);
 
+    machine.switchOff();
     pty_.closeMaster();
     EXPECT_FALSE(controller.setParam("speed", 3));
 }

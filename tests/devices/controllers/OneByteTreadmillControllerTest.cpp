@@ -191,6 +191,7 @@ TEST_F(OneByteTreadmillTest, FaultsMidTestFailWithinTheirAttempts)
     EXPECT_FALSE(controller.setParam("speed", 4));
     EXPECT_EQ(machine.received().size(), 15u);
 
+    machine.switchOff();
     pty_.closeMaster();
     const auto start = Clock::now();
     EXPECT_FALSE(controller.setParam("speed", 4));
