@@ -17,6 +17,7 @@
 #include "platform/NumberText.h"
 #include "platform/XmlFile.h"
 #include "signal/core/Signal.h"
+#include "storage/StudyFileNames.h"
 #include "storage/StudyPatientLists.h"
 #include "storage/TableDocument.h"
 #include "storage/XmlHelpers.h"
@@ -159,17 +160,6 @@ std::optional<std::string> headerText(const std::string& path)
     return bytes.substr(0, bytes.find('\0'));
 }
 
-// "00000042.ecg" gives 42; any other name (more or fewer digits, another
-// ending, a temporary copy) gives 0.
-int studySignalFileNumber(const std::string& name)
-{
-    constexpr std::size_t kDigits = 8;
-    constexpr std::string_view kExtension = ".ecg";
-    if (name.size() != kDigits + kExtension.size() || !name.ends_with(kExtension)) return 0;
-    if (!std::all_of(name.begin(), name.begin() + kDigits, [](char c) { return c >= '0' && c <= '9'; })) return 0;
-    return numbertext::leadingInteger(name);
-}
-
 }  // namespace
 
 void nameStudyLeads(TSignal& signal)
@@ -232,7 +222,7 @@ std::vector<Ergo::PatientData> patientsFromEcgHeaders(const std::string& dataFol
     for (std::filesystem::directory_iterator entry(dataFolder, error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        const int number = studySignalFileNumber(name);
+        const int number = studyFileNumber(name, ".ecg");
         if (number > 0 && number < StudyPatientLists::FIRST_TEMPORARY_NUMBER) names.push_back(name);
     }
     if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder + "': " + error.message());

@@ -22,6 +22,7 @@
 #include "platform/Translator.h"
 #include "storage/EcgHeader.h"
 #include "storage/StudyDocument.h"
+#include "storage/StudyFileNames.h"
 #include "storage/StudyPatientLists.h"
 #include "storage/StudyStore.h"
 #include "storage/ZipReader.h"
@@ -50,11 +51,6 @@ constexpr std::array<ArchiveMember, 7> kArchiveMembers{{{".study", 256 * kMiB},
 void trace(const std::string& text)
 {
     Traza::instancia()->imprimir(0, text);
-}
-
-std::string fileName(int number, const std::string& extension)
-{
-    return numbertext::formatC("%08d", number) + extension;
 }
 
 Exception invalidArchive()
@@ -249,7 +245,7 @@ void StudyArchive::exportArchive(const StringList& studyIds, const char* archive
         for (const char* required : {".study", ".ecg"})
             if (!std::filesystem::is_regular_file(store_.studyFilePath(number, required)))
                 throw Exception(numbertext::formatC("Falta el archivo %s del estudio %d: no se puede exportar.",
-                                                    fileName(number, required).c_str(), number));
+                                                    studyFileName(number, required).c_str(), number));
         numbers.push_back(number);
         comment += "\nStudyID=" + text;
     }
@@ -258,7 +254,7 @@ void StudyArchive::exportArchive(const StringList& studyIds, const char* archive
     for (const int number : numbers)
         for (const ArchiveMember& member : kArchiveMembers) {
             const std::string path = store_.studyFilePath(number, member.extension);
-            if (std::filesystem::exists(path)) archive.addFile(fileName(number, member.extension), path);
+            if (std::filesystem::exists(path)) archive.addFile(studyFileName(number, member.extension), path);
         }
     archive.commit();
 }
@@ -290,15 +286,16 @@ int StudyArchive::importArchiveStudy(ZipReader& archive, int oldNumber, const st
         // Every member is read whole before any of them enters the data folder.
         std::vector<std::string> extracted;
         for (const ArchiveMember& member : kArchiveMembers) {
-            const std::string entry = fileName(oldNumber, member.extension);
+            const std::string entry = studyFileName(oldNumber, member.extension);
             if (!archive.contains(entry)) continue;
-            archive.extract(entry, transientFolder + "/" + fileName(study.number(), member.extension), member.maxBytes);
+            archive.extract(entry, transientFolder + "/" + studyFileName(study.number(), member.extension),
+                            member.maxBytes);
             extracted.push_back(member.extension);
         }
         for (const std::string& extension : extracted)
-            study.moveIn(transientFolder + "/" + fileName(study.number(), extension), extension);
+            study.moveIn(transientFolder + "/" + studyFileName(study.number(), extension), extension);
         TErgoStudy contents;
-        Ergo::StudyData record = study.readDocument(contents, fileName(oldNumber, ".study"));
+        Ergo::StudyData record = study.readDocument(contents, studyFileName(oldNumber, ".study"));
         // Only a document read whole is written back: a part read would lose the rest.
         if (!StudyDocument::writeStudyFile(study.path(".study"), record, &contents))
             throw Exception("No se pudo reescribir su documento.");

@@ -16,6 +16,7 @@
 #include "signal/results/Value.h"
 #include "storage/ProtocolTable.h"
 #include "storage/ReferenceTables.h"
+#include "storage/StudyFileNames.h"
 #include "storage/StudyPatientLists.h"
 #include "storage/StudyTextDump.h"
 #include "storage/TableDocument.h"
@@ -196,16 +197,6 @@ const tinyxml2::XMLElement* loadStudyRoot(const std::string& path, tinyxml2::XML
     return root;
 }
 
-// "00000012.study": eight digits and the extension, nothing more.
-bool isStudyDocumentName(const std::string& name)
-{
-    constexpr std::size_t kDigits = 8;
-    const std::string extension = ".study";
-    return name.size() == kDigits + extension.size() &&
-           std::all_of(name.begin(), name.begin() + kDigits, [](char c) { return c >= '0' && c <= '9'; }) &&
-           name.compare(kDigits, std::string::npos, extension) == 0;
-}
-
 }  // namespace
 
 void StudyDocument::buildStudyDocument(tinyxml2::XMLDocument& document, const Ergo::StudyData& record,
@@ -311,7 +302,7 @@ std::vector<Ergo::StudyData> StudyDocument::studiesFromStudyFiles(const std::str
     for (std::filesystem::directory_iterator entry(dataFolder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::string name = entry->path().filename().string();
-        if (isStudyDocumentName(name)) names.push_back(std::move(name));
+        if (studyFileNumber(name, ".study") >= 0) names.push_back(std::move(name));
     }
     // A list rebuilt without seeing every document would drop studies.
     if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder + "': " + error.message());

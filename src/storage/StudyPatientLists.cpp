@@ -9,6 +9,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "storage/StudyFileNames.h"
 #include "storage/TableDocument.h"
 #include "storage/XmlHelpers.h"
 #include "study/ErgoStudy.h"
@@ -63,10 +64,6 @@ constexpr std::array<TextField<Ergo::PatientData>, 11> kPatientTexts{{
 // Indexed by the study's status code.
 constexpr std::array<std::string_view, 3> kStatusNames{"NEW_STUDY", "ACQUIRED_STUDY", "PROCESSED_STUDY"};
 static_assert(TErgoStudy::NEW_STUDY == 0 && TErgoStudy::ACQUIRED_STUDY == 1 && TErgoStudy::PROCESSED_STUDY == 2);
-
-// The files of one study, named by its number in eight digits.
-constexpr std::array<std::string_view, 7> kStudyFileExtensions{".study",  ".ecg",   ".averages", ".events",
-                                                               ".report", ".beats", ".class"};
 
 constexpr const char* kStudiesFile = "STUDIES";
 constexpr const char* kPatientsFile = "PATIENTS";
@@ -131,14 +128,11 @@ bool step(const std::vector<Record>& records, std::size_t& next, Record& out)
 // The number of a study file's name ("00000042.class" gives 42); -1 for any other name.
 int studyFileNumber(const std::string& name)
 {
-    constexpr std::size_t kDigits = 8;
-    if (name.size() <= kDigits) return -1;
-    const std::string_view digits(name.data(), kDigits);
-    const std::string_view extension(name.data() + kDigits, name.size() - kDigits);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
-    if (std::find(kStudyFileExtensions.begin(), kStudyFileExtensions.end(), extension) == kStudyFileExtensions.end())
-        return -1;
-    return numbertext::leadingInteger(digits);
+    for (const char* extension : kStudyFileExtensions) {
+        const int number = ::studyFileNumber(name, extension);
+        if (number >= 0) return number;
+    }
+    return -1;
 }
 
 // Study numbers are those below the temporary signal files' numbers.

@@ -21,6 +21,7 @@
 #include "storage/ReviewAverages.h"
 #include "storage/StudyAnalyses.h"
 #include "storage/StudyDocument.h"
+#include "storage/StudyFileNames.h"
 #include "storage/StudyPatientLists.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
@@ -54,9 +55,6 @@ struct StudyStore::OpenStudy {
 };
 
 namespace {
-
-constexpr std::array<const char*, 7> kStudyExtensions{".study",    ".ecg",    ".beats", ".class",
-                                                      ".averages", ".events", ".report"};
 
 // The information keys that travel in the study record.
 struct RecordText {
@@ -193,17 +191,17 @@ StudyStore::~StudyStore() = default;
 
 std::string StudyStore::studyFilePath(int number, const char* extension) const
 {
-    return dataFolder_ + numbertext::formatC("/%08d", number) + extension;
+    return dataFolder_ + "/" + studyFileName(number, extension);
 }
 
 TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
 {
     const int number = lists_.takeNumberForNewStudy();
     // Another study's files or record under this number would be emptied or shadowed.
-    const bool taken = lists_.hasStudy(number) ||
-                       std::any_of(kStudyExtensions.begin(), kStudyExtensions.end(), [&](const char* extension) {
-                           return studyFileExists(studyFilePath(number, extension));
-                       });
+    const bool taken =
+        lists_.hasStudy(number) ||
+        std::any_of(kStudyFileExtensions.begin(), kStudyFileExtensions.end(),
+                    [&](const char* extension) { return studyFileExists(studyFilePath(number, extension)); });
     if (taken)
         throw Exception(
             numbertext::formatC("No se puede crear el estudio %d: ya hay un estudio con ese número.", number));
@@ -234,7 +232,7 @@ TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
         data = record;
         return adopt(std::move(open));
     } catch (...) {
-        for (const char* extension : kStudyExtensions) {
+        for (const char* extension : kStudyFileExtensions) {
             std::error_code ignored;
             std::filesystem::remove(studyFilePath(number, extension), ignored);
         }
@@ -474,7 +472,7 @@ void StudyStore::deleteStudy(int studyId)
         trace(numbertext::formatC("study %d not deleted: it is open", studyId));
         return;
     }
-    for (const char* extension : kStudyExtensions) {
+    for (const char* extension : kStudyFileExtensions) {
         const std::string path = studyFilePath(studyId, extension);
         std::error_code error;
         std::filesystem::remove(path, error);

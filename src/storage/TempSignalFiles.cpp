@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/EcgHeader.h"
+#include "storage/StudyFileNames.h"
 #include "storage/StudyPatientLists.h"
 #include "study/ErgoStudy.h"
 
@@ -18,7 +19,7 @@ TempSignalFiles::TempSignalFiles(std::string dataFolder)
 
 std::string TempSignalFiles::path(int fileNumber) const
 {
-    return dataFolder_ + numbertext::formatC("/%08d.ecg", fileNumber);
+    return dataFolder_ + "/" + studyFileName(fileNumber, ".ecg");
 }
 
 int TempSignalFiles::createTempSignalFile(TErgoStudy* study)
