@@ -18,19 +18,7 @@ std::int64_t toFileTime(std::int64_t seconds, std::int64_t nanoseconds)
 
 LocalTime SystemTrazaClock::localNow() const
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local {};
-    ::localtime_r(&now.tv_sec, &local);
-    LocalTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    t.millisecond = static_cast<int>(now.tv_nsec / 1'000'000);
-    return t;
+    return SystemLocalClock().localNow();
 }
 
 std::int64_t SystemTrazaClock::utcNowFileTime() const

@@ -7,10 +7,7 @@
 #include <optional>
 #include <string>
 
-struct LocalTime {
-    int year = 0, month = 0, day = 0;
-    int hour = 0, minute = 0, second = 0, millisecond = 0;
-};
+#include "platform/LocalClock.h"
 
 // File times are 100-nanosecond units since 1 January 1601, UTC.
 constexpr std::int64_t kFileTimeUnitsPerSecond = 10'000'000;
