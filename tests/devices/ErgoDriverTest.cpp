@@ -23,7 +23,7 @@ constexpr ErgoDriverTiming kShortPoll{2ms};
 
 // A source whose samples, pulses and outcomes the test sets. Sample s holds
 // the value s * 16 + lead in every lead.
-class ScriptedSource final : public Source {
+class HandFedSource final : public Source {
 public:
     void addSamples(int count)
     {
@@ -147,7 +147,7 @@ protected:
         mainThread().runPendingUntil([&] { return std::chrono::steady_clock::now() > until; }, 1ms);
     }
 
-    ScriptedSource source_;
+    HandFedSource source_;
     TBufferedSignal<short> signal_{1000, 10000, kLeads, 1000};
     ErgoDriver driver_{&source_, &signal_, kShortPoll};
     RecordingObserver observer_{signal_};
@@ -238,7 +238,7 @@ TEST_F(ErgoDriverTest, ReportsAFailingSourceOnce)
         {"a main-thread call throws", 0, false, 0, true, 1, 1, "Deteniendo el Source OK"},
     };
     for (const Case& c : cases) {
-        ScriptedSource source;
+        HandFedSource source;
         TBufferedSignal<short> signal(1000, 10000, kLeads, 1000);
         RecordingObserver observer(signal);
         observer.throwOnData = c.observerThrows;
@@ -291,7 +291,7 @@ TEST_F(ErgoDriverTest, StopsWhileTheThreadWaitsForTheMainThread)
 
 TEST_F(ErgoDriverTest, DestroyingARunningDriverStopsItAndItsSource)
 {
-    ScriptedSource source;
+    HandFedSource source;
     source.addSamples(500);
     const TraceLines trace;
     {
