@@ -86,14 +86,13 @@ struct Chain {
         driver.addObserver(&observer);
     }
 
-    // The first count samples of the recording from sample first on, lead by lead.
-    void expectRecording(int first, int count)
+    // The recording's first count samples, lead by lead.
+    void expectRecording(int count)
     {
         ASSERT_GE(signal.getSampleCount(), count);
         for (int lead = 0; lead < kLeads; ++lead) {
             for (int s = 0; s < count; ++s)
-                ASSERT_EQ(signal.getSample(lead, s), recording()[lead][first + s])
-                    << "lead " << lead << " sample " << s;
+                ASSERT_EQ(signal.getSample(lead, s), recording()[lead][s]) << "lead " << lead << " sample " << s;
         }
     }
 
@@ -113,7 +112,7 @@ TEST(ScriptedSourceTest, TheDriverAppendsTheRecordingBitForBitInTheSameBlocksEve
             ASSERT_TRUE(chain.source.runUntilWaiting(30s)) << step;
             EXPECT_EQ(chain.driver.stop(), 0);
             EXPECT_EQ(chain.signal.getSampleCount(), length());
-            chain.expectRecording(0, length());
+            chain.expectRecording(length());
 
             // Whole steps, the tail short of a step joined to the last one.
             const std::vector<int>& ends = chain.observer.blockEnds;
@@ -274,7 +273,7 @@ TEST(ScriptedSourceTest, TheErrorFlagRisesAfterTheSamplesBeforeIt)
         EXPECT_EQ(chain.signal.getSampleCount(), errorAt);
         EXPECT_EQ(chain.source.position(), errorAt);
         EXPECT_EQ(chain.driver.stop(), 0);
-        chain.expectRecording(0, errorAt);
+        chain.expectRecording(errorAt);
     }
 }
 
