@@ -1,7 +1,6 @@
 #include "treadmill-sim/SimulatedTreadmill.h"
 
 #include <algorithm>
-#include <string>
 
 #include <poll.h>
 #include <unistd.h>
@@ -18,7 +17,14 @@ int digitsValue(const std::uint8_t* digits)
     return value;
 }
 
+std::string valued(const char* name, int value)
+{
+    return std::string(name) + ' ' + std::to_string(value);
+}
+
 }  // namespace
+
+const std::vector<std::uint8_t> SimulatedTreadmill::kUnsolicitedBytes{0x00, '?', 0xFF};
 
 SimulatedTreadmill::SimulatedTreadmill(int masterFd, std::uint8_t identity, Model model)
     : master_(masterFd), identity_(identity), model_(model), thread_([this] { run(); })
@@ -34,6 +40,19 @@ void SimulatedTreadmill::switchOff()
 {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+}
+
+void SimulatedTreadmill::setFault(Fault fault, int afterCommands)
+{
+    std::lock_guard lock(mutex_);
+    fault_ = fault;
+    commandsBeforeFault_ = afterCommands;
+}
+
+void SimulatedTreadmill::setLateAnswerDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(mutex_);
+    lateAnswerDelay_ = delay;
 }
 
 SimulatedTreadmill::State SimulatedTreadmill::state() const
@@ -54,18 +73,26 @@ void SimulatedTreadmill::clearReceived()
     received_.clear();
 }
 
+std::vector<SimulatedTreadmill::LogEntry> SimulatedTreadmill::log() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
 void SimulatedTreadmill::run()
 {
     while (!stopping_) {
         pollfd entry{master_, POLLIN, 0};
-        if (::poll(&entry, 1, 5) <= 0 || !(entry.revents & POLLIN)) continue;
+        const bool readable = ::poll(&entry, 1, 5) > 0 && (entry.revents & POLLIN);
         std::uint8_t buffer[256];
-        const ssize_t got = ::read(master_, buffer, sizeof buffer);
-        if (got <= 0) continue;
+        const ssize_t got = readable ? ::read(master_, buffer, sizeof buffer) : 0;
         std::lock_guard lock(mutex_);
-        received_.insert(received_.end(), buffer, buffer + got);
-        pending_.insert(pending_.end(), buffer, buffer + got);
-        answerPending();
+        if (got > 0) {
+            received_.insert(received_.end(), buffer, buffer + got);
+            pending_.insert(pending_.end(), buffer, buffer + got);
+            answerPending();
+        }
+        sendDueLateAnswers();
     }
 }
 
@@ -89,20 +116,31 @@ std::size_t SimulatedTreadmill::frontCommandSize() const
     return pending_.size() >= size ? size : 0;
 }
 
+SimulatedTreadmill::Fault SimulatedTreadmill::takeFault()
+{
+    if (commandsBeforeFault_ > 0) {
+        --commandsBeforeFault_;
+        return Fault::None;
+    }
+    return fault_;
+}
+
 void SimulatedTreadmill::answerPending()
 {
     while (!pending_.empty()) {
         const std::size_t size = frontCommandSize();
         if (size == 0) return;
+        const Fault fault = takeFault();
         // A silent machine is switched off: it takes no command.
-        const std::vector<std::uint8_t> reply =
-            fault_ == Fault::Silent ? std::vector<std::uint8_t>{} : obey(pending_.data(), size);
+        Obeyed obeyed = fault == Fault::Silent ? Obeyed{} : obey(pending_.data(), size);
+        log_.push_back({Clock::now(), std::vector<std::uint8_t>(pending_.begin(), pending_.begin() + size),
+                        std::move(obeyed.action)});
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size));
-        answer(reply);
+        answer(std::move(obeyed.answer), fault);
     }
 }
 
-std::vector<std::uint8_t> SimulatedTreadmill::obeyKip(const std::uint8_t* frame, std::size_t size)
+SimulatedTreadmill::Obeyed SimulatedTreadmill::obeyKip(const std::uint8_t* frame, std::size_t size)
 {
     if (size < 7 || frame[0] != ';' || frame[1] != identity_) return {};
     unsigned sum = 0;
@@ -112,84 +150,118 @@ std::vector<std::uint8_t> SimulatedTreadmill::obeyKip(const std::uint8_t* frame,
     if (checkDigits != sum % 256 % 100) return {};
     const std::string command(frame + 2, frame + size - 3);
     const int value = command.size() == 5 ? digitsValue(frame + 3) : -1;
-    if (command == "GO")
+    std::string action;
+    if (command == "GO") {
         state_.running = true;
-    else if (command == "ST")
+        action = "start";
+    } else if (command == "ST") {
         state_.running = false;
-    else if (command[0] == 'V')
+        action = "stop";
+    } else if (command[0] == 'V') {
         state_.speed = value;
-    else if (command[0] == 'E')
+        action = valued("speed", value);
+    } else if (command[0] == 'E') {
         state_.incline = value;
-    else if (command[0] == 'N')
+        action = valued("incline", value);
+    } else if (command[0] == 'N') {
         state_.workload = value;
-    else
+        action = valued("workload", value);
+    } else {
         return {};
-    return std::vector<std::uint8_t>(frame, frame + size);
+    }
+    return {std::vector<std::uint8_t>(frame, frame + size), action};
 }
 
-std::vector<std::uint8_t> SimulatedTreadmill::obey(const std::uint8_t* command, std::size_t size)
+SimulatedTreadmill::Obeyed SimulatedTreadmill::obeyFirstParker(const std::uint8_t* command)
+{
+    switch (command[0]) {
+        case 0xA2:
+            state_.running = true;
+            return {{0xB2}, "start"};
+        case 0xA8:
+            if (command[1] == 0xA6) return {{0x00}, "memory reset"};
+            state_.running = false;
+            return {{0xB8, 0xBA}, "stop"};
+        case 0xA1:
+            state_.speed = digitsValue(command + 2);
+            state_.incline = digitsValue(command + 7);
+            return {{0xB1, 0xB3, 0xB4}, valued("speed", state_.speed) + ' ' + valued("incline", state_.incline)};
+        default:
+            return {};
+    }
+}
+
+SimulatedTreadmill::Obeyed SimulatedTreadmill::obey(const std::uint8_t* command, std::size_t size)
 {
     if (model_ == Model::KipMachines) return obeyKip(command, size);
     const std::uint8_t code = command[0];
-    if (code == 0xC0) return {0xD0, identity_};
-    if (model_ == Model::FirstParker) {
-        switch (code) {
-            case 0xA2:
-                state_.running = true;
-                return {0xB2};
-            case 0xA8:
-                if (command[1] == 0xA6) return {0x00};
-                state_.running = false;
-                return {0xB8, 0xBA};
-            case 0xA1:
-                state_.speed = digitsValue(command + 2);
-                state_.incline = digitsValue(command + 7);
-                return {0xB1, 0xB3, 0xB4};
-            default:
-                return {};
-        }
-    }
+    if (code == 0xC0) return {{0xD0, identity_}, "check"};
+    if (model_ == Model::FirstParker) return obeyFirstParker(command);
+    std::string action;
     switch (code) {
         case 0xA1:
             state_.running = true;
+            action = "start";
             break;
         case 0xA2:
             state_.running = false;
+            action = "stop";
             break;
         case 0xA3:
             state_.speed = digitsValue(command + 1);
+            action = valued("speed", state_.speed);
             break;
         case 0xA4:
             state_.incline = digitsValue(command + 1);
+            action = valued("incline", state_.incline);
             break;
         case 0xAA:
+            action = "stop request";
             break;
         default:
             return {};
     }
-    return {static_cast<std::uint8_t>(code + 0x10)};
+    return {{static_cast<std::uint8_t>(code + 0x10)}, action};
 }
 
-void SimulatedTreadmill::answer(const std::vector<std::uint8_t>& bytes)
+void SimulatedTreadmill::answer(std::vector<std::uint8_t> reply, Fault fault)
 {
-    std::vector<std::uint8_t> reply = bytes;
-    switch (fault_.load()) {
+    if (reply.empty()) return;
+    switch (fault) {
         case Fault::None:
-            break;
         case Fault::Silent:
-            reply.clear();
             break;
         case Fault::WrongAnswer:
             if (reply.size() == 2)
                 reply[1] = '9';
-            else if (!reply.empty())
+            else
                 reply[0] ^= 0x01;
             break;
         case Fault::HalfAnswer:
             reply.resize(reply.size() / 2);
             break;
+        case Fault::LateAnswer:
+            lateAnswers_.push_back({Clock::now() + lateAnswerDelay_, std::move(reply)});
+            return;
+        case Fault::UnsolicitedBytes:
+            reply.insert(reply.end(), kUnsolicitedBytes.begin(), kUnsolicitedBytes.end());
+            break;
     }
-    if (reply.empty()) return;
+    send(reply);
+}
+
+void SimulatedTreadmill::sendDueLateAnswers()
+{
+    const Clock::time_point now = Clock::now();
+    while (!lateAnswers_.empty() && lateAnswers_.front().due <= now) {
+        send(lateAnswers_.front().bytes);
+        lateAnswers_.erase(lateAnswers_.begin());
+    }
+}
+
+void SimulatedTreadmill::send(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.empty()) return;
     // A program that has gone away is no concern of the machine.
-    [[maybe_unused]] const ssize_t written = ::write(master_, reply.data(), reply.size());
+    [[maybe_unused]] const ssize_t written = ::write(master_, bytes.data(), bytes.size());
 }

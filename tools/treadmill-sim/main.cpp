@@ -1,7 +1,9 @@
 // treadmill-sim --kind <type name> [--node <character>]: a simulated treadmill or ergometer on a fresh
 // pseudo-terminal. Prints the slave's path, which a "COMn" entry under the registry's Ports key can name, and
-// answers the program until its input ends; then prints the state the machine was left in.
+// answers the program until its input ends; then prints the commands it took, each with its time since the
+// machine was switched on, its bytes and what the machine made of it, and the state the machine was left in.
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -28,6 +30,17 @@ constexpr KindModel kKinds[] = {
     {"kipMachinesTreadmill", SimulatedTreadmill::Model::KipMachines, '2'},
     {"kipMachinesErgometer", SimulatedTreadmill::Model::KipMachines, '2'},
 };
+
+void printLog(const SimulatedTreadmill& machine, SimulatedTreadmill::Clock::time_point switchedOn)
+{
+    for (const SimulatedTreadmill::LogEntry& entry : machine.log()) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(entry.time - switchedOn).count();
+        std::printf("%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
+        for (const std::uint8_t byte : entry.bytes)
+            std::printf(" %02X", byte);
+        std::printf("  %s\n", entry.action.empty() ? "(not taken)" : entry.action.c_str());
+    }
+}
 
 int usage()
 {
@@ -59,10 +72,12 @@ int main(int argc, char** argv)
     try {
         PseudoTerminal pty;
         const char identity = chosen->model == SimulatedTreadmill::Model::KipMachines && node ? node : chosen->identity;
+        const auto switchedOn = SimulatedTreadmill::Clock::now();
         SimulatedTreadmill machine(pty.masterFd(), static_cast<std::uint8_t>(identity), chosen->model);
         std::cout << pty.slavePath() << std::endl;
         for (std::string line; std::getline(std::cin, line);) {
         }
+        printLog(machine, switchedOn);
         const SimulatedTreadmill::State state = machine.state();
         std::printf("running %d speed %d incline %d workload %d\n", state.running, state.speed, state.incline,
                     state.workload);
