@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/Encoding.h"
 #include "support/TempFolder.h"
 #include "trace/Traza.h"
 
@@ -28,6 +30,18 @@ inline std::string wholeControllerTrace()
 class TraceSince {
 public:
     std::string text() const { return wholeControllerTrace().substr(start_); }
+
+    // The texts of the lines, without module and time ("<module> - hh:mm:ss:mmmm  <text>").
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> texts;
+        const std::string all = encoding::cp1252ToUtf8(text());
+        for (std::size_t begin = 0, end; (end = all.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
+            const std::size_t textStart = all.find("  ", begin);
+            texts.push_back(textStart < end ? all.substr(textStart + 2, end - textStart - 2) : std::string());
+        }
+        return texts;
+    }
 
 private:
     std::size_t start_ = wholeControllerTrace().size();

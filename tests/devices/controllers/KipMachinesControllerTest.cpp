@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
 
+#include "ControllerRegistry.h"
 #include "ControllerTrace.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
@@ -21,16 +21,6 @@ constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr const char* kConfigKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Config";
-
-// The current user's registry file is chosen once per process (the trace log reads it too), so the program
-// points it at its own file before anything else runs.
-const std::string& registryPath()
-{
-    static TempFolder folder;
-    static const std::string path = folder.file("registry.ini");
-    return path;
-}
-const bool registryPointed = (::setenv("OSTRELINE_REGISTRY", registryPath().c_str(), 1), true);
 
 void setNode(const std::string& text)
 {
