@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ControllerRegistry.h"
@@ -47,6 +50,8 @@ const std::string kNotSent = "No se pudo enviar el comando";
 
 class SerialControllerTest : public ::testing::Test {
 protected:
+    SerialControllerTest() { controllerTraceFolder(); }  // before the first line is written
+
     FactoryTiming timing_{kQuick};
 };
 
@@ -339,6 +344,95 @@ TEST_F(SerialControllerTest, OperationsTraceTheKindsLines)
         const TraceSince trace;
         EXPECT_EQ(c.operation(*controller), c.succeeds);
         EXPECT_EQ(trace.lines(), c.lines);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Waits long enough to tell an answer taken by the second attempt from one taken by the first.
+constexpr ControllerTiming kLateTiming{100, {0, 100, 0, 100}};
+constexpr std::chrono::milliseconds kLateDelay{250};  // after the first attempt's time-out, within the second's
+
+int commandsTaken(const SimulatedTreadmill& machine)
+{
+    return static_cast<int>(machine.log().size());
+}
+
+// An answer later than the read time-out is taken by the next attempt; the answer to that attempt, later still,
+// is discarded by the next exchange's purge, so the next target is answered by its own reply.
+TEST_F(SerialControllerTest, ALateAnswerIsTakenByTheNextAttemptAndItsSuccessorPurged)
+{
+    const FactoryTiming timing(kLateTiming);
+    struct Case {
+        const SimulatedKind& kind;
+        Lines speedLines;
+    };
+    const Case cases[] = {
+        {kChallenger, {"Envio comando [0xA3]. Respuesta OK"}},
+        {kParkerV2, {kNoByteOfOne}},
+        {kTrackmaster,
+         {"Enviando comando SET PARAM SPEED", kNoByteOfOne, "Enviando comando SET PARAM SPEED", kCorrect}},
+        {kFirstParker,
+         {"Enviando comando SET PARAM", "Se leyeron 0 bytes, se esperaban 3 bytes", "Enviando comando SET PARAM",
+          kCorrect}},
+        {kKipTreadmill,
+         {"Enviando comando SET PARAM SPEED", "Se leyeron 0 bytes, se esperaban 10 bytes",
+          "Enviando comando SET PARAM SPEED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.typeName);
+        MachineOnPort line(c.kind);
+        const auto controller = line.connect();
+        SimulatedTreadmill& machine = line.machine();
+        machine.setLateAnswerDelay(kLateDelay);
+        machine.setFault(Fault::LateAnswer);
+        const int before = commandsTaken(machine);
+        const TraceSince trace;
+        EXPECT_TRUE(controller->setParam("speed", 4));
+        EXPECT_EQ(trace.lines(), c.speedLines);
+        EXPECT_EQ(commandsTaken(machine) - before, 2);
+
+        machine.setFault(Fault::None);
+        std::this_thread::sleep_for(kLateDelay);  // the second attempt's answer arrives
+        EXPECT_TRUE(controller->setParam("incline", 2));
+        EXPECT_EQ(commandsTaken(machine) - before, 3);
+        EXPECT_EQ(machine.state().incline, 20);
+    }
+}
+
+// Bytes the machine sends after its answers lie in the input queue until the next exchange discards them. Only
+// the first Parker start, three writes without a purge between them, reads them as answers and is refused.
+TEST_F(SerialControllerTest, UnsolicitedBytesBetweenExchangesAreDiscarded)
+{
+    struct Case {
+        const SimulatedKind& kind;
+        bool starts;
+        int speed;  // 4 km/h as the machine takes it
+    };
+    const Case cases[] = {
+        {kChallenger, true, 25},   {kParkerV2, true, 25},     {kTrackmaster, true, 40},
+        {kFirstParker, false, 24}, {kKipTreadmill, true, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.typeName);
+        MachineOnPort line(c.kind);
+        SimulatedTreadmill& machine = line.machine();
+        machine.setFault(Fault::UnsolicitedBytes);
+        const auto controller = line.connect();
+        const TraceSince trace;
+        EXPECT_EQ(controller->start(), c.starts);
+        EXPECT_EQ(machine.state().running, true);
+        EXPECT_TRUE(controller->setParam("speed", 4));
+        EXPECT_TRUE(controller->setParam("incline", 2));
+        EXPECT_EQ(machine.state().speed, c.speed);
+        EXPECT_EQ(machine.state().incline, 20);
+        EXPECT_TRUE(controller->stop());
+        EXPECT_FALSE(machine.state().running);
+        const Lines lines = trace.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), kIncorrect), 0);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Respuesta recibida incorrecta"), c.starts ? 0 : 1);
     }
 }
 
