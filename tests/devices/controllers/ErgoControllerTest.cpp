@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ControllerRegistry.h"
 #include "ControllerTrace.h"
+#include "SimulatedKinds.h"
 #include "devices/controllers/TestController.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
+#include "platform/SerialPort.h"
 
 namespace {
 
@@ -138,5 +143,126 @@ TEST(ErgoControllerListsTest, TheChoicesEndWithAnEmptyEntry)
     EXPECT_EQ(TErgoController::controllerPortList(),
               (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", ""}));
 }
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}};
+// Three attempts of the longest exchange with their time-outs and pauses, and time to spare.
+constexpr std::chrono::milliseconds kCallBudget{3 * (60 + 5 * 11 + 20) + 250};
+// Without a port every write fails at once: three attempts take their pauses only.
+constexpr std::chrono::milliseconds kVanishedCallBudget{3 * 20 + 100};
+
+struct Stage {
+    double speed;
+    double incline;
+    double watts;
+    bool paused;
+    int speedColumn;  // of the kind's speeds as its machine takes them
+};
+
+// The stage targets as the stress-test manager sends them; false when the machine refused one.
+bool sendStage(TErgoController& controller, const Stage& stage)
+{
+    const bool accepted = controller.getType() == TErgoController::kCycleErgometer
+                              ? controller.setParam("workload", stage.watts)
+                              : controller.setParam("speed", stage.paused ? 0 : stage.speed) &&
+                                    controller.setParam("incline", stage.incline);
+    controller.apply();
+    return accepted;
+}
+
+enum class MidTest { Answering, FallsSilent, PortVanishes };
+
+class ManagerCallsTest : public ::testing::TestWithParam<MidTest> {
+protected:
+    ManagerCallsTest() { controllerTraceFolder(); }
+
+    FactoryTiming timing_{kQuick};
+};
+
+// start, the stages (one of them paused), stop: the machine follows every call. When it falls silent or its port
+// vanishes before the last stage, that stage and the stop fail within their attempts, and the controller still
+// closes its port when it is destroyed.
+TEST_P(ManagerCallsTest, TheMachineFollowsTheStressTestStageByStage)
+{
+    const Stage stages[] = {
+        {2.7, 0, 25, false, 0},
+        {4.0, 10, 50, false, 1},
+        {4.0, 10, 50, true, 1},
+        {5.5, 12, 75, false, 2},
+    };
+    struct Case {
+        const SimulatedKind& kind;
+        int speeds[3];  // 2.7, 4.0 and 5.5 km/h
+        int pausedSpeed;
+        const char* closingLine;
+        const char* failedWrite;  // of the speed or the workload, null for a kind that does not trace it
+    };
+    const Case cases[] = {
+        {kChallenger, {17, 25, 34}, 0, "Cerrando Puerto", nullptr},
+        {kParkerV2, {17, 25, 34}, 0, "Puerto cerrado con exito", "Se escribieron 0 bytes, se esperaban 5 bytes"},
+        {kTrackmaster, {27, 40, 55}, 5, "Puerto cerrado con exito", "Se escribieron 0 bytes, se esperaban 5 bytes"},
+        {kFirstParker, {16, 24, 34}, 10, "Puerto cerrado con exito", "Se escribieron 0 bytes, se esperaban 11 bytes"},
+        {kKipTreadmill, {27, 40, 55}, 0, "Puerto cerrado con exito", "Se escribieron 0 bytes, se esperaban 10 bytes"},
+        {kKipErgometer, {-1, -1, -1}, -1, "Puerto cerrado con exito", "Se escribieron 0 bytes, se esperaban 10 bytes"},
+    };
+    const MidTest midTest = GetParam();
+    const auto budget = midTest == MidTest::PortVanishes ? kVanishedCallBudget : kCallBudget;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.typeName);
+        MachineOnPort line(c.kind);
+        SimulatedTreadmill& machine = line.machine();
+        auto controller = line.connect();
+        const bool ergometer = controller->getType() == TErgoController::kCycleErgometer;
+
+        ASSERT_TRUE(controller->start());
+        EXPECT_TRUE(machine.state().running);
+        for (const Stage& stage : stages) {
+            const bool last = &stage == std::end(stages) - 1;
+            if (last && midTest == MidTest::FallsSilent) machine.setFault(SimulatedTreadmill::Fault::Silent);
+            if (last && midTest == MidTest::PortVanishes) line.vanish();
+            const SimulatedTreadmill::State before = machine.state();
+            const auto sent = Clock::now();
+            const TraceSince trace;
+            const bool accepted = sendStage(*controller, stage);
+            EXPECT_LT(Clock::now() - sent, budget);
+            if (last && midTest != MidTest::Answering) {
+                EXPECT_FALSE(accepted);
+                const std::vector<std::string> lines = trace.lines();
+                if (midTest == MidTest::PortVanishes && c.failedWrite)
+                    EXPECT_EQ(
+                        std::count(lines.begin(), lines.end(), std::string("Error de escritura. ") + c.failedWrite), 3);
+                EXPECT_EQ(machine.state().speed, before.speed);
+                EXPECT_EQ(machine.state().workload, before.workload);
+                continue;
+            }
+            ASSERT_TRUE(accepted);
+            const SimulatedTreadmill::State state = machine.state();
+            EXPECT_TRUE(state.running);
+            EXPECT_EQ(state.speed, ergometer ? -1 : stage.paused ? c.pausedSpeed : c.speeds[stage.speedColumn]);
+            EXPECT_EQ(state.incline, ergometer ? -1 : static_cast<int>(stage.incline * 10));
+            EXPECT_EQ(state.workload, ergometer ? static_cast<int>(stage.watts) : -1);
+        }
+
+        const auto stopped = Clock::now();
+        EXPECT_EQ(controller->stop(), midTest == MidTest::Answering);
+        EXPECT_LT(Clock::now() - stopped, budget);
+        EXPECT_EQ(machine.state().running, midTest != MidTest::Answering);
+
+        const TraceSince closing;
+        controller.reset();
+        EXPECT_EQ(closing.lines(), std::vector<std::string>{c.closingLine});
+        if (midTest == MidTest::PortVanishes) continue;
+        SerialPort freed;
+        EXPECT_TRUE(freed.open(line.port())) << freed.errorText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Midway, ManagerCallsTest,
+                         ::testing::Values(MidTest::Answering, MidTest::FallsSilent, MidTest::PortVanishes));
 
 }  // namespace
