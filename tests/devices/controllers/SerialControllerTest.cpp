@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ControllerTrace.h"
 #include "SimulatedKinds.h"
 #include "platform/Exception.h"
+#include "platform/RegistryFile.h"
 #include "platform/SerialPort.h"
 #include "support/TempFolder.h"
 
@@ -106,6 +108,29 @@ TEST_F(SerialControllerTest, ConstructionTracesTheKindsLines)
         }
         EXPECT_EQ(trace.lines(), withPort(c.lines, line.port()));
     }
+}
+
+// "COMn" is the device its entry under the Ports key names; the messages keep the name the operator chose.
+TEST_F(SerialControllerTest, AComNameReachesTheDeviceItsPortsEntryNames)
+{
+    constexpr const char* kPortsKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\Ports";
+    MachineOnPort line(kTrackmaster);
+    RegistryFile::currentUser().writeString(kPortsKey, "COM3", line.port());
+
+    line.machine().setFault(Fault::Silent);
+    try {
+        TErgoController::destroyController(TErgoController::createController("trackmasterTreadmill", "COM3"));
+        ADD_FAILURE() << "made";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "No se pudo establecer comunicación con el equipo de zozodazavu (puerto COM3)");
+    }
+
+    line.machine().setFault(Fault::None);
+    const std::unique_ptr<TErgoController> controller(
+        TErgoController::createController("trackmasterTreadmill", "COM3"));
+    EXPECT_TRUE(controller->start());
+    EXPECT_TRUE(line.machine().state().running);
+    RegistryFile::currentUser().deleteValue(kPortsKey, "COM3");
 }
 
 // A port that cannot be opened: the kind's lines and the port error, nothing made, and the port closed again, so
