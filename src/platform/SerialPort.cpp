@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/RegistryFile.h"
@@ -203,6 +204,22 @@ int SerialPort::write(const void* buffer, int count)
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     return transfer(count, deadlineAfter(timeouts_.writeMultiplierMs, timeouts_.writeConstantMs, count), POLLOUT,
                     [&](int done) { return ::write(fd_, bytes + done, static_cast<std::size_t>(count - done)); });
+}
+
+bool SerialPort::drain()
+{
+    if (!isOpen()) return failWith(EBADF);
+    // tcdrain alone has no time-out: it waits out the driver's queue first, which a line held by flow control
+    // never empties. Once that queue is empty it waits only for the bytes in the hardware's own buffer.
+    const long long deadlineMs = nowMs() + timeouts_.writeConstantMs;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) return fail();
+        if (queued <= 0) break;
+        if (nowMs() >= deadlineMs) return failWith(ETIMEDOUT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ::tcdrain(fd_) == 0 || fail();
 }
 
 int SerialPort::inputCount()

@@ -52,6 +52,9 @@ public:
     // The number of bytes read or written within the time-out (fewer than asked when it ran out), or -1.
     int read(void* buffer, int count);
     int write(const void* buffer, int count);
+    // Waits until what was written has left the port, at most the write constant time-out; false when it is
+    // still queued then (a line held by flow control) or the port failed.
+    bool drain();
     // Bytes received and not yet read, or -1.
     int inputCount();
     bool close();

@@ -102,6 +102,7 @@ TEST_F(SerialPortTest, EveryByteCrossesUnchangedBothWaysWithoutEcho)
         all[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
 
     EXPECT_EQ(port.write(all.data(), 256), 256);
+    EXPECT_TRUE(port.drain()) << port.errorText();
     EXPECT_EQ(readMaster(256), all);
 
     writeMaster(all);
@@ -192,8 +193,10 @@ TEST_F(SerialPortTest, AVanishedDeviceFailsReadsAndWritesAtOnceAndStillCloses)
     EXPECT_EQ(port.read(&byte, 1), -1);
     EXPECT_EQ(port.errorText(), std::strerror(EIO));
     EXPECT_EQ(port.write(&byte, 1), -1);
+    EXPECT_FALSE(port.drain());
     EXPECT_LT(msSince(start), 1000);
     EXPECT_TRUE(port.close());
+    EXPECT_FALSE(port.drain());
 }
 
 }  // namespace

@@ -6,118 +6,29 @@
 
 #include "platform/Exception.h"
 #include "platform/Translator.h"
-#include "trace/Traza.h"
-
-namespace {
-
-constexpr int kTraceModule = 3;
-constexpr int kQueueBytes = 256;
-
-std::string formatted(const char* format, const std::string& first, const std::string& second = {})
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, first.c_str(), second.c_str());
-    return text;
-}
-
-}  // namespace
 
 SerialController::SerialController(std::string portName, int baudRate, PortTraceStyle style,
                                    const ControllerTiming& timing)
-    : portName_(std::move(portName)), baudRate_(baudRate), style_(style), timing_(timing)
+    : timing_(timing), port_(std::move(portName), baudRate, style, timing.timeouts)
 {
-}
-
-void SerialController::trace(const std::string& text)
-{
-    Traza::instancia()->imprimir(kTraceModule, text);
 }
 
 void SerialController::openAndCheck()
 {
-    openPort();
+    port_.openPort();
     if (check()) return;
-    closePort();
-    const std::string message = formatted(
-        translated("No se pudo establecer comunicación con el equipo de zozodazavu (puerto %s)").c_str(), portName_);
+    port_.closePort();
+    char message[512];
+    std::snprintf(message, sizeof message,
+                  translated("No se pudo establecer comunicación con el equipo de zozodazavu (puerto %s)").c_str(),
+                  port_.name().c_str());
     trace(message);
     throw Exception(message);
-}
-
-bool SerialController::stepFails(bool succeeded, const char* line)
-{
-    if (!succeeded && style_ != PortTraceStyle::Announced) trace(line);
-    return !succeeded;
-}
-
-void SerialController::openPort()
-{
-    if (port_.isOpen()) return;
-    if (style_ == PortTraceStyle::Announced) trace("Abriendo Puerto");
-    if (stepFails(port_.open(portName_), "Error. CreateFile ()") ||
-        stepFails(port_.setQueueSizes(kQueueBytes, kQueueBytes), "Error. SetupComm ()") ||
-        stepFails(port_.readLineSettings(), "Error. GetCommState ()") ||
-        stepFails(port_.writeLineSettings(baudRate_), "Error. SetCommState ()") ||
-        stepFails(port_.setTimeouts(timing_.timeouts), "Error. SetCommTimeouts ()") ||
-        stepFails(port_.purge(), "Error. PurgeComm ()"))
-        throwPortError();
-}
-
-void SerialController::throwPortError()
-{
-    const std::string systemText = port_.errorText().substr(0, 255);
-    // A port opened by an earlier step is not left open behind the exception.
-    if (port_.isOpen()) port_.close();
-    const std::string message = formatted(translated("Error del puerto %s : %s").c_str(), portName_, systemText);
-    trace(style_ == PortTraceStyle::StepwiseBareError ? systemText : message);
-    throw Exception(message);
-}
-
-void SerialController::closePort()
-{
-    if (style_ == PortTraceStyle::Announced) {
-        trace("Cerrando Puerto");
-        if (port_.isOpen()) port_.close();
-        return;
-    }
-    if (!port_.isOpen()) return;
-    trace(port_.close() ? "Puerto cerrado con exito" : "Ocurrio un error intentando cerrar el puerto");
-}
-
-int SerialController::readBytes(void* buffer, int count)
-{
-    const int read = port_.read(buffer, count);
-    if (style_ != PortTraceStyle::Announced) {
-        char line[128];
-        if (read < 0)
-            std::snprintf(line, sizeof line, "Error de lectura. Se leyeron %d bytes, se esperaban %d bytes", 0, count);
-        else if (read < count)
-            std::snprintf(line, sizeof line, "Se leyeron %d bytes, se esperaban %d bytes", read, count);
-        if (read < count) trace(line);
-    }
-    return read;
-}
-
-int SerialController::writeBytes(const void* buffer, int count)
-{
-    const int written = port_.write(buffer, count);
-    if (written < 0 && style_ != PortTraceStyle::Announced) {
-        char line[128];
-        std::snprintf(line, sizeof line, "Error de escritura. Se escribieron %d bytes, se esperaban %d bytes", 0,
-                      count);
-        trace(line);
-    }
-    return written;
 }
 
 void SerialController::pause() const
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(timing_.pauseMs));
-}
-
-void SerialController::purgeQueues()
-{
-    port_.purge();
 }
 
 bool SerialController::exchange(const Exchange& exchange)

@@ -1,26 +1,19 @@
 #pragma once
-// What every controller on a serial port shares: opening the port with the
-// fixed settings, the port error, reading and writing with their trace lines,
-// and one command exchange (discard both queues, up to three attempts, a pause
-// after a failed one). The trace lines differ between the kinds' families and
-// are chosen by the style given at construction.
+// What every controller on a serial port shares: the port members with their
+// trace lines (chosen by the style given at construction), the check at
+// construction, and one command exchange (discard both queues, up to three
+// attempts, a pause after a failed one).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "devices/controllers/ControllerPort.h"
 #include "devices/controllers/ControllerTiming.h"
 #include "devices/controllers/ErgoController.h"
-#include "platform/SerialPort.h"
 
 using CommandBytes = std::vector<std::uint8_t>;
-
-enum class PortTraceStyle {
-    Announced,          // "Abriendo Puerto" and "Cerrando Puerto", no step or read lines
-    Stepwise,           // a line per failing step and per short read or write
-    StepwiseBareError,  // as Stepwise, the port error traced as the system's text alone
-};
 
 // Trace lines of one command, null where the kind writes none.
 struct CommandLines {
@@ -39,11 +32,9 @@ protected:
 
     // Opens the port, then closes it and throws the kind's text when the machine does not answer check().
     void openAndCheck();
-    void openPort();
-    [[noreturn]] void throwPortError();
-    void closePort();
-    int readBytes(void* buffer, int count);
-    int writeBytes(const void* buffer, int count);
+    void closePort() { port_.closePort(); }
+    int readBytes(void* buffer, int count) { return port_.readBytes(buffer, count); }
+    int writeBytes(const void* buffer, int count) { return port_.writeBytes(buffer, count); }
 
     struct Exchange {
         CommandBytes command;
@@ -56,18 +47,11 @@ protected:
     };
     // Accepted or refused by the first answered attempt (unless retryOnRefusal); false after three failures.
     bool exchange(const Exchange& exchange);
-    void purgeQueues();
+    void purgeQueues() { port_.purge(); }
     void pause() const;
-    static void trace(const std::string& text);
-
-    const std::string& portName() const { return portName_; }
+    static void trace(const std::string& text) { ControllerPort::trace(text); }
 
 private:
-    bool stepFails(bool succeeded, const char* line);
-
-    std::string portName_;
-    int baudRate_;
-    PortTraceStyle style_;
     ControllerTiming timing_;
-    SerialPort port_;
+    ControllerPort port_;
 };
