@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "devices/controllers/InbraSportController.h"
 #include "devices/controllers/KipMachinesController.h"
 #include "devices/controllers/OneByteTreadmillController.h"
 #include "devices/controllers/ParkerTreadmillController.h"
@@ -34,10 +35,10 @@ const std::vector<Kind>& kinds()
         {"parkerTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TParkerTreadmillController>},
         {"kipMachinesTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TKipMachinesController>},
         {"kipMachinesErgometer", TErgoController::kCycleErgometer, 0, makeOnPort<TKipMachinesController>},
-        {"inbraSportTreadmillClassic", TErgoController::kTreadmill, 1, nullptr},
-        {"inbraSportTreadmillATL", TErgoController::kTreadmill, 1, nullptr},
-        {"inbraSportTreadmillSuperATL", TErgoController::kTreadmill, 2, nullptr},
-        {"inbraSportCicloErgometer", TErgoController::kCycleErgometer, 0, nullptr},
+        {"inbraSportTreadmillClassic", TErgoController::kTreadmill, 1, makeOnPort<TInbraSportController>},
+        {"inbraSportTreadmillATL", TErgoController::kTreadmill, 1, makeOnPort<TInbraSportController>},
+        {"inbraSportTreadmillSuperATL", TErgoController::kTreadmill, 2, makeOnPort<TInbraSportController>},
+        {"inbraSportCicloErgometer", TErgoController::kCycleErgometer, 0, makeOnPort<TInbraSportController>},
         {"marketeTreadmill", TErgoController::kTreadmill, 0, nullptr},
         {"challengerStressTrak", TErgoController::kTreadmill, 0, makeOnPort<TChallengerStressTrakController>},
         {"testController", TErgoController::kTreadmill, 0, [](const char*) { return new TTestController; }},
