@@ -12,56 +12,11 @@
 
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
+#include "study/MockErgoDatabase.h"
 
 namespace {
 
-// Overrides the pure operations only. Strict: an operation with a body that
-// reached any of them would fail the test.
-class PureOnlyDatabase : public TErgoDatabase {
-public:
-    MOCK_METHOD(TErgoStudy*, createStudy, (Ergo::StudyData&), (override));
-    MOCK_METHOD(TErgoStudy*, openStudy, (int), (override));
-    MOCK_METHOD(bool, saveStudy, (TErgoStudy*), (override));
-    MOCK_METHOD(bool, closeStudy, (TErgoStudy*), (override));
-    MOCK_METHOD(void, deleteStudy, (int), (override));
-    MOCK_METHOD(bool, isStudyOpen, (int), (override));
-    MOCK_METHOD(bool, getFirstStudy, (Ergo::StudyData&), (override));
-    MOCK_METHOD(bool, getNextStudy, (Ergo::StudyData&), (override));
-    MOCK_METHOD(int, createTempSignalFile, (TErgoStudy*), (override));
-    MOCK_METHOD((TRawFileSignal<short>*), openSignalFile, (int), (override));
-    MOCK_METHOD(void, releaseSignal, (TSignal*), (override));
-    MOCK_METHOD(int, deleteSignalFile, (int), (override));
-    MOCK_METHOD(int, moveSignalFile, (int, int), (override));
-    MOCK_METHOD(void, addPatient, (Ergo::PatientData&), (override));
-    MOCK_METHOD(void, updatePatient, (const Ergo::PatientData&), (override));
-    MOCK_METHOD(void, deletePatient, (int), (override));
-    MOCK_METHOD(bool, findPatient, (int, Ergo::PatientData&), (override));
-    MOCK_METHOD(bool, getFirstPatient, (Ergo::PatientData&), (override));
-    MOCK_METHOD(bool, getNextPatient, (Ergo::PatientData&), (override));
-    MOCK_METHOD(TSignal*, openStudySignal, (const char*, const Ergo::StudyData&), (override));
-    MOCK_METHOD(TRawFileBeatList*, openBeatList, (TSignal*, const char*), (override));
-    MOCK_METHOD(TRawFileBeatClassification*, openBeatClassification, (TSignal*, TRawFileBeatList*, const char*),
-                (override));
-    MOCK_METHOD(bool, getProtocol, (const char*, TErgoProtocol&), (override));
-    MOCK_METHOD(void, saveProtocol, (const char*, const TErgoProtocol&), (override));
-    MOCK_METHOD(void, deleteProtocol, (const char*), (override));
-    MOCK_METHOD(const char*, getFirstProtocolName, (int), (override));
-    MOCK_METHOD(const char*, getNextProtocolName, (int), (override));
-    MOCK_METHOD(const char*, getFirstAcqTemplate, (), (override));
-    MOCK_METHOD(const char*, getNextAcqTemplate, (), (override));
-    MOCK_METHOD(std::string, getDefaultConfig, (const char*), (override));
-    MOCK_METHOD(std::string, readConfig, (const char*), (override));
-    MOCK_METHOD(void, writeConfig, (const char*, const char*), (override));
-    MOCK_METHOD(bool, readConfigFlag, (const char*), (override));
-    MOCK_METHOD(void, writeConfigFlag, (const char*, bool), (override));
-    MOCK_METHOD(void, setDefaultReportOption, (const char*, const char*), (override));
-    MOCK_METHOD(std::string, getDefaultReportOption, (const char*), (override));
-    MOCK_METHOD(void, exportArchive, (const StringList&, const char*), (override));
-    MOCK_METHOD(int, importArchive, (const char*), (override));
-    MOCK_METHOD(int, importStudyFiles, (const char*), (override));
-};
-
-static_assert(!std::is_abstract_v<PureOnlyDatabase>, "every other operation has a body");
+static_assert(!std::is_abstract_v<MockErgoDatabase>, "every other operation has a body");
 
 class ErgoDatabaseTest : public ::testing::Test {
 protected:
@@ -80,7 +35,7 @@ protected:
     }
 
     // Held through the interface, so deleting it runs the interface's destructor too.
-    std::unique_ptr<TErgoDatabase> database = std::make_unique<::testing::StrictMock<PureOnlyDatabase>>();
+    std::unique_ptr<TErgoDatabase> database = std::make_unique<::testing::StrictMock<MockErgoDatabase>>();
 };
 
 TEST_F(ErgoDatabaseTest, OperationsWithABodyAnswerNullOrTrueAndLeaveTheTablesAlone)
