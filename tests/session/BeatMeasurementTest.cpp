@@ -27,11 +27,6 @@ constexpr int kSeconds = 16;
 // The study's signal: 0.001 units per count, so 0.01 mm per count.
 constexpr double kMillimetresPerCount = 0.01;
 
-double bump(double t, double centre, double sigma)
-{
-    return std::exp(-0.5 * std::pow((t - centre) / sigma, 2));
-}
-
 // A study whose 13-lead signal gives the gain, and the averaged beats of a
 // recording with an R wave at every whole second from 2 s, sample(lead, n)
 // counts at sample n.
@@ -96,10 +91,10 @@ double sawtooth(int lead, int n)
 double beatShape(int lead, int n)
 {
     if (lead == kLeads - 1) return 0;
-    const double t = static_cast<double>(n) / kRateHz;
-    const double r = std::round(t);
-    return 100 * bump(t, r - 0.15, 0.025) + 1000 * bump(t, r, 0.010) -
-           4 * (lead + 1) * (t > r + 0.03 && t < r + 0.25 ? 1 : 0);
+    // Milliseconds from the nearest R wave.
+    const int ms = (n + 500) % 1000 - 500;
+    const auto wave = [ms](int centre, double width) { return std::exp(-0.5 * std::pow((ms - centre) / width, 2)); };
+    return 100 * wave(-150, 25) + 1000 * wave(0, 10) - 4 * (lead + 1) * (ms > 30 && ms < 250 ? 1 : 0);
 }
 
 double mean(const TTrend& trend, int from)
