@@ -224,6 +224,28 @@ TEST_F(ProtocolRunTest, TheClockChangesStagesWhenTheirTimeIsUpAndNeverLeavesTheL
                                             "protocolEnd"));
 }
 
+TEST_F(ProtocolRunTest, EachStageStoresTheMeansOfItsOwnBeatsPerLead)
+{
+    build(fourStages());
+    run->start("20261212093000");
+    const auto measureStage = [this](double offset) {
+        for (int lead = 0; lead < kLeads; ++lead) {
+            measurement.stageMeans().addLevel(lead, offset + lead);
+            measurement.stageMeans().addSlope(lead, offset - lead);
+        }
+    };
+    measureStage(-1);
+    recordUntil(120);
+    measureStage(2);
+    recordUntil(300);
+    for (int lead = 0; lead < kLeads; ++lead) {
+        SCOPED_TRACE(lead);
+        EXPECT_THAT(values(results().stLevelPerStage(lead)), ElementsAre(lead - 1, lead + 2));
+        EXPECT_THAT(values(results().stSlopePerStage(lead)), ElementsAre(-1 - lead, 2 - lead));
+        EXPECT_EQ(measurement.stageMeans().level(lead), 0);
+    }
+}
+
 TEST_F(ProtocolRunTest, PhaseTimeCountsFromTheFirstStageOfEachPhase)
 {
     build(fourStages());
