@@ -176,7 +176,7 @@ TEST_F(ProtocolRunTest, StoresThePredictedRatesReadWithADecimalPoint)
 TEST_F(ProtocolRunTest, StartCopiesTheProtocolIntoTheStudyAndAsksForAReading)
 {
     build(fourStages(TErgoProtocol::RAMP));
-    setTime(3);
+    EXPECT_EQ(run->getPreviousStage(), run->getCurrentStage());
     run->start("20261212093000");
     EXPECT_TRUE(run->isRecording());
     EXPECT_TRUE(run->isBloodPressurePending());
@@ -255,7 +255,8 @@ TEST_F(ProtocolRunTest, PhaseTimeCountsFromTheFirstStageOfEachPhase)
     recordUntil(310.6);
     EXPECT_EQ(run->getPhaseTime(), 190);  // the second exercise stage goes on the phase's clock
     EXPECT_NEAR(run->getStageTime(), 10.6, 1e-9);
-    EXPECT_EQ(run->getPreviousStage(), &const_cast<TErgoProtocol&>(run->getProtocol()).getStage(1));
+    EXPECT_EQ(run->getPreviousStage()->getParameter("speed", "km/h"), 2.7);
+    EXPECT_EQ(run->getCurrentStage()->getParameter("speed", "km/h"), 4.0);
 }
 
 TEST_F(ProtocolRunTest, StageModeEventsCountTheStagesOfEachPhase)
