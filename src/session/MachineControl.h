@@ -33,7 +33,6 @@ public:
     // Gives the controller up for the rest of the session, telling the operator.
     void drop();
 
-    bool isPaused() const { return paused_; }
     void setPaused(bool paused) { paused_ = paused; }
     bool isRunning() const { return running_; }
     TErgoController* getController() const { return controller_; }
