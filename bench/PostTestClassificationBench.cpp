@@ -52,7 +52,7 @@ struct Study {
         beats = std::make_unique<TBufferedBeatList>(signal.get(), kBeatCapacity);
         qrseval::BeatListFiller filler(*beats);
         qrseval::LiveOptions live;
-        live.listener = &filler;
+        live.observer = &filler;
         qrseval::runLive(leads, live);
         durationSec = static_cast<double>(leads.front().size()) / qrseval::kUnitRateHz;
     }

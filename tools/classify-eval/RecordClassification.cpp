@@ -225,7 +225,7 @@ RecordFigures classifyRecord(const std::string& recordPath, const EvaluationOpti
     StoredBeatList beats(recording.get());
     qrseval::BeatListFiller filler(beats);
     qrseval::LiveOptions live = options.live;
-    live.listener = &filler;
+    live.observer = &filler;
     const qrseval::LiveRun run = qrseval::runLive(leads, live);
     reference.window.fromSec = options.fromSec;
     reference.window.toSec = run.processedSec - qrseval::kTailMarginSec;

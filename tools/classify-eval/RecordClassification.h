@@ -81,7 +81,7 @@ struct RecordFigures {
 
 struct EvaluationOptions {
     double fromSec = qrseval::kLearningSec;  // start of the evaluation window
-    qrseval::LiveOptions live;               // its listener is not used
+    qrseval::LiveOptions live;               // its observer is not used
 };
 
 // recordPath names the record without extension; the reference is

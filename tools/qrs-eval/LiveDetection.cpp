@@ -6,44 +6,40 @@
 #include "ecgsynth/FrameCodec.h"
 #include "platform/Saturate.h"
 #include "signal/beats/Beat.h"
-#include "signal/beats/BufferedBeatList.h"
-#include "signal/core/BufferedSignal.h"
-#include "signal/detection/OnlineQRSDetectorObserver.h"
-#include "signal/detection/OnlineWaveletQRSDetector.h"
-#include "signal/filters/IntegralDownsamplerStreamFilter.h"
 
 namespace qrseval {
 
 namespace {
 
-// The live signals as the stress-test manager sizes them.
-constexpr int kBlockSize = 4096;
-constexpr int kBufferSize = 81920;
-constexpr int kBeatListCapacity = 10000;
 constexpr double kUnitMvPerCount = 2 * ecgsynth::kRangeMv / (1 << ecgsynth::kResolutionBits);
 
-class BeatCollector final : public IOnlineQRSDetectorObserver {
+class BeatCollector final : public LiveBeatObserver {
 public:
-    explicit BeatCollector(LiveListener* listener) : listener_(listener) {}
+    explicit BeatCollector(LiveBeatObserver* observer) : observer_(observer) {}
 
-    void beatDetected(TOnlineQRSDetector*, const TBeat& beat) override
+    void beatAveraged(LiveBeatChain& chain, const TBeat& beat) override
     {
         beats.push_back({beat.getLeadValue(0, TBeat::fiducialColumn), beat.isValid()});
-        if (listener_ != nullptr) listener_->beatDetected(beat);
+        if (observer_ != nullptr) observer_->beatAveraged(chain, beat);
     }
 
     std::vector<DetectedBeat> beats;
 
 private:
-    LiveListener* listener_;
+    LiveBeatObserver* observer_;
 };
 
 }  // namespace
 
-void setUnitScale(TSignal& signal)
+LiveSignalFormat unitFormat(int channels)
 {
-    signal.setBits(ecgsynth::kResolutionBits);
-    signal.setRange(-ecgsynth::kRangeMv, ecgsynth::kRangeMv);
+    LiveSignalFormat format;
+    format.channelCount = channels;
+    format.sampleRateHz = kUnitRateHz;
+    format.bits = ecgsynth::kResolutionBits;
+    format.minValue = -ecgsynth::kRangeMv;
+    format.maxValue = ecgsynth::kRangeMv;
+    return format;
 }
 
 UnitLeads unitLeads(const wfdb::Record& record)
@@ -85,34 +81,20 @@ LiveRun runLive(const UnitLeads& leads, const LiveOptions& options)
     if (channels < 1 || channels > TSignal::kMaxChannels) return run;
     const auto length = static_cast<int>(leads.front().size());
 
-    TBufferedSignal<short> raw(kBlockSize, kBufferSize, channels, kUnitRateHz);
-    TBufferedSignal<short> detection(kBlockSize, kBufferSize, channels, kDetectionRateHz);
-    setUnitScale(raw);
-    setUnitScale(detection);
-    TIntegralDownsamplerStreamFilter<short, short> downsampler(kUnitRateHz / kDetectionRateHz);
-    downsampler.setInput(&raw, 0);
-    downsampler.setOutput(&detection);
-    TBufferedBeatList beatList(&raw, kBeatListCapacity);
-    BeatCollector collector(options.listener);
-    TOnlineWaveletQRSDetector<short> detector;
-    detector.setBeatList(&beatList);
-    detector.addObserver(&collector);
-    detector.start(&detection, 0, 0);
-    if (options.listener != nullptr) options.listener->chainBuilt(raw, beatList);
+    BeatCollector collector(options.observer);
+    LiveBeatChain chain(unitFormat(channels), &collector);
+    chain.setDetectionStep(options.stepSec);
+    chain.startDetection();
 
     std::vector<const short*> block(static_cast<std::size_t>(channels));
     for (int first = 0; first < length; first += options.blockSamples) {
         const int count = std::min(options.blockSamples, length - first);
         for (int c = 0; c < channels; ++c)
             block[static_cast<std::size_t>(c)] = leads[static_cast<std::size_t>(c)].data() + first;
-        raw.appendChannelData(block.data(), count);
-        downsampler.process();
-        if (detection.getDuration() >= detector.getCurrentTime() + detector.getDelay() + options.stepSec)
-            detector.process();
-        if (options.listener != nullptr) options.listener->blockProcessed();
+        chain.append(block.data(), count);
     }
-    run.processedSec = detector.getCurrentTime();
-    detector.stop();
+    run.processedSec = chain.getDetector().getCurrentTime();
+    chain.stopDetection();
     run.beats = std::move(collector.beats);
     return run;
 }

@@ -1,23 +1,19 @@
 #pragma once
-// The live detection chain of a stress test, fed from a recording: the leads
-// in the acquisition unit's counts at 1000 Hz (12 bits over -5.34..5.34 mV)
-// are appended block by block to a ring-buffered signal, brought to 250 Hz by
-// the integrating downsampler, and the wavelet QRS detector processes the
-// 250 Hz signal whenever it has grown a step (0.2 s, as in a test) past the
-// detector's current time plus its delay, starting at time 0.
+// The live chain of a stress test (LiveBeatChain), fed from a recording: the
+// leads in the acquisition unit's counts at 1000 Hz (12 bits over
+// -5.34..5.34 mV) are appended to the chain block by block, with detection
+// running from time 0; the detector takes a step whenever the 250 Hz signal
+// has grown a step (0.2 s, as in a test) past its current time plus its
+// delay. Every beat is refined and averaged as a test records it.
 
 #include <vector>
 
+#include "session/LiveBeatChain.h"
 #include "wfdb/Record.h"
-
-class TBeat;
-class TBeatList;
-class TSignal;
 
 namespace qrseval {
 
-inline constexpr int kUnitRateHz = 1000;
-inline constexpr int kDetectionRateHz = 250;
+inline constexpr int kUnitRateHz = LiveBeatChain::kRateHz;
 
 struct DetectedBeat {
     double fiducialSec = 0;  // lead column 0: the beat's fiducial time
@@ -29,28 +25,14 @@ struct LiveRun {
     double processedSec = 0;          // the detector's current time at the end
 };
 
-// What an evaluator that builds on the chain (the ST side) is told.
-class LiveListener {
-public:
-    // The chain is built: its 1000 Hz signal and the live beat list.
-    virtual void chainBuilt(TSignal& raw, TBeatList& beats) = 0;
-    // Every beat the detector appends, just after the append.
-    virtual void beatDetected(const TBeat& beat) = 0;
-    // A block has been appended, downsampled and, when due, detected.
-    virtual void blockProcessed() = 0;
-
-protected:
-    ~LiveListener() = default;
-};
-
 struct LiveOptions {
-    double stepSec = 0.2;    // signal past current time + delay that triggers a detection step
-    int blockSamples = 100;  // samples per lead of each append (a driver block)
-    LiveListener* listener = nullptr;
+    double stepSec = LiveBeatChain::kDetectionStepSec;  // signal past current time + delay that triggers a step
+    int blockSamples = 100;                             // samples per lead of each append (a driver block)
+    LiveBeatObserver* observer = nullptr;               // told of every beat, after the run's own record
 };
 
-// Gives a signal the acquisition unit's scale: 12 bits over -5.34..5.34 mV.
-void setUnitScale(TSignal& signal);
+// channels of the acquisition unit's scale (12 bits over -5.34..5.34 mV) at 1000 Hz.
+LiveSignalFormat unitFormat(int channels);
 
 // One vector per lead of 1000 Hz unit counts, all of the same length.
 using UnitLeads = std::vector<std::vector<short>>;

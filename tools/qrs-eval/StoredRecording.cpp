@@ -28,7 +28,7 @@ std::unique_ptr<TBufferedSignal<short>> storedRecording(const UnitLeads& leads)
     const int length = leads.empty() ? 0 : static_cast<int>(leads.front().size());
     const int buffer = std::max(1, (length + kBlockSize - 1) / kBlockSize) * kBlockSize;
     auto signal = std::make_unique<TBufferedSignal<short>>(kBlockSize, buffer, channels, kUnitRateHz);
-    setUnitScale(*signal);
+    unitFormat(channels).describe(*signal);
     std::vector<const short*> perChannel;
     for (const auto& lead : leads)
         perChannel.push_back(lead.data());
@@ -36,7 +36,7 @@ std::unique_ptr<TBufferedSignal<short>> storedRecording(const UnitLeads& leads)
     return signal;
 }
 
-void BeatListFiller::beatDetected(const TBeat& beat)
+void BeatListFiller::beatAveraged(LiveBeatChain&, const TBeat& beat)
 {
     beats_.addBeat(beat);
 }

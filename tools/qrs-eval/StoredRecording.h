@@ -20,15 +20,13 @@ UnitLeads unitLeads(const ecgsynth::SyntheticEcg& ecg);
 // -5.34..5.34 mV.
 std::unique_ptr<TBufferedSignal<short>> storedRecording(const UnitLeads& leads);
 
-// Appends every beat the chain detects to a beat list, as the study's beat
-// file receives them.
-class BeatListFiller final : public LiveListener {
+// Appends every beat the chain finishes, refined, to a beat list, as the
+// study's beat file receives them.
+class BeatListFiller final : public LiveBeatObserver {
 public:
     explicit BeatListFiller(TBeatList& beats) : beats_(beats) {}
 
-    void chainBuilt(TSignal&, TBeatList&) override {}
-    void beatDetected(const TBeat& beat) override;
-    void blockProcessed() override {}
+    void beatAveraged(LiveBeatChain& chain, const TBeat& beat) override;
 
 private:
     TBeatList& beats_;

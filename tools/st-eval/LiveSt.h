@@ -1,11 +1,9 @@
 #pragma once
 // The ST side of the live chain of a stress test, fed from a recording: the
-// detection chain of qrs-eval, the averaging low-pass of the detection path
-// (the 22-tap 1000 Hz table through a convolution stream filter into a ring
-// of 100 blocks, processed after the detector on every block), the beat
-// averager over the last 20 s, and, for every valid beat the detector
-// appends, the automatic ST measurement of every lead on its averaged beat.
-// Every beat, valid or not, is added to the averager first.
+// chain of qrs-eval (detection, refinement, the averaging low-pass and the
+// beat averager over the last 20 s) and, for every valid beat it finishes,
+// the automatic ST measurement of every lead on the averaged beat the beat
+// has just joined.
 
 #include <vector>
 
@@ -16,8 +14,6 @@ class TBeat;
 class TBeatAverager;
 
 namespace steval {
-
-inline constexpr double kMaximalAgeSec = 20.0;
 
 struct MeasuredBeat {
     double fiducialSec = 0;  // lead column 0

@@ -44,7 +44,7 @@ public:
         beats = std::make_unique<MemoryBeatList>(signal.get());
         qrseval::BeatListFiller filler(*beats);
         qrseval::LiveOptions live;
-        live.listener = &filler;
+        live.observer = &filler;
         qrseval::runLive(leads, live);
         classification = std::make_unique<TRawFileBeatClassification>(signal.get(), beats.get(), path().c_str(),
                                                                       TRawFileBeatClassification::createMode);
