@@ -1,0 +1,561 @@
+// The drawing of the strip's picture, layer by layer.
+
+#include <QDate>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/BeatClassification.h"
+#include "displays/LinearEcgDisplay.h"
+#include "platform/NumberFormat.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
+#include "signal/core/Channel.h"
+#include "signal/core/Signal.h"
+
+namespace {
+
+// Lines and single pixels gathered per colour, drawn with one call each.
+class ColouredStrokes {
+public:
+    void line(QRgb colour, int x1, int y1, int x2, int y2) { lines_[colour].emplace_back(x1, y1, x2, y2); }
+    void point(QRgb colour, int x, int y) { points_[colour].emplace_back(x, y); }
+    void drawAndClear(QPainter& painter, int penWidth = 1)
+    {
+        for (auto& [colour, lines] : lines_) {
+            painter.setPen(QPen(QColor::fromRgb(colour), penWidth));
+            painter.drawLines(lines);
+        }
+        for (auto& [colour, points] : points_) {
+            painter.setPen(QPen(QColor::fromRgb(colour), 1));
+            painter.drawPoints(points.data(), static_cast<int>(points.size()));
+        }
+        lines_.clear();
+        points_.clear();
+    }
+
+private:
+    std::map<QRgb, QVector<QLine>> lines_;
+    std::map<QRgb, std::vector<QPoint>> points_;
+};
+
+// The grid positions 0, step, 2 step, ... below limit, each rounded.
+std::vector<int> gridPositions(double step, int limit)
+{
+    std::vector<int> positions;
+    for (double position = 0; position < limit; position += step)
+        positions.push_back(static_cast<int>(position + 0.5));
+    return positions;
+}
+
+// The cubic through the samples at -1, 0, 1 and 2, at u in [0, 1).
+double cubicAt(double p0, double p1, double p2, double p3, double u)
+{
+    const double a = -p0 / 6 + p1 / 2 - p2 / 2 + p3 / 6;
+    const double b = p0 / 2 - p1 + p2 / 2;
+    const double c = -p0 / 3 - p1 / 2 + p2 - p3 / 6;
+    return ((a * u + b) * u + c) * u + p1;
+}
+
+}  // namespace
+
+// One drawing of the picture: the colours read from the table, the scales and
+// the samples in view, and the layers in their order.
+class TLinearEcgDisplay::Drawing {
+public:
+    Drawing(const TLinearEcgDisplay& display, QPainter& painter, QSize size)
+        : d_(display),
+          p_(painter),
+          scale_({size.width(), size.height(), display.viewTime_, display.widthUnit_, display.heightUnit_,
+                  display.verticalOffsetMm_, display.getVisibleChannelCount()},
+                 display.signal_),
+          background_(colour("Background")),
+          signalColour_(colour("Signal")),
+          grid_(colour("Grid")),
+          clipped_(colour("ClippedSignal"))
+    {
+        if (d_.signal_ != nullptr) {
+            first_ = d_.signal_->timeToSample(d_.startTime_);
+            n_ = d_.signal_->timeToSample(scale_.span);
+            const int channels = std::min(d_.signal_->getChannelCount(), channelFlags);
+            for (int c = 0; c < channels; ++c)
+                if (d_.visibleChannels_[static_cast<std::size_t>(c)]) visible_.push_back(c);
+        }
+    }
+
+    void draw()
+    {
+        computeChannelDataMean();
+        clearGraphic();
+        drawHighlight();
+        drawSelection();
+        drawGrid();
+        drawSignal();
+        drawPacemaker();
+        drawTimeLabels();
+        drawNameLabels();
+        if (d_.showAnnotations_) drawAnnotation();
+    }
+
+private:
+    QRgb colour(std::string_view name) const { return displays::toQColor(d_.colors_.fixedColor(name)).rgb(); }
+    bool hasView() const { return d_.signal_ != nullptr && scale_.span > 0 && n_ > 0 && !visible_.empty(); }
+    int width() const { return scale_.width; }
+    int height() const { return scale_.height; }
+
+    // Samples of a channel from first on, truncated as the signal's integer reads truncate.
+    std::vector<std::int64_t> readSamples(int channel, int count) const
+    {
+        std::vector<double> values(static_cast<std::size_t>(std::max(count, 0)));
+        d_.signal_->getChannel(channel)->getSamples(first_, count, values.data());
+        std::vector<std::int64_t> samples(values.size());
+        std::transform(values.begin(), values.end(), samples.begin(), [](double v) {
+            return std::isfinite(v) ? static_cast<std::int64_t>(std::clamp(v, -2e9, 2e9)) : 0;
+        });
+        return samples;
+    }
+
+    void computeChannelDataMean()
+    {
+        means_.fill(0);
+        if (!hasView()) return;
+        for (int channel : visible_) {
+            const std::vector<std::int64_t> samples = readSamples(channel, n_);
+            std::int64_t sum = 0;
+            for (std::int64_t s : samples)
+                sum += s;
+            means_[static_cast<std::size_t>(channel)] = sum / n_;
+        }
+    }
+
+    void clearGraphic() { p_.fillRect(0, 0, width(), height(), QColor::fromRgb(background_)); }
+
+    void drawHighlight()
+    {
+        if (d_.signal_ == nullptr || scale_.span == 0 || !(d_.highlightTo_ > d_.highlightFrom_)) return;
+        const double from = std::max(d_.highlightFrom_, d_.startTime_);
+        const double to = std::min(d_.highlightTo_, d_.startTime_ + scale_.span);
+        if (to <= from) return;
+        const int left = scale_.column(from - d_.startTime_);
+        const int right = scale_.column(to - d_.startTime_);
+        p_.fillRect(left, 0, right - left, height(), QColor::fromRgb(colour("Highlight")));
+    }
+
+    void drawSelection()
+    {
+        TBeat beat;
+        if (d_.beatList_ == nullptr || d_.selectedBeatId_ < 0 || !d_.beatList_->getBeat(d_.selectedBeatId_, beat))
+            return;
+        const QRect rect = d_.section2graphic(beat);
+        if (rect.isEmpty()) return;
+        p_.setPen(QPen(QColor::fromRgb(colour("SignalSelect")), 2));
+        p_.setBrush(
+            QBrush(QColor::fromRgb(colour("BackSelect")), beat.isValid() ? Qt::SolidPattern : Qt::DiagCrossPattern));
+        p_.drawRect(rect);
+        p_.setBrush(Qt::NoBrush);
+        if (d_.hasFocus()) drawFocusFrame(p_, rect, d_.palette());
+    }
+
+    void drawGrid()
+    {
+        if (d_.signal_ == nullptr || scale_.span == 0) return;
+        const double p5 = scale_.pixelsPer5mm;
+        if (p5 < 10) return;
+        const QColor colour = QColor::fromRgb(grid_);
+        const std::vector<int> mmColumns = gridPositions(p5 * 0.2, width());
+        const std::vector<int> mmRows = gridPositions(p5 * 0.2, height());
+        if (p5 >= 50) {
+            p_.setPen(QPen(colour, 1, Qt::DotLine));
+            drawGridLines(mmColumns, mmRows);
+        } else if (p5 >= 20) {
+            std::vector<QPoint> dots;
+            dots.reserve(mmColumns.size() * mmRows.size());
+            for (int y : mmRows)
+                for (int x : mmColumns)
+                    dots.emplace_back(x, y);
+            p_.setPen(QPen(colour, 1));
+            p_.drawPoints(dots.data(), static_cast<int>(dots.size()));
+        }
+        p_.setPen(QPen(colour, 1));
+        drawGridLines(gridPositions(p5, width()), gridPositions(p5, height()));
+    }
+
+    void drawGridLines(const std::vector<int>& columns, const std::vector<int>& rows)
+    {
+        QVector<QLine> lines;
+        for (int x : columns)
+            lines.append(QLine(x, 0, x, height() - 1));
+        for (int y : rows)
+            lines.append(QLine(0, y, width() - 1, y));
+        p_.drawLines(lines);
+    }
+
+    // Each pixel column's beat colour, the signal colour where no valid beat lies.
+    void computeBeatColours()
+    {
+        beatColours_.assign(static_cast<std::size_t>(width()), signalColour_);
+        if (d_.beatList_ == nullptr) return;
+        forEachBeatInView([&](const TBeat& beat) {
+            if (!beat.isValid()) return;
+            const QRect section = d_.section2graphic(beat);
+            const QRgb beatColour = classColour(beat.getClassId());
+            for (int c = std::max(section.left(), 0); c < std::min(section.left() + section.width(), width()); ++c)
+                beatColours_[static_cast<std::size_t>(c)] = beatColour;
+        });
+    }
+
+    QRgb classColour(int classId)
+    {
+        if (d_.classification_ == nullptr || classId == 0) return signalColour_;
+        const TBeatClass* beatClass = d_.classification_->getClass(classId);
+        if (beatClass == nullptr) return signalColour_;
+        std::string label = beatClass->getLabel();
+        const std::size_t slash = label.find('/', 1);
+        if (slash != std::string::npos) label.resize(slash);
+        const std::optional<TColor> entry = d_.colors_.find(label);
+        return entry ? displays::toQColor(*entry).rgb() : signalColour_;
+    }
+
+    template <typename Visit>
+    void forEachBeatInView(Visit visit) const
+    {
+        TBeat beat;
+        if (!d_.beatList_->findBeatAt(d_.startTime_, beat) && !d_.beatList_->findNextBeat(d_.startTime_, beat)) return;
+        for (int guard = 0; beat.getTime() < d_.startTime_ + scale_.span && guard <= d_.beatList_->getCount();
+             ++guard) {
+            visit(beat);
+            const int id = beat.getId();
+            if (!d_.beatList_->getNextBeat(id, beat)) return;
+        }
+    }
+
+    // Flags the runs the finder reports between first and first + n, each as
+    // [run start, run end) in units of `units` per sample range.
+    std::vector<bool> clipFlags(int channel, int units) const
+    {
+        std::vector<bool> flags(static_cast<std::size_t>(units), false);
+        if (d_.clippingFinder_ == nullptr) return flags;
+        const int to = first_ + n_;
+        int runStart = 0;
+        int runEnd = 0;
+        for (int from = first_; from < to && d_.clippingFinder_->find(channel, from, to, runStart, runEnd);) {
+            const int start = std::clamp(runStart, from, to);
+            const int end = std::clamp(runEnd, start, to);
+            const auto unit = [&](int sample) {
+                return static_cast<int>(static_cast<std::int64_t>(sample - first_) * units / n_);
+            };
+            for (int u = std::max(unit(start), 0); u < std::min(unit(end), units); ++u)
+                flags[static_cast<std::size_t>(u)] = true;
+            from = std::max(end + 1, from + 1);
+        }
+        return flags;
+    }
+
+    void drawSignal()
+    {
+        if (!hasView()) return;
+        computeBeatColours();
+        if (n_ < width())
+            drawSignalExpanded();
+        else
+            drawSignalCompressed();
+    }
+
+    void drawSignalExpanded()
+    {
+        const double step = static_cast<double>(width()) / n_;
+        for (std::size_t j = 0; j < visible_.size(); ++j) {
+            const int channel = visible_[j];
+            const int base = scale_.baseline(static_cast<int>(j));
+            const std::int64_t mean = means_[static_cast<std::size_t>(channel)];
+            const std::vector<std::int64_t> samples = readSamples(channel, n_ + 1);
+            if (d_.interpolateMode_ == linearInterpolation) {
+                const std::vector<bool> flags = clipFlags(channel, n_);
+                double x = 0;
+                int lastY = scale_.y(base, samples[0] - mean);
+                for (int k = 0; k < n_; ++k) {
+                    const QRgb pen =
+                        flags[static_cast<std::size_t>(k)]
+                            ? clipped_
+                            : beatColours_[static_cast<std::size_t>(std::min(static_cast<int>(x), width() - 1))];
+                    const int x0 = static_cast<int>(x);
+                    x += step;
+                    const int y = scale_.y(base, samples[static_cast<std::size_t>(k) + 1] - mean);
+                    strokes_.line(pen, x0, lastY, static_cast<int>(x), y);
+                    lastY = y;
+                }
+            } else {
+                drawCubic(samples, base, mean);
+            }
+            if (d_.sampleMarks_ && step >= 4) drawSampleMarks(samples, base, mean, step);
+        }
+        strokes_.drawAndClear(p_);
+    }
+
+    void drawCubic(const std::vector<std::int64_t>& samples, int base, std::int64_t mean)
+    {
+        const auto sample = [&](int i) {
+            return static_cast<double>(samples[static_cast<std::size_t>(std::clamp(i, 0, n_))]);
+        };
+        std::vector<double> values(static_cast<std::size_t>(width()));
+        for (int i = 0; i < n_; ++i) {
+            const int from = static_cast<int>(static_cast<std::int64_t>(width()) * i / n_);
+            const int to = static_cast<int>(static_cast<std::int64_t>(width()) * (i + 1) / n_);
+            for (int c = from; c < to; ++c) {
+                const double u = static_cast<double>(c) * n_ / width() - i;
+                values[static_cast<std::size_t>(c)] =
+                    cubicAt(sample(i - 1), sample(i), sample(i + 1), sample(i + 2), u);
+            }
+        }
+        int lastY = scale_.y(base, values[0] - static_cast<double>(mean));
+        for (int c = 1; c < width(); ++c) {
+            const int y = scale_.y(base, values[static_cast<std::size_t>(c)] - static_cast<double>(mean));
+            strokes_.line(beatColours_[static_cast<std::size_t>(c)], c - 1, lastY, c, y);
+            lastY = y;
+        }
+    }
+
+    void drawSampleMarks(const std::vector<std::int64_t>& samples, int base, std::int64_t mean, double step)
+    {
+        strokes_.drawAndClear(p_);
+        p_.setPen(QPen(QColor::fromRgb(signalColour_), 1));
+        p_.setBrush(QColor::fromRgb(background_));
+        for (int k = 0; k < n_; ++k) {
+            const int x = static_cast<int>(k * step);
+            const int y = scale_.y(base, samples[static_cast<std::size_t>(k)] - mean);
+            p_.drawRect(x - 1, y - 1, 2, 2);
+        }
+        p_.setBrush(Qt::NoBrush);
+    }
+
+    void drawSignalCompressed()
+    {
+        const double calibratorWidth = d_.showCalibrator_ ? scale_.pixelsPer5mm / d_.widthUnit_ : 0.0;
+        std::vector<int> mins(static_cast<std::size_t>(width()));
+        std::vector<int> maxs(static_cast<std::size_t>(width()));
+        for (std::size_t j = 0; j < visible_.size(); ++j) {
+            const int channel = visible_[j];
+            const int base = scale_.baseline(static_cast<int>(j));
+            const std::int64_t mean = means_[static_cast<std::size_t>(channel)];
+            std::fill(mins.begin(), mins.end(), 0);
+            std::fill(maxs.begin(), maxs.end(), 0);
+            d_.signal_->getChannel(channel)->getMinMaxCircular(first_, n_, mins.data(), maxs.data(), 0, width(), false);
+            const std::vector<bool> flags = clipFlags(channel, width());
+            for (int c = 0; c < width() && c < width() - calibratorWidth; ++c) {
+                const std::size_t i = static_cast<std::size_t>(c);
+                const QRgb pen = flags[i] ? clipped_ : beatColours_[i];
+                const int y1 = scale_.y(base, mins[i] - mean);
+                const int y2 = scale_.y(base, maxs[i] - mean);
+                if (y1 == y2)
+                    strokes_.point(pen, c, y1);
+                else
+                    strokes_.line(pen, c, y1, c, y2 > y1 ? y2 - 1 : y2 + 1);
+            }
+            if (calibratorWidth > 0) drawCalibrator(base, calibratorWidth);
+        }
+        strokes_.drawAndClear(p_);
+    }
+
+    void drawCalibrator(int base, double calibratorWidth)
+    {
+        const int c = static_cast<int>(scale_.pixelsPer5mm / d_.heightUnit_);
+        const int low = base + c;
+        const int high = base - c;
+        const int rise = width() - static_cast<int>(0.75 * calibratorWidth);
+        const int fall = width() - static_cast<int>(0.25 * calibratorWidth);
+        int level = low;
+        for (int column = static_cast<int>(std::ceil(width() - calibratorWidth)); column < width(); ++column) {
+            if (column == rise || column == fall) {
+                const int next = column == rise ? high : low;
+                strokes_.line(signalColour_, column, level, column, next);
+                level = next;
+            } else {
+                strokes_.point(signalColour_, column, level);
+            }
+        }
+    }
+
+    void drawPacemaker()
+    {
+        IPacemakerPulses* pulses = d_.pacemakerPulses_;
+        if (!hasView() || pulses == nullptr || pulses->count() <= 0 || !pulses->isVisible()) return;
+        const int count = pulses->count();
+        int lo = 0;
+        int hi = count - 1;
+        while (lo < hi - 1) {
+            const int mid = (lo + hi) / 2;
+            if (pulses->time(mid) > d_.startTime_)
+                hi = mid - 1;
+            else
+                lo = mid;
+        }
+        const int half = scale_.pixelsPer10mm / 2;
+        QVector<QLine> marks;
+        for (int i = std::max(lo, 0); i < count; ++i) {
+            const double t = pulses->time(i);
+            if (t > d_.startTime_ + scale_.span) break;
+            const int x = scale_.column(t - d_.startTime_);
+            if (x < 0 || x >= width()) continue;
+            for (std::size_t j = 0; j < visible_.size(); ++j) {
+                const int base = scale_.baseline(static_cast<int>(j));
+                marks.append(QLine(x, base - half, x, base + half));
+            }
+        }
+        p_.setPen(QPen(QColor(0x80, 0, 0), scale_.pixelsPerSecond > 150 ? 3 : 2, Qt::SolidLine, Qt::FlatCap));
+        p_.drawLines(marks);
+    }
+
+    void drawTimeLabels()
+    {
+        QFont bold = p_.font();
+        bold.setBold(true);
+        p_.setFont(bold);
+        p_.setPen(QColor::fromRgb(colour("TimeLabel")));
+        p_.setBackgroundMode(Qt::TransparentMode);
+        const QFontMetrics metrics(bold);
+        const int tw = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
+        const int th = metrics.height();
+        const double span = scale_.span;
+        if (span <= 0 || width() <= 0) return;
+        const double d = (tw + 10) * span / width();
+        const int step = d <= 1 ? 1 : d <= 5 ? 5 : d <= 10 ? 10 : d <= 30 ? 30 : 60;
+        const TDateTime start = d_.signalStart_;
+        if (start > 0) {
+            const CalendarDate date = calendarDate(start + d_.startTime_ / 86400);
+            drawTextAt(p_, 5, height() - 2 * th - 5,
+                       QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
+        }
+        const double h = (start - std::floor(start)) * 86400 + d_.startTime_;
+        const std::int64_t floorH = static_cast<std::int64_t>(std::floor(h));
+        const std::int64_t firstLabel = floorH >= 0 ? (floorH + step - 1) / step * step : -(-floorH / step * step);
+        const std::int64_t lastLabel = static_cast<std::int64_t>(std::floor(h + span));
+        for (std::int64_t s = firstLabel; s <= lastLabel; s += step) {
+            const std::string text =
+                numberformat::formatPrintf(".", "%2.2i:%2.2i:%2.2i", static_cast<int>(s / 3600 % 24),
+                                           static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+            const int x = static_cast<int>(width() * (static_cast<double>(s) - h) / span) - tw / 2;
+            drawTextAt(p_, x, height() - th - 5, QString::fromStdString(text));
+        }
+    }
+
+    void drawNameLabels()
+    {
+        if (!hasView()) return;
+        QFont bold = p_.font();
+        bold.setBold(true);
+        p_.setFont(bold);
+        p_.setPen(QColor::fromRgb(colour("NameLabel")));
+        int y = static_cast<int>(scale_.pixelsPer10mm * d_.verticalOffsetMm_ / 10);
+        for (int channel : visible_) {
+            const QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());
+            if (!name.isEmpty()) drawTextAt(p_, 5, y + 10, name);
+            y += scale_.band;
+        }
+    }
+
+    void drawAnnotation()
+    {
+        static constexpr const char* waveNames[] = {"PLabel", "QLabel", "RLabel", "SLabel", "TLabel"};
+        static constexpr const char* waveLetters[] = {"P", "Q", "R", "S", "T"};
+        std::array<QColor, 5> waveColours;
+        for (std::size_t w = 0; w < waveColours.size(); ++w)
+            waveColours[w] = QColor::fromRgb(colour(waveNames[w]));
+        if (!hasView() || d_.beatList_ == nullptr) return;
+        const double pps = scale_.pixelsPerSecond;
+        const bool detail = pps >= 150;
+        QFont regular = p_.font();
+        regular.setBold(false);
+        p_.setFont(regular);
+        p_.setBackground(QColor::fromRgb(background_));
+        const int rw = QFontMetrics(regular).horizontalAdvance(QStringLiteral(" RR 0.00"));
+        const std::string separator = QLocale().decimalPoint().toStdString();
+        forEachBeatInView([&](const TBeat& beat) {
+            if (!beat.isValid()) return;
+            const double rr = beat.getBeatValue(TBeat::rrValue);
+            const double diff = std::clamp(rr - beat.getBeatValue(TBeat::meanRRValue), -0.5, 0.0);
+            const int q = rr < 0 ? 0 : static_cast<int>(-2 * diff * 127);
+            const QColor rrColour(2 * q, 127 - q, 0);
+            const int x = static_cast<int>((beat.getLeadValue(0, TBeat::fiducialColumn) - d_.startTime_) * pps);
+            if (x >= 0 && x < width()) {
+                p_.setPen(QPen(rrColour, 1));
+                p_.setBrush(rrColour);
+                const QPoint triangle[] = {{x - 3, 2}, {x, 10}, {x + 3, 2}};
+                p_.drawPolygon(triangle, 3);
+                p_.setBrush(Qt::NoBrush);
+                if (detail && rr >= 0) {
+                    const int rp = static_cast<int>(rr * pps) - 2;
+                    p_.setPen(QPen(rrColour, 2));
+                    p_.drawLine(x - rp, 6, x, 6);
+                    p_.setPen(rrColour);
+                    p_.setBackgroundMode(Qt::OpaqueMode);
+                    drawTextAt(p_, x - rw - 5, 8,
+                               QString::fromStdString(numberformat::formatFloat(rr, " RR 0.00", separator)));
+                    p_.setBackgroundMode(Qt::TransparentMode);
+                }
+            }
+            if (detail) drawWavePoints(beat, waveColours, waveLetters);
+        });
+    }
+
+    void drawWavePoints(const TBeat& beat, const std::array<QColor, 5>& colours, const char* const* letters)
+    {
+        const double pps = scale_.pixelsPerSecond;
+        for (std::size_t j = 0; j < visible_.size(); ++j) {
+            const int channel = visible_[j];
+            const int base = scale_.baseline(static_cast<int>(j));
+            for (int wave = 0; wave < 5; ++wave) {
+                const int column = TBeat::pWaveColumn + wave;
+                const double time =
+                    beat.hasLeadValue(channel, column) ? beat.getLeadValue(channel, column) : d_.startTime_ - 1;
+                const int x = static_cast<int>((time - d_.startTime_) * pps);
+                if (x < 0 || x >= width()) continue;
+                const int sample = d_.signal_->getSample(channel, d_.signal_->timeToSample(time));
+                const int y = scale_.y(base, sample - means_[static_cast<std::size_t>(channel)]);
+                const QColor& c = colours[static_cast<std::size_t>(wave)];
+                p_.setPen(QPen(c, 1));
+                p_.setBrush(c);
+                p_.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+                p_.setBrush(Qt::NoBrush);
+                p_.setBackgroundMode(Qt::OpaqueMode);
+                drawTextAt(p_, x - 2, y + 15, QString::fromLatin1(letters[wave]));
+                p_.setBackgroundMode(Qt::TransparentMode);
+            }
+        }
+    }
+
+    const TLinearEcgDisplay& d_;
+    QPainter& p_;
+    EcgPaperScale scale_;
+    QRgb background_;
+    QRgb signalColour_;
+    QRgb grid_;
+    QRgb clipped_;
+    int first_ = 0;
+    int n_ = 0;
+    std::vector<int> visible_;
+    std::array<std::int64_t, channelFlags> means_{};
+    std::vector<QRgb> beatColours_;
+    ColouredStrokes strokes_;
+};
+
+void TLinearEcgDisplay::draw(QPainter& painter)
+{
+    Drawing(*this, painter, picture().size()).draw();
+}
+
+QRect TLinearEcgDisplay::section2graphic(const TBeat& beat) const
+{
+    const EcgPaperScale scale = paperScale();
+    const double t = beat.getTime();
+    const double end = t + beat.getDuration();
+    if (scale.span <= 0 || end <= startTime_ || t >= startTime_ + scale.span) return QRect(0, 0, 0, 0);
+    const int left = scale.column(std::max(t, startTime_) - startTime_);
+    const int right = scale.column(std::min(end, startTime_ + scale.span) - startTime_);
+    return QRect(left, 0, right - left, scale.height);
+}

@@ -1,0 +1,58 @@
+#include "displays/ColorTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using displays::ColorTable;
+
+ColorTable table()
+{
+    return ColorTable({{"Background", 0xFFFFFF, true}, {"Normal", 0, false}});
+}
+
+TEST(ColorTableTest, NamesCompareIgnoringTheCaseOfAsciiLettersOnly)
+{
+    ColorTable colours = table();
+    colours.set("BACKGROUND", 0x123456);
+    EXPECT_EQ(colours.find("background"), 0x123456);
+    colours.set("Fusión", 0x00FF00);
+    EXPECT_EQ(colours.find("FUSIóN"), 0x00FF00);
+    EXPECT_EQ(colours.find("FUSIÓN"), std::nullopt) << "letters beyond A to Z keep their case";
+}
+
+TEST(ColorTableTest, MinusOneRemovesAClassEntryButRestoresADrawingEntry)
+{
+    ColorTable colours = table();
+    colours.set("Background", 0x101010);
+    colours.set("Background", -1);
+    EXPECT_EQ(colours.find("Background"), 0xFFFFFF);
+    colours.set("normal", -1);
+    EXPECT_EQ(colours.find("Normal"), std::nullopt);
+    colours.set("Normal", 0x0000FF);
+    EXPECT_EQ(colours.find("Normal"), 0x0000FF);
+    colours.set("WeakSignal", 0x808080);
+    EXPECT_EQ(colours.find("weaksignal"), 0x808080) << "names the control does not draw are kept";
+}
+
+TEST(ColorTableTest, ColoursOutsideTwentyFourBitsAreRefused)
+{
+#ifdef NDEBUG
+    ColorTable colours = table();
+    for (TColor bad : {0x1000000, -2, static_cast<TColor>(0x80000000)}) {
+        colours.set("Background", bad);
+        colours.set("Other", bad);
+    }
+    EXPECT_EQ(colours.find("Background"), 0xFFFFFF);
+    EXPECT_EQ(colours.find("Other"), std::nullopt);
+#endif
+}
+
+TEST(ColorTableTest, ToQColorReadsRedFromTheLowByte)
+{
+    EXPECT_EQ(displays::toQColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(displays::toQColor(0x800080), QColor(128, 0, 128));
+    EXPECT_EQ(displays::toQColor(0xFF0000), QColor(0, 0, 255));
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+#include <QApplication>
+#include <QDate>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QTest>
+
+#include "StripFixture.h"
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "support/RecordingPaintDevice.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+constexpr QRgb white = 0xFFFFFF;
+constexpr QRgb black = 0x000000;
+constexpr QRgb silver = 0xC0C0C0;
+constexpr QRgb purple = 0x800080;
+constexpr QRgb red = 0xFF0000;
+constexpr QRgb maroon = 0x800000;
+constexpr QRgb backSelect = 0xD0D0D0;
+
+// A finder that reports the runs it was given, as asked, and counts its calls.
+class ListedRuns final : public IClippingFinder {
+public:
+    explicit ListedRuns(std::vector<std::pair<int, int>> runs) : runs_(std::move(runs)) {}
+    bool find(int, int from, int to, int& runStart, int& runEnd) override
+    {
+        if (++calls > 100000) return false;
+        for (const auto& [start, end] : runs_)
+            if (end > from && start < to) {
+                runStart = std::max(start, from);
+                runEnd = std::min(end, to);
+                return true;
+            }
+        return false;
+    }
+    int calls = 0;
+
+private:
+    std::vector<std::pair<int, int>> runs_;
+};
+
+// A finder that misbehaves: it answers a run of its choice whatever it is asked.
+class FixedAnswer final : public IClippingFinder {
+public:
+    FixedAnswer(int start, int end, bool relativeToFrom) : start_(start), end_(end), relative_(relativeToFrom) {}
+    bool find(int, int from, int, int& runStart, int& runEnd) override
+    {
+        if (++calls > 100000) return false;
+        runStart = start_ + (relative_ ? from : 0);
+        runEnd = end_ + (relative_ ? from : 0);
+        return true;
+    }
+    int calls = 0;
+
+private:
+    int start_, end_;
+    bool relative_;
+};
+
+class Pulses final : public IPacemakerPulses {
+public:
+    explicit Pulses(std::vector<double> times) : times_(std::move(times)) {}
+    int count() override { return static_cast<int>(times_.size()); }
+    bool isVisible() override { return visible_; }
+    void setVisible(bool visible) override { visible_ = visible; }
+    double time(int i) override { return times_.at(static_cast<std::size_t>(i)); }
+
+private:
+    std::vector<double> times_;
+    bool visible_ = true;
+};
+
+class LinearEcgDrawingTest : public StripTest {
+protected:
+    // A flat lead (drawn on row 200 of the picture) at 100 Hz.
+    void attachFlat(double seconds = 60, int rateHz = 100) { attach(makeSignal(1, rateHz, seconds)); }
+
+    // Counts the pixels of a colour in a rectangle.
+    int count(QRect area, QRgb colour) const
+    {
+        int found = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += pixel(x, y) == colour ? 1 : 0;
+        return found;
+    }
+
+    // The texts the display writes into a picture of its size.
+    std::unique_ptr<RecordingPaintDevice> texts()
+    {
+        auto device = std::make_unique<RecordingPaintDevice>(display.picture().size());
+        QPainter painter(device.get());
+        painter.setFont(display.font());
+        display.draw(painter);
+        return device;
+    }
+};
+
+TEST_F(LinearEcgDrawingTest, TheGridShowsMillimetresAsLinesOrDotsByTheScale)
+{
+    attachFlat();
+    display.setViewTime(4);  // 50 pixels per 5 mm: dotted millimetre lines
+    EXPECT_EQ(count({500, 101, 1, 9}, silver), 9) << "5-mm lines are solid";
+    const int dotted = count({510, 101, 1, 9}, silver);
+    EXPECT_GT(dotted, 0);
+    EXPECT_LT(dotted, 9);
+    display.setViewTime(10);  // 20 pixels per 5 mm: millimetre dots
+    EXPECT_EQ(pixel(504, 104), silver);
+    EXPECT_EQ(count({504, 105, 1, 3}, silver) + count({505, 104, 3, 1}, silver), 0);
+    EXPECT_EQ(count({500, 101, 1, 19}, silver), 19);
+    display.setViewTime(20);  // 10 pixels per 5 mm: only the 5-mm lines
+    EXPECT_EQ(pixel(510, 105), silver);
+    EXPECT_EQ(pixel(504, 104), white);
+    display.setViewTime(25);  // 8 pixels per 5 mm: no grid
+    EXPECT_EQ(count({480, 90, 40, 40}, silver), 0);
+}
+
+TEST_F(LinearEcgDrawingTest, FewerSamplesThanColumnsAreDrawnOneByOneAndMoreAsEnvelopesWithTheCalibrator)
+{
+    attachFlat(60, 500);
+    display.setViewTime(1.6);  // 800 samples on 1000 columns
+    EXPECT_EQ(pixel(500, 200), black);
+    EXPECT_EQ(pixel(990, 200), black) << "the trace runs to the right edge";
+    EXPECT_EQ(count({900, 0, 100, 190}, black), 0) << "no calibrator";
+    display.setViewTime(2);  // 1000 samples: 100 pixels per 5 mm, a calibrator 100 columns wide
+    EXPECT_EQ(pixel(500, 200), black);
+    EXPECT_EQ(pixel(910, 300), black) << "lead-in at baseline + 100";
+    EXPECT_EQ(pixel(950, 100), black) << "the pulse at baseline - 100";
+    EXPECT_EQ(pixel(990, 300), black) << "lead-out";
+    EXPECT_EQ(count({925, 101, 1, 199}, black), 199) << "the rising edge at 1000 - 75";
+    EXPECT_EQ(count({975, 101, 1, 199}, black), 199) << "the falling edge at 1000 - 25";
+    EXPECT_NE(pixel(910, 200), black) << "the trace stops where the calibrator starts";
+    display.setShowCalibrator(false);
+    EXPECT_EQ(pixel(910, 200), black);
+    EXPECT_NE(pixel(950, 100), black);
+}
+
+TEST_F(LinearEcgDrawingTest, AMillivoltSpansTenMillimetresOverTheHeightUnit)
+{
+    attach(makeSignal(1, 100, 20, [](int, int k) { return k < 500 ? 0 : 1000; }));
+    for (double heightUnit : {1.0, 0.5}) {
+        display.setHeightUnit(heightUnit);
+        const std::vector<int> low = rowsIn(200, black);
+        const std::vector<int> high = rowsIn(800, black);
+        ASSERT_EQ(low.size(), 1u);
+        ASSERT_EQ(high.size(), 1u);
+        EXPECT_NEAR(low[0] - high[0], 40 / heightUnit, 1) << heightUnit;
+    }
+}
+
+TEST_F(LinearEcgDrawingTest, BeatsTakeTheColourOfTheirClassLabelBeforeItsSubtype)
+{
+    attachFlat();
+    TempFolder folder;
+    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
+                                       TRawFileBeatClassification::createMode);
+    TBeatClass* ventricular = classes.createClass();
+    ventricular->setLabel(1, "aberrante");
+    TBeatClass* fusion = classes.createClass();
+    fusion->setLabel(2, nullptr);
+    addBeat(1.0, 0.5, ventricular->getCode());
+    addBeat(3.0, 0.5, 0);
+    addBeat(5.0, 0.5, fusion->getCode());
+    addBeat(7.0, 0.5, 99);  // no such class
+    addBeat(9.0, 0.5, -1);  // discarded
+    display.setBeatList(beats.get());
+    display.setBeatClassification(&classes);
+    EXPECT_EQ(pixel(120, 200), purple);
+    EXPECT_EQ(pixel(90, 200), black);
+    for (int x : {320, 520, 720, 920})
+        EXPECT_EQ(pixel(x, 200), black) << x;
+    display.setColorCode("ventricular", 0x00FF00);
+    EXPECT_EQ(pixel(120, 200), 0x00FF00u);
+    display.setColorCode("Ventricular", -1);
+    EXPECT_EQ(pixel(120, 200), black) << "a removed class colour leaves the signal colour";
+}
+
+TEST_F(LinearEcgDrawingTest, TheSelectionLiesUnderTheGridAndIsCrossHatchedForAnInvalidBeat)
+{
+    attachFlat();
+    addBeat(2.0, 0.5);
+    addBeat(4.0, 0.5, -1);
+    display.setBeatList(beats.get());
+    display.setSelectedBeatId(0);
+    EXPECT_EQ(pixel(225, 50), backSelect);
+    EXPECT_EQ(pixel(224, 52), silver) << "a grid dot over the selection";
+    EXPECT_EQ(pixel(190, 50), white);
+    display.setSelectedBeatId(1);
+    const int hatched = count({410, 30, 30, 30}, backSelect);
+    EXPECT_GT(hatched, 30);
+    EXPECT_LT(hatched, 600);
+    EXPECT_EQ(pixel(225, 50), white);
+#ifdef NDEBUG
+    beats->unreadable.insert(1);
+    display.updateGraphic();
+    EXPECT_EQ(count({410, 30, 30, 30}, backSelect), 0) << "a selection the list cannot read is not drawn";
+#endif
+}
+
+TEST_F(LinearEcgDrawingTest, TheFocusFrameOfTheSelectionShowsOnlyWhileFocused)
+{
+    attachFlat();
+    addBeat(2.0, 0.5);
+    display.setBeatList(beats.get());
+    display.setSelectedBeatId(0);
+    display.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&display));
+    const QRgb light = display.palette().color(QPalette::Light).rgb() & 0xFFFFFF;
+    const QRgb dark = display.palette().color(QPalette::Dark).rgb() & 0xFFFFFF;
+    display.setFocus();
+    ASSERT_TRUE(display.hasFocus());
+    EXPECT_EQ(pixel(201, 110), light);
+    EXPECT_EQ(pixel(248, 110), dark);
+    display.clearFocus();
+    EXPECT_NE(pixel(201, 110), light);
+    EXPECT_NE(pixel(248, 110), dark);
+}
+
+TEST_F(LinearEcgDrawingTest, ClippedRunsAreDrawnInTheClippedColour)
+{
+    attachFlat();
+    ListedRuns finder({{300, 350}, {700, 720}});
+    display.setClippingFinder(&finder);
+    EXPECT_EQ(pixel(320, 200), red);
+    EXPECT_EQ(pixel(710, 200), red);
+    EXPECT_EQ(pixel(360, 200), black);
+    display.setViewTime(5);  // 500 samples on 1000 columns: sample by sample
+    EXPECT_EQ(pixel(320 * 2, 200), red);
+    EXPECT_EQ(pixel(360 * 2, 200), black);
+}
+
+TEST_F(LinearEcgDrawingTest, AFinderThatDoesNotAdvanceNeitherHangsNorFlagsOutsideThePage)
+{
+    attachFlat();
+    for (FixedAnswer finder : {FixedAnswer(0, 0, true), FixedAnswer(5, 2, true), FixedAnswer(-500, -100, false),
+                               FixedAnswer(2000, 3000, false)}) {
+        display.setClippingFinder(&finder);
+        EXPECT_LE(finder.calls, 1001);
+        EXPECT_EQ(pixel(500, 200), black);
+        display.setClippingFinder(nullptr);
+    }
+    FixedAnswer everything(0, 100000, false);
+    display.setClippingFinder(&everything);
+    EXPECT_EQ(pixel(500, 200), red);
+    EXPECT_EQ(everything.calls, 1);
+}
+
+TEST_F(LinearEcgDrawingTest, PacemakerPulsesAreMaroonLinesTenMillimetresLong)
+{
+    attachFlat();
+    Pulses pulses({0.5, 2.0, 4.0, 30.0});
+    display.setPacemakerPulses(&pulses);
+    display.setStartTime(1);
+    display.setViewTime(5);  // 200 pixels per second, 80 pixels per 10 mm
+    EXPECT_EQ(count({190, 170, 20, 1}, maroon), 3) << "width 3 above 150 pixels per second";
+    EXPECT_EQ(count({200, 0, 1, 400}, maroon), 80);
+    EXPECT_EQ(pixel(200, 161), maroon);
+    EXPECT_EQ(pixel(200, 239), maroon);
+    display.setViewTime(10);
+    EXPECT_EQ(count({90, 190, 20, 1}, maroon), 2);
+    pulses.setVisible(false);
+    display.updateGraphic();
+    EXPECT_EQ(count({0, 170, 1000, 1}, maroon), 0);
+}
+
+TEST_F(LinearEcgDrawingTest, WithoutASignalOnlyTheBackgroundAndTheTimeLabelsAreDrawn)
+{
+    EXPECT_EQ(count({0, 0, 1000, 350}, white), 350000);
+    const auto device = texts();
+    ASSERT_NE(device->find("00:00:00"), nullptr);
+    ASSERT_NE(device->find("00:00:10"), nullptr);
+    for (const RecordedText& text : device->texts())
+        EXPECT_TRUE(text.text.startsWith("00:00:")) << text.text.toStdString();
+}
+
+TEST_F(LinearEcgDrawingTest, TimeLabelsAreCentredOnTheirClockSecondsWithTheDateBeforeThem)
+{
+    display.resize(200, pictureHeight + TLinearEcgDisplay::scrollBarHeight);
+    attachFlat();
+    const TDateTime start = 46097 + (10 * 3600 + 20 * 60 + 37) / 86400.0;
+    display.setSignalStart(start);
+    QFont bold = display.font();
+    bold.setBold(true);
+    const int tw = QFontMetrics(bold).horizontalAdvance("00:00:00");
+    const int th = QFontMetrics(bold).height();
+    ASSERT_GT((tw + 10) * 10.0 / 200, 1.0) << "a 5-s step";
+    const auto device = texts();
+    const RecordedText* first = device->find("10:20:40");
+    const RecordedText* second = device->find("10:20:45");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->topLeft, QPoint(60 - tw / 2, pictureHeight - th - 5));
+    EXPECT_EQ(second->topLeft, QPoint(160 - tw / 2, pictureHeight - th - 5));
+    EXPECT_TRUE(first->bold);
+    EXPECT_EQ(first->pen.rgb() & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(device->find("10:20:41"), nullptr);
+    const QString date = QLocale().toString(QDate(2026, 3, 16), QLocale::ShortFormat);
+    ASSERT_NE(device->find(date), nullptr);
+    EXPECT_EQ(device->find(date)->topLeft, QPoint(5, pictureHeight - 2 * th - 5));
+}
+
+TEST_F(LinearEcgDrawingTest, LeadNamesAreWrittenBoldAtTheTopOfTheirBands)
+{
+    attach(makeSignal(3, 100, 20));
+    display.setVisibleChannel(1, false);
+    display.setColorCode("NameLabel", 0x0000FF);
+    const auto device = texts();
+    ASSERT_NE(device->find("L1"), nullptr);
+    ASSERT_NE(device->find("L3"), nullptr);
+    EXPECT_EQ(device->find("L2"), nullptr);
+    EXPECT_EQ(device->find("L1")->topLeft, QPoint(5, 10));
+    EXPECT_EQ(device->find("L3")->topLeft, QPoint(5, 210));
+    EXPECT_TRUE(device->find("L3")->bold);
+    EXPECT_EQ(device->find("L3")->pen.rgb() & 0xFFFFFF, red);
+}
+
+TEST_F(LinearEcgDrawingTest, RRMarksShowTheirPrematurityAndTheirValuesOnlyInDetail)
+{
+    attachFlat();
+    addBeat(2.0, 0.2, 0, 0.55, 0.8);  // 0.25 s early: q = 63
+    addBeat(4.0, 0.2, 0, 0.9, 0.8);   // late: q = 0
+    addBeat(6.0, 0.2, 0, -1, 0.8);    // no RR (the first beat of a recording)
+    display.setBeatList(beats.get());
+    display.setViewTime(10);  // 100 pixels per second: triangles only
+    EXPECT_EQ(pixel(210, 4), qRgb(126, 64, 0) & 0xFFFFFF);
+    EXPECT_EQ(pixel(410, 4), qRgb(0, 127, 0) & 0xFFFFFF);
+    EXPECT_EQ(pixel(610, 4), qRgb(0, 127, 0) & 0xFFFFFF) << "an absent RR is drawn on time";
+    const auto overview = texts();
+    for (const RecordedText& text : overview->texts())
+        EXPECT_FALSE(text.text.contains("RR")) << text.text.toStdString();
+    display.setViewTime(5);  // 200 pixels per second
+    display.setStartTime(2);
+    const auto device = texts();
+    ASSERT_NE(device->find(" RR 0.55"), nullptr);
+    ASSERT_NE(device->find(" RR 0.90"), nullptr);
+    EXPECT_EQ(device->find(" RR 0.55")->backgroundMode, Qt::OpaqueMode);
+    EXPECT_EQ(device->find(" RR 0.55")->background.rgb() & 0xFFFFFF, white);
+    for (const RecordedText& text : device->texts())
+        EXPECT_FALSE(text.text.contains("-1")) << text.text.toStdString();
+    EXPECT_EQ(pixel(10, 6), qRgb(126, 64, 0) & 0xFFFFFF) << "the RR line back to the previous beat";
+    EXPECT_EQ(pixel(300, 6), qRgb(0, 127, 0) & 0xFFFFFF);
+    EXPECT_EQ(count({825, 5, 175, 2}, qRgb(0, 127, 0) & 0xFFFFFF), 0) << "no RR line for an absent RR";
+}
+
+TEST_F(LinearEcgDrawingTest, ColoursAreNamedIgnoringCaseAndDrawingColoursCannotBeRemoved)
+{
+    attachFlat();
+    display.setColorCode("grid", 0x0000FF);
+    EXPECT_EQ(pixel(500, 110), red);
+    display.setColorCode("Background", 0x404040);
+    EXPECT_EQ(pixel(510, 110), 0x404040u);
+    display.setColorCode("Background", -1);
+    EXPECT_EQ(pixel(510, 110), white);
+    EXPECT_EQ(display.colorTable().find("BACKGROUND"), 0xFFFFFF);
+#ifdef NDEBUG
+    display.setColorCode("Signal", 0x1000000);
+    EXPECT_EQ(display.colorTable().find("Signal"), 0);
+#endif
+}
+
+TEST_F(LinearEcgDrawingTest, BeatSectionsAreClippedToTheView)
+{
+    attachFlat();
+    display.setStartTime(10);
+    struct Case {
+        double time, duration;
+        QRect expected;
+    };
+    for (const Case c : {Case{12, 0.5, QRect(200, 0, 50, 400)},
+                         {9.8, 0.5, QRect(0, 0, 30, 400)},
+                         {19.8, 0.5, QRect(980, 0, 20, 400)},
+                         {9, 1, QRect(0, 0, 0, 0)},
+                         {20, 1, QRect(0, 0, 0, 0)}}) {
+        TBeat beat;
+        beat.setTime(c.time);
+        beat.setDuration(c.duration);
+        EXPECT_EQ(display.section2graphic(beat), c.expected) << c.time;
+    }
+}
+
+TEST_F(LinearEcgDrawingTest, BadDataDrawsWithoutCrashing)
+{
+    attach(makeSignal(16, 100, 3));
+    addBeat(1, 0.3);
+    addBeat(50, 0.3);  // beyond the end of the signal
+    beats->unreadable.insert(1);
+    display.setBeatList(beats.get());
+    Pulses descending({5, 3, 1, 0.5});
+    display.setPacemakerPulses(&descending);
+    display.setSelectedBeatId(7);
+    display.setViewTime(60);
+    display.setInterpolateMode(3);
+    display.setViewTime(1);
+    display.setSampleMarks(true);
+    display.setStartTime(100);
+    EXPECT_EQ(display.picture().size(), QSize(width, pictureHeight));
+    attach(makeSignal(2, 100, 0));
+    display.setStartTime(0);
+    EXPECT_EQ(pixel(500, 100), white);
+}
+
+}  // namespace
