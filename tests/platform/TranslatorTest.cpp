@@ -41,13 +41,27 @@ TEST_F(TranslatorTest, EnglishCatalogueTranslatesAndSpanishIsTheSource)
     EXPECT_EQ(translator.translate("default", kRunning), kRunningEn);
     EXPECT_EQ(translator.translate(kUntranslated), kUntranslated);
     EXPECT_EQ(translator.translate(""), "");
-    // No "TypeLabels" catalogue in English yet: the Spanish label stays.
+    // A text the "TypeLabels" catalogue lacks stays as it is.
     EXPECT_EQ(translator.translate("TypeLabels", kRunning), kRunning);
 
     translator.setLanguage("es");
     EXPECT_EQ(translator.translate(kRunning), kRunning);
     translator.setLanguage("en");
     EXPECT_EQ(translator.translate(kRunning), kRunningEn);
+}
+
+TEST_F(TranslatorTest, TypeLabelsAreTheNamesTheColourSetsCarry)
+{
+    Translator translator(folder_);
+    for (const char* language : {"es", "en"}) {
+        translator.setLanguage(language);
+        EXPECT_EQ(translator.translate("TypeLabels", "%N"), "Normal") << language;
+        EXPECT_EQ(translator.translate("TypeLabels", "%V"), "Ventricular") << language;
+        EXPECT_EQ(translator.translate("TypeLabels", "%S"), "Supra ventricular") << language;
+        EXPECT_EQ(translator.translate("TypeLabels", "%U"), "Indeterminado") << language;
+    }
+    translator.setLanguage("es");
+    EXPECT_EQ(translator.translate("TypeLabels", "%F"), "Fusión");
 }
 
 TEST_F(TranslatorTest, MissingCatalogueOrLanguageShowsTheSpanishText)
