@@ -413,16 +413,18 @@ private:
 
     void drawTimeLabels()
     {
+        const double span = scale_.span;
+        if (span <= 0 || width() <= 0) return;
         QFont bold = p_.font();
         bold.setBold(true);
         p_.setFont(bold);
         p_.setPen(QColor::fromRgb(colour("TimeLabel")));
-        p_.setBackgroundMode(Qt::TransparentMode);
+        // On the paper's colour, so the clock stays readable where a trace runs under it.
+        p_.setBackground(QColor::fromRgb(background_));
+        p_.setBackgroundMode(Qt::OpaqueMode);
         const QFontMetrics metrics(bold);
         const int tw = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
         const int th = metrics.height();
-        const double span = scale_.span;
-        if (span <= 0 || width() <= 0) return;
         const double d = (tw + 10) * span / width();
         const int step = d <= 1 ? 1 : d <= 5 ? 5 : d <= 10 ? 10 : d <= 30 ? 30 : 60;
         const TDateTime start = d_.signalStart_;
@@ -442,6 +444,7 @@ private:
             const int x = static_cast<int>(width() * (static_cast<double>(s) - h) / span) - tw / 2;
             drawTextAt(p_, x, height() - th - 5, QString::fromStdString(text));
         }
+        p_.setBackgroundMode(Qt::TransparentMode);
     }
 
     void drawNameLabels()
@@ -451,12 +454,15 @@ private:
         bold.setBold(true);
         p_.setFont(bold);
         p_.setPen(QColor::fromRgb(colour("NameLabel")));
+        p_.setBackground(QColor::fromRgb(background_));
+        p_.setBackgroundMode(Qt::OpaqueMode);
         int y = static_cast<int>(scale_.pixelsPer10mm * d_.verticalOffsetMm_ / 10);
         for (int channel : visible_) {
             const QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());
             if (!name.isEmpty()) drawTextAt(p_, 5, y + 10, name);
             y += scale_.band;
         }
+        p_.setBackgroundMode(Qt::TransparentMode);
     }
 
     void drawAnnotation()

@@ -1,0 +1,175 @@
+// display-preview: shows a display control over a generator recording, so a
+// developer can look at it, and saves a screenshot of it on request.
+//
+//   display-preview --control linear [--size WxH] [--mode 0|1] [--view SECONDS]
+//                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
+//                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display-preview/DisplayRecording.h"
+#include "displays/LinearEcgDisplay.h"
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+struct Arguments {
+    std::string control = "linear";
+    int width = 1600;
+    int height = 1020;
+    int mode = 1;
+    double viewTime = 10;
+    double mmPerMv = 10;
+    double mmPerS = 25;
+    bool annotations = true;
+    std::vector<std::pair<std::string, int>> colours;
+    std::optional<std::array<int, 4>> caliper;
+    std::string screenshot;
+};
+
+[[noreturn]] void usage(const std::string& problem)
+{
+    std::fprintf(stderr,
+                 "display-preview: %s\n"
+                 "usage: display-preview --control linear [--size WxH] [--mode 0|1] [--view SECONDS]\n"
+                 "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
+                 "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n",
+                 problem.c_str());
+    std::exit(2);
+}
+
+double number(const std::string& option, const std::string& text)
+{
+    const std::optional<double> value = numbertext::parseDouble(text);
+    if (!value || !(*value > 0)) usage(option + " needs a positive number, not '" + text + "'");
+    return *value;
+}
+
+std::vector<int> integers(const std::string& option, const std::string& text, char separator, std::size_t count)
+{
+    std::vector<int> values;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        const std::optional<std::int64_t> value = numbertext::parseInt(text.substr(start, end - start));
+        if (!value) usage(option + ": '" + text + "' is not a list of whole numbers");
+        values.push_back(static_cast<int>(*value));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (values.size() != count) usage(option + ": '" + text + "' needs " + std::to_string(count) + " numbers");
+    return values;
+}
+
+Arguments parse(int argc, char** argv)
+{
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) usage(option + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--control") {
+            if (value != "linear") usage("unknown control '" + value + "'");
+            a.control = value;
+        } else if (option == "--size") {
+            const std::vector<int> size = integers(option, value, 'x', 2);
+            a.width = size[0];
+            a.height = size[1];
+        } else if (option == "--mode") {
+            a.mode = integers(option, value, ',', 1)[0];
+        } else if (option == "--view") {
+            a.viewTime = number(option, value);
+        } else if (option == "--mm-per-mv") {
+            a.mmPerMv = number(option, value);
+        } else if (option == "--mm-per-s") {
+            a.mmPerS = number(option, value);
+        } else if (option == "--annotations") {
+            if (value != "on" && value != "off") usage("--annotations takes on or off");
+            a.annotations = value == "on";
+        } else if (option == "--color") {
+            const std::size_t equals = value.find('=');
+            if (equals == std::string::npos) usage("--color takes Name=value");
+            a.colours.emplace_back(value.substr(0, equals), integers(option, value.substr(equals + 1), ',', 1)[0]);
+        } else if (option == "--caliper") {
+            const std::vector<int> points = integers(option, value, ',', 4);
+            a.caliper = {points[0], points[1], points[2], points[3]};
+        } else if (option == "--screenshot") {
+            a.screenshot = value;
+        } else {
+            usage("unknown option " + option);
+        }
+    }
+    return a;
+}
+
+void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const Arguments arguments = parse(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid()) usage("no temporary folder");
+    displayrecording::Options options;
+    options.clipped = {{31.2, 31.5}};
+    options.pacemakerPulses = {3.05, 3.85, 4.65, 5.45};
+    try {
+        displayrecording::Recording recording = displayrecording::write(folder.path().toStdString(), options);
+        displayrecording::PulseList pulses(recording.pacemakerPulses);
+        displayrecording::LimitClippingFinder finder(*recording.signal);
+
+        TLinearEcgDisplay display;
+        display.setWindowTitle("display-preview: linear");
+        display.resize(arguments.width, arguments.height);
+        display.setSignal(recording.signal.get());
+        display.setBeatList(recording.beats.get());
+        display.setBeatClassification(recording.classes.get());
+        display.setPacemakerPulses(&pulses);
+        display.setClippingFinder(&finder);
+        display.setMode(arguments.mode);
+        display.setHeightUnit(10 / arguments.mmPerMv);
+        display.setWidthUnit(25 / arguments.mmPerS);
+        display.setViewTime(arguments.viewTime);
+        display.setShowAnnotations(arguments.annotations);
+        display.setSignalStart(46097 + 10.5 / 24);  // 16 March 2026, 10:30
+        for (const auto& [name, colour] : arguments.colours)
+            display.setColorCode(name, colour);
+        display.setSelectedBeatId(3);
+        display.show();
+
+        if (arguments.caliper) {
+            const auto& c = *arguments.caliper;
+            display.setMode(0);
+            sendMouse(display, QEvent::MouseButtonPress, {c[0], c[1]}, Qt::LeftButton);
+            sendMouse(display, QEvent::MouseMove, {c[2], c[3]}, Qt::LeftButton);
+        }
+        if (!arguments.screenshot.empty()) {
+            QTimer::singleShot(300, &display, [&] {
+                const bool saved = display.grab().save(QString::fromStdString(arguments.screenshot));
+                if (!saved) std::fprintf(stderr, "display-preview: could not save %s\n", arguments.screenshot.c_str());
+                QApplication::exit(saved ? 0 : 1);
+            });
+        }
+        return QApplication::exec();
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "display-preview: %s\n", e.what());
+        return 1;
+    }
+}
