@@ -52,6 +52,7 @@ public:
 
     void getSamples(int, int start, int count, double* out) override
     {
+        samplesRead += count;
         for (int k = 0; k < count; ++k)
             out[k] = valueAt(start + k);
     }
@@ -59,6 +60,7 @@ public:
     std::vector<std::pair<int, int>> loads;
     int failingBlock = -1;  // loadBlock throws std::runtime_error for this block
     std::vector<int> reads;
+    long long samplesRead = 0;  // by getSamples
     std::vector<double> samples;
 
 protected:

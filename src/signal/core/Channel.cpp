@@ -1,7 +1,8 @@
 #include "signal/core/Channel.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
-#include <vector>
 
 #include "signal/core/Signal.h"
 
@@ -81,17 +82,24 @@ void TChannel::scanEnvelope(int start, int length, int* mins, int* maxs, int off
 
 bool TChannel::findOutOfRange(int from, int to, int low, int high, int* runStart, int* runEnd)
 {
-    if (from >= to) return false;
-    std::vector<double> samples(static_cast<std::size_t>(to - from));
-    signal_->getSamples(index_, from, to - from, samples.data());
+    // Read in chunks, so a run near the start costs a chunk and not the rest of the range.
+    constexpr int chunk = 256;
+    std::array<double, chunk> samples;
     const auto inRange = [&](double s) { return low <= s && s <= high; };
-    std::size_t k = 0;
-    while (k < samples.size() && inRange(samples[k]))
-        ++k;
-    if (k == samples.size()) return false;
-    *runStart = from + static_cast<int>(k);
-    while (k < samples.size() && !inRange(samples[k]))
-        ++k;
-    *runEnd = from + static_cast<int>(k);
-    return true;
+    bool inRun = false;
+    for (int start = from, count = 0; start < to; start += count) {
+        count = std::min(chunk, to - start);
+        signal_->getSamples(index_, start, count, samples.data());
+        for (int k = 0; k < count; ++k) {
+            if (inRange(samples[static_cast<std::size_t>(k)]) != inRun) continue;
+            if (inRun) {
+                *runEnd = start + k;
+                return true;
+            }
+            *runStart = start + k;
+            inRun = true;
+        }
+    }
+    if (inRun) *runEnd = to;
+    return inRun;
 }

@@ -126,4 +126,29 @@ TEST(ChannelOutOfRangeTest, FindsTheFirstRunAndItsEnd)
     EXPECT_EQ(runEnd, -1);
 }
 
+TEST(ChannelOutOfRangeTest, RunsAcrossLongStretchesAreFoundWithoutReadingPastTheirEnd)
+{
+    std::vector<double> samples(3000, 0);
+    for (int k = 250; k < 600; ++k)
+        samples[static_cast<std::size_t>(k)] = 2047;
+    for (int k = 2900; k < 3000; ++k)
+        samples[static_cast<std::size_t>(k)] = -2048;
+    FakeSignal<> signal;
+    signal.setSamples(samples);
+    TChannel& channel = *signal.getChannel(0);
+    struct Case {
+        int from, to, start, end;
+    };
+    for (const Case c : {Case{0, 3000, 250, 600}, {300, 3000, 300, 600}, {601, 3000, 2900, 3000}, {0, 400, 250, 400}}) {
+        int runStart = -1, runEnd = -1;
+        EXPECT_TRUE(channel.findOutOfRange(c.from, c.to, -1916, 1916, &runStart, &runEnd)) << c.from;
+        EXPECT_EQ(runStart, c.start) << c.from;
+        EXPECT_EQ(runEnd, c.end) << c.from;
+    }
+    signal.samplesRead = 0;
+    int runStart = -1, runEnd = -1;
+    channel.findOutOfRange(0, 3000, -1916, 1916, &runStart, &runEnd);
+    EXPECT_LT(signal.samplesRead, 1000) << "the stretch after the run is not read";
+}
+
 }  // namespace
