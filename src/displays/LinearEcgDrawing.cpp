@@ -21,13 +21,26 @@
 
 namespace {
 
-// Lines and single pixels gathered per colour, drawn with one call each.
+// Lines, single pixels and one-pixel-wide columns gathered per colour, drawn
+// with one call each (columns are filled as rectangles, the fastest way to
+// set long runs of pixels).
 class ColouredStrokes {
 public:
     void line(QRgb colour, int x1, int y1, int x2, int y2) { lines_[colour].emplace_back(x1, y1, x2, y2); }
     void point(QRgb colour, int x, int y) { points_[colour].emplace_back(x, y); }
+    // The pixels of column x from y1 to y2, both included.
+    void column(QRgb colour, int x, int y1, int y2)
+    {
+        columns_[colour].emplace_back(x, std::min(y1, y2), 1, std::abs(y2 - y1) + 1);
+    }
     void drawAndClear(QPainter& painter, int penWidth = 1)
     {
+        painter.setPen(Qt::NoPen);
+        for (auto& [colour, columns] : columns_) {
+            painter.setBrush(QColor::fromRgb(colour));
+            painter.drawRects(columns);
+        }
+        painter.setBrush(Qt::NoBrush);
         for (auto& [colour, lines] : lines_) {
             painter.setPen(QPen(QColor::fromRgb(colour), penWidth));
             painter.drawLines(lines);
@@ -38,9 +51,11 @@ public:
         }
         lines_.clear();
         points_.clear();
+        columns_.clear();
     }
 
 private:
+    std::map<QRgb, QVector<QRect>> columns_;
     std::map<QRgb, QVector<QLine>> lines_;
     std::map<QRgb, std::vector<QPoint>> points_;
 };
@@ -110,15 +125,15 @@ private:
     int height() const { return scale_.height; }
 
     // Samples of a channel from first on, truncated as the signal's integer reads truncate.
-    std::vector<std::int64_t> readSamples(int channel, int count) const
+    const std::vector<std::int64_t>& readSamples(int channel, int count)
     {
-        std::vector<double> values(static_cast<std::size_t>(std::max(count, 0)));
-        d_.signal_->getChannel(channel)->getSamples(first_, count, values.data());
-        std::vector<std::int64_t> samples(values.size());
-        std::transform(values.begin(), values.end(), samples.begin(), [](double v) {
+        values_.resize(static_cast<std::size_t>(std::max(count, 0)));
+        d_.signal_->getChannel(channel)->getSamples(first_, count, values_.data());
+        samples_.resize(values_.size());
+        std::transform(values_.begin(), values_.end(), samples_.begin(), [](double v) {
             return std::isfinite(v) ? static_cast<std::int64_t>(std::clamp(v, -2e9, 2e9)) : 0;
         });
-        return samples;
+        return samples_;
     }
 
     void computeChannelDataMean()
@@ -126,7 +141,7 @@ private:
         means_.fill(0);
         if (!hasView()) return;
         for (int channel : visible_) {
-            const std::vector<std::int64_t> samples = readSamples(channel, n_);
+            const std::vector<std::int64_t>& samples = readSamples(channel, n_);
             std::int64_t sum = 0;
             for (std::int64_t s : samples)
                 sum += s;
@@ -274,7 +289,7 @@ private:
             const int channel = visible_[j];
             const int base = scale_.baseline(static_cast<int>(j));
             const std::int64_t mean = means_[static_cast<std::size_t>(channel)];
-            const std::vector<std::int64_t> samples = readSamples(channel, n_ + 1);
+            const std::vector<std::int64_t>& samples = readSamples(channel, n_ + 1);
             if (d_.interpolateMode_ == linearInterpolation) {
                 const std::vector<bool> flags = clipFlags(channel, n_);
                 double x = 0;
@@ -352,10 +367,8 @@ private:
                 const QRgb pen = flags[i] ? clipped_ : beatColours_[i];
                 const int y1 = scale_.y(base, mins[i] - mean);
                 const int y2 = scale_.y(base, maxs[i] - mean);
-                if (y1 == y2)
-                    strokes_.point(pen, c, y1);
-                else
-                    strokes_.line(pen, c, y1, c, y2 > y1 ? y2 - 1 : y2 + 1);
+                // From y1 towards y2, the end pixel left out, as a line is drawn on the paper.
+                strokes_.column(pen, c, y1, y1 == y2 ? y1 : y2 > y1 ? y2 - 1 : y2 + 1);
             }
             if (calibratorWidth > 0) drawCalibrator(base, calibratorWidth);
         }
@@ -548,6 +561,9 @@ private:
     std::array<std::int64_t, channelFlags> means_{};
     std::vector<QRgb> beatColours_;
     ColouredStrokes strokes_;
+    // Buffers of readSamples, kept for the whole drawing.
+    std::vector<double> values_;
+    std::vector<std::int64_t> samples_;
 };
 
 void TLinearEcgDisplay::draw(QPainter& painter)

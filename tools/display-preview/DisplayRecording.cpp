@@ -22,7 +22,7 @@ SynthOptions synthOptions(const Options& options)
     SynthOptions synth;
     synth.seed = 21;
     synth.sampleRateHz = rateHz;
-    synth.course = RateCourse::constant(75, options.seconds);
+    synth.course = RateCourse::constant(options.bpm, options.seconds);
     synth.rrJitter = 0.03;
     synth.amplitudeJitter = 0.03;
     synth.wander = {0.25, 60};
@@ -120,18 +120,24 @@ void installTypeLabels()
     (void)installed;
 }
 
+std::unique_ptr<TRawFileSignal<short>> openSignal(const std::string& path)
+{
+    auto signal = std::make_unique<TRawFileSignal<short>>(path.c_str(), kLeadCount, rateHz, headerBytes, 0);
+    signal->setBits(kResolutionBits);
+    signal->setRange(-kRangeMv, kRangeMv);
+    for (int lead = 0; lead < kLeadCount; ++lead)
+        signal->getChannel(lead)->setName(std::string(leadName(static_cast<Lead>(lead))).c_str());
+    return signal;
+}
+
 Recording write(const std::string& folder, const Options& options)
 {
     installTypeLabels();
     const SyntheticEcg ecg = EcgSynthesizer::synthesize(synthOptions(options));
-    const std::string signalPath = folder + "/recording.ecg";
-    writeSignal(signalPath, ecg, options);
     Recording recording;
-    recording.signal = std::make_unique<TRawFileSignal<short>>(signalPath.c_str(), kLeadCount, rateHz, headerBytes, 0);
-    recording.signal->setBits(kResolutionBits);
-    recording.signal->setRange(-kRangeMv, kRangeMv);
-    for (int lead = 0; lead < kLeadCount; ++lead)
-        recording.signal->getChannel(lead)->setName(std::string(leadName(static_cast<Lead>(lead))).c_str());
+    recording.signalPath = folder + "/recording.ecg";
+    writeSignal(recording.signalPath, ecg, options);
+    recording.signal = openSignal(recording.signalPath);
     recording.beats =
         std::make_unique<TRawFileBeatList>(recording.signal.get(), (folder + "/recording.beats").c_str(), 1);
     recording.classes = std::make_unique<TRawFileBeatClassification>(recording.signal.get(), recording.beats.get(),

@@ -21,6 +21,7 @@ inline constexpr int clippingLimit = 1916;
 
 struct Options {
     double seconds = 60;
+    double bpm = 75;
     double ventricularProbability = 0.08;
     double supraventricularProbability = 0.03;
     // Clipped stretches written into every lead: [start, end) in seconds.
@@ -30,6 +31,7 @@ struct Options {
 };
 
 struct Recording {
+    std::string signalPath;
     std::unique_ptr<TRawFileSignal<short>> signal;
     std::unique_ptr<TRawFileBeatList> beats;
     std::unique_ptr<TRawFileBeatClassification> classes;
@@ -61,6 +63,9 @@ private:
 
 // Sets the basic type labels to the Spanish catalogue's texts, once per process.
 void installTypeLabels();
+
+// Opens a recording's signal file for reading, with its scale and lead names.
+std::unique_ptr<TRawFileSignal<short>> openSignal(const std::string& path);
 
 // Writes the recording's files into folder (which must exist) and opens them
 // for reading, as the review window does. Throws Exception on a file error.

@@ -82,12 +82,14 @@ void TChannel::scanEnvelope(int start, int length, int* mins, int* maxs, int off
 
 bool TChannel::findOutOfRange(int from, int to, int low, int high, int* runStart, int* runEnd)
 {
-    // Read in chunks, so a run near the start costs a chunk and not the rest of the range.
-    constexpr int chunk = 256;
-    std::array<double, chunk> samples;
+    // Read in chunks that grow from a few samples, so a run near the start costs
+    // little and a long clean stretch few calls.
+    constexpr int largestChunk = 1024;
+    std::array<double, largestChunk> samples;
+    int chunk = 32;
     const auto inRange = [&](double s) { return low <= s && s <= high; };
     bool inRun = false;
-    for (int start = from, count = 0; start < to; start += count) {
+    for (int start = from, count = 0; start < to; start += count, chunk = std::min(2 * chunk, largestChunk)) {
         count = std::min(chunk, to - start);
         signal_->getSamples(index_, start, count, samples.data());
         for (int k = 0; k < count; ++k) {
