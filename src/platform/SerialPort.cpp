@@ -54,6 +54,40 @@ std::optional<speed_t> speedCode(int baudRate)
     }
 }
 
+std::optional<tcflag_t> sizeFlag(int wordLength)
+{
+    switch (wordLength) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        case 8:
+            return CS8;
+        default:
+            return std::nullopt;
+    }
+}
+
+tcflag_t parityFlags(SerialLineFormat::Parity parity)
+{
+    using Parity = SerialLineFormat::Parity;
+    switch (parity) {
+        case Parity::None:
+            return 0;
+        case Parity::Odd:
+            return PARENB | PARODD;
+        case Parity::Even:
+            return PARENB;
+        case Parity::Mark:
+            return PARENB | CMSPAR | PARODD;
+        case Parity::Space:
+            return PARENB | CMSPAR;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::optional<std::string> SerialPort::devicePath(std::string_view name)
@@ -123,16 +157,18 @@ bool SerialPort::readLineSettings()
     return true;
 }
 
-bool SerialPort::writeLineSettings(int baudRate)
+bool SerialPort::writeLineSettings(int baudRate, const SerialLineFormat& format)
 {
     if (!lineSettings_) return failWith(EINVAL);
     const auto speed = speedCode(baudRate);
-    if (!speed) return failWith(EINVAL);
+    const auto size = sizeFlag(format.wordLength);
+    if (!speed || !size) return failWith(EINVAL);
     termios settings = *lineSettings_;
     const tcflag_t flowControl = settings.c_cflag & CRTSCTS;
     ::cfmakeraw(&settings);
-    settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    settings.c_cflag |= CS8 | CREAD | CLOCAL | flowControl;
+    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    settings.c_cflag |=
+        *size | parityFlags(format.parity) | (format.twoStopBits ? CSTOPB : 0) | CREAD | CLOCAL | flowControl;
     // Reads never block in the driver: the time-outs are kept by poll.
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
@@ -149,9 +185,10 @@ bool SerialPort::setTimeouts(const SerialTimeouts& timeouts)
     return true;
 }
 
-bool SerialPort::purge()
+bool SerialPort::purge(Queue queue)
 {
-    return ::tcflush(fd_, TCIOFLUSH) == 0 || fail();
+    const int selector = queue == Queue::Input ? TCIFLUSH : queue == Queue::Output ? TCOFLUSH : TCIOFLUSH;
+    return ::tcflush(fd_, selector) == 0 || fail();
 }
 
 // 1 when the events came, 0 when the deadline passed, -1 on failure (errorText set).

@@ -25,6 +25,14 @@ struct SerialTimeouts {
     int writeConstantMs = 0;
 };
 
+// How a character is framed on the line.
+struct SerialLineFormat {
+    enum class Parity { None, Odd, Even, Mark, Space };
+    int wordLength = 8;  // 5 to 8 data bits
+    Parity parity = Parity::None;
+    bool twoStopBits = false;
+};
+
 class SerialPort {
 public:
     SerialPort() = default;
@@ -42,13 +50,15 @@ public:
     bool open(std::string_view name);
     // The driver keeps its own queues: succeeds on an open port.
     bool setQueueSizes(int inputBytes, int outputBytes);
-    // Reads the line settings the system reports, then writes them back raw with the baud rate, 8 data bits,
-    // no parity, one stop bit, the receiver on and the modem lines ignored; flow control stays as reported.
+    // Reads the line settings the system reports, then writes them back raw with the baud rate, the format
+    // (8 data bits, no parity, one stop bit unless given), the receiver on and the modem lines ignored; flow
+    // control stays as reported. A baud rate or word length the system has no setting for fails.
     bool readLineSettings();
-    bool writeLineSettings(int baudRate);
+    bool writeLineSettings(int baudRate, const SerialLineFormat& format = {});
     bool setTimeouts(const SerialTimeouts& timeouts);
-    // Discards what was received and not read, and what was written and not sent.
-    bool purge();
+    enum class Queue { Input, Output, Both };
+    // Discards what was received and not read, what was written and not sent, or both.
+    bool purge(Queue queue = Queue::Both);
     // The number of bytes read or written within the time-out (fewer than asked when it ran out), or -1.
     int read(void* buffer, int count);
     int write(const void* buffer, int count);

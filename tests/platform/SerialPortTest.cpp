@@ -167,6 +167,26 @@ TEST_F(SerialPortTest, AWriteNobodyTakesStopsAtItsTotalTimeOut)
     EXPECT_LT(msSince(start), 1000);
 }
 
+TEST_F(SerialPortTest, TheLineFormatReachesTheDeviceAndSettingsItCannotTakeFail)
+{
+    using Parity = SerialLineFormat::Parity;
+    SerialPort port;
+    openPort(port, pty_.slavePath());
+    for (const bool twoStopBits : {true, false}) {
+        ASSERT_TRUE(port.writeLineSettings(9600, {8, Parity::None, twoStopBits})) << port.errorText();
+        termios settings{};
+        // The master's settings are the slave's.
+        ASSERT_EQ(::tcgetattr(pty_.masterFd(), &settings), 0);
+        EXPECT_EQ(settings.c_cflag & (CSIZE | PARENB | CSTOPB), CS8 | (twoStopBits ? CSTOPB : 0));
+        EXPECT_EQ(::cfgetospeed(&settings), B9600);
+    }
+    // A pseudo-terminal carries 8 data bits without parity only, as some USB adapters do.
+    EXPECT_FALSE(port.writeLineSettings(9600, {7, Parity::Even}));
+    EXPECT_FALSE(port.writeLineSettings(9600, {9}));
+    EXPECT_FALSE(port.writeLineSettings(9601));
+    EXPECT_TRUE(port.writeLineSettings(4800));
+}
+
 TEST_F(SerialPortTest, PurgeDropsWhatWasReceivedAndTheInputCountShowsIt)
 {
     SerialPort port;
@@ -181,6 +201,14 @@ TEST_F(SerialPortTest, PurgeDropsWhatWasReceivedAndTheInputCountShowsIt)
     EXPECT_EQ(port.inputCount(), 0);
     unsigned char byte = 0;
     EXPECT_EQ(port.read(&byte, 1), 0);
+
+    writeMaster({4, 5});
+    ASSERT_TRUE(port.purge(SerialPort::Queue::Output));
+    while (port.inputCount() < 2 && msSince(start) < 1000)
+        ::usleep(1000);
+    EXPECT_EQ(port.inputCount(), 2);
+    EXPECT_TRUE(port.purge(SerialPort::Queue::Input));
+    EXPECT_EQ(port.inputCount(), 0);
 }
 
 TEST_F(SerialPortTest, AVanishedDeviceFailsReadsAndWritesAtOnceAndStillCloses)
