@@ -4,6 +4,7 @@
 
 #include "devices/controllers/InbraSportController.h"
 #include "devices/controllers/KipMachinesController.h"
+#include "devices/controllers/MarketeTreadmillAdapter.h"
 #include "devices/controllers/OneByteTreadmillController.h"
 #include "devices/controllers/ParkerTreadmillController.h"
 #include "devices/controllers/TestController.h"
@@ -16,7 +17,6 @@ struct Kind {
     const char* name;
     int type;
     int model;
-    // Null for a kind this build cannot drive yet.
     std::function<TErgoController*(const char* port)> make;
 };
 
@@ -39,7 +39,7 @@ const std::vector<Kind>& kinds()
         {"inbraSportTreadmillATL", TErgoController::kTreadmill, 1, makeOnPort<TInbraSportController>},
         {"inbraSportTreadmillSuperATL", TErgoController::kTreadmill, 2, makeOnPort<TInbraSportController>},
         {"inbraSportCicloErgometer", TErgoController::kCycleErgometer, 0, makeOnPort<TInbraSportController>},
-        {"marketeTreadmill", TErgoController::kTreadmill, 0, nullptr},
+        {"marketeTreadmill", TErgoController::kTreadmill, 0, makeOnPort<TMarketeTreadmillController>},
         {"challengerStressTrak", TErgoController::kTreadmill, 0, makeOnPort<TChallengerStressTrakController>},
         {"testController", TErgoController::kTreadmill, 0, [](const char*) { return new TTestController; }},
     };
@@ -52,9 +52,6 @@ TErgoController* TErgoController::createController(const char* type, const char*
 {
     for (const Kind& kind : kinds()) {
         if (!equalsIgnoringAsciiCase(type ? type : "", kind.name)) continue;
-        if (!kind.make)
-            throw Exception(std::string("TErgoController::createController : El controlador ") + kind.name +
-                            " todavía no está disponible en esta versión");
         TErgoController* controller = kind.make(port ? port : "");
         controller->type_ = kind.type;
         controller->model_ = kind.model;

@@ -17,7 +17,7 @@ namespace {
 
 using Fault = SimulatedTreadmill::Fault;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}};
+constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}, {}};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr const char* kConfigKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Config";

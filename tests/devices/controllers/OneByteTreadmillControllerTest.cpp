@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Fault = SimulatedTreadmill::Fault;
 using Clock = std::chrono::steady_clock;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}};
+constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}, {}};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
