@@ -89,6 +89,12 @@ int MarketeTreadmillController::SendValue(Command& command, const char* name, co
     return error;
 }
 
+int MarketeTreadmillController::SendBoth(double mph, double percent)
+{
+    SendValue(*speedCommand_, "Speed", FormatValue(mph));
+    return SendValue(*inclineCommand_, "Incline", FormatValue(percent));
+}
+
 int MarketeTreadmillController::Start()
 {
     trace("Enviando START");
@@ -189,8 +195,7 @@ int MarketeTreadmillController::SetIncline(double percent)
     std::lock_guard exchange(exchangeLock_);
     const double speed = currentSpeed_;
     trace(formatted("Seteando velocidad e inclinacion de la cinta (SetIncline) (v: %f, i: %f)", speed, value));
-    SendValue(*speedCommand_, "Speed", FormatValue(speed));
-    const int result = SendValue(*inclineCommand_, "Incline", FormatValue(value));
+    const int result = SendBoth(speed, value);
     incline_ = value;
     return result;
 }
@@ -200,8 +205,7 @@ int MarketeTreadmillController::SendSpeedAndIncline(double mph)
     std::lock_guard exchange(exchangeLock_);
     const double incline = incline_;
     trace(formatted("Enviando velocidad e inclinacion (v:%f, i:%f)", mph, incline));
-    SendValue(*speedCommand_, "Speed", FormatValue(mph));
-    const int result = SendValue(*inclineCommand_, "Incline", FormatValue(incline));
+    const int result = SendBoth(mph, incline);
     currentSpeed_ = mph;
     return result;
 }

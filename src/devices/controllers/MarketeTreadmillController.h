@@ -55,6 +55,9 @@ private:
     // One ramp step toward the target and the trace of what came in, under the value lock.
     void RampAndRead();
     int SendValue(Command& command, const char* name, const std::string& value);
+    // The speed command, then the incline command (also when the first failed): the second's result. The caller
+    // holds the exchange lock.
+    int SendBoth(double mph, double percent);
     void EndWorker();
 
     ComConnection* port_;

@@ -68,6 +68,16 @@ protected:
         });
     }
 
+    // A started controller with the belt moving.
+    std::unique_ptr<TErgoController> moving()
+    {
+        auto controller = create(pty_.slavePath());
+        EXPECT_TRUE(controller->start());
+        EXPECT_TRUE(controller->setParam("speed", 1));
+        EXPECT_TRUE(eventually([&] { return machine_.state().moving(); }));
+        return controller;
+    }
+
     TraceSince trace_;
     PseudoTerminal pty_;
     // The belt stops by itself when ten cycles pass without a keep-alive.
@@ -166,10 +176,7 @@ TEST_F(MarketeAdapterTest, TheStressTestsCallsMoveTheBeltAndItStopsForGood)
 
 TEST_F(MarketeAdapterTest, APortThatVanishesMidTestIsReportedAndTheBeltStops)
 {
-    auto controller = create(pty_.slavePath());
-    ASSERT_TRUE(controller->start());
-    ASSERT_TRUE(controller->setParam("speed", 1));
-    ASSERT_TRUE(eventually([&] { return machine_.state().moving(); }));
+    auto controller = moving();
 
     machine_.switchOff();
     pty_.closeMaster();
@@ -187,10 +194,7 @@ TEST_F(MarketeAdapterTest, APortThatVanishesMidTestIsReportedAndTheBeltStops)
 
 TEST_F(MarketeAdapterTest, DestroyingARunningControllerEndsItsWorkerAndFreesThePort)
 {
-    auto controller = create(pty_.slavePath());
-    ASSERT_TRUE(controller->start());
-    ASSERT_TRUE(controller->setParam("speed", 1));
-    ASSERT_TRUE(eventually([&] { return machine_.state().moving(); }));
+    auto controller = moving();
     controller.reset();
     const std::size_t afterDestruction = machine_.commands().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(5 * kCycleMs));
