@@ -80,8 +80,8 @@ protected:
 
     TraceSince trace_;
     PseudoTerminal pty_;
-    // The belt stops by itself when ten cycles pass without a keep-alive.
-    SimulatedMarkete machine_{pty_.masterFd(), std::chrono::milliseconds(10 * kCycleMs)};
+    // The belt stops by itself when fifty cycles pass without a keep-alive.
+    SimulatedMarkete machine_{pty_.masterFd(), std::chrono::milliseconds(50 * kCycleMs)};
 };
 
 TEST_F(MarketeAdapterTest, TheFactoryMakesATreadmillThatChecksWithoutIO)

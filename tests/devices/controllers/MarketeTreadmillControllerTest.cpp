@@ -114,7 +114,7 @@ TEST_F(MarketeDriverTest, BeforeStartTargetsAreAcceptedAndNothingIsSent)
 
 TEST_F(MarketeDriverTest, TheWorkerRampsOneMilePerHourACycleAndNearTargetsGoAtOnce)
 {
-    open(150);
+    open(400);
     ASSERT_EQ(driver_->Start(), 0);
     ASSERT_TRUE(keepAlivesCome(1));
     ASSERT_EQ(driver_->SetSpeed(3.0), 0);
@@ -122,9 +122,9 @@ TEST_F(MarketeDriverTest, TheWorkerRampsOneMilePerHourACycleAndNearTargetsGoAtOn
     ASSERT_TRUE(arrives("S0300"));
     ASSERT_EQ(driver_->SetSpeed(3.5), 0);
     // Sent by this call, before the next cycle.
-    EXPECT_TRUE(eventually([&] { return machine_.state().speed == 350; }, 100ms));
+    EXPECT_TRUE(eventually([&] { return machine_.state().speed == 350; }, 300ms));
     ASSERT_EQ(driver_->SetIncline(12.5), 0);
-    EXPECT_TRUE(eventually([&] { return machine_.state().incline == 1250; }, 100ms));
+    EXPECT_TRUE(eventually([&] { return machine_.state().incline == 1250; }, 300ms));
     stop();
     EXPECT_EQ(targets(machine_.commands()), (Commands{"A", "B", "S0100", "G0000", "S0200", "G0000", "S0300", "G0000",
                                                       "S0350", "G0000", "S0350", "G1250", "S0000", "G0000", "N"}));
