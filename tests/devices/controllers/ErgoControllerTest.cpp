@@ -10,6 +10,7 @@
 
 #include "ControllerRegistry.h"
 #include "ControllerTrace.h"
+#include "ShortTiming.h"
 #include "SimulatedKinds.h"
 #include "devices/controllers/TestController.h"
 #include "platform/Exception.h"
@@ -150,7 +151,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}};
+constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60});
 // Three attempts of the longest exchange with their time-outs and pauses, and time to spare.
 constexpr std::chrono::milliseconds kCallBudget{3 * (60 + 5 * 11 + 20) + 250};
 // Without a port every write fails at once: three attempts take their pauses only.
@@ -233,9 +234,10 @@ TEST_P(ManagerCallsTest, TheMachineFollowsTheStressTestStageByStage)
             if (last && midTest != MidTest::Answering) {
                 EXPECT_FALSE(accepted);
                 const std::vector<std::string> lines = trace.lines();
-                if (midTest == MidTest::PortVanishes && c.failedWrite)
+                if (midTest == MidTest::PortVanishes && c.failedWrite) {
                     EXPECT_EQ(
                         std::count(lines.begin(), lines.end(), std::string("Error de escritura. ") + c.failedWrite), 3);
+                }
                 EXPECT_EQ(machine.state().speed, before.speed);
                 EXPECT_EQ(machine.state().workload, before.workload);
                 continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ControllerTrace.h"
+#include "ShortTiming.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
 #include "treadmill-sim/SimulatedInbraSport.h"
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Received = SimulatedInbraSport::Received;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}, 10};
+constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60}, 10);
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kTreadmillFactor = 15;

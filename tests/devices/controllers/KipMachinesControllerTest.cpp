@@ -8,6 +8,7 @@
 
 #include "ControllerRegistry.h"
 #include "ControllerTrace.h"
+#include "ShortTiming.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/RegistryFile.h"
@@ -17,7 +18,7 @@ namespace {
 
 using Fault = SimulatedTreadmill::Fault;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}, {}};
+constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60});
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr const char* kConfigKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Config";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ControllerTrace.h"
+#include "ShortTiming.h"
 #include "devices/controllers/TargetEncoding.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
@@ -21,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Fault = SimulatedTreadmill::Fault;
 using Clock = std::chrono::steady_clock;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}, {}};
+constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60});
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 

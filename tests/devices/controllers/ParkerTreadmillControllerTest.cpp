@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ControllerTrace.h"
+#include "ShortTiming.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
@@ -16,7 +17,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Fault = SimulatedTreadmill::Fault;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}, {}};
+constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60});
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 

@@ -12,6 +12,7 @@
 
 #include "ControllerRegistry.h"
 #include "ControllerTrace.h"
+#include "ShortTiming.h"
 #include "SimulatedKinds.h"
 #include "platform/Exception.h"
 #include "platform/RegistryFile.h"
@@ -23,7 +24,7 @@ namespace {
 using Fault = SimulatedTreadmill::Fault;
 using Lines = std::vector<std::string>;
 
-constexpr ControllerTiming kQuick{20, {5, 60, 5, 60}};
+constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60});
 
 Lines operator+(Lines first, const Lines& second)
 {
@@ -188,7 +189,9 @@ TEST_F(SerialControllerTest, PortsThatCannotBeOpenedTraceTheKindsLines)
         MachineOnPort line(c.kind);
         SerialPort holder;
         std::string port = c.port == Port::Named ? c.name : c.port == Port::PlainFile ? plainFile : line.port();
-        if (c.port == Port::Busy) ASSERT_TRUE(holder.open(port));
+        if (c.port == Port::Busy) {
+            ASSERT_TRUE(holder.open(port));
+        }
         SCOPED_TRACE(std::string(c.kind.typeName) + " on " + port);
         for (int construction = 0; construction < 2; ++construction) {
             const TraceSince trace;
@@ -377,7 +380,7 @@ TEST_F(SerialControllerTest, OperationsTraceTheKindsLines)
 namespace {
 
 // Waits long enough to tell an answer taken by the second attempt from one taken by the first.
-constexpr ControllerTiming kLateTiming{100, {0, 100, 0, 100}};
+constexpr ControllerTiming kLateTiming = shortTiming(100, {0, 100, 0, 100});
 constexpr std::chrono::milliseconds kLateDelay{250};  // after the first attempt's time-out, within the second's
 
 int commandsTaken(const SimulatedTreadmill& machine)
