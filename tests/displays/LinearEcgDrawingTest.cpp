@@ -60,18 +60,7 @@ private:
     bool relative_;
 };
 
-class Pulses final : public IPacemakerPulses {
-public:
-    explicit Pulses(std::vector<double> times) : times_(std::move(times)) {}
-    int count() override { return static_cast<int>(times_.size()); }
-    bool isVisible() override { return visible_; }
-    void setVisible(bool visible) override { visible_ = visible; }
-    double time(int i) override { return times_.at(static_cast<std::size_t>(i)); }
-
-private:
-    std::vector<double> times_;
-    bool visible_ = true;
-};
+using Pulses = displayrecording::PulseList;
 
 class LinearEcgDrawingTest : public StripTest {
 protected:

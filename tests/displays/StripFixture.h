@@ -14,22 +14,12 @@
 
 #include "classification/MemoryBeatList.h"
 #include "classification/classes/BeatClassification.h"
+#include "display-preview/DisplayRecording.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/core/Channel.h"
-
-inline void installTypeLabels()
-{
-    static const bool installed = [] {
-        const char* labels[] = {"Normal", "Ventricular", "Fusión", "Supra ventricular", "Indeterminado"};
-        for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
-            TBeatClassification::setBasicTypeLabel(type, labels[type]);
-        return true;
-    }();
-    (void)installed;
-}
 
 // Counts of a sample: the lead's value in counts (1000 a mV) at a sample index.
 using Waveform = std::function<int(int channel, int sample)>;
@@ -61,7 +51,7 @@ protected:
 
     StripTest()
     {
-        installTypeLabels();
+        displayrecording::installTypeLabels();
         display.resize(width, pictureHeight + TLinearEcgDisplay::scrollBarHeight);
         display.show();
     }
