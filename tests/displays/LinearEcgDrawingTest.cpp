@@ -387,8 +387,10 @@ TEST_F(LinearEcgDrawingTest, BadDataDrawsWithoutCrashing)
     display.setStartTime(100);
     EXPECT_EQ(display.picture().size(), QSize(width, pictureHeight));
     attach(makeSignal(2, 100, 0));
+    display.setSampleMarks(false);
     display.setStartTime(0);
-    EXPECT_EQ(pixel(500, 100), white);
+    EXPECT_EQ(pixel(500, 100), black) << "an empty recording reads as zeros on its baselines";
+    EXPECT_EQ(pixel(500, 300), black);
 }
 
 }  // namespace
