@@ -1,5 +1,5 @@
-// The main of the tests of windows and controls: a QApplication (the tests
-// run on Qt's offscreen platform) around GoogleTest.
+// The main of the tests of windows and controls: a QApplication on Qt's
+// offscreen platform (unless the caller chose another) around GoogleTest.
 
 #include <QApplication>
 
@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
