@@ -49,7 +49,8 @@ int DisplayControl::wheelSteps(const QWheelEvent& event)
 
 void DisplayControl::drawTextAt(QPainter& painter, int x, int y, const QString& text)
 {
-    painter.drawText(QRect(x, y, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, text);
+    // At the baseline rather than in a rectangle: the same cell, without a text layout per call.
+    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), text);
 }
 
 void DisplayControl::drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette)
