@@ -35,12 +35,14 @@ public:
     }
     void drawAndClear(QPainter& painter, int penWidth = 1)
     {
-        painter.setPen(Qt::NoPen);
-        for (auto& [colour, columns] : columns_) {
-            painter.setBrush(QColor::fromRgb(colour));
-            painter.drawRects(columns);
+        if (!fillColumnsInPlace(painter)) {
+            painter.setPen(Qt::NoPen);
+            for (auto& [colour, columns] : columns_) {
+                painter.setBrush(QColor::fromRgb(colour));
+                painter.drawRects(columns);
+            }
+            painter.setBrush(Qt::NoBrush);
         }
-        painter.setBrush(Qt::NoBrush);
         for (auto& [colour, lines] : lines_) {
             painter.setPen(QPen(QColor::fromRgb(colour), penWidth));
             painter.drawLines(lines);
@@ -55,6 +57,31 @@ public:
     }
 
 private:
+    // Writes the columns straight into a picture painted without transform
+    // or clip: a one-pixel-wide rectangle costs the painter a span per row.
+    bool fillColumnsInPlace(QPainter& painter)
+    {
+        QPaintDevice* device = painter.device();
+        if (device == nullptr || device->devType() != QInternal::Image || !painter.transform().isIdentity() ||
+            painter.hasClipping())
+            return false;
+        QImage& image = *static_cast<QImage*>(device);
+        if (image.format() != QImage::Format_RGB32) return false;
+        uchar* const bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        for (const auto& [colour, columns] : columns_) {
+            const QRgb pixel = 0xFF000000u | colour;
+            for (const QRect& column : columns) {
+                if (column.x() < 0 || column.x() >= image.width()) continue;
+                uchar* p = bits + static_cast<qsizetype>(std::max(column.top(), 0)) * stride + column.x() * 4;
+                for (int y = std::max(column.top(), 0); y <= std::min(column.bottom(), image.height() - 1);
+                     ++y, p += stride)
+                    *reinterpret_cast<QRgb*>(p) = pixel;
+            }
+        }
+        return true;
+    }
+
     std::map<QRgb, QVector<QRect>> columns_;
     std::map<QRgb, QVector<QLine>> lines_;
     std::map<QRgb, std::vector<QPoint>> points_;
