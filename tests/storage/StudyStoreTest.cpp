@@ -60,23 +60,6 @@ protected:
             names.insert(entry.path().filename().string());
         return names;
     }
-
-    static void appendSeconds(TSignal& signal, double seconds)
-    {
-        const int count = static_cast<int>(seconds * signal.getSampleRate());
-        std::vector<short> samples(static_cast<std::size_t>(count), 100);
-        std::vector<const short*> channels(static_cast<std::size_t>(signal.getChannelCount()), samples.data());
-        signal.appendChannelData(channels.data(), count);
-    }
-
-    static void addBeat(TErgoStudy& study, double time)
-    {
-        TBeat beat(study.getBeatList()->getCount(), study.getSignal());
-        beat.setTime(time);
-        beat.setValid(true);
-        study.getBeatList()->addBeat(beat);
-        study.getBeatClassification()->getUnclassifiedClass()->addBeat(beat.getId());
-    }
 };
 
 TEST_F(StudyStoreTest, ANewStudyHasItsSevenFilesAndItsPatientsNumber)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Exception.h"
+#include "support/ThrownMessage.h"
 
 namespace {
 
@@ -80,14 +80,8 @@ TEST(SynthEcgCommandLineTest, RefusesWhatItCannotUse)
         {{"--seed", "3"}, "synth-ecg: nothing to write: give --record or --frames"},
         {{"--frames", "f", "--preset", "demo"}, "synth-ecg: unknown value of --preset: demo"},
     };
-    for (const auto& c : cases) {
-        try {
-            parseCommandLine(c.arguments);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.message(), c.message);
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(thrownMessage([&] { parseCommandLine(c.arguments); }), c.message);
 }
 
 }  // namespace

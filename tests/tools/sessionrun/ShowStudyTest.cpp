@@ -1,0 +1,276 @@
+// session-run --show: a study saved in a data folder, opened again through
+// the database and printed, as a test's result or a crash's survivor is
+// checked from outside.
+
+#include "session-run/SessionTool.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "storage/NewUserDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "support/SourceTree.h"
+#include "tools/sessionrun/ToolRun.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class ShowStudyTest : public NewUserDatabase {
+protected:
+    // A short treadmill test as the manager leaves it: three finished stages
+    // and the recovery cut short, two readings, a few beats (one deleted in
+    // review), per-beat trends and the stage means of every lead. Saved and
+    // closed; returns its number.
+    int storeShortTest(int protocolType = TErgoProtocol::TREADMILL, int mode = TErgoProtocol::STAGE)
+    {
+        if (!database_) database_ = std::make_unique<TVclErgoDatabase>(clock_);
+        Ergo::PatientData patient;
+        patient.name = "Ana";
+        database_->addPatient(patient);
+        Ergo::StudyData data = thirteenLeadStudyRecord(TErgoStudy::PROCESSED_STUDY);
+        TErgoStudy* study = database_->createStudy(data);
+
+        TErgoProtocol& protocol = *study->getProtocol();
+        protocol.setName("Corta");
+        protocol.setType(protocolType);
+        protocol.setMode(mode);
+        struct Stage {
+            int phase;
+            double duration, speed, incline, workload;
+        };
+        const Stage stages[] = {{TErgoProtocolStage::REST, 60, 0, 0, 0},
+                                {TErgoProtocolStage::EXERCISE, 180, 2.7, 10, 50},
+                                {TErgoProtocolStage::EXERCISE, 95.437, 4, 12, 75},
+                                {TErgoProtocolStage::RECOVERY, 30.2, 1.5, 0, 25}};
+        for (const Stage& s : stages) {
+            TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
+            stage.setPhase(s.phase);
+            stage.setDuration(s.duration);
+            stage.setParameter("speed", s.speed, "km/h");
+            stage.setParameter("incline", s.incline, "%");
+            stage.setParameter("workload", s.workload, "watts");
+        }
+
+        TErgoResultSet& results = *study->getResultSet();
+        for (const double mets : {1.0, 4.6, 7.05})
+            results.metsPerStage().setValue(results.metsPerStage().getCount(), mets);
+        for (int lead = 0; lead < 13; ++lead)
+            for (int stage = 0; stage < 3; ++stage) {
+                results.stLevelPerStage(lead).setValue(stage, -0.1 * (stage + 1) - 0.01 * lead);
+                results.stSlopePerStage(lead).setValue(stage, 0.5 * stage + 0.02 * lead);
+            }
+        const double readings[][4] = {{130, 80, 110, 14300}, {150, 85, 140.4, 21060}};
+        for (int r = 0; r < 2; ++r) {
+            results.sysBpPerStage().setValue(r, readings[r][0]);
+            results.diaBpPerStage().setValue(r, readings[r][1]);
+            results.bpmPerStage().setValue(r, readings[r][2]);
+            results.dpPerStage().setValue(r, readings[r][3]);
+        }
+        results.maxBpm().setValue(140.4);
+        results.maxSysBp().setValue(150);
+        results.maxDiaBp().setValue(85);
+        results.maxMets().setValue(7.05);
+        results.maxDp().setValue(21060);
+        results.maxVo2().setValue(24.675);
+        results.predictedMaxBpm().setValue(170);
+        results.predictedSubmaxBpm().setValue(145);
+        for (const double pulse : {0.25, 0.75})
+            results.pacemakerPulses().setValue(results.pacemakerPulses().getCount(), pulse);
+
+        appendSeconds(*study->getSignal(), 3.5);
+        // The last beat lies where the document keeps its times to 10 ms only.
+        for (const double time : {0.5, 1.3, 2.1, 1234.567})
+            addBeat(*study, time);
+        study->deleteBeat(2);
+        results.bpmTrend().add(0.5, 72);
+        results.bpmTrend().add(1.3, 75.25);
+        for (int lead = 0; lead < 13; ++lead) {
+            // Lead 12 had no measurement on the first beat.
+            if (lead != 12) results.stLevelTrend(lead).add(0.5, -0.5 - 0.001 * lead);
+            results.stLevelTrend(lead).add(1.3, -0.25);
+            results.stLevelTrend(lead).add(1234.567, -1.5 + 0.0005);
+        }
+        study->getEventList()->addEvent()->setDescription("Fin de etapa 1º Reposo");
+
+        EXPECT_TRUE(database_->saveStudy(study));
+        const int number = study->getId();
+        EXPECT_TRUE(database_->closeStudy(study));
+        return number;
+    }
+
+    // The tool on this data folder, the test's own database gone first as a
+    // second program would find the folder.
+    ToolRun run(std::vector<std::string> arguments)
+    {
+        database_.reset();
+        return runTool(arguments);
+    }
+
+    ToolRun show(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> arguments = {"--show"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.insert(arguments.end(), {"--data", home_.path()});
+        return run(arguments);
+    }
+
+    // The rows of the stage table, in order.
+    static std::vector<std::vector<std::string>> stageRows(const std::string& text)
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& row : rowsStartingWith(text, ""))
+            if (row.size() > 1 && (row[1] == "REST" || row[1] == "EXERCISE" || row[1] == "RECOVERY"))
+                rows.push_back(row);
+        return rows;
+    }
+
+    // The lines of text whose first cell starts with first, cut into cells.
+    static std::vector<std::vector<std::string>> rowsStartingWith(const std::string& text, const std::string& first)
+    {
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            std::istringstream fields(line);
+            for (std::string cell; std::getline(fields, cell, '\t');)
+                cells.push_back(cell);
+            if (line.ends_with('\t')) cells.push_back("");
+            if (!cells.empty() && cells[0].starts_with(first)) rows.push_back(cells);
+        }
+        return rows;
+    }
+};
+
+TEST_F(ShowStudyTest, PrintsTheStoredStudyAsTheGoldenText)
+{
+    storeShortTest();
+    const ToolRun shown = show();
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.err, "");
+    std::string expected = readFileBytes(sourceTreeFile("tests/tools/sessionrun/golden/short-test.txt"));
+    ASSERT_FALSE(expected.empty());
+    expected.replace(expected.find("DATA_FOLDER"), 11, dataFolder_);
+    EXPECT_EQ(shown.out, expected);
+}
+
+TEST_F(ShowStudyTest, StageCaptionsAndTargetsFollowTheProtocolsModeAndType)
+{
+    struct Case {
+        int type;
+        int mode;
+        std::vector<std::string> captions;
+        std::vector<std::string> speedInclineWorkload;  // of the second stage
+    };
+    const Case cases[] = {
+        {TErgoProtocol::TREADMILL,
+         TErgoProtocol::STAGE,
+         {"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "1º Recuperación"},
+         {"2.7", "10.0", ""}},
+        {TErgoProtocol::ERGOMETER,
+         TErgoProtocol::RAMP,
+         {"Reposo", "Esfuerzo", "Esfuerzo", "Recuperación"},
+         {"", "", "50.0"}},
+        {TErgoProtocol::GENERIC,
+         TErgoProtocol::STAGE,
+         {"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "1º Recuperación"},
+         {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int number = storeShortTest(c.type, c.mode);
+        const ToolRun shown = show({std::to_string(number)});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        const auto rows = stageRows(shown.out);
+        std::vector<std::string> captions;
+        for (const auto& row : rows)
+            captions.push_back(row[0]);
+        EXPECT_EQ(captions, c.captions);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 4, rows[1].begin() + 7), c.speedInclineWorkload);
+    }
+}
+
+TEST_F(ShowStudyTest, TheBeatFileHasOneLinePerValidBeatWithTheTrendsValues)
+{
+    storeShortTest();
+    const std::string beatsFile = home_.file("beats.txt");
+    const ToolRun shown = show({"--beats-out", beatsFile});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const auto header = rowsStartingWith(readFileBytes(beatsFile), "time");
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0].size(), 15u);
+    EXPECT_EQ(header[0][2], "st(I)");
+    EXPECT_EQ(header[0][14], "st(CM5)");
+
+    const auto beats = rowsStartingWith(readFileBytes(beatsFile), "");
+    ASSERT_EQ(beats.size(), 4u) << "the header and the three valid beats";
+    const std::vector<std::string> expected[] = {
+        {"0.500", "72.0", "-0.500", "-0.501", "-0.502", "-0.503", "-0.504", "-0.505", "-0.506", "-0.507", "-0.508",
+         "-0.509", "-0.510", "-0.511", ""},
+        {"1.300", "75.2", "-0.250", "-0.250", "-0.250", "-0.250", "-0.250", "-0.250", "-0.250", "-0.250", "-0.250",
+         "-0.250", "-0.250", "-0.250", "-0.250"},
+        {"1234.567", "", "-1.500", "-1.500", "-1.500", "-1.500", "-1.500", "-1.500", "-1.500", "-1.500", "-1.500",
+         "-1.500", "-1.500", "-1.500", "-1.500"},
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(beats[static_cast<std::size_t>(i) + 1], expected[i]) << "beat " << i;
+}
+
+TEST_F(ShowStudyTest, TheLargestNumberIsShownUnlessOneIsAsked)
+{
+    const int first = storeShortTest();
+    const int second = storeShortTest(TErgoProtocol::ERGOMETER);
+    ASSERT_LT(first, second);
+
+    EXPECT_THAT(show().out, HasSubstr("study=" + std::to_string(second) + "\t"));
+    EXPECT_THAT(show({std::to_string(first)}).out, HasSubstr("study=" + std::to_string(first) + "\t"));
+}
+
+TEST_F(ShowStudyTest, AStudyThatDoesNotOpenGivesItsErrorAndStatusOne)
+{
+    const int number = storeShortTest();
+    writeBytes(file(number, ".study"), "<ergoStudy version='1' id='1'><patientId>1</pat");
+    const std::string beatsFile = home_.file("beats.txt");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--show", "--data", home_.path(), "--beats-out", beatsFile}, "No se pudo abrir el estudio 1"},
+        {{"--show", "7", "--data", home_.path()}, "study 7 is not in the study list of " + dataFolder_},
+        {{"--show", "--data", home_.file("nowhere")}, "no such folder: " + home_.file("nowhere")},
+    };
+    for (const Case& c : cases) {
+        const ToolRun shown = run(c.arguments);
+        EXPECT_EQ(shown.status, 1) << c.message;
+        EXPECT_EQ(shown.out, "") << c.message;
+        EXPECT_THAT(shown.err, HasSubstr(c.message));
+    }
+    EXPECT_EQ(readFileBytes(beatsFile), "") << "no beat file for a study that did not open";
+}
+
+TEST_F(ShowStudyTest, ABeatFileThatCannotBeWrittenIsAFailure)
+{
+    storeShortTest();
+    const ToolRun shown = show({"--beats-out", home_.file("no/such/folder/beats.txt")});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_THAT(shown.err, HasSubstr("no/such/folder/beats.txt"));
+}
+
+TEST_F(ShowStudyTest, AnEmptyDataFolderHasNoStudyToShow)
+{
+    const ToolRun shown = show();
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_THAT(shown.err, HasSubstr("no study in " + dataFolder_));
+}
+
+}  // namespace

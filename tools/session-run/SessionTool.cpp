@@ -1,0 +1,110 @@
+#include "session-run/SessionTool.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+#include "platform/Notifier.h"
+#include "session-run/CommandLine.h"
+#include "session-run/StudyTables.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoRecords.h"
+
+namespace sessionrun {
+
+namespace {
+
+// The run's data and settings live in the folder alone.
+void useApplicationDataFolder(const std::string& folder)
+{
+    ::setenv("OSTRELINE_COMMON_APPDATA", folder.c_str(), 1);
+    ::setenv("OSTRELINE_REGISTRY", (std::filesystem::path(folder) / "registry.ini").c_str(), 1);
+}
+
+// The largest number of the study list; 0 for none.
+int largestStudyNumber(TVclErgoDatabase& database)
+{
+    int largest = 0;
+    Ergo::StudyData study;
+    for (bool found = database.getFirstStudy(study); found; found = database.getNextStudy(study))
+        largest = std::max(largest, study.id);
+    return largest;
+}
+
+// Messages the database would show in a box go to err, answered safely.
+class NotifierToStream {
+public:
+    explicit NotifierToStream(std::ostream& err)
+        : notifier_([&err](const std::string& text) { err << "session-run: " << text << "\n"; })
+    {
+        setNotifier(&notifier_);
+    }
+    ~NotifierToStream() { setNotifier(nullptr); }
+    NotifierToStream(const NotifierToStream&) = delete;
+    NotifierToStream& operator=(const NotifierToStream&) = delete;
+
+private:
+    HeadlessNotifier notifier_;
+};
+
+void showOpenStudy(const CommandLine& line, TVclErgoDatabase& database, std::ostream& out)
+{
+    const int number = line.showStudy.value_or(largestStudyNumber(database));
+    if (number == 0) throw Exception("no study in " + database.getDataFolder());
+    TErgoStudy* study = database.openStudy(number);
+    if (study == nullptr)
+        throw Exception("study " + std::to_string(number) + " is not in the study list of " + database.getDataFolder());
+    printStudy(out, *study, database.getDataFolder(), stCalculationName(database.readConfig("process/STCalc")));
+    if (!line.beatsOutPath.empty()) {
+        std::ostringstream beats;
+        printBeats(beats, *study);
+        writeFileAtomically(line.beatsOutPath, beats.str());
+    }
+    // Left open: the database releases it when it goes, writing nothing.
+}
+
+}  // namespace
+
+int showStudy(const CommandLine& line, std::ostream& out, std::ostream& err)
+{
+    if (!std::filesystem::is_directory(line.dataFolder)) {
+        err << "session-run: no such folder: " << line.dataFolder << "\n";
+        return 1;
+    }
+    useApplicationDataFolder(line.dataFolder);
+    NotifierToStream notices(err);
+    try {
+        TVclErgoDatabase database;
+        showOpenStudy(line, database, out);
+    } catch (const Exception& failure) {
+        err << "session-run: " << failure.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int runSessionTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    CommandLine line;
+    try {
+        line = parseCommandLine(arguments);
+    } catch (const Exception& wrong) {
+        err << wrong.message() << "\n(session-run --help gives the options)\n";
+        return 2;
+    }
+    switch (line.mode) {
+        case Mode::Help:
+            out << usageText();
+            return 0;
+        case Mode::Show:
+            return showStudy(line, out, err);
+        case Mode::Run:
+            break;
+    }
+    err << "session-run: running a test is not built yet; --show prints a stored study\n";
+    return 2;
+}
+
+}  // namespace sessionrun

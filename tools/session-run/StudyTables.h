@@ -1,0 +1,30 @@
+#pragma once
+// What session-run prints of a stored study, in the C locale, fields
+// separated by tabs (the layout is the one --help describes):
+//   study=<n> folder=<path> protocol=<name> type=<...> mode=<...> st=<...>
+//   the stage table (a header line, then one line per stage of the study's
+//   protocol copy), the blood-pressure readings (a header line, then one line
+//   per reading), the maxima and predicted rates, and last the counts
+//   STAGES= BEATS=<valid>/<all> EVENTS= PULSES= RECORDED=<seconds>.
+// The beat table: a header line, then one line per valid beat of the beat
+// list with its heart rate and the ST level of each lead from the study's
+// trends, a value the trends lack left empty.
+//
+// The study must have its signal, beat list and event list attached, as an
+// opened study has.
+
+#include <ostream>
+#include <string>
+
+class TErgoStudy;
+
+namespace sessionrun {
+
+// "manual" or "auto", as the setting "process/STCalc" chooses the measurement.
+std::string stCalculationName(const std::string& setting);
+
+void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation);
+
+void printBeats(std::ostream& out, TErgoStudy& study);
+
+}  // namespace sessionrun
