@@ -7,10 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ChildProcess.h"
 #include "storage/NewUserDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -160,6 +164,24 @@ TEST_F(ShowStudyTest, PrintsTheStoredStudyAsTheGoldenText)
     ASSERT_FALSE(expected.empty());
     expected.replace(expected.find("DATA_FOLDER"), 11, dataFolder_);
     EXPECT_EQ(shown.out, expected);
+}
+
+// The program itself, started afresh on the folder, as a script runs it.
+TEST_F(ShowStudyTest, TheProgramPrintsWhatTheToolPrints)
+{
+    storeShortTest();
+    const ToolRun inProcess = show();
+    const std::string program = std::string(std::getenv("OSTRELINE_BINARY_DIR")) + "/bin/session-run";
+    const std::string out = home_.file("out.txt");
+    const std::string err = home_.file("err.txt");
+    const int status = runInChild([&] {
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) return 126;
+        ::execl(program.c_str(), program.c_str(), "--show", "--data", home_.path().c_str(),
+                static_cast<char*>(nullptr));
+        return 127;
+    });
+    EXPECT_EQ(status, 0) << readFileBytes(err);
+    EXPECT_EQ(readFileBytes(out), inProcess.out);
 }
 
 TEST_F(ShowStudyTest, StageCaptionsAndTargetsFollowTheProtocolsModeAndType)
