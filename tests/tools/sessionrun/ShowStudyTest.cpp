@@ -9,7 +9,8 @@
 
 #include <unistd.h>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,7 +172,9 @@ TEST_F(ShowStudyTest, TheProgramPrintsWhatTheToolPrints)
 {
     storeShortTest();
     const ToolRun inProcess = show();
-    const std::string program = std::string(std::getenv("OSTRELINE_BINARY_DIR")) + "/bin/session-run";
+    // Test programs are built into <build>/tests, the tools into <build>/bin.
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin/session-run").string();
     const std::string out = home_.file("out.txt");
     const std::string err = home_.file("err.txt");
     const int status = runInChild([&] {
@@ -245,6 +248,28 @@ TEST_F(ShowStudyTest, TheBeatFileHasOneLinePerValidBeatWithTheTrendsValues)
     };
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(beats[static_cast<std::size_t>(i) + 1], expected[i]) << "beat " << i;
+}
+
+// What a crash left is looked at, never changed.
+TEST_F(ShowStudyTest, ShowingAStudyLeavesItsFilesAsTheyWere)
+{
+    const int number = storeShortTest();
+    std::map<std::string, std::string> before;
+    for (const char* extension : {".study", ".ecg", ".beats", ".class", ".averages", ".events", ".report"})
+        before[extension] = readFileBytes(file(number, extension));
+    ASSERT_EQ(show({"--beats-out", home_.file("beats.txt")}).status, 0);
+    for (const auto& [extension, bytes] : before)
+        EXPECT_EQ(readFileBytes(file(number, extension.c_str())), bytes) << extension;
+}
+
+TEST_F(ShowStudyTest, TheStMeasurementIsTheDataFoldersSetting)
+{
+    storeShortTest();
+    for (const auto& [setting, shown] : {std::pair{"MANUAL", "st=manual"}, {"auto", "st=auto"}, {"", "st=manual"}}) {
+        database_ = std::make_unique<TVclErgoDatabase>(clock_);
+        database_->writeConfig("process/STCalc", setting);
+        EXPECT_THAT(show().out, HasSubstr(std::string("\t") + shown + "\n")) << setting;
+    }
 }
 
 TEST_F(ShowStudyTest, TheLargestNumberIsShownUnlessOneIsAsked)
