@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -158,7 +159,12 @@ protected:
 TEST_F(ShowStudyTest, PrintsTheStoredStudyAsTheGoldenText)
 {
     storeShortTest();
+    // Whatever the user's locale, the numbers have a decimal point.
+    const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
+    for (const char* commaLocale : {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+        if (std::setlocale(LC_ALL, commaLocale)) break;
     const ToolRun shown = show();
+    std::setlocale(LC_ALL, previousLocale.c_str());
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.err, "");
     std::string expected = readFileBytes(sourceTreeFile("tests/tools/sessionrun/golden/short-test.txt"));
