@@ -33,19 +33,21 @@ int largestStudyNumber(TVclErgoDatabase& database)
     return largest;
 }
 
-// Messages the database would show in a box go to err, answered safely.
+// Messages the database would show in a box go to err, answered safely,
+// while this lives; the notifier before it comes back afterwards.
 class NotifierToStream {
 public:
     explicit NotifierToStream(std::ostream& err)
-        : notifier_([&err](const std::string& text) { err << "session-run: " << text << "\n"; })
+        : previous_(notifier()), notifier_([&err](const std::string& text) { err << "session-run: " << text << "\n"; })
     {
         setNotifier(&notifier_);
     }
-    ~NotifierToStream() { setNotifier(nullptr); }
+    ~NotifierToStream() { setNotifier(&previous_); }
     NotifierToStream(const NotifierToStream&) = delete;
     NotifierToStream& operator=(const NotifierToStream&) = delete;
 
 private:
+    Notifier& previous_;
     HeadlessNotifier notifier_;
 };
 

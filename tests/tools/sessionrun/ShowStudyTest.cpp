@@ -278,6 +278,19 @@ TEST_F(ShowStudyTest, TheStMeasurementIsTheDataFoldersSetting)
     }
 }
 
+// A box the database would show in the program is a line on stderr; the
+// notifier of whoever ran the tool is back afterwards.
+TEST_F(ShowStudyTest, TheDatabasesNoticesGoToTheErrorStream)
+{
+    storeShortTest();
+    writeBytes(dataFolder_ + "/COLORS", "<colorTable><colorGroup name='x'");
+    const ToolRun shown = show();
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_THAT(shown.err, HasSubstr("session-run: Mensaje: "));
+    EXPECT_THAT(shown.err, HasSubstr("configuración de colores"));
+    EXPECT_EQ(&notifier(), &notices_);
+}
+
 TEST_F(ShowStudyTest, TheLargestNumberIsShownUnlessOneIsAsked)
 {
     const int first = storeShortTest();
