@@ -1,5 +1,6 @@
 #include "session-run/SessionTool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -71,7 +72,8 @@ void showOpenStudy(const CommandLine& line, TVclErgoDatabase& database, std::ost
 
 int showStudy(const CommandLine& line, std::ostream& out, std::ostream& err)
 {
-    if (!std::filesystem::is_directory(line.dataFolder)) {
+    std::error_code unreadable;
+    if (!std::filesystem::is_directory(line.dataFolder, unreadable)) {
         err << "session-run: no such folder: " << line.dataFolder << "\n";
         return 1;
     }
