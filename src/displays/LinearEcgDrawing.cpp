@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
+#include "displays/ColouredStrokes.h"
+#include "displays/EcgGrid.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/NumberFormat.h"
 #include "signal/beats/Beat.h"
@@ -20,81 +21,6 @@
 #include "signal/core/Signal.h"
 
 namespace {
-
-// Lines, single pixels and one-pixel-wide columns gathered per colour, drawn
-// with one call each (columns are filled as rectangles, the fastest way to
-// set long runs of pixels).
-class ColouredStrokes {
-public:
-    void line(QRgb colour, int x1, int y1, int x2, int y2) { lines_[colour].emplace_back(x1, y1, x2, y2); }
-    void point(QRgb colour, int x, int y) { points_[colour].emplace_back(x, y); }
-    // The pixels of column x from y1 to y2, both included.
-    void column(QRgb colour, int x, int y1, int y2)
-    {
-        columns_[colour].emplace_back(x, std::min(y1, y2), 1, std::abs(y2 - y1) + 1);
-    }
-    void drawAndClear(QPainter& painter, int penWidth = 1)
-    {
-        if (!fillColumnsInPlace(painter)) {
-            painter.setPen(Qt::NoPen);
-            for (auto& [colour, columns] : columns_) {
-                painter.setBrush(QColor::fromRgb(colour));
-                painter.drawRects(columns);
-            }
-            painter.setBrush(Qt::NoBrush);
-        }
-        for (auto& [colour, lines] : lines_) {
-            painter.setPen(QPen(QColor::fromRgb(colour), penWidth));
-            painter.drawLines(lines);
-        }
-        for (auto& [colour, points] : points_) {
-            painter.setPen(QPen(QColor::fromRgb(colour), 1));
-            painter.drawPoints(points.data(), static_cast<int>(points.size()));
-        }
-        lines_.clear();
-        points_.clear();
-        columns_.clear();
-    }
-
-private:
-    // Writes the columns straight into a picture painted without transform
-    // or clip: a one-pixel-wide rectangle costs the painter a span per row.
-    bool fillColumnsInPlace(QPainter& painter)
-    {
-        QPaintDevice* device = painter.device();
-        if (device == nullptr || device->devType() != QInternal::Image || !painter.transform().isIdentity() ||
-            painter.hasClipping())
-            return false;
-        QImage& image = *static_cast<QImage*>(device);
-        if (image.format() != QImage::Format_RGB32) return false;
-        uchar* const bits = image.bits();
-        const qsizetype stride = image.bytesPerLine();
-        for (const auto& [colour, columns] : columns_) {
-            const QRgb pixel = 0xFF000000u | colour;
-            for (const QRect& column : columns) {
-                if (column.x() < 0 || column.x() >= image.width()) continue;
-                uchar* p = bits + static_cast<qsizetype>(std::max(column.top(), 0)) * stride + column.x() * 4;
-                for (int y = std::max(column.top(), 0); y <= std::min(column.bottom(), image.height() - 1);
-                     ++y, p += stride)
-                    *reinterpret_cast<QRgb*>(p) = pixel;
-            }
-        }
-        return true;
-    }
-
-    std::map<QRgb, QVector<QRect>> columns_;
-    std::map<QRgb, QVector<QLine>> lines_;
-    std::map<QRgb, std::vector<QPoint>> points_;
-};
-
-// The grid positions 0, step, 2 step, ... below limit, each rounded.
-std::vector<int> gridPositions(double step, int limit)
-{
-    std::vector<int> positions;
-    for (double position = 0; position < limit; position += step)
-        positions.push_back(static_cast<int>(position + 0.5));
-    return positions;
-}
 
 // The cubic through the samples at -1, 0, 1 and 2, at u in [0, 1).
 double cubicAt(double p0, double p1, double p2, double p3, double u)
@@ -207,35 +133,7 @@ private:
     void drawGrid()
     {
         if (d_.signal_ == nullptr || scale_.span == 0) return;
-        const double p5 = scale_.pixelsPer5mm;
-        if (p5 < 10) return;
-        const QColor colour = QColor::fromRgb(grid_);
-        const std::vector<int> mmColumns = gridPositions(p5 * 0.2, width());
-        const std::vector<int> mmRows = gridPositions(p5 * 0.2, height());
-        if (p5 >= 50) {
-            p_.setPen(QPen(colour, 1, Qt::DotLine));
-            drawGridLines(mmColumns, mmRows);
-        } else if (p5 >= 20) {
-            std::vector<QPoint> dots;
-            dots.reserve(mmColumns.size() * mmRows.size());
-            for (int y : mmRows)
-                for (int x : mmColumns)
-                    dots.emplace_back(x, y);
-            p_.setPen(QPen(colour, 1));
-            p_.drawPoints(dots.data(), static_cast<int>(dots.size()));
-        }
-        p_.setPen(QPen(colour, 1));
-        drawGridLines(gridPositions(p5, width()), gridPositions(p5, height()));
-    }
-
-    void drawGridLines(const std::vector<int>& columns, const std::vector<int>& rows)
-    {
-        QVector<QLine> lines;
-        for (int x : columns)
-            lines.append(QLine(x, 0, x, height() - 1));
-        for (int y : rows)
-            lines.append(QLine(0, y, width() - 1, y));
-        p_.drawLines(lines);
+        displays::drawEcgGrid(p_, QColor::fromRgb(grid_), scale_.pixelsPer5mm, QSize(width(), height()));
     }
 
     // Each pixel column's beat colour, the signal colour where no valid beat lies.
@@ -588,7 +486,7 @@ private:
     std::vector<int> visible_;
     std::array<std::int64_t, channelFlags> means_{};
     std::vector<QRgb> beatColours_;
-    ColouredStrokes strokes_;
+    displays::ColouredStrokes strokes_;
     // Buffers of readSamples, kept for the whole drawing.
     std::vector<double> values_;
     std::vector<std::int64_t> samples_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "DisplayFakes.h"
 #include "StripFixture.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
@@ -20,47 +21,6 @@ constexpr QRgb purple = 0x800080;
 constexpr QRgb red = 0xFF0000;
 constexpr QRgb maroon = 0x800000;
 constexpr QRgb backSelect = 0xD0D0D0;
-
-// A finder that reports the runs it was given, as asked, and counts its calls.
-class ListedRuns final : public IClippingFinder {
-public:
-    explicit ListedRuns(std::vector<std::pair<int, int>> runs) : runs_(std::move(runs)) {}
-    bool find(int, int from, int to, int& runStart, int& runEnd) override
-    {
-        if (++calls > 100000) return false;
-        for (const auto& [start, end] : runs_)
-            if (end > from && start < to) {
-                runStart = std::max(start, from);
-                runEnd = std::min(end, to);
-                return true;
-            }
-        return false;
-    }
-    int calls = 0;
-
-private:
-    std::vector<std::pair<int, int>> runs_;
-};
-
-// A finder that misbehaves: it answers a run of its choice whatever it is asked.
-class FixedAnswer final : public IClippingFinder {
-public:
-    FixedAnswer(int start, int end, bool relativeToFrom) : start_(start), end_(end), relative_(relativeToFrom) {}
-    bool find(int, int from, int, int& runStart, int& runEnd) override
-    {
-        if (++calls > 100000) return false;
-        runStart = start_ + (relative_ ? from : 0);
-        runEnd = end_ + (relative_ ? from : 0);
-        return true;
-    }
-    int calls = 0;
-
-private:
-    int start_, end_;
-    bool relative_;
-};
-
-using Pulses = displayrecording::PulseList;
 
 class LinearEcgDrawingTest : public StripTest {
 protected:
