@@ -83,6 +83,8 @@ public:
     int getSampleRate() const { return sampleRateHz_; }
     int getWindowLength() const { return windowLength_; }
     int getSegmentLength() const { return segmentLength_; }
+    // The leads of the averaged signal.
+    int getChannelCount() const { return channelCount_; }
     // Index of the R wave in a window.
     int getPreFiducialLength() const { return preFiducialLength_; }
     // Index of the R wave in a segment.
