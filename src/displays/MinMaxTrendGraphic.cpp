@@ -81,8 +81,15 @@ void TMinMaxTrendGraphic::drawPointStyle(QPainter& painter)
     while (i < n && values_->time(i) < fromTime())
         ++i;
     if (i == n) return;
+    // Every ring is the same few pixels: drawn once, then copied.
+    QImage ring(9, 9, QImage::Format_ARGB32_Premultiplied);
+    ring.fill(Qt::transparent);
+    {
+        QPainter ringPainter(&ring);
+        ringPainter.setPen(QPen(trendColour(), 2));
+        ringPainter.drawEllipse(QRect(2, 2, 4, 4));
+    }
     painter.setPen(QPen(trendColour(), 2));
-    painter.setBrush(Qt::NoBrush);
     for (; i < n && !(values_->time(i) >= toTime()); ++i) {
         const double t = values_->time(i);
         const double low = values_->min(i);
@@ -92,8 +99,8 @@ void TMinMaxTrendGraphic::drawPointStyle(QPainter& painter)
         const int y1 = yOf(low);
         const int y2 = yOf(high);
         painter.drawLine(x, y1, x, y2);
-        painter.drawEllipse(QRect(x - 2, y1 - 2, 4, 4));
-        if (y2 != y1) painter.drawEllipse(QRect(x - 2, y2 - 2, 4, 4));
+        painter.drawImage(x - 4, y1 - 4, ring);
+        if (y2 != y1) painter.drawImage(x - 4, y2 - 4, ring);
     }
     drawSelection(painter);
 }

@@ -50,6 +50,8 @@ public:
         const int channels = std::min(d_.signal_->getChannelCount(), channelFlags);
         for (int c = 0; c < channels; ++c)
             if (d_.visibleChannels_[static_cast<std::size_t>(c)]) visible_.push_back(c);
+        for (std::size_t row = 0; row < visible_.size(); ++row)
+            baselines_.push_back(scale_.baseline(static_cast<int>(row)));
         const TBeatAverager* averager = d_.averager_;
         const double averageLength = d_.visibleAverage_ && averager != nullptr && averager->getSampleRate() > 0
                                          ? static_cast<double>(averager->getSegmentLength()) / averager->getSampleRate()
@@ -90,7 +92,7 @@ private:
     bool hasPage() const { return n_ > 0 && area_ > 0 && !visible_.empty(); }
     int height() const { return size_.height(); }
 
-    int y(int row, std::int64_t counts) const { return scale_.y(scale_.baseline(row), counts); }
+    int y(int row, std::int64_t counts) const { return scale_.y(baselines_[static_cast<std::size_t>(row)], counts); }
 
     void drawGrid()
     {
@@ -291,24 +293,22 @@ private:
             const int channel = visible_[row];
             if (channel >= averager->getChannelCount()) continue;
             const VectorPropio segment = averager->getAverageSegment(channel);
-            const double* values = segment.getData();
-            const auto yOf = [&](int j) { return y(static_cast<int>(row), toCounts(values[j])); };
+            rows_.resize(static_cast<std::size_t>(length));
+            std::transform(segment.getData(), segment.getData() + length, rows_.begin(),
+                           [&](double v) { return y(static_cast<int>(row), toCounts(v)); });
+            const auto rowOf = [&](int j) { return rows_[static_cast<std::size_t>(j)]; };
             if (strip_ < length) {
                 for (int c = 0; c < strip_; ++c) {
                     const int from = scaled(c, length, strip_);
                     const int to = scaled(c + 1, length, strip_);
-                    int top = yOf(std::max(from - 1, 0));
-                    int bottom = top;
-                    for (int j = from; j < to; ++j) {
-                        top = std::min(top, yOf(j));
-                        bottom = std::max(bottom, yOf(j));
-                    }
-                    strokes_.column(signalColour_, c, top, bottom);
+                    const auto first = rows_.begin() + std::max(from - 1, 0);
+                    const auto [top, bottom] = std::minmax_element(first, rows_.begin() + std::max(to, from));
+                    strokes_.column(signalColour_, c, *top, *bottom);
                 }
             } else {
                 for (int j = 1; j < length; ++j)
-                    strokes_.line(signalColour_, scaled(j - 1, strip_, length), yOf(j - 1), scaled(j, strip_, length),
-                                  yOf(j));
+                    strokes_.line(signalColour_, scaled(j - 1, strip_, length), rowOf(j - 1), scaled(j, strip_, length),
+                                  rowOf(j));
             }
         }
         strokes_.drawAndClear(p_);
@@ -351,6 +351,7 @@ private:
     QRgb grid_;
     QRgb clipped_;
     std::vector<int> visible_;
+    std::vector<int> baselines_;
     int strip_ = 0;
     int area_ = 0;
     double pageTime_ = 0;
@@ -366,6 +367,7 @@ private:
     int firstSample_ = 0;
     std::vector<int> mins_;
     std::vector<int> maxs_;
+    std::vector<int> rows_;
 };
 
 void TSignalMonitorDisplay::draw(QPainter& painter)

@@ -98,30 +98,33 @@ void TTrendGraphic::forEachStroke(Joined joined, Merged merged) const
     const int n = sampleCount();
     const QRect plot = plotRect();
     const double pixel = (toTime() - fromTime()) / (plot.right() - plot.left());
-    const auto finite = [&](int i) { return std::isfinite(values_->time(i)) && std::isfinite(values_->value(i)); };
     int s = 0;
     while (s < n - 1 && values_->time(s + 1) < fromTime())
         ++s;
     if (s == n - 1) return;
-    while (s < n - 1 && !(values_->time(s) >= toTime())) {
-        if (!finite(s)) {
+    for (TDateTime t = values_->time(s); s < n - 1 && !(t >= toTime());) {
+        const TDateTime next = values_->time(s + 1);
+        if (!std::isfinite(t) || !hasFiniteValues(s)) {
             ++s;
-        } else if (!(values_->time(s + 1) - values_->time(s) < pixel)) {
-            if (finite(s + 1)) joined(s);
+            t = next;
+        } else if (!(next - t < pixel)) {
+            if (std::isfinite(next) && hasFiniteValues(s + 1)) joined(s, t, next);
             ++s;
+            t = next;
         } else {
             double lo = values_->value(s);
             double hi = lo;
             int f = s + 1;
-            for (; f < n && values_->time(f) - values_->time(s) < pixel; ++f) {
+            for (TDateTime tf = next; f < n && tf - t < pixel; tf = ++f < n ? values_->time(f) : tf) {
                 const double v = values_->value(f);
                 if (v > hi)
                     hi = v;
                 else if (v < lo)
                     lo = v;
             }
-            merged(s, lo, hi);
+            merged(t, lo, hi);
             s = f - 1;
+            t = values_->time(s);
         }
     }
 }
@@ -138,12 +141,11 @@ void TTrendGraphic::drawLineStyle(QPainter& painter) const
             lines.append(QLine(from, to));
     };
     forEachStroke(
-        [&](int s) {
-            stroke(QPoint(xOf(values_->time(s)), yOf(values_->value(s))),
-                   QPoint(xOf(values_->time(s + 1)), yOf(values_->value(s + 1))));
+        [&](int s, TDateTime t, TDateTime next) {
+            stroke(QPoint(xOf(t), yOf(values_->value(s))), QPoint(xOf(next), yOf(values_->value(s + 1))));
         },
-        [&](int s, double lo, double hi) {
-            const int x = xOf(values_->time(s));
+        [&](TDateTime t, double lo, double hi) {
+            const int x = xOf(t);
             stroke(QPoint(x, yOf(lo)), QPoint(x, yOf(hi)));
         });
     painter.setPen(QPen(trendColour(), 1));
@@ -157,14 +159,14 @@ void TTrendGraphic::drawBarStyle(QPainter& painter) const
     QVector<QLine> lines;
     const int zero = yOf(0);
     forEachStroke(
-        [&](int s) {
-            const int x1 = xOf(values_->time(s));
-            const int x2 = xOf(values_->time(s + 1));
+        [&](int s, TDateTime t, TDateTime next) {
+            const int x1 = xOf(t);
+            const int x2 = xOf(next);
             bars.append(QRect(QPoint(std::min(x1, x2), std::min(zero, yOf(values_->value(s)))),
                               QPoint(std::max(x1, x2), std::max(zero, yOf(values_->value(s))))));
         },
-        [&](int s, double lo, double hi) {
-            const int x = xOf(values_->time(s));
+        [&](TDateTime t, double lo, double hi) {
+            const int x = xOf(t);
             lines.append(QLine(x, zero, x, yOf(std::min(lo, 0.0))));
             lines.append(QLine(x, zero, x, yOf(std::max(hi, 0.0))));
         });

@@ -50,8 +50,8 @@ private:
     void drawLineStyle(QPainter& painter) const;
     void drawBarStyle(QPainter& painter) const;
     // The samples from the last one before the span, while before its end:
-    // joined(s) for a pair at least a pixel apart, merged(s, lo, hi, last)
-    // for the samples within a pixel of s.
+    // joined(s, time of s, time of s + 1) for a pair at least a pixel apart,
+    // merged(time of s, lo, hi) for the samples within a pixel of s.
     template <typename Joined, typename Merged>
     void forEachStroke(Joined joined, Merged merged) const;
 

@@ -23,12 +23,6 @@ bool isSpan(double from, double to)
     return std::isfinite(to - from) && to - from > 0;
 }
 
-int saturated(double pixels)
-{
-    if (std::isnan(pixels)) return 0;
-    return static_cast<int>(std::clamp(pixels, -1.0 * TrendPanel::maxCoordinate, 1.0 * TrendPanel::maxCoordinate));
-}
-
 }  // namespace
 
 // The panel's child that shows the picture and hands the mouse to the panel.
@@ -121,7 +115,7 @@ void TrendPanel::setSelectedTime(TDateTime time)
     double bestDistance = 0;
     for (int i = 0; i < n; ++i) {
         const double distance = std::fabs(time - sampleTime(i));
-        if (std::isfinite(distance) && hasFiniteValues(i) && (best < 0 || distance <= bestDistance)) {
+        if (std::isfinite(distance) && (best < 0 || distance <= bestDistance) && hasFiniteValues(i)) {
             best = i;
             bestDistance = distance;
         }
@@ -151,27 +145,15 @@ QRect TrendPanel::plotRect() const
     return QRect(QPoint(valueAxisWidth, 0), QPoint(size.width(), size.height() - timeAxisHeight));
 }
 
-bool TrendPanel::clearAndCheckScales(QPainter& painter) const
+bool TrendPanel::clearAndCheckScales(QPainter& painter)
 {
     const QSize size = picture().size();
     painter.fillRect(0, 0, size.width(), size.height(), Qt::white);
     const QRect plot = plotRect();
+    // The plot rectangle's right and bottom are its edges, as the mapping counts them.
+    mapping_ = {static_cast<double>(plot.left()), static_cast<double>(plot.bottom()),
+                (plot.right() - plot.left()) / (to_ - from_), (plot.top() - plot.bottom()) / (max_ - min_)};
     return isSpan(from_, to_) && isSpan(min_, max_) && plot.right() > plot.left() && plot.bottom() > plot.top();
-}
-
-// The plot rectangle's right and bottom are its edges, as the mapping counts them.
-int TrendPanel::xOf(TDateTime t) const
-{
-    const QRect plot = plotRect();
-    const double sx = (plot.right() - plot.left()) / (to_ - from_);
-    return saturated(plot.left() + std::trunc((t - from_) * sx + 0.5));
-}
-
-int TrendPanel::yOf(double v) const
-{
-    const QRect plot = plotRect();
-    const double sy = (plot.top() - plot.bottom()) / (max_ - min_);
-    return saturated(plot.bottom() + std::trunc((v - min_) * sy + 0.5));
 }
 
 QFont TrendPanel::labelFont() const
@@ -200,9 +182,7 @@ void TrendPanel::drawShadings(QPainter& painter) const
 
 double TrendPanel::labelHeightInValues() const
 {
-    const QRect plot = plotRect();
-    const double sy = (plot.top() - plot.bottom()) / (max_ - min_);
-    return (QFontMetrics(labelFont()).height() + 3) / -sy;
+    return (QFontMetrics(labelFont()).height() + 3) / -mapping_.sy;
 }
 
 std::string TrendPanel::formatValue(double value) const
@@ -235,7 +215,7 @@ void TrendPanel::drawTimeLabels(QPainter& painter)
     const QFontMetrics metrics(labelFont());
     const int h = metrics.height() + 3;
     const int w = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 10;
-    const double sx = (plot.right() - plot.left()) / (to_ - from_);
+    const double sx = mapping_.sx;
     const double covered = (w + 10) * secondsPerDay / sx;
     static constexpr std::array<double, 8> steps = {1, 5, 10, 30, 60, 300, 600, 1800};
     const auto found = std::find_if(steps.begin(), steps.end(), [&](double s) { return s >= covered; });

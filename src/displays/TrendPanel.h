@@ -15,6 +15,8 @@
 #include <QFrame>
 #include <QRect>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "displays/ColorTable.h"
@@ -97,10 +99,13 @@ protected:
     // The pixel rectangles of a picture: plot, time axis and value axis.
     QRect plotRect() const;
     // False, after painting the picture white, when there is nothing to
-    // scale: an empty or reversed span or range, or an empty plot.
-    bool clearAndCheckScales(QPainter& painter) const;
-    int xOf(TDateTime t) const;
-    int yOf(double v) const;
+    // scale: an empty or reversed span or range, or an empty plot. Else
+    // fixes the mapping for this drawing.
+    bool clearAndCheckScales(QPainter& painter);
+    // The mapping of the drawing under way: x = left + trunc((t - from) ×
+    // sx + 0.5), y = bottom + trunc((v - min) × sy + 0.5), saturated.
+    int xOf(TDateTime t) const { return saturated(mapping_.left + std::trunc((t - from_) * mapping_.sx + 0.5)); }
+    int yOf(double v) const { return saturated(mapping_.bottom + std::trunc((v - min_) * mapping_.sy + 0.5)); }
     // The shadings of both scales.
     void drawShadings(QPainter& painter) const;
     // The value labels on whole multiples of step, as few as keep them apart;
@@ -129,6 +134,18 @@ private:
     class PaintBox;
     friend class PaintBox;
 
+    struct Mapping {
+        double left = 0;
+        double bottom = 0;
+        double sx = 0;  // pixels a day
+        double sy = 0;  // pixels a unit, negative
+    };
+
+    static int saturated(double pixels)
+    {
+        if (std::isnan(pixels)) return 0;
+        return static_cast<int>(std::clamp(pixels, -1.0 * maxCoordinate, 1.0 * maxCoordinate));
+    }
     QFont labelFont() const;
     void paintBoxMouseDown(QMouseEvent* event);
     void paintBoxMouseMove(QMouseEvent* event);
@@ -152,4 +169,5 @@ private:
     int interaction_ = giPan;
     TDateTime selectedTime_ = 0;
     bool hasSelection_ = false;
+    Mapping mapping_;
 };
