@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int sweepGap = 4;
+
 std::int64_t toCounts(double value)
 {
     return std::isfinite(value) ? static_cast<std::int64_t>(std::clamp(value, -2e9, 2e9)) : 0;
@@ -154,6 +156,10 @@ private:
         else
             drawSignalCompressed();
         const int sweep = strip_ + scaled(last_ - r_, area_, n_);
+        // A few columns of bare paper right of the sweep line keep it apart
+        // from the previous page's tail, as on a bedside monitor.
+        const QRect gap(sweep + 1, 0, sweepGap, height());
+        p_.drawImage(gap, d_.gridPicture_, gap);
         p_.setPen(QPen(QColor::fromRgb(signalColour_), 1));
         p_.drawLine(sweep, 0, sweep, height());
     }

@@ -205,7 +205,8 @@ void TrendPanel::drawValueLabels(QPainter& painter, double step) const
         painter.setPen(QColor::fromRgb(gridLineColour));
         painter.drawLine(plot.left() - 10, y, plot.right(), y);
         painter.setPen(Qt::black);
-        DisplayControl::drawTextAt(painter, 0, y - h / 2, QString::fromStdString(formatValue(v)));
+        // A label whose cell would be cut by the picture's top is left out; its line stays.
+        if (y - h / 2 >= 0) DisplayControl::drawTextAt(painter, 0, y - h / 2, QString::fromStdString(formatValue(v)));
     }
 }
 

@@ -135,7 +135,8 @@ TEST_F(MinMaxTrendGraphicTest, ValueLabelsFallOnMultiplesOfTheOwnersStepAndKeepA
         ASSERT_FALSE(labels.empty()) << max;
         for (std::size_t k = 0; k < labels.size(); ++k)
             EXPECT_EQ(labels[k], static_cast<int>(k) * every) << max;
-        EXPECT_EQ(labels.back(), max);
+        // The top label's cell would be cut by the picture's edge.
+        EXPECT_EQ(labels.back(), max - every);
         EXPECT_EQ(control.valueStep(), 50);
     }
 }

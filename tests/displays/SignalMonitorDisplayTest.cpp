@@ -155,7 +155,8 @@ TEST_F(SignalMonitorTest, TheSweepLineStandsAtTheNewestSampleWithThePreviousPage
         display.setViewTime(c.view);
         attach(makeSignal(1, c.rate, c.seconds, pages(c.pageStart)));
         EXPECT_TRUE(columnIs(c.sweep, black));
-        EXPECT_FALSE(columnIs(c.sweep + 1, black));
+        for (int x = c.sweep + 1; x <= c.sweep + 4; ++x)
+            EXPECT_FALSE(columnHas(x, black)) << x;
         EXPECT_EQ(pixel(c.sweep / 2, c.plusRow), black);
         EXPECT_NE(pixel(c.sweep / 2, c.minusRow), black);
         const int tailColumn = (c.sweep + c.width) / 2;
@@ -351,8 +352,10 @@ TEST_F(SignalMonitorTest, APageOneSampleShorterThanTheColumnsIsDrawnSampleBySamp
     attach(makeSignal(1, 500, 3, pages(0)));
     attachAverager(1);
     ASSERT_EQ(display.averageStripWidth(), 399);
+    // The sweep stands at 399 + 99 × 701 / 700 = 498, bare paper to its right.
+    EXPECT_TRUE(columnIs(498, black));
     for (int x = 402; x < 1100; ++x)
-        ASSERT_EQ(pixel(x, 101), black) << x;
+        if (x < 499 || x > 502) ASSERT_EQ(pixel(x, 101), black) << x;
 }
 
 TEST_F(SignalMonitorTest, ADetachedMonitorShowsNoTrace)
