@@ -1,7 +1,7 @@
 // display-preview: shows a display control over a generator recording, so a
 // developer can look at it, and saves a screenshot of it on request.
 //
-//   display-preview --control linear [--size WxH] [--mode 0|1] [--view SECONDS]
+//   display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]
 //                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
 //                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display-preview/DisplayRecording.h"
+#include "display-preview/LivePreview.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
@@ -42,7 +43,7 @@ struct Arguments {
 {
     std::fprintf(stderr,
                  "display-preview: %s\n"
-                 "usage: display-preview --control linear [--size WxH] [--mode 0|1] [--view SECONDS]\n"
+                 "usage: display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
                  "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n",
                  problem.c_str());
@@ -80,7 +81,7 @@ Arguments parse(int argc, char** argv)
         if (i + 1 >= argc) usage(option + " needs a value");
         const std::string value = argv[++i];
         if (option == "--control") {
-            if (value != "linear") usage("unknown control '" + value + "'");
+            if (value != "linear" && value != "monitor" && value != "trends") usage("unknown control '" + value + "'");
             a.control = value;
         } else if (option == "--size") {
             const std::vector<int> size = integers(option, value, 'x', 2);
@@ -119,6 +120,20 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
     QApplication::sendEvent(&widget, &event);
 }
 
+// Shows the window, and saves a screenshot of it once drawn when asked to.
+int showAndSave(QWidget& window, const std::string& screenshot)
+{
+    window.show();
+    if (!screenshot.empty()) {
+        QTimer::singleShot(300, &window, [&] {
+            const bool saved = window.grab().save(QString::fromStdString(screenshot));
+            if (!saved) std::fprintf(stderr, "display-preview: could not save %s\n", screenshot.c_str());
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,10 +143,23 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid()) usage("no temporary folder");
     displayrecording::Options options;
-    options.clipped = {{31.2, 31.5}};
-    options.pacemakerPulses = {3.05, 3.85, 4.65, 5.45};
+    const bool monitor = arguments.control == "monitor";
+    // Where the view shows them: the strip's first pages, the monitor's newest seconds.
+    options.clipped = {monitor ? std::pair{57.0, 57.3} : std::pair{31.2, 31.5}};
+    options.pacemakerPulses =
+        monitor ? std::vector<double>{56.45, 57.25, 58.05, 58.85, 59.65} : std::vector<double>{3.05, 3.85, 4.65, 5.45};
     try {
+        if (arguments.control == "trends") {
+            const std::unique_ptr<QWidget> window = livepreview::trendWindow();
+            window->setWindowTitle("display-preview: trends");
+            return showAndSave(*window, arguments.screenshot);
+        }
         displayrecording::Recording recording = displayrecording::write(folder.path().toStdString(), options);
+        if (monitor) {
+            const std::unique_ptr<QWidget> window = livepreview::monitorWindow(recording, arguments.colours);
+            window->setWindowTitle("display-preview: monitor");
+            return showAndSave(*window, arguments.screenshot);
+        }
         displayrecording::PulseList pulses(recording.pacemakerPulses);
         displayrecording::LimitClippingFinder finder(*recording.signal);
 
@@ -160,14 +188,7 @@ int main(int argc, char** argv)
             sendMouse(display, QEvent::MouseButtonPress, {c[0], c[1]}, Qt::LeftButton);
             sendMouse(display, QEvent::MouseMove, {c[2], c[3]}, Qt::LeftButton);
         }
-        if (!arguments.screenshot.empty()) {
-            QTimer::singleShot(300, &display, [&] {
-                const bool saved = display.grab().save(QString::fromStdString(arguments.screenshot));
-                if (!saved) std::fprintf(stderr, "display-preview: could not save %s\n", arguments.screenshot.c_str());
-                QApplication::exit(saved ? 0 : 1);
-            });
-        }
-        return QApplication::exec();
+        return showAndSave(display, arguments.screenshot);
     } catch (const Exception& e) {
         std::fprintf(stderr, "display-preview: %s\n", e.what());
         return 1;
