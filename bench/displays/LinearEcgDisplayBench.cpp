@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include "OffscreenBenchmarks.h"
 #include "display-preview/DisplayRecording.h"
 #include "displays/LinearEcgDisplay.h"
 
@@ -133,10 +133,5 @@ BENCHMARK(firstPageOfAColdFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

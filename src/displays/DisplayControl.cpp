@@ -53,6 +53,16 @@ void DisplayControl::drawTextAt(QPainter& painter, int x, int y, const QString& 
     painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), text);
 }
 
+void DisplayControl::setPaperLabelStyle(QPainter& painter, const QColor& text, const QColor& paper)
+{
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(text);
+    painter.setBackground(paper);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+}
+
 void DisplayControl::drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette)
 {
     painter.save();

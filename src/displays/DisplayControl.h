@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+class QColor;
 class QPainter;
 class QPalette;
 class QRect;
@@ -27,6 +28,9 @@ public:
 
     // A text written at (x, y) has the top-left corner of its cell there.
     static void drawTextAt(QPainter& painter, int x, int y, const QString& text);
+    // Bold texts in a colour on the paper's colour, so a trace running under
+    // a text never hides it.
+    static void setPaperLabelStyle(QPainter& painter, const QColor& text, const QColor& paper);
     // The three-pixel raised frame just inside the rectangle.
     static void drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette);
 

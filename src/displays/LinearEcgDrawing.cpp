@@ -351,22 +351,12 @@ private:
 
     // Bold, in the colour of a table entry, on the paper's colour so that a
     // trace running under a label never hides it.
-    QFont useLabelFont(std::string_view colourName)
-    {
-        QFont bold = p_.font();
-        bold.setBold(true);
-        p_.setFont(bold);
-        p_.setPen(QColor::fromRgb(colour(colourName)));
-        p_.setBackground(QColor::fromRgb(background_));
-        p_.setBackgroundMode(Qt::OpaqueMode);
-        return bold;
-    }
-
     void drawTimeLabels()
     {
         const double span = scale_.span;
         if (span <= 0 || width() <= 0) return;
-        const QFontMetrics metrics(useLabelFont("TimeLabel"));
+        setPaperLabelStyle(p_, QColor::fromRgb(colour("TimeLabel")), QColor::fromRgb(background_));
+        const QFontMetrics metrics(p_.font());
         const int tw = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
         const int th = metrics.height();
         const double d = (tw + 10) * span / width();
@@ -394,7 +384,7 @@ private:
     void drawNameLabels()
     {
         if (!hasView()) return;
-        useLabelFont("NameLabel");
+        setPaperLabelStyle(p_, QColor::fromRgb(colour("NameLabel")), QColor::fromRgb(background_));
         int y = static_cast<int>(scale_.pixelsPer10mm * d_.verticalOffsetMm_ / 10);
         for (int channel : visible_) {
             const QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());

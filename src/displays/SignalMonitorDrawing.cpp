@@ -279,16 +279,7 @@ private:
         p_.drawLines(marks);
     }
 
-    void setLabelStyle()
-    {
-        QFont bold = p_.font();
-        bold.setBold(true);
-        p_.setFont(bold);
-        p_.setPen(QColor::fromRgb(colour("NameLabel")));
-        // On the paper's colour, so a trace running under a text never hides it.
-        p_.setBackground(QColor::fromRgb(background_));
-        p_.setBackgroundMode(Qt::OpaqueMode);
-    }
+    void setLabelStyle() { setPaperLabelStyle(p_, QColor::fromRgb(colour("NameLabel")), QColor::fromRgb(background_)); }
 
     void drawAverages()
     {

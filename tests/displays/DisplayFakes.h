@@ -1,13 +1,13 @@
 #pragma once
 // Owners' interfaces as the display tests fake them: clipping finders that
-// answer from a list or misbehave, and a list of pacemaker pulses.
+// answer from a list or misbehave, and the owners' list of pacemaker pulses.
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "display-preview/DisplayRecording.h"
 #include "displays/ClippingFinder.h"
-#include "displays/PacemakerPulses.h"
 
 // A finder that reports the runs it was given, as asked, and counts its calls.
 class ListedRuns final : public IClippingFinder {
@@ -48,15 +48,5 @@ private:
     bool relative_;
 };
 
-class Pulses final : public IPacemakerPulses {
-public:
-    explicit Pulses(std::vector<double> times) : times_(std::move(times)) {}
-    int count() override { return static_cast<int>(times_.size()); }
-    bool isVisible() override { return visible_; }
-    void setVisible(bool visible) override { visible_ = visible; }
-    double time(int i) override { return times_.at(static_cast<std::size_t>(i)); }
-
-private:
-    std::vector<double> times_;
-    bool visible_ = true;
-};
+// The owners' list of pulse times.
+using Pulses = displayrecording::PulseList;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "DisplayFakes.h"
+#include "PictureReading.h"
 #include "StripFixture.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
@@ -28,24 +29,10 @@ protected:
     void attachFlat(double seconds = 60, int rateHz = 100) { attach(makeSignal(1, rateHz, seconds)); }
 
     // Counts the pixels of a colour in a rectangle.
-    int count(QRect area, QRgb colour) const
-    {
-        int found = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                found += pixel(x, y) == colour ? 1 : 0;
-        return found;
-    }
+    int count(QRect area, QRgb colour) const { return countPixels(display.picture(), area, colour); }
 
     // The texts the display writes into a picture of its size.
-    std::unique_ptr<RecordingPaintDevice> texts()
-    {
-        auto device = std::make_unique<RecordingPaintDevice>(display.picture().size());
-        QPainter painter(device.get());
-        painter.setFont(display.font());
-        display.draw(painter);
-        return device;
-    }
+    std::unique_ptr<RecordingPaintDevice> texts() { return recordTexts(display); }
 };
 
 TEST_F(LinearEcgDrawingTest, TheGridShowsMillimetresAsLinesOrDotsByTheScale)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "DisplayFakes.h"
+#include "PictureReading.h"
 #include "StripFixture.h"
 #include "displays/SignalMonitorDisplay.h"
 #include "signal/beats/BeatAverager.h"
@@ -68,14 +69,7 @@ protected:
         return true;
     }
 
-    std::unique_ptr<RecordingPaintDevice> texts()
-    {
-        auto device = std::make_unique<RecordingPaintDevice>(display.picture().size());
-        QPainter painter(device.get());
-        painter.setFont(display.font());
-        display.draw(painter);
-        return device;
-    }
+    std::unique_ptr<RecordingPaintDevice> texts() { return recordTexts(display); }
 
     TSignalMonitorDisplay display;
     std::unique_ptr<TBufferedSignal<short>> signal;
@@ -355,7 +349,9 @@ TEST_F(SignalMonitorTest, APageOneSampleShorterThanTheColumnsIsDrawnSampleBySamp
     // The sweep stands at 399 + 99 × 701 / 700 = 498, bare paper to its right.
     EXPECT_TRUE(columnIs(498, black));
     for (int x = 402; x < 1100; ++x)
-        if (x < 499 || x > 502) ASSERT_EQ(pixel(x, 101), black) << x;
+        if (x < 499 || x > 502) {
+            ASSERT_EQ(pixel(x, 101), black) << x;
+        }
 }
 
 TEST_F(SignalMonitorTest, ADetachedMonitorShowsNoTrace)

@@ -10,8 +10,8 @@
 
 #include <memory>
 
+#include "PictureReading.h"
 #include "displays/TrendPanel.h"
-#include "support/RecordingPaintDevice.h"
 
 inline constexpr double secondsToDays(double seconds)
 {
@@ -38,26 +38,13 @@ protected:
     }
 
     QRgb pixel(int x, int y) const { return control.picture().pixel(x, y) & 0xFFFFFF; }
-    int count(QRect area, QRgb colour) const
-    {
-        int found = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                found += pixel(x, y) == colour ? 1 : 0;
-        return found;
-    }
+    int count(QRect area, QRgb colour) const { return countPixels(control.picture(), area, colour); }
     bool isWhite() const
     {
         return count(control.picture().rect(), 0xFFFFFF) == control.picture().width() * control.picture().height();
     }
 
-    std::unique_ptr<RecordingPaintDevice> texts()
-    {
-        auto device = std::make_unique<RecordingPaintDevice>(control.picture().size());
-        QPainter painter(device.get());
-        control.draw(painter);
-        return device;
-    }
+    std::unique_ptr<RecordingPaintDevice> texts() { return recordTexts(control); }
     // The first text holding part, or an empty text.
     QString textWith(const QString& part)
     {
