@@ -389,6 +389,24 @@ TEST_F(SignalMonitorTest, LeadsTheAveragerDoesNotHaveGetNoAveragedBeat)
         EXPECT_EQ(pixel(80, 15 + 30 * row) == black, row < 8) << row;
 }
 
+TEST_F(SignalMonitorTest, ASignalOfDoublesIsDrawnFromItsTruncatedValues)
+{
+    const PageCase& c = pageCases[0];
+    TBufferedSignal<double> doubles(1000, 8000, 1, c.rate);
+    doubles.setRange(-32.768, 32.768);
+    doubles.setBits(16);
+    std::vector<double> values(3500);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = k < 2500 ? -500.7 : k == 3000 ? std::numeric_limits<double>::infinity() : 500.7;
+    const double* channels[] = {values.data()};
+    doubles.appendChannelData(channels, static_cast<int>(values.size()));
+    display.setSignal(&doubles);
+    EXPECT_TRUE(columnIs(c.sweep, black));
+    EXPECT_EQ(pixel(100, c.plusRow), black);
+    EXPECT_EQ(pixel(700, c.minusRow), black);
+    display.setSignal(nullptr);
+}
+
 TEST_F(SignalMonitorTest, KeysGoOnToTheWindowAndAClickTakesTheFocus)
 {
     EXPECT_EQ(display.focusPolicy(), Qt::ClickFocus);
