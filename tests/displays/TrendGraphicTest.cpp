@@ -57,6 +57,16 @@ TEST_F(TrendGraphicTest, ThePaintBoxLiesUnderTheTitleInsideTheBevel)
     EXPECT_EQ(control.paintBox()->geometry(), QRect(4, 20, 42, 25));
 }
 
+TEST_F(TrendGraphicTest, TheTitleIsWrittenOnThePanelAboveThePaintBox)
+{
+    control.setTitle("Nivel ST (mm)");
+    RecordingPaintDevice device(control.size());
+    control.render(&device);
+    const RecordedText* title = device.find("Nivel ST (mm)");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->topLeft, QPoint(5, 2));
+}
+
 TEST_F(TrendGraphicTest, TheScalesAreShadedFromWhiteLessTwoTwoTwo)
 {
     control.updateGraphic();
