@@ -52,6 +52,12 @@ std::optional<TColor> ColorTable::find(std::string_view name) const
     return found->colour;
 }
 
+std::optional<TColor> ColorTable::findTypeColour(std::string_view classLabel) const
+{
+    const std::size_t slash = classLabel.find('/', 1);
+    return find(slash == std::string_view::npos ? classLabel : classLabel.substr(0, slash));
+}
+
 TColor ColorTable::fixedColor(std::string_view name) const
 {
     const std::optional<TColor> colour = find(name);

@@ -36,6 +36,9 @@ public:
     // other value leaves the table as it is (asserted in debug builds).
     void set(std::string_view name, TColor colour);
     std::optional<TColor> find(std::string_view name) const;
+    // The colour of a class label's basic type: the entry named by the label's
+    // text before a "/" that follows its first character (a subtype).
+    std::optional<TColor> findTypeColour(std::string_view classLabel) const;
     // The colour of an entry the table was built with as fixed.
     TColor fixedColor(std::string_view name) const;
 

@@ -155,10 +155,7 @@ private:
         if (d_.classification_ == nullptr || classId == 0) return signalColour_;
         const TBeatClass* beatClass = d_.classification_->getClass(classId);
         if (beatClass == nullptr) return signalColour_;
-        std::string label = beatClass->getLabel();
-        const std::size_t slash = label.find('/', 1);
-        if (slash != std::string::npos) label.resize(slash);
-        const std::optional<TColor> entry = d_.colors_.find(label);
+        const std::optional<TColor> entry = d_.colors_.findTypeColour(beatClass->getLabel());
         return entry ? displays::toQColor(*entry).rgb() : signalColour_;
     }
 

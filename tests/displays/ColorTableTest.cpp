@@ -35,6 +35,21 @@ TEST(ColorTableTest, MinusOneRemovesAClassEntryButRestoresADrawingEntry)
     EXPECT_EQ(colours.find("weaksignal"), 0x808080) << "names the control does not draw are kept";
 }
 
+TEST(ColorTableTest, AClassLabelTakesTheColourOfItsBasicTypeBeforeTheSubtype)
+{
+    ColorTable colours({});
+    colours.set("Ventricular", 0x800080);
+    const struct {
+        const char* label;
+        std::optional<TColor> colour;
+    } cases[] = {
+        {"Ventricular", 0x800080}, {"ventricular/aberrante", 0x800080}, {"Ventricular/", 0x800080},
+        {"Normal", std::nullopt},  {"/Ventricular", std::nullopt},      {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(colours.findTypeColour(c.label), c.colour) << c.label;
+}
+
 TEST(ColorTableTest, ColoursOutsideTwentyFourBitsAreRefused)
 {
 #ifdef NDEBUG
