@@ -336,7 +336,14 @@ void BeatGrid::drawShape(QPainter& painter, const Cell& cell, const VectorPropio
 
 void BeatGrid::drawCornerText(QPainter& painter, const Cell& cell, const QString& text) const
 {
-    const int width = QFontMetrics(painter.font()).horizontalAdvance(text);
+    // On the cell's own background, so that the top lane's trace never strikes it through.
+    const QFontMetrics metrics(painter.font());
+    const int width = metrics.horizontalAdvance(text);
+    const QRgb background = cell.index == selectedIndex() ? selectedFillColour
+                            : isMarked(cell.index)        ? markColour
+                                                          : QRgb(0xFFFFFF);
+    painter.fillRect(cell.x0 + cellWidth_ - width - 2, cell.y0 + 2, width, metrics.height(),
+                     QColor::fromRgb(background));
     drawTextAt(painter, cell.x0 + cellWidth_ - width - 2, cell.y0 + 2, text);
 }
 

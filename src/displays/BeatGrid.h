@@ -110,7 +110,7 @@ protected:
     void drawShape(QPainter& painter, const Cell& cell, const VectorPropio& values, int lane) const;
     // The signal's channels with their flag set, in order.
     std::vector<int> visibleLeads() const;
-    // A label at the cell's top right corner.
+    // A label at the cell's top right corner, over the traces.
     void drawCornerText(QPainter& painter, const Cell& cell, const QString& text) const;
 
     QSize pictureSizeFor(QSize controlSize) const override;
