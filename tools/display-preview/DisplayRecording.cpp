@@ -97,7 +97,7 @@ void writeBeats(Recording& recording, const SyntheticEcg& ecg)
             beat.setLeadValue(lead, TBeat::sWaveColumn, static_cast<double>(l.jPointSample) / rateHz);
             beat.setLeadValue(lead, TBeat::tWaveColumn, fiducial + 0.3);
         }
-        recording.beats->addBeat(beat);
+        recording.classes->getClass(codes[type])->addBeat(recording.beats->addBeat(beat));
     }
 }
 

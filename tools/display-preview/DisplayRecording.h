@@ -1,7 +1,7 @@
 #pragma once
 // A generator recording as a study keeps it, for looking at and timing the
 // display controls: its 13 leads in a signal file of 1000-Hz 12-bit counts,
-// its beats in a beat file, each beat in the class of its true type, and the
+// its beats in a beat file, each beat a member of the class of its true type, and the
 // pacemaker pulses and clipped stretches the caller asks for.
 
 #include <memory>

@@ -1,6 +1,8 @@
 // display-preview: shows a display control over a generator recording, so a
 // developer can look at it, and saves a screenshot of it on request.
 //
+//   display-preview --control classes|beats [--size WxH] [--cell 40..100] [--color Name=value]...
+//                   [--screenshot FILE.png]
 //   display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]
 //                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
 //                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
@@ -19,6 +21,7 @@
 
 #include "display-preview/DisplayRecording.h"
 #include "display-preview/LivePreview.h"
+#include "display-preview/GridPage.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
@@ -33,6 +36,7 @@ struct Arguments {
     double viewTime = 10;
     double mmPerMv = 10;
     double mmPerS = 25;
+    int cellSize = 50;
     bool annotations = true;
     std::vector<std::pair<std::string, int>> colours;
     std::optional<std::array<int, 4>> caliper;
@@ -43,7 +47,9 @@ struct Arguments {
 {
     std::fprintf(stderr,
                  "display-preview: %s\n"
-                 "usage: display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
+                 "usage: display-preview --control classes|beats [--size WxH] [--cell 40..100]\n"
+                 "       [--color Name=value]... [--screenshot FILE.png]\n"
+                 "       display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
                  "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n",
                  problem.c_str());
@@ -81,7 +87,9 @@ Arguments parse(int argc, char** argv)
         if (i + 1 >= argc) usage(option + " needs a value");
         const std::string value = argv[++i];
         if (option == "--control") {
-            if (value != "linear" && value != "monitor" && value != "trends") usage("unknown control '" + value + "'");
+            if (value != "linear" && value != "monitor" && value != "trends" && value != "classes" &&
+                value != "beats")
+                usage("unknown control '" + value + "'");
             a.control = value;
         } else if (option == "--size") {
             const std::vector<int> size = integers(option, value, 'x', 2);
@@ -89,6 +97,8 @@ Arguments parse(int argc, char** argv)
             a.height = size[1];
         } else if (option == "--mode") {
             a.mode = integers(option, value, ',', 1)[0];
+        } else if (option == "--cell") {
+            a.cellSize = integers(option, value, ',', 1)[0];
         } else if (option == "--view") {
             a.viewTime = number(option, value);
         } else if (option == "--mm-per-mv") {
@@ -180,7 +190,14 @@ int main(int argc, char** argv)
         for (const auto& [name, colour] : arguments.colours)
             display.setColorCode(name, colour);
         display.setSelectedBeatId(3);
-        display.show();
+        std::unique_ptr<QWidget> grids;
+        if (arguments.control != "linear") {
+            grids = gridpage::make(recording, {arguments.cellSize, arguments.control, arguments.colours});
+            grids->setWindowTitle(QString::fromStdString("display-preview: " + arguments.control));
+            grids->resize(arguments.width, arguments.height);
+        }
+        QWidget& shown = grids ? *grids : static_cast<QWidget&>(display);
+        shown.show();
 
         if (arguments.caliper) {
             const auto& c = *arguments.caliper;
@@ -188,7 +205,7 @@ int main(int argc, char** argv)
             sendMouse(display, QEvent::MouseButtonPress, {c[0], c[1]}, Qt::LeftButton);
             sendMouse(display, QEvent::MouseMove, {c[2], c[3]}, Qt::LeftButton);
         }
-        return showAndSave(display, arguments.screenshot);
+        return showAndSave(shown, arguments.screenshot);
     } catch (const Exception& e) {
         std::fprintf(stderr, "display-preview: %s\n", e.what());
         return 1;
