@@ -315,7 +315,7 @@ void BeatGrid::drawGridLines(QPainter& painter) const
     painter.drawLines(lines);
 }
 
-void BeatGrid::drawShape(QPainter& painter, const Cell& cell, const VectorPropio& values, int lane) const
+void BeatGrid::drawShape(QPainter& painter, const Cell& cell, const VectorPropio& values, int lane)
 {
     const int n = values.getCount();
     if (n == 0) return;
@@ -323,12 +323,18 @@ void BeatGrid::drawShape(QPainter& painter, const Cell& cell, const VectorPropio
     const int laneHeight = (getCellHeight() - 2 * margin) / getVisibleChannelCount();
     const int half = laneHeight / 2;
     const double top = laneHeight * lane + cell.y0 + margin;
+    if (static_cast<int>(columnOfPoint_.size()) != n || columnsWidth_ != drawingWidth) {
+        columnOfPoint_.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            columnOfPoint_[static_cast<std::size_t>(i)] = i * drawingWidth / n;
+        columnsWidth_ = drawingWidth;
+    }
     ColumnPolyline line;
     const double* v = values.getData();
     for (int i = 0; i < n; ++i) {
         const double value = std::isfinite(v[i]) ? v[i] : 0.0;
         const double y = std::clamp((1 - 2 * value) * half + top, -1e6, 1e6);
-        line.add(cell.x0 + margin + i * drawingWidth / n, static_cast<int>(y));
+        line.add(cell.x0 + margin + columnOfPoint_[static_cast<std::size_t>(i)], static_cast<int>(y));
     }
     const std::vector<QPoint>& points = line.finish();
     painter.drawPolyline(points.data(), static_cast<int>(points.size()));

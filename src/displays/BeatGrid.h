@@ -107,7 +107,7 @@ protected:
     };
     virtual void drawCell(QPainter& painter, const Cell& cell) = 0;
     // The lead's shape as a polyline across the cell, in its lane among the visible ones.
-    void drawShape(QPainter& painter, const Cell& cell, const VectorPropio& values, int lane) const;
+    void drawShape(QPainter& painter, const Cell& cell, const VectorPropio& values, int lane);
     // The signal's channels with their flag set, in order.
     std::vector<int> visibleLeads() const;
     // A label at the cell's top right corner, over the traces.
@@ -142,4 +142,7 @@ private:
     int selectedKey_ = -1;
     std::set<int> marked_;
     QScrollBar* scrollBar_;
+    // Each point's column within a cell, for the last shape length and cell width drawn.
+    std::vector<int> columnOfPoint_;
+    int columnsWidth_ = 0;
 };
