@@ -321,15 +321,7 @@ private:
         IPacemakerPulses* pulses = d_.pacemakerPulses_;
         if (!hasView() || pulses == nullptr || pulses->count() <= 0 || !pulses->isVisible()) return;
         const int count = pulses->count();
-        int lo = 0;
-        int hi = count - 1;
-        while (lo < hi - 1) {
-            const int mid = (lo + hi) / 2;
-            if (pulses->time(mid) > d_.startTime_)
-                hi = mid - 1;
-            else
-                lo = mid;
-        }
+        const int lo = firstPulseNear(*pulses, d_.startTime_);
         const int half = scale_.pixelsPer10mm / 2;
         QVector<QLine> marks;
         for (int i = std::max(lo, 0); i < count; ++i) {

@@ -3,6 +3,8 @@
 // owner implements it and keeps it alive while a control holds it; nobody
 // deletes it through this interface.
 
+#include <algorithm>
+
 class IPacemakerPulses {
 public:
     virtual int count() = 0;
@@ -16,3 +18,20 @@ public:
 protected:
     ~IPacemakerPulses() = default;
 };
+
+// Where a drawing starts looking for the pulses of a view that begins at
+// startTime: a pulse at or shortly before it (the marks are then skipped
+// until they reach the view).
+inline int firstPulseNear(IPacemakerPulses& pulses, double startTime)
+{
+    int lo = 0;
+    int hi = pulses.count() - 1;
+    while (lo < hi - 1) {
+        const int mid = (lo + hi) / 2;
+        if (pulses.time(mid) > startTime)
+            hi = mid - 1;
+        else
+            lo = mid;
+    }
+    return std::max(lo, 0);
+}
