@@ -1,0 +1,276 @@
+// The drawing of the full-disclosure page, layer by layer.
+
+#include <QDate>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/BeatClassification.h"
+#include "displays/ColouredStrokes.h"
+#include "displays/CompressedEcgDisplay.h"
+#include "platform/NumberFormat.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
+#include "signal/core/Channel.h"
+#include "signal/core/Signal.h"
+
+namespace {
+
+// A column no valid beat covers.
+constexpr QRgb noBeat = 0x01000000;
+constexpr QRgb silver = 0xFFC0C0C0;
+
+}  // namespace
+
+class TCompressedEcgDisplay::Drawing {
+public:
+    Drawing(const TCompressedEcgDisplay& display, QPainter& painter)
+        : d_(display),
+          p_(painter),
+          size_(display.pictureSizeFor(display.size())),
+          lineHeight_(display.lineHeight()),
+          signalColour_(colour("Signal"))
+    {
+        if (d_.signal_ == nullptr) return;
+        const int channels = std::min(d_.signal_->getChannelCount(), channelFlags);
+        for (int c = 0; c < channels; ++c)
+            if (d_.visibleChannels_[static_cast<std::size_t>(c)]) visible_.push_back(c);
+        if (!visible_.empty()) band_ = lineHeight_ / static_cast<int>(visible_.size());
+    }
+
+    void draw()
+    {
+        p_.fillRect(0, 0, width(), size_.height(), QColor::fromRgb(colour("Background")));
+        if (lineHeight_ >= 1) {
+            drawSelection();
+            drawSignal();
+            drawPacemaker();
+        }
+        drawTimeLabels();
+    }
+
+private:
+    QRgb colour(std::string_view name) const { return displays::toQColor(d_.colors_.fixedColor(name)).rgb(); }
+    int width() const { return size_.width(); }
+    bool hasTraces() const { return d_.signal_ != nullptr && !visible_.empty() && band_ > 0; }
+    double lineStart(int line) const { return d_.startTime_ + line * d_.lineLength_; }
+    int bandCentre(int line, std::size_t j) const
+    {
+        return line * lineHeight_ + band_ / 2 + static_cast<int>(j) * band_;
+    }
+
+    void drawSelection()
+    {
+        TBeat beat;
+        if (d_.beatList_ == nullptr || d_.selectedBeatId_ < 0 || !d_.beatList_->getBeat(d_.selectedBeatId_, beat))
+            return;
+        const Section s = d_.section2graphic(beat);
+        if (s.empty) return;
+        std::vector<QRect> rects;
+        if (s.wraps()) {
+            const int middle = (s.top + s.bottom) / 2;
+            rects.push_back(QRect(QPoint(s.left, s.top), QPoint(width() + 2, middle - 1)));
+            rects.push_back(QRect(QPoint(-3, middle), QPoint(s.right - 1, s.bottom - 1)));
+        } else {
+            rects.push_back(QRect(QPoint(s.left, s.top), QPoint(s.right - 1, s.bottom - 1)));
+        }
+        p_.setPen(QPen(QColor::fromRgb(colour("SignalSelect")), 2));
+        p_.setBrush(
+            QBrush(QColor::fromRgb(colour("BackSelect")), beat.isValid() ? Qt::SolidPattern : Qt::DiagCrossPattern));
+        for (const QRect& rect : rects)
+            p_.drawRect(rect);
+        p_.setBrush(Qt::NoBrush);
+        if (d_.hasFocus())
+            for (const QRect& rect : rects)
+                drawFocusFrame(p_, rect, d_.palette());
+    }
+
+    // Each line's column colours: the class colour of the valid beat there, or noBeat.
+    void computeBeatColours()
+    {
+        const int lines = d_.lineCount_;
+        beatColours_.assign(static_cast<std::size_t>(lines) * static_cast<std::size_t>(width()), noBeat);
+        const double pageEnd = d_.startTime_ + d_.pageTime();
+        TBeat beat;
+        if (!d_.beatList_->findBeatAt(d_.startTime_, beat) && !d_.beatList_->findNextBeat(d_.startTime_, beat)) return;
+        for (int guard = 0; beat.getTime() < pageEnd && guard <= d_.beatList_->getCount(); ++guard) {
+            if (beat.isValid()) colourSection(d_.section2graphic(beat), classColour(beat.getClassId()));
+            if (!d_.beatList_->getNextBeat(beat.getId(), beat)) return;
+        }
+    }
+
+    void colourSection(const Section& s, QRgb beatColour)
+    {
+        if (s.empty) return;
+        const auto fill = [&](int line, int from, int to) {
+            if (line < 0 || line >= d_.lineCount_) return;
+            QRgb* row = beatColours_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width());
+            std::fill(row + std::clamp(from, 0, width()), row + std::clamp(to, 0, width()), beatColour);
+        };
+        if (s.wraps()) {
+            fill(s.top / lineHeight_, s.left, width());
+            fill((s.top + s.bottom) / 2 / lineHeight_, 0, s.right);
+        } else {
+            fill(s.top / lineHeight_, s.left, s.right);
+        }
+    }
+
+    QRgb classColour(int classId) const
+    {
+        if (d_.classification_ == nullptr || classId == 0) return signalColour_;
+        const TBeatClass* beatClass = d_.classification_->getClass(classId);
+        if (beatClass == nullptr) return signalColour_;
+        const std::optional<TColor> entry = d_.colors_.findTypeColour(beatClass->getLabel());
+        return entry ? displays::toQColor(*entry).rgb() : signalColour_;
+    }
+
+    QRgb columnColour(int line, int column, QRgb withoutBeat) const
+    {
+        if (d_.beatList_ == nullptr) return signalColour_;
+        const QRgb c = beatColours_[static_cast<std::size_t>(line) * static_cast<std::size_t>(width()) +
+                                    static_cast<std::size_t>(std::clamp(column, 0, width() - 1))];
+        return c == noBeat ? withoutBeat : c;
+    }
+
+    int y(int baseline, std::int64_t value, std::int64_t scale) const
+    {
+        const std::int64_t offset = (value * scale) >> (d_.signal_->getBits() + 8);
+        return static_cast<int>(std::clamp<std::int64_t>(baseline - offset, -1000000, 1000000));
+    }
+
+    void drawSignal()
+    {
+        if (!hasTraces() || width() <= 0) return;
+        if (d_.beatList_ != nullptr) computeBeatColours();
+        const int first = d_.signal_->timeToSample(d_.startTime_);
+        const int n = d_.signal_->timeToSample(d_.lineLength_);
+        if (n <= 0) return;
+        const int samples = d_.signal_->getSampleCount();
+        for (int line = 0; line < d_.lineCount_; ++line) {
+            const std::int64_t lineFirst = first + static_cast<std::int64_t>(line) * n;
+            if (lineFirst >= samples) break;
+            for (std::size_t j = 0; j < visible_.size(); ++j) {
+                const int channel = visible_[j];
+                const auto scale =
+                    static_cast<std::int64_t>(band_ * 256.0 * d_.channelHeights_[static_cast<std::size_t>(channel)]);
+                const int base = bandCentre(line, j);
+                if (n >= width())
+                    drawEnvelope(line, channel, static_cast<int>(lineFirst), n, base, scale);
+                else
+                    drawSamples(line, channel, static_cast<int>(lineFirst), n, base, scale);
+            }
+        }
+        strokes_.drawAndClear(p_);
+    }
+
+    void drawEnvelope(int line, int channel, int lineFirst, int n, int base, std::int64_t scale)
+    {
+        mins_.assign(static_cast<std::size_t>(width()), 0);
+        maxs_.assign(static_cast<std::size_t>(width()), 0);
+        d_.signal_->getChannel(channel)->getMinMaxCircular(lineFirst, n, mins_.data(), maxs_.data(), 0, width(), false);
+        std::int64_t sum = 0;
+        for (int c = 0; c < width(); ++c)
+            sum +=
+                (static_cast<std::int64_t>(mins_[static_cast<std::size_t>(c)]) + maxs_[static_cast<std::size_t>(c)]) >>
+                1;
+        const std::int64_t centre = sum / width();
+        const QRgb weak = colour("WeakSignal");
+        for (int c = 0; c < width(); ++c)
+            strokes_.column(columnColour(line, c, weak), c, y(base, mins_[static_cast<std::size_t>(c)] - centre, scale),
+                            y(base, maxs_[static_cast<std::size_t>(c)] - centre, scale));
+    }
+
+    void drawSamples(int line, int channel, int lineFirst, int n, int base, std::int64_t scale)
+    {
+        values_.resize(static_cast<std::size_t>(n) + 1);
+        d_.signal_->getChannel(channel)->getSamples(lineFirst, n + 1, values_.data());
+        const auto sample = [&](int k) {
+            const double v = values_[static_cast<std::size_t>(k)];
+            return std::isfinite(v) ? static_cast<std::int64_t>(std::clamp(v, -2e9, 2e9)) : std::int64_t{0};
+        };
+        std::int64_t sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += sample(k);
+        const std::int64_t centre = sum / n;
+        const double step = static_cast<double>(width()) / n;
+        double x = 0;
+        int lastY = y(base, sample(0) - centre, scale);
+        for (int k = 0; k < n; ++k) {
+            const int x0 = static_cast<int>(x);
+            x += step;
+            const int nextY = y(base, sample(k + 1) - centre, scale);
+            strokes_.line(columnColour(line, x0, silver), x0, lastY, static_cast<int>(x), nextY);
+            lastY = nextY;
+        }
+    }
+
+    void drawPacemaker()
+    {
+        IPacemakerPulses* pulses = d_.pacemakerPulses_;
+        if (!hasTraces() || pulses == nullptr || pulses->count() <= 0 || !pulses->isVisible()) return;
+        const int count = pulses->count();
+        int i = firstPulseNear(*pulses, d_.startTime_);
+        QVector<QLine> marks;
+        const int quarter = band_ >> 2;
+        for (int line = 0; line < d_.lineCount_; ++line) {
+            const double s = lineStart(line);
+            for (; i < count && pulses->time(i) <= s + d_.lineLength_; ++i) {
+                const double t = pulses->time(i);
+                if (t < s) continue;
+                const int x = static_cast<int>(width() * (t - s) / d_.lineLength_);
+                for (std::size_t j = 0; j < visible_.size(); ++j) {
+                    const int centre = bandCentre(line, j);
+                    marks.append(QLine(x, centre - quarter, x, centre + quarter));
+                }
+            }
+        }
+        p_.setPen(QPen(QColor(0x80, 0, 0), 2, Qt::SolidLine, Qt::FlatCap));
+        p_.drawLines(marks);
+    }
+
+    void drawTimeLabels()
+    {
+        QFont bold = p_.font();
+        bold.setBold(true);
+        p_.setFont(bold);
+        p_.setPen(QColor::fromRgb(colour("TimeLabel")));
+        p_.setBrush(Qt::NoBrush);
+        const TDateTime start = d_.signalStart_;
+        if (start > 0) {
+            const CalendarDate date = calendarDate(start + d_.startTime_ / 86400);
+            drawTextAt(p_, 70, 0, QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
+        }
+        // To the millisecond: a clock time kept in days does not hold its seconds exactly.
+        const double h = std::round(((start - std::floor(start)) * 86400 + d_.startTime_) * 1000) / 1000;
+        for (int line = 0; line < d_.lineCount_; ++line) {
+            const auto s = static_cast<std::int64_t>(std::floor(h + line * d_.lineLength_));
+            const std::string text =
+                numberformat::formatPrintf(".", "%2.2i:%2.2i:%2.2i", static_cast<int>(s / 3600 % 24),
+                                           static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+            drawTextAt(p_, 5, line * lineHeight_, QString::fromStdString(text));
+        }
+    }
+
+    const TCompressedEcgDisplay& d_;
+    QPainter& p_;
+    QSize size_;
+    int lineHeight_;
+    QRgb signalColour_;
+    std::vector<int> visible_;
+    int band_ = 0;
+    std::vector<QRgb> beatColours_;
+    std::vector<int> mins_, maxs_;
+    std::vector<double> values_;
+    ColouredStrokes strokes_;
+};
+
+void TCompressedEcgDisplay::draw(QPainter& painter)
+{
+    Drawing(*this, painter).draw();
+}
