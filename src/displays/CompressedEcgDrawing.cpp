@@ -241,6 +241,9 @@ private:
         p_.setFont(bold);
         p_.setPen(QColor::fromRgb(colour("TimeLabel")));
         p_.setBrush(Qt::NoBrush);
+        // On the background colour, so that the first band's trace never strikes a time through.
+        p_.setBackground(QColor::fromRgb(colour("Background")));
+        p_.setBackgroundMode(Qt::OpaqueMode);
         const TDateTime start = d_.signalStart_;
         if (start > 0) {
             const CalendarDate date = calendarDate(start + d_.startTime_ / 86400);
