@@ -3,11 +3,14 @@
 //
 //   display-preview --control classes|beats [--size WxH] [--cell 40..100] [--color Name=value]...
 //                   [--screenshot FILE.png]
+//   display-preview --control compressed [--size WxH] [--lines N] [--line-length SECONDS] [--leads N]
+//                   [--color Name=value]... [--screenshot FILE.png]
 //   display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]
 //                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
 //                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include "display-preview/DisplayRecording.h"
 #include "display-preview/LivePreview.h"
 #include "display-preview/GridPage.h"
+#include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
@@ -37,6 +41,9 @@ struct Arguments {
     double mmPerMv = 10;
     double mmPerS = 25;
     int cellSize = 50;
+    int lines = 10;
+    double lineLength = 10;
+    int leads = 13;
     bool annotations = true;
     std::vector<std::pair<std::string, int>> colours;
     std::optional<std::array<int, 4>> caliper;
@@ -49,6 +56,8 @@ struct Arguments {
                  "display-preview: %s\n"
                  "usage: display-preview --control classes|beats [--size WxH] [--cell 40..100]\n"
                  "       [--color Name=value]... [--screenshot FILE.png]\n"
+                 "       display-preview --control compressed [--size WxH] [--lines N] [--line-length SECONDS]\n"
+                 "       [--leads N] [--color Name=value]... [--screenshot FILE.png]\n"
                  "       display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
                  "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n",
@@ -88,7 +97,7 @@ Arguments parse(int argc, char** argv)
         const std::string value = argv[++i];
         if (option == "--control") {
             if (value != "linear" && value != "monitor" && value != "trends" && value != "classes" &&
-                value != "beats")
+                value != "beats" && value != "compressed")
                 usage("unknown control '" + value + "'");
             a.control = value;
         } else if (option == "--size") {
@@ -99,6 +108,12 @@ Arguments parse(int argc, char** argv)
             a.mode = integers(option, value, ',', 1)[0];
         } else if (option == "--cell") {
             a.cellSize = integers(option, value, ',', 1)[0];
+        } else if (option == "--lines") {
+            a.lines = integers(option, value, ',', 1)[0];
+        } else if (option == "--line-length") {
+            a.lineLength = number(option, value);
+        } else if (option == "--leads") {
+            a.leads = integers(option, value, ',', 1)[0];
         } else if (option == "--view") {
             a.viewTime = number(option, value);
         } else if (option == "--mm-per-mv") {
@@ -190,15 +205,38 @@ int main(int argc, char** argv)
         for (const auto& [name, colour] : arguments.colours)
             display.setColorCode(name, colour);
         display.setSelectedBeatId(3);
+        TCompressedEcgDisplay compressed;
+        if (arguments.control == "compressed") {
+            compressed.setWindowTitle("display-preview: compressed");
+            compressed.resize(arguments.width, arguments.height);
+            compressed.setSignal(recording.signal.get());
+            compressed.setBeatList(recording.beats.get());
+            compressed.setBeatClassification(recording.classes.get());
+            compressed.setPacemakerPulses(&pulses);
+            compressed.setSignalStart(46097 + (10 * 3600 + 20 * 60 + 37) / 86400.0);  // 16 March 2026, 10:20:37
+            compressed.setMode(1);
+            compressed.setLineCount(arguments.lines);
+            compressed.setLineLength(arguments.lineLength);
+            for (int lead = arguments.leads; lead < TCompressedEcgDisplay::channelFlags; ++lead)
+                compressed.setVisibleChannel(lead, false);
+            for (const auto& [name, colour] : arguments.colours)
+                compressed.setColorCode(name, colour);
+        }
         std::unique_ptr<QWidget> grids;
-        if (arguments.control != "linear") {
+        if (arguments.control == "classes" || arguments.control == "beats") {
             grids = gridpage::make(recording, {arguments.cellSize, arguments.control, arguments.colours});
             grids->setWindowTitle(QString::fromStdString("display-preview: " + arguments.control));
             grids->resize(arguments.width, arguments.height);
         }
-        QWidget& shown = grids ? *grids : static_cast<QWidget&>(display);
+        QWidget& shown = grids                               ? *grids
+                         : arguments.control == "compressed" ? static_cast<QWidget&>(compressed)
+                                                             : static_cast<QWidget&>(display);
         shown.show();
 
+        if (arguments.control == "compressed") {  // selects the first beat
+            QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(&compressed, &home);
+        }
         if (arguments.caliper) {
             const auto& c = *arguments.caliper;
             display.setMode(0);
