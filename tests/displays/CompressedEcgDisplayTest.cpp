@@ -274,4 +274,73 @@ TEST_F(CompressedEcgDisplayTest, LinesWithoutRoomForATraceShowOnlyTheBackgroundA
     EXPECT_EQ(display.selectedBeatId(), -1);
 }
 
+TEST_F(CompressedEcgDisplayTest, KeysInBeatModeMoveTheSelectionByBeatLineAndPage)
+{
+    attach(600);
+    for (int k = 0; k < 600; ++k)
+        addBeat(k + 0.5, 0.4, 0, k != 1);  // beat k at k + 0.5 s; beat 1 not valid
+    display.setBeatList(beats.get());
+    display.setMode(1);
+    QSignalSpy spy(&display, &TCompressedEcgDisplay::selectBeat);
+    const struct {
+        Qt::Key key;
+        int selected;
+        double start;
+    } steps[] = {
+        {Qt::Key_Home, 0, 0},    {Qt::Key_Right, 2, 0},  {Qt::Key_Left, 0, 0},         {Qt::Key_Right, 2, 0},
+        {Qt::Key_Down, 12, 0},   {Qt::Key_Up, 2, 0},     {Qt::Key_PageDown, 199, 100}, {Qt::Key_PageUp, 0, 0},
+        {Qt::Key_End, 599, 500}, {Qt::Key_Up, 589, 500}, {Qt::Key_Home, 0, 0},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        spy.clear();
+        QTest::keyClick(&display, s.key);
+        EXPECT_EQ(display.selectedBeatId(), s.selected) << "step " << step;
+        EXPECT_EQ(display.startTime(), s.start) << "step " << step;
+        EXPECT_EQ(spy.count(), 1) << "step " << step;
+        ++step;
+    }
+    QTest::keyClick(&display, Qt::Key_Left);
+    EXPECT_EQ(display.selectedBeatId(), 0) << "no beat before the first";
+
+    display.setMode(0);
+    spy.clear();
+    QTest::keyClick(&display, Qt::Key_Right);
+    QTest::keyClick(&display, Qt::Key_PageDown);
+    EXPECT_EQ(spy.count(), 0) << "outside beat mode the keys only scroll";
+    EXPECT_EQ(display.startTime(), 100);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&display, &wheel);
+    EXPECT_EQ(display.startTime(), 110) << "the wheel moves one line";
+}
+
+TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithSilverBetweenBeats)
+{
+    attach(600, 50);  // 500 samples on 1000 columns
+    display.setChannelHeight(0, 2.0);
+    EXPECT_EQ(pixel(500, 20), 0x000000u) << "without a beat list every segment takes the signal colour";
+    addBeat(2.0, 0.5);
+    display.setBeatList(beats.get());
+    EXPECT_EQ(pixel(220, 20), 0x000000u);
+    EXPECT_EQ(pixel(500, 20), 0xC0C0C0u);
+}
+
+TEST_F(CompressedEcgDisplayTest, LargeSamplesAtALargeHeightAreScaledWithoutWrapping)
+{
+    display.setBeatList(nullptr);
+    signal = makeSignal(1, 100, 10, [](int, int k) { return k >= 400 && k < 500 ? 30000 : 0; });
+    signal->setBits(16);
+    display.setSignal(signal.get());
+    display.setChannelHeight(0, 9.9);
+    display.setChannelHeight(16, 1.0);
+    EXPECT_EQ(display.getChannelHeight(0), 9.9);
+    EXPECT_EQ(display.getChannelHeight(16), 0.0);
+    display.setChannelHeight(0, NAN);
+    EXPECT_EQ(display.getChannelHeight(0), 9.9);
+    display.updateGraphic();
+    EXPECT_GT(count({397, 1, 6, 2}, 0x000000), 0) << "the step up runs off the top of its line";
+    EXPECT_EQ(count({380, 60, 140, 300}, 0x000000), 0) << "and never wraps into the lines below";
+}
+
 }  // namespace
