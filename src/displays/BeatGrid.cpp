@@ -41,13 +41,6 @@ bool isNavigationKey(int key)
     }
 }
 
-bool isChannelIndex(int channel)
-{
-    const bool inside = channel >= 0 && channel < BeatGrid::channelFlags;
-    assert(inside);
-    return inside;
-}
-
 // A polyline with each pixel column reduced to its first, lowest, highest and
 // last point, in the order they came: it sets the same pixels as the whole
 // line at a fraction of the points.
@@ -125,12 +118,12 @@ void BeatGrid::setCellSize(int width)
 
 bool BeatGrid::getVisibleChannel(int channel) const
 {
-    return isChannelIndex(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
+    return isChannelFlag(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
 }
 
 void BeatGrid::setVisibleChannel(int channel, bool visible)
 {
-    if (!isChannelIndex(channel) || visibleChannels_[static_cast<std::size_t>(channel)] == visible) return;
+    if (!isChannelFlag(channel) || visibleChannels_[static_cast<std::size_t>(channel)] == visible) return;
     visibleChannels_[static_cast<std::size_t>(channel)] = visible;
     changed();
 }

@@ -32,7 +32,6 @@ class BeatGrid : public DisplayControl {
     Q_OBJECT
 
 public:
-    static constexpr int channelFlags = 16;
     static constexpr int scrollBarWidth = 20;
     static constexpr int minCellSize = 40;
     static constexpr int maxCellSize = 100;

@@ -14,17 +14,6 @@
 #include "signal/beats/BeatList.h"
 #include "signal/core/Signal.h"
 
-namespace {
-
-bool isChannelIndex(int channel)
-{
-    const bool inside = channel >= 0 && channel < TCompressedEcgDisplay::channelFlags;
-    assert(inside);
-    return inside;
-}
-
-}  // namespace
-
 TCompressedEcgDisplay::TCompressedEcgDisplay(QWidget* parent)
     : DisplayControl(parent),
       scrollBar_(new QScrollBar(Qt::Vertical, this)),
@@ -110,12 +99,12 @@ int TCompressedEcgDisplay::scrollMaximum() const
 
 bool TCompressedEcgDisplay::getVisibleChannel(int channel) const
 {
-    return isChannelIndex(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
+    return isChannelFlag(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
 }
 
 void TCompressedEcgDisplay::setVisibleChannel(int channel, bool visible)
 {
-    if (!isChannelIndex(channel)) return;
+    if (!isChannelFlag(channel)) return;
     visibleChannels_[static_cast<std::size_t>(channel)] = visible;
     changed();
 }
@@ -129,12 +118,12 @@ int TCompressedEcgDisplay::getVisibleChannelCount() const
 
 double TCompressedEcgDisplay::getChannelHeight(int channel) const
 {
-    return isChannelIndex(channel) ? channelHeights_[static_cast<std::size_t>(channel)] : 0.0;
+    return isChannelFlag(channel) ? channelHeights_[static_cast<std::size_t>(channel)] : 0.0;
 }
 
 void TCompressedEcgDisplay::setChannelHeight(int channel, double height)
 {
-    if (!isChannelIndex(channel) || !std::isfinite(height)) return;
+    if (!isChannelFlag(channel) || !std::isfinite(height)) return;
     channelHeights_[static_cast<std::size_t>(channel)] = height;
 }
 

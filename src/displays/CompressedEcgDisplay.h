@@ -31,7 +31,6 @@ class TCompressedEcgDisplay : public DisplayControl {
 public:
     using IPacemakerPulses = ::IPacemakerPulses;
 
-    static constexpr int channelFlags = 16;
     static constexpr int scrollBarWidth = 20;
     static constexpr double minLineLength = 10.0;
 

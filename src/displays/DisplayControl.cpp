@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QWheelEvent>
 
+#include <cassert>
+
 DisplayControl::DisplayControl(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -77,4 +79,11 @@ void DisplayControl::drawFocusFrame(QPainter& painter, const QRect& rect, const 
         painter.drawLine(r.topRight(), r.bottomRight());
     }
     painter.restore();
+}
+
+bool DisplayControl::isChannelFlag(int channel)
+{
+    const bool inside = channel >= 0 && channel < channelFlags;
+    assert(inside);
+    return inside;
 }

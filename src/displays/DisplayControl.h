@@ -18,6 +18,8 @@ class QWheelEvent;
 
 class DisplayControl : public QWidget {
 public:
+    static constexpr int channelFlags = 16;
+
     explicit DisplayControl(QWidget* parent = nullptr);
 
     const QImage& picture() const { return picture_; }
@@ -31,6 +33,8 @@ public:
     // Bold texts in a colour on the paper's colour, so a trace running under
     // a text never hides it.
     static void setPaperLabelStyle(QPainter& painter, const QColor& text, const QColor& paper);
+    // Whether a channel index has one of the 16 channel flags (asserted in debug builds).
+    static bool isChannelFlag(int channel);
     // The three-pixel raised frame just inside the rectangle.
     static void drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette);
 
