@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "OffscreenBenchmarks.h"
 #include "display-preview/DisplayRecording.h"
 #include "displays/LinearEcgDisplay.h"
 
@@ -130,8 +129,3 @@ void firstPageOfAColdFile(benchmark::State& state)
 BENCHMARK(firstPageOfAColdFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return runOffscreenBenchmarks(argc, argv);
-}

@@ -17,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-#include "OffscreenBenchmarks.h"
 #include "display-preview/DisplayRecording.h"
 #include "displays/MinMaxTrendGraphic.h"
 #include "displays/SignalMonitorDisplay.h"
@@ -254,8 +253,3 @@ void bloodPressureRedraw(benchmark::State& state)
 BENCHMARK(bloodPressureRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return runOffscreenBenchmarks(argc, argv);
-}

@@ -1,12 +1,10 @@
-#pragma once
-// The display benchmarks' main: Qt on its offscreen platform, then every
-// benchmark the command line selects.
+// The display benchmarks' main: the controls draw on Qt's offscreen platform.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
-inline int runOffscreenBenchmarks(int argc, char** argv)
+int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
