@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "GridFixture.h"
-#include "support/RecordingPaintDevice.h"
+#include "RecordedTexts.h"
 
 namespace {
 
@@ -33,15 +33,10 @@ protected:
         return codes;
     }
 
-    QPoint cellPoint(int index) const { return {(index % 3) * 50 + 3, (index / 3 - display.firstRow()) * 100 + 50}; }
-    QRgb cellColour(int index) const
-    {
-        const QPoint p = cellPoint(index);
-        return pixelOf(display.picture(), p.x(), p.y());
-    }
+    QRgb cellColour(int index) const { return GridFixture::cellColour(display, index); }
     void click(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::mouseClick(&display, Qt::LeftButton, modifiers, cellPoint(index));
+        GridFixture::click(display, index, modifiers);
     }
 
     TBeatClassDisplay display;
@@ -233,13 +228,10 @@ TEST_F(BeatClassDisplayTest, EachCellWritesItsBeatCountAtItsTopRightInGrey)
 {
     addClasses({12, 3});
     display.setBeatClassification(classes.get());
-    RecordingPaintDevice device(display.picture().size());
-    QPainter painter(&device);
-    painter.setFont(display.font());
-    display.draw(painter);
+    const auto device = recordTexts(display);
     const QFontMetrics metrics(display.font());
     for (const auto& [text, x0] : {std::pair{QString("12"), 0}, std::pair{QString("3"), 50}}) {
-        const RecordedText* found = device.find(text);
+        const RecordedText* found = device->find(text);
         ASSERT_NE(found, nullptr) << text.toStdString();
         EXPECT_EQ(found->topLeft, QPoint(x0 + 50 - metrics.horizontalAdvance(text) - 2, 2));
         EXPECT_EQ(found->pen.rgb() & 0xFFFFFF, 0x808080u);
@@ -278,7 +270,7 @@ TEST_F(BeatClassDisplayTest, ADoubleClickClearsTheMarksBeforeItIsAnnounced)
     int marksWhenAnnounced = -1;
     QObject::connect(&display, &BeatGrid::dblClick,
                      [&](BeatGrid* sender) { marksWhenAnnounced = sender->getMultipleSelectionCount(); });
-    QTest::mouseDClick(&display, Qt::LeftButton, {}, cellPoint(0));
+    QTest::mouseDClick(&display, Qt::LeftButton, {}, cellPoint(display, 0));
     EXPECT_EQ(marksWhenAnnounced, 0);
 }
 

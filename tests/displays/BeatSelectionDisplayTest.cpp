@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "GridFixture.h"
-#include "support/RecordingPaintDevice.h"
+#include "RecordedTexts.h"
 
 namespace {
 
@@ -28,23 +28,10 @@ protected:
         display.setBeatClassification(classes.get());
     }
 
-    QPoint cellPoint(int index) const { return {(index % 3) * 50 + 3, (index / 3 - display.firstRow()) * 100 + 50}; }
-    QRgb cellColour(int index) const
-    {
-        const QPoint p = cellPoint(index);
-        return pixelOf(display.picture(), p.x(), p.y());
-    }
+    QRgb cellColour(int index) const { return GridFixture::cellColour(display, index); }
     void click(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::mouseClick(&display, Qt::LeftButton, modifiers, cellPoint(index));
-    }
-    std::unique_ptr<RecordingPaintDevice> texts()
-    {
-        auto device = std::make_unique<RecordingPaintDevice>(display.picture().size());
-        QPainter painter(device.get());
-        painter.setFont(display.font());
-        display.draw(painter);
-        return device;
+        GridFixture::click(display, index, modifiers);
     }
 
     TBeatSelectionDisplay display;
@@ -98,7 +85,7 @@ TEST_F(BeatSelectionDisplayTest, EachCellWritesTheBeatsRRWhereTheLabelFits)
     for (const auto& [locale, text] :
          {std::pair{QLocale::c(), QString("RR=0.62")}, std::pair{QLocale(QLocale::Spanish), QString("RR=0,62")}}) {
         QLocale::setDefault(locale);
-        const auto device = texts();
+        const auto device = recordTexts(display);
         const RecordedText* found = device->find(text);
         ASSERT_NE(found, nullptr) << text.toStdString();
         EXPECT_EQ(found->topLeft, QPoint(100 - metrics.horizontalAdvance(text) - 2, 2));
@@ -114,7 +101,7 @@ TEST_F(BeatSelectionDisplayTest, EachCellWritesTheBeatsRRWhereTheLabelFits)
     display.setFont(large);
     display.setCellSize(40);
     ASSERT_GE(QFontMetrics(large).horizontalAdvance("RR=0.00"), 40);
-    EXPECT_TRUE(texts()->texts().empty()) << "no label where RR=0.00 does not fit";
+    EXPECT_TRUE(recordTexts(display)->texts().empty()) << "no label where RR=0.00 does not fit";
 }
 
 TEST_F(BeatSelectionDisplayTest, DiscardedBeatsAreSilverUnclassifiedOnesBlackAndAClassTakesItsTypeColour)

@@ -6,10 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "RecordedTexts.h"
 #include "StripFixture.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
-#include "support/RecordingPaintDevice.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -70,14 +70,6 @@ protected:
             for (int x = area.left(); x <= area.right(); ++x)
                 n += pixel(x, y) == colour;
         return n;
-    }
-    std::unique_ptr<RecordingPaintDevice> texts()
-    {
-        auto device = std::make_unique<RecordingPaintDevice>(display.picture().size());
-        QPainter painter(device.get());
-        painter.setFont(display.font());
-        display.draw(painter);
-        return device;
     }
 
     TCompressedEcgDisplay display;
@@ -214,7 +206,7 @@ TEST_F(CompressedEcgDisplayTest, EveryLineIsLabelledWithItsOwnStartAndTheDateSit
 {
     attach(3600);
     display.setSignalStart(46097 + (10 * 3600 + 20 * 60 + 37) / 86400.0);  // 16 March 2026, 10:20:37
-    auto device = texts();
+    auto device = recordTexts(display);
     for (const auto& [text, row] : {std::pair{"10:20:37", 0}, std::pair{"10:20:47", 40}, std::pair{"10:22:07", 360}}) {
         const RecordedText* found = device->find(text);
         ASSERT_NE(found, nullptr) << text;
@@ -229,7 +221,7 @@ TEST_F(CompressedEcgDisplayTest, EveryLineIsLabelledWithItsOwnStartAndTheDateSit
     display.setSignalStart(0);
     display.setLineLength(15);
     display.setStartTime(15);
-    device = texts();
+    device = recordTexts(display);
     for (const char* text : {"00:00:15", "00:00:30", "00:02:30"})
         EXPECT_NE(device->find(text), nullptr) << text;
     EXPECT_EQ(device->find("00:00:20"), nullptr);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "StripFixture.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
+#include "displays/BeatGrid.h"
 #include "support/TempFolder.h"
 
 class GridFixture : public ::testing::Test {
@@ -55,6 +57,21 @@ protected:
             beatClass->addBeat(addBeat());
         if (basicType >= 0) beatClass->setLabel(basicType, subtype);
         return beatClass;
+    }
+
+    // A point inside a cell of a grid of 50 × 100 cells in three columns, clear of its traces.
+    static QPoint cellPoint(const BeatGrid& grid, int index)
+    {
+        return {(index % 3) * 50 + 3, (index / 3 - grid.firstRow()) * 100 + 50};
+    }
+    static QRgb cellColour(const BeatGrid& grid, int index)
+    {
+        const QPoint p = cellPoint(grid, index);
+        return pixelOf(grid.picture(), p.x(), p.y());
+    }
+    static void click(BeatGrid& grid, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(&grid, Qt::LeftButton, modifiers, cellPoint(grid, index));
     }
 
     static QRgb pixelOf(const QImage& picture, int x, int y) { return picture.pixel(x, y) & 0xFFFFFF; }
