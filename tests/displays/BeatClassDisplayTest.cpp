@@ -160,6 +160,26 @@ TEST_F(BeatClassDisplayTest, KeysMoveTheSelectionAndScrollTheRowsInView)
     }
 }
 
+TEST_F(BeatClassDisplayTest, ShowSelectionAndTheWheelScrollByWholeRows)
+{
+    std::vector<int> c = addClasses({20, 19, 18, 17, 16, 15, 14, 13, 12, 11});  // four rows, two in view
+    display.setBeatClassification(classes.get());
+    display.setSelectedClassId(c[9]);
+    EXPECT_EQ(display.firstRow(), 0) << "choosing a class does not scroll";
+    display.showSelection();
+    EXPECT_EQ(display.firstRow(), 2) << "the last rows fill the view";
+    sendWheel(display, {0, 120});
+    EXPECT_EQ(display.firstRow(), 1);
+    sendWheel(display, {0, 120});
+    sendWheel(display, {0, 120});
+    EXPECT_EQ(display.firstRow(), 0);
+    sendWheel(display, {0, -240});
+    EXPECT_EQ(display.firstRow(), 2);
+    sendWheel(display, {0, -120});
+    EXPECT_EQ(display.firstRow(), 2) << "no row past the last";
+    EXPECT_EQ(display.selectedClassId(), c[9]) << "scrolling leaves the selection";
+}
+
 TEST_F(BeatClassDisplayTest, TheSelectedCellIsFilledAndCtrlAndShiftClicksMarkCells)
 {
     const std::vector<int> c = addClasses({8, 7, 6, 5, 4, 3});
