@@ -270,7 +270,7 @@ private:
     std::vector<QRgb> beatColours_;
     std::vector<int> mins_, maxs_;
     std::vector<double> values_;
-    ColouredStrokes strokes_;
+    displays::ColouredStrokes strokes_;
 };
 
 void TCompressedEcgDisplay::draw(QPainter& painter)

@@ -38,7 +38,7 @@ class CompressedEcgDisplayTest : public ::testing::Test {
 protected:
     CompressedEcgDisplayTest()
     {
-        installTypeLabels();
+        displayrecording::installTypeLabels();
         display.resize(1000 + TCompressedEcgDisplay::scrollBarWidth, 400);
         display.show();
     }

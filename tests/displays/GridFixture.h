@@ -25,7 +25,7 @@ protected:
         : signal(makeSignal(2, rateHz, seconds, [](int, int k) { return k % rateHz < 25 ? 1000 : 0; })),
           beats(std::make_unique<MemoryBeatList>(signal.get()))
     {
-        installTypeLabels();
+        displayrecording::installTypeLabels();
         classes = makeClassification("classes");
     }
 
