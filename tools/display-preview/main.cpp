@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "display-preview/DisplayRecording.h"
-#include "display-preview/LivePreview.h"
 #include "display-preview/GridPage.h"
+#include "display-preview/LivePreview.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
