@@ -1,0 +1,491 @@
+// The stress-test manager through the real driver thread, a scripted source
+// and the test's thread as the main thread: the blocks, hence the results,
+// are the same on every run, and a hold stops the recording at an exact
+// sample for the test to act.
+
+#include "session/ErgoManager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ecgsynth/EcgSynthesizer.h"
+#include "platform/Exception.h"
+#include "session/SessionFakes.h"
+#include "signal/TraceInTempFolder.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
+#include "signal/files/RawFileSignal.h"
+#include "signal/filters/IntegralDownsamplerStreamFilter.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "study/MockErgoDatabase.h"
+#include "support/ScriptedSource.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::_;
+using ::testing::HasSubstr;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ::testing::StrEq;
+
+constexpr int kLeads = TErgoManager::kLeadCount;
+constexpr int kRateHz = 1000;
+constexpr int kStep = 173;  // samples the source serves at a time: blocks that never line up with a second
+constexpr int kRecordingSamples = 100 * kRateHz;
+// The driver polls again at once after a hold, when the test lets it go on.
+constexpr ErgoDriverTiming kShortPoll{1ms};
+constexpr const char* kStartTime = "20261212093000";
+constexpr const char* kWriteErrorPrefix = "Error al grabar el estudio: ";
+
+// 100 s at 90 bpm with some noise, 13 leads.
+const ScriptedSource::Recording& recording()
+{
+    static const ScriptedSource::Recording leads = [] {
+        ecgsynth::SynthOptions options;
+        options.seed = 19;
+        options.course = ecgsynth::RateCourse::constant(90, kRecordingSamples / double(kRateHz));
+        options.muscle = {5, 10};
+        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
+    }();
+    return leads;
+}
+
+int threadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The text of the Exception that action throws, or "(nothing thrown)".
+std::string errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return "(nothing thrown)";
+}
+
+TErgoProtocolStage stage(int phase, double seconds)
+{
+    TErgoProtocolStage s;
+    s.setPhase(phase);
+    s.setDuration(seconds);
+    return s;
+}
+
+// A rest stage longer than any recording here, then exercise.
+TErgoProtocol longRest(int type = TErgoProtocol::TREADMILL)
+{
+    TErgoProtocol protocol;
+    protocol.setType(type);
+    protocol.insertStage(0) = stage(TErgoProtocolStage::REST, 600);
+    protocol.insertStage(1) = stage(TErgoProtocolStage::EXERCISE, 600);
+    return protocol;
+}
+
+// A source that never serves, at a rate a test chooses.
+class IdleSource final : public Source {
+public:
+    explicit IdleSource(int rateHz) : rateHz_(rateHz) {}
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    int available() override { return 0; }
+    int read(char*, int) override { return 0; }
+    int nextPacemakerPulse() override { return -1; }
+    void requestBaselineRestore() override {}
+    bool isElectrodeOff(int) override { return false; }
+    int identify() override { return 0; }
+    int getChannelCount() override { return kLeads; }
+    int getSampleRate() override { return rateHz_; }
+    int getSampleSize() override { return 2; }
+    int getResolution() override { return ecgsynth::kResolutionBits; }
+    double getMinValue() override { return -ecgsynth::kRangeMv; }
+    double getMaxValue() override { return ecgsynth::kRangeMv; }
+    bool hasError() override { return false; }
+
+private:
+    int rateHz_;
+};
+
+// What the manager's observers hear; onBeat acts inside newBeat, as the window does.
+class Listener final : public IErgoManagerObserver {
+public:
+    void newData() override { ++blocks; }
+    void newBeat(const TBeat& beat) override
+    {
+        beats.push_back(beat);
+        if (onBeat) onBeat(beat);
+    }
+    void protocolStart() override { ++starts; }
+    void stageChange() override {}
+    void protocolEnd() override {}
+    void errorMessage(const char* text) override { errors.emplace_back(text); }
+
+    int blocks = 0;
+    int starts = 0;
+    std::vector<TBeat> beats;
+    std::vector<std::string> errors;
+    std::function<void(const TBeat&)> onBeat;
+};
+
+class ErgoManagerTest : public ::testing::Test {
+protected:
+    ErgoManagerTest()
+    {
+        ergoDatabase = &database;
+        ON_CALL(database, saveStudy(_)).WillByDefault(Return(true));
+        ON_CALL(database, readConfig(_)).WillByDefault(Return(std::string()));
+        useStudySignal(
+            std::make_unique<TRawFileSignal<short>>(folder.file("study.raw").c_str(), kLeads, kRateHz, 0, 1));
+        study.setAverages(&averages);
+        study.setEventList(&events);
+    }
+    ~ErgoManagerTest() override
+    {
+        manager = nullptr;
+        ergoDatabase = nullptr;
+    }
+
+    // The study's signal, and a beat file beside it.
+    void useStudySignal(std::unique_ptr<TSignal> signal, const std::string& beatFile = "study.beats")
+    {
+        manager = nullptr;
+        studySignal = std::move(signal);
+        studySignal->setBits(ecgsynth::kResolutionBits);
+        studySignal->setRange(-ecgsynth::kRangeMv, ecgsynth::kRangeMv);
+        study.setSignal(studySignal.get());
+        const std::string path = beatFile.front() == '/' ? beatFile : folder.file(beatFile);
+        studyBeats = std::make_unique<TRawFileBeatList>(studySignal.get(), path.c_str(), 1);
+        study.setBeatList(studyBeats.get());
+    }
+
+    TErgoManager& build(const TErgoProtocol& protocol = longRest())
+    {
+        source = std::make_unique<ScriptedSource>(recording(), kStep);
+        manager = std::make_unique<TErgoManager>(source.get(), &study, protocol, nullptr, kShortPoll);
+        manager->addObserver(&listener);
+        return *manager;
+    }
+
+    // Plays the recording up to the sample before this one and waits there.
+    void playUntil(int sample)
+    {
+        source->holdAt(sample);
+        ASSERT_TRUE(source->runUntilWaiting());
+        ASSERT_EQ(manager->getSignal()->getSampleCount(), sample);
+    }
+
+    // The study's signal against the recording from sample first on, with
+    // the given leads cleared and the study's samples [zeroFrom, zeroTo) zero.
+    void expectStudyIsRecordingFrom(int first, const std::vector<int>& clearedLeads = {}, int zeroFrom = 0,
+                                    int zeroTo = 0)
+    {
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const bool cleared = std::find(clearedLeads.begin(), clearedLeads.end(), lead) != clearedLeads.end();
+            for (int s = 0; s < studySignal->getSampleCount(); ++s) {
+                const bool zero = cleared || (s >= zeroFrom && s < zeroTo);
+                const int expected = zero ? 0 : recording()[lead][first + s];
+                ASSERT_EQ(studySignal->getSample(lead, s), expected) << "lead " << lead << " sample " << s;
+            }
+        }
+    }
+
+    std::vector<std::string> writeErrors() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& e : listener.errors)
+            if (e.rfind(kWriteErrorPrefix, 0) == 0) found.push_back(e);
+        return found;
+    }
+
+    NiceMock<MockErgoDatabase> database;
+    TempFolder folder;
+    std::unique_ptr<TSignal> studySignal;
+    std::unique_ptr<TRawFileBeatList> studyBeats;
+    MemoryAverages averages{kLeads, kRateHz};
+    MemoryEventList events;
+    TErgoStudy study;
+    Listener listener;
+    std::unique_ptr<ScriptedSource> source;
+    std::unique_ptr<TErgoManager> manager;
+};
+
+// The whole recording at once, off line, through a downsampler.
+template <class Downsampler>
+std::unique_ptr<TBufferedSignal<short>> offLine(Downsampler& downsampler, int outputRateHz)
+{
+    static TBufferedSignal<short> input(4096, 4096 * 25, kLeads, kRateHz);
+    if (input.getSampleCount() == 0) {
+        std::vector<const short*> leads;
+        for (const auto& lead : recording())
+            leads.push_back(lead.data());
+        input.appendChannelData(leads.data(), kRecordingSamples);
+    }
+    auto output = std::make_unique<TBufferedSignal<short>>(4096, 4096 * 25, kLeads, outputRateHz);
+    downsampler.setInput(&input, 0);
+    downsampler.setOutput(output.get());
+    downsampler.process();
+    return output;
+}
+
+void expectPrefixEqual(TSignal& live, TSignal& offLineSignal, const char* name)
+{
+    ASSERT_GT(live.getSampleCount(), 0) << name;
+    ASSERT_LE(live.getSampleCount(), offLineSignal.getSampleCount()) << name;
+    for (int lead = 0; lead < kLeads; ++lead)
+        for (int s = 0; s < live.getSampleCount(); ++s)
+            ASSERT_EQ(live.getSample(lead, s), offLineSignal.getSample(lead, s))
+                << name << " lead " << lead << " sample " << s;
+}
+
+TEST_F(ErgoManagerTest, RefusesWhatItCannotRecordLeavingNoThreadBehind)
+{
+    struct Case {
+        int sourceRate, studyChannels, studyRate;
+        bool stages;
+        const char* text;
+    };
+    const char* const studyText = "TErgoManager::TErgoManager : la señal del estudio no corresponde a la fuente";
+    const int threadsBefore = threadCount();
+    for (const Case& c :
+         {Case{500, kLeads, 500, true, "Error: Frecuencia de muestreo no soportada"},
+          Case{1000, 12, 1000, true, studyText}, Case{1000, kLeads, 500, true, studyText},
+          Case{1000, kLeads, 1000, false, "TErgoManager::TErgoManager : el protocolo no tiene etapas"}}) {
+        IdleSource idle(c.sourceRate);
+        TBufferedSignal<short> signal(4096, 4096, c.studyChannels, c.studyRate);
+        TErgoStudy refused;
+        refused.setSignal(&signal);
+        refused.setAverages(&averages);
+        refused.setEventList(&events);
+        const TErgoProtocol protocol = c.stages ? longRest() : TErgoProtocol();
+        EXPECT_EQ(errorOf([&] { TErgoManager(&idle, &refused, protocol, nullptr); }), c.text) << c.text;
+        EXPECT_EQ(threadCount(), threadsBefore) << c.text;
+    }
+}
+
+TEST_F(ErgoManagerTest, TheLiveSignalsAndTheStudyFollowTheRecordingBitForBit)
+{
+    build();
+    source->addPacemakerPulse(1500);
+    source->addPacemakerPulse(30000);
+    source->addPacemakerPulse(95000);
+    manager->setClearLead(4, true);
+    EXPECT_EQ(manager->getClearLeads()[4], true);
+    EXPECT_EQ(manager->getClearLeads()[5], false);
+    manager->start(true);
+    playUntil(4000);
+    manager->startProtocol(kStartTime);
+    EXPECT_EQ(listener.starts, 1);
+    playUntil(50000);
+
+    // The 500 Hz display input from the manager's start, and the one rebuilt now, empty.
+    TAntialiasDownsamplerStreamFilter<short, short> antiAlias(
+        TAntialiasDownsamplerStreamFilter<short, short>::displayWindow(), TErgoManager::kDisplayFactor);
+    const auto display = offLine(antiAlias, TErgoManager::kDisplayRateHz);
+    {
+        SCOPED_TRACE("lead 4 is cleared in the off-line signal too");
+        for (int s = 0; s < manager->getDisplayInputSignal()->getSampleCount(); ++s)
+            ASSERT_EQ(manager->getDisplayInputSignal()->getSample(4, s), 0);
+    }
+    for (int lead : {0, 1, 12})
+        for (int s = 0; s < manager->getDisplayInputSignal()->getSampleCount(); ++s)
+            ASSERT_EQ(manager->getDisplayInputSignal()->getSample(lead, s), display->getSample(lead, s)) << s;
+    manager->setDisplayFilter(false, false, false);
+    EXPECT_EQ(manager->getDisplayInputSignal()->getSampleCount(), 0);
+    EXPECT_EQ(manager->getFilteredSignal(), manager->getDisplayInputSignal());
+    playUntil(52000);
+    EXPECT_GT(manager->getDisplayInputSignal()->getSampleCount(), 0);
+    EXPECT_LE(manager->getDisplayInputSignal()->getSampleCount(), 1000);
+
+    source->release();
+    ASSERT_TRUE(source->runUntilWaiting());
+    ASSERT_EQ(manager->getSignal()->getSampleCount(), kRecordingSamples);
+
+    // 96 s recorded through a raw ring of 81.92 s, in uneven blocks.
+    EXPECT_EQ(studySignal->getSampleCount(), kRecordingSamples - 4000);
+    EXPECT_DOUBLE_EQ(manager->getTime(), 96.0);
+    expectStudyIsRecordingFrom(4000, {4});
+
+    TIntegralDownsamplerStreamFilter<short, short> integral(kRateHz / LiveBeatChain::kDetectionRateHz);
+    const auto detection = offLine(integral, LiveBeatChain::kDetectionRateHz);
+    for (int lead : {0, 1, 12})
+        for (int s = 0; s < manager->getDetectionSignal()->getSampleCount(); ++s)
+            ASSERT_EQ(manager->getDetectionSignal()->getSample(lead, s), detection->getSample(lead, s)) << s;
+
+    EXPECT_EQ(manager->getPacemakerPulses(), (std::vector<int>{1500, 30000, 95000}));
+    const TValueArray& pulses = study.getResultSet()->pacemakerPulses();
+    ASSERT_EQ(pulses.getCount(), 2);
+    EXPECT_DOUBLE_EQ(pulses.getValue(0), 26.0);
+    EXPECT_DOUBLE_EQ(pulses.getValue(1), 91.0);
+    EXPECT_TRUE(listener.errors.empty());
+}
+
+TEST_F(ErgoManagerTest, BeatsFromTheRecordingStartAreRecordedWithStudyIdsAndTimes)
+{
+    build();
+    std::vector<TBeat> liveBeats;  // as announced before the recording
+    double liveStartTime = 0;
+    listener.onBeat = [&](const TBeat& beat) {
+        if (manager->isRecording()) return;
+        liveBeats.push_back(beat);
+        if (static_cast<int>(beat.getBeatValue(TBeat::heartRateValue)) > 0) {
+            manager->startProtocol(kStartTime);
+            liveStartTime = manager->getSignal()->getDuration();
+        }
+    };
+    manager->start(true);
+    playUntil(30000);
+    ASSERT_TRUE(manager->isRecording()) << "started from inside newBeat";
+    ASSERT_FALSE(liveBeats.empty());
+    EXPECT_GT(liveStartTime, liveBeats.back().getTime());
+
+    const std::vector<TBeat> announced(listener.beats.begin() + static_cast<long>(liveBeats.size()),
+                                       listener.beats.end());
+    ASSERT_GE(announced.size(), 30u);
+    int valid = 0;
+    for (int i = 0; i < studyBeats->getCount(); ++i) {
+        TBeat stored;
+        ASSERT_TRUE(studyBeats->getBeat(i, stored));
+        EXPECT_GE(stored.getTime(), 0);
+        EXPECT_LT(stored.getTime(), manager->getTime());
+        if (!stored.isValid()) continue;
+        const TBeat& heard = announced[static_cast<std::size_t>(valid++)];
+        EXPECT_EQ(heard.getId(), i);
+        EXPECT_EQ(heard.getSignal(), studySignal.get());
+        EXPECT_NEAR(stored.getTime(), heard.getTime(), 0.0011) << i << ": the file keeps whole milliseconds";
+    }
+    EXPECT_EQ(valid, static_cast<int>(announced.size()));
+    // Beats found later but lying before the recording start are not recorded: at 90 bpm the first
+    // recorded one lies within 2/3 s of the start.
+    EXPECT_GE(announced.front().getTime(), 0);
+    EXPECT_LT(announced.front().getTime(), 60.0 / 90 + 0.02);
+    EXPECT_EQ(study.getResultSet()->bpmTrend().getCount(), valid);
+}
+
+TEST_F(ErgoManagerTest, AFailingSignalWriteIsReportedOnceAndHealsWhileTheRingHoldsTheSamples)
+{
+    auto* memory = new MemoryAverages(kLeads, kRateHz);
+    useStudySignal(std::unique_ptr<TSignal>(memory));
+    build();
+    manager->start(true);
+    playUntil(3000);
+    manager->startProtocol(kStartTime);
+    playUntil(5000);
+    memory->failing = true;
+    playUntil(8000);
+    EXPECT_DOUBLE_EQ(manager->getTime(), 2.0) << "the recording time stands still";
+    memory->failing = false;
+    playUntil(10000);
+    EXPECT_EQ(studySignal->getSampleCount(), 7000);
+    expectStudyIsRecordingFrom(3000);
+
+    // Longer than the raw ring: what left it is recorded as the zeros the ring serves, the rest in place.
+    memory->failing = true;
+    playUntil(99500);
+    memory->failing = false;
+    playUntil(99673);
+    EXPECT_EQ(studySignal->getSampleCount(), 96673);
+    expectStudyIsRecordingFrom(3000, {}, 7000, 99673 - 81920 - 3000);
+    EXPECT_THAT(TraceInTempFolder::tracedText(), HasSubstr("muestras salieron del b"));
+
+    ASSERT_EQ(writeErrors().size(), 2u) << "once per failure";
+    EXPECT_THAT(writeErrors()[0], HasSubstr("error writing file"));
+    EXPECT_EQ(writeErrors().size(), listener.errors.size()) << "no communication error";
+}
+
+TEST_F(ErgoManagerTest, AFailingBeatFileIsReportedOnceAndTheTestGoesOn)
+{
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    useStudySignal(std::make_unique<TRawFileSignal<short>>(folder.file("study.raw").c_str(), kLeads, kRateHz, 0, 1),
+                   "/dev/full");
+    build();
+    manager->start(true);
+    playUntil(3000);
+    manager->startProtocol(kStartTime);
+    playUntil(20000);
+    EXPECT_EQ(studyBeats->getCount(), 0);
+    EXPECT_EQ(writeErrors().size(), 1u);
+    EXPECT_EQ(listener.errors.size(), 1u);
+    EXPECT_GE(listener.beats.size(), 15u) << "beats are still measured and announced";
+    EXPECT_EQ(studySignal->getSampleCount(), 17000);
+}
+
+TEST_F(ErgoManagerTest, ARunningManagerDestroyedWithoutResetStopsItsThread)
+{
+    const int threadsBefore = threadCount();
+    build();
+    manager->start(true);
+    playUntil(5000);
+    EXPECT_EQ(threadCount(), threadsBefore + 1);
+    manager = nullptr;
+    EXPECT_EQ(threadCount(), threadsBefore);
+
+    // Reset twice, and on a manager never started: harmless.
+    build().start(false);
+    playUntil(5000);
+    manager->reset();
+    manager->reset();
+    EXPECT_EQ(threadCount(), threadsBefore);
+    build().reset();
+    manager = nullptr;
+    EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+TEST_F(ErgoManagerTest, TheDisplayLowPassSettingFollowsTheTestsProtocolType)
+{
+    struct Case {
+        int type;
+        const char* key;
+    };
+    for (const Case& c : {Case{TErgoProtocol::TREADMILL, "filter/lowPassTypeTreadmill"},
+                          Case{TErgoProtocol::ERGOMETER, "filter/lowPassTypeErgometer"},
+                          Case{TErgoProtocol::ECG, "filter/lowPassTypeErgometer"}}) {
+        ::testing::Mock::VerifyAndClearExpectations(&database);
+        EXPECT_CALL(database, readConfig(StrEq("filter/lineNotchType"))).WillRepeatedly(Return("50hz"));
+        EXPECT_CALL(database, readConfig(StrEq("process/STCalc"))).WillRepeatedly(Return(""));
+        // The study's own protocol is still a treadmill's: the manager's copy decides.
+        EXPECT_CALL(database, readConfig(StrEq(c.key))).Times(2).WillRepeatedly(Return("40hz"));
+        IdleSource idle(kRateHz);
+        TErgoManager m(&idle, &study, longRest(c.type), nullptr);
+        m.setDisplayFilter(true, true, true);
+    }
+}
+
+TEST_F(ErgoManagerTest, TheAdaptiveLowPassWaitsForDetectedBeats)
+{
+    ON_CALL(database, readConfig(StrEq("filter/lowPassTypeTreadmill"))).WillByDefault(Return("AdaptiveGaussian"));
+    IdleSource idle(kRateHz);
+    TErgoManager monitoring(&idle, &study, longRest(), nullptr);
+    EXPECT_EQ(monitoring.setDisplayFilter(false, true, false), monitoring.getDisplayInputSignal());
+
+    TErgoManager detecting(&idle, &study, longRest(), nullptr);
+    detecting.start(true);
+    EXPECT_NE(detecting.setDisplayFilter(false, true, false), detecting.getDisplayInputSignal());
+    detecting.reset();
+}
+
+TEST_F(ErgoManagerTest, ManualStOnlyWhenTheSettingSaysManual)
+{
+    struct Case {
+        const char* setting;
+        bool automatic;
+    };
+    for (const Case& c : {Case{"Manual", false}, Case{"MANUAL", false}, Case{"auto", true}, Case{"", true}}) {
+        ON_CALL(database, readConfig(StrEq("process/STCalc"))).WillByDefault(Return(c.setting));
+        IdleSource idle(kRateHz);
+        EXPECT_EQ(TErgoManager(&idle, &study, longRest(), nullptr).isAutomaticST(), c.automatic) << c.setting;
+    }
+}
+
+}  // namespace
