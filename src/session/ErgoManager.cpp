@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* kCommunicationErrorText =
-    "Error de comunicación con el dispositivo adquisidor de ECG. La prueba debe ser finalizada.";
-
 // The live signals' description: the source's unit, the channels' names and
 // the study channels' attributes. A study signal that does not take the
 // source's blocks as they come (13 channels at its rate) is refused.

@@ -59,6 +59,9 @@ public:
     static constexpr int kDisplayRateHz = 500;
     static constexpr int kDisplayFactor = LiveBeatChain::kRateHz / kDisplayRateHz;
     static constexpr int kDisplayRingBlocks = 20;
+    // What the observers hear when the acquisition source fails (translated).
+    static constexpr const char* kCommunicationErrorText =
+        "Error de comunicación con el dispositivo adquisidor de ECG. La prueba debe ser finalizada.";
 
     using TAverager = StSmoother;
 
@@ -150,6 +153,8 @@ public:
     int getPhaseTime() const { return protocol_.getPhaseTime(); }
     TErgoProtocolStage* getCurrentStage() { return protocol_.getCurrentStage(); }
     TErgoProtocolStage* getPreviousStage() { return protocol_.getPreviousStage(); }
+    int getCurrentStageIndex() const { return protocol_.getCurrentStageIndex(); }
+    int getProtocolMode() const { return protocol_.getProtocol().getMode(); }
     bool isLastStage() const { return protocol_.isLastStage(); }
     bool isExerciseStage() const { return protocol_.isExerciseStage(); }
     bool isRecoveryStage() const { return protocol_.isRecoveryStage(); }

@@ -1,0 +1,164 @@
+// A short whole test through the headless operator, the real driver thread
+// and the real database: the study it saves reads back, after closing and
+// opening it again, with the values it recorded stage by stage.
+
+#include "headless-session/HeadlessSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ecgsynth/EcgSynthesizer.h"
+#include "platform/LocalClock.h"
+#include "storage/NewUserDatabase.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "support/ScriptedSource.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kStageCount = 3;
+
+TErgoProtocolStage stage(int phase, double seconds, bool takeBP)
+{
+    TErgoProtocolStage s;
+    s.setPhase(phase);
+    s.setDuration(seconds);
+    s.setTakeBP(takeBP);
+    return s;
+}
+
+// Rest 20 s without a reading, exercise and recovery 25 s with one; 70 s in all.
+TErgoProtocol shortProtocol()
+{
+    TErgoProtocol protocol;
+    protocol.setType(TErgoProtocol::ECG);
+    protocol.setName("Corta");
+    protocol.insertStage(0) = stage(TErgoProtocolStage::REST, 20, false);
+    protocol.insertStage(1) = stage(TErgoProtocolStage::EXERCISE, 25, true);
+    protocol.insertStage(2) = stage(TErgoProtocolStage::RECOVERY, 25, true);
+    return protocol;
+}
+
+// 90 s at 100 bpm.
+ScriptedSource::Recording recording()
+{
+    ecgsynth::SynthOptions options;
+    options.seed = 7;
+    options.course = ecgsynth::RateCourse::constant(100, 90);
+    return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
+}
+
+std::vector<double> values(const TValueArray& array)
+{
+    std::vector<double> v;
+    for (int i = 0; i < array.getCount(); ++i)
+        v.push_back(array.getValue(i));
+    return v;
+}
+
+// What the review reads of a study, stage by stage.
+struct StageValues {
+    explicit StageValues(TErgoStudy& study)
+    {
+        TErgoResultSet& results = *study.getResultSet();
+        mets = values(results.metsPerStage());
+        systolic = values(results.sysBpPerStage());
+        diastolic = values(results.diaBpPerStage());
+        for (int lead = 0; lead < 13; ++lead) {
+            stLevels.push_back(values(results.stLevelPerStage(lead)));
+            stSlopes.push_back(values(results.stSlopePerStage(lead)));
+        }
+        stages = study.getProtocol()->getStageCount();
+        averagedSamples = study.getAverages()->getSampleCount();
+        recordingDateTime = study.getRecordingDateTime();
+    }
+    bool operator==(const StageValues&) const = default;
+
+    std::vector<double> mets, systolic, diastolic;
+    std::vector<std::vector<double>> stLevels, stSlopes;
+    int stages = 0;
+    int averagedSamples = 0;
+    std::string recordingDateTime;
+};
+
+class HeadlessSessionTest : public NewUserDatabase {
+protected:
+    HeadlessSessionTest()
+    {
+        ergoDatabase = database_.get();
+        setLocalClock(&clock_);
+    }
+    ~HeadlessSessionTest() override
+    {
+        setLocalClock(nullptr);
+        ergoDatabase = nullptr;
+    }
+
+    SettableLocalClock clock_{LocalTime{2026, 12, 12, 9, 30, 0, 0}};
+};
+
+TEST_F(HeadlessSessionTest, AWholeTestIsSavedAndReadsBackStageByStage)
+{
+    Ergo::PatientData patient;
+    patient.name = "Ana";
+    database_->addPatient(patient);
+    Ergo::StudyData data = thirteenLeadStudyRecord(TErgoStudy::NEW_STUDY);
+    TErgoStudy* study = database_->createStudy(data);
+    ASSERT_NE(study, nullptr);
+    const int id = study->getId();
+
+    ScriptedSource source(recording(), 250);
+    HeadlessSessionScript script;
+    script.monitoringSeconds = 2;
+    script.readings = {{1, {150, 85}}, {2, {130, 80}}};
+    script.driverTiming = ErgoDriverTiming{1ms};
+    script.limit = 120s;
+    HeadlessSession session(source, *study, shortProtocol(), nullptr, script);
+    ASSERT_TRUE(session.run());
+    EXPECT_TRUE(session.errors().empty());
+
+    const StageValues saved(*study);
+    EXPECT_EQ(saved.stages, kStageCount);
+    EXPECT_EQ(saved.mets.size(), kStageCount);
+    EXPECT_EQ(saved.systolic, (std::vector<double>{0, 150, 130})) << "one reading per stage, 0/0 where none is wanted";
+    EXPECT_EQ(saved.diastolic, (std::vector<double>{0, 85, 80}));
+    EXPECT_EQ(saved.averagedSamples, kStageCount * 3800);
+    for (int j = 0; j < kStageCount; ++j) {
+        // Lead II's R wave, the averaged beat's fiducial point, 1.8 s into each stage's window.
+        std::vector<double> window(3800);
+        study->getAverages()->getSamples(1, j * 3800, 3800, window.data());
+        const auto peak = std::max_element(window.begin() + 1300, window.begin() + 2300) - window.begin();
+        EXPECT_NEAR(peak, 1800, 2) << "stage " << j;
+    }
+    EXPECT_EQ(saved.recordingDateTime, "20261212093000");
+    for (int lead = 0; lead < 13; ++lead)
+        ASSERT_EQ(saved.stLevels[static_cast<std::size_t>(lead)].size(), kStageCount) << lead;
+    EXPECT_GE(study->getSignal()->getDuration(), 70.0);
+    EXPECT_EQ(study->getStatus(), TErgoStudy::PROCESSED_STUDY);
+
+    ASSERT_TRUE(database_->closeStudy(study));
+    TErgoStudy* reopened = database_->openStudy(id);
+    ASSERT_NE(reopened, nullptr);
+    const StageValues read(*reopened);
+    EXPECT_EQ(read.mets, saved.mets);
+    EXPECT_EQ(read.systolic, saved.systolic);
+    EXPECT_EQ(read.diastolic, saved.diastolic);
+    for (std::size_t lead = 0; lead < 13; ++lead) {
+        for (std::size_t j = 0; j < kStageCount; ++j) {
+            // The study file keeps the values as decimal texts.
+            EXPECT_NEAR(read.stLevels[lead][j], saved.stLevels[lead][j], 1e-5) << lead << " " << j;
+            EXPECT_NEAR(read.stSlopes[lead][j], saved.stSlopes[lead][j], 1e-4) << lead << " " << j;
+        }
+    }
+    EXPECT_EQ(read.stages, saved.stages);
+    EXPECT_EQ(read.averagedSamples, kStageCount * 800)
+        << "the review keeps each stage's averaged beat cut to its segment";
+    EXPECT_EQ(read.recordingDateTime, saved.recordingDateTime);
+    database_->closeStudy(reopened);
+}
+
+}  // namespace

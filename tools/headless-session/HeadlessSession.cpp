@@ -1,0 +1,124 @@
+#include "headless-session/HeadlessSession.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/LocalClock.h"
+#include "platform/MainThread.h"
+#include "platform/Translator.h"
+#include "signal/beats/Beat.h"
+#include "study/ErgoDatabase.h"
+#include "study/ErgoStudy.h"
+
+namespace {
+
+// A reading is due once this many seconds of the stage's planned time remain, or fewer.
+constexpr int kReadingLeadSec = 20;
+
+}  // namespace
+
+HeadlessSession::HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
+                                 TErgoController* controller, HeadlessSessionScript script)
+    : source_(source), study_(study), protocol_(protocol), controller_(controller), script_(std::move(script))
+{
+}
+
+bool HeadlessSession::run()
+{
+    deadline_ = std::chrono::steady_clock::now() + script_.limit;
+    startManager(false);
+    bool inTime = serveUntil(
+        [this] { return acquisitionFailed_ || manager_->getSignal()->getDuration() >= script_.monitoringSeconds; });
+    if (inTime && !acquisitionFailed_) {
+        stopManager();
+        startManager(true);
+        inTime = serveUntil([this] { return acquisitionFailed_ || lastStageDone_; });
+    }
+    if (inTime) closeProtocol();
+    stopManager();
+    study_.setStatus(TErgoStudy::PROCESSED_STUDY);
+    const bool saved = ergoDatabase->saveStudy(&study_);
+    return inTime && protocolEnded_ && saved;
+}
+
+void HeadlessSession::startManager(bool qrsProcessing)
+{
+    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, controller_, script_.driverTiming);
+    manager_->addObserver(this);
+    manager_->start(qrsProcessing);
+}
+
+void HeadlessSession::stopManager()
+{
+    manager_->reset();
+    manager_ = nullptr;
+}
+
+bool HeadlessSession::serveUntil(const std::function<bool()>& done)
+{
+    mainThread().runPendingUntil([&] { return done() || std::chrono::steady_clock::now() > deadline_; },
+                                 std::chrono::milliseconds(1));
+    return done();
+}
+
+void HeadlessSession::newData()
+{
+    if (!manager_->isRecording()) return;
+    takeDueReading();
+    const TErgoProtocolStage& stage = *manager_->getCurrentStage();
+    if (manager_->isLastStage() && manager_->getStageTime() >= stage.getDuration()) lastStageDone_ = true;
+}
+
+void HeadlessSession::takeDueReading()
+{
+    const TErgoProtocolStage& stage = *manager_->getCurrentStage();
+    const bool rampMode = manager_->getProtocolMode() == TErgoProtocol::RAMP;
+    const int elapsed = rampMode ? manager_->getPhaseTime() : static_cast<int>(manager_->getStageTime());
+    const int planned = static_cast<int>(stage.getDuration());
+    if (rampMode && manager_->isExerciseStage() && manager_->isBloodPressurePending()) {
+        manager_->setBloodPressurePending(false);
+        if (stage.getTakeBP()) takeReading(true);
+    }
+    if (manager_->isBloodPressurePending() && planned - elapsed <= kReadingLeadSec) {
+        manager_->setBloodPressurePending(false);
+        takeReading(stage.getTakeBP());
+    }
+}
+
+void HeadlessSession::takeReading(bool wanted)
+{
+    if (!wanted) {
+        manager_->setBloodPressureNow(0, 0);
+        return;
+    }
+    const auto scripted = script_.readings.find(manager_->getCurrentStageIndex());
+    const BloodPressureReading reading = scripted == script_.readings.end() ? BloodPressureReading{} : scripted->second;
+    // At the whole seconds the protocol timer shows.
+    manager_->setBloodPressure(reading.systolic, reading.diastolic, std::trunc(manager_->getTime()));
+}
+
+void HeadlessSession::newBeat(const TBeat& beat)
+{
+    if (protocolStarted_ || manager_->isRecording()) return;
+    if (static_cast<int>(beat.getBeatValue(TBeat::heartRateValue)) <= 0) return;
+    protocolStarted_ = true;
+    manager_->startProtocol(dateTimeText(localClock().localNow()).c_str());
+}
+
+void HeadlessSession::errorMessage(const char* text)
+{
+    errors_.emplace_back(text);
+    if (errors_.back() == translated(TErgoManager::kCommunicationErrorText)) acquisitionFailed_ = true;
+}
+
+void HeadlessSession::closeProtocol()
+{
+    if (!manager_->isRecording()) return;
+    const bool wanted = manager_->getCurrentStage()->getTakeBP();
+    if (manager_->isBloodPressurePending() && wanted) {
+        manager_->setBloodPressurePending(false);
+        takeReading(true);
+    }
+    if (!wanted) manager_->setBloodPressureNow(0, 0);
+    manager_->endProtocol();
+}

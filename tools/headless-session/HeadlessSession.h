@@ -1,0 +1,94 @@
+#pragma once
+// An operator without a window: does to a stress-test manager what the live
+// session window does, so that a whole test runs in a test or a batch run.
+//   1. A monitoring manager (no beat detection) shows the ECG for a while;
+//      then it is reset and deleted and a detecting manager takes its place.
+//   2. The first valid beat whose heart rate truncates above 0 starts the
+//      protocol, at the local clock's date and time.
+//   3. A blood-pressure reading is taken when it is due: in ramp mode at
+//      once in an exercise stage, in every case once 20 s or less of the
+//      stage's planned time remain; a stage that wants one gets its scripted
+//      reading (0/0 when none is scripted), any other stage an empty one.
+//   4. Once the last stage has run its planned time, or after an acquisition
+//      failure, the protocol is closed as the window closes it: a reading
+//      still due in a stage that wants one is taken, a stage that wants none
+//      gets an empty one, then the protocol ends.
+//   5. The manager is reset and deleted, the study is marked processed and
+//      saved.
+// It drains the headless main thread from its own loop, and resets or
+// deletes a manager only between notifications, never from inside one.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/ErgoDriver.h"
+#include "session/ErgoManager.h"
+#include "session/ErgoManagerObserver.h"
+
+class Source;
+class TErgoController;
+class TErgoStudy;
+
+struct BloodPressureReading {
+    double systolic = 0;
+    double diastolic = 0;
+};
+
+struct HeadlessSessionScript {
+    // Seconds of ECG the monitoring manager shows before the test starts.
+    double monitoringSeconds = 1;
+    // Readings entered by the operator, by stage of the protocol.
+    std::map<int, BloodPressureReading> readings;
+    ErgoDriverTiming driverTiming{};
+    // Wall-clock time a run may take at most.
+    std::chrono::milliseconds limit = std::chrono::minutes(10);
+};
+
+class HeadlessSession final : public IErgoManagerObserver {
+public:
+    // The source, the study (attached to ergoDatabase) and the controller are not owned.
+    HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoController* controller,
+                    HeadlessSessionScript script);
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    // Runs the whole session; true when the protocol ended within the limit and the study was saved.
+    bool run();
+
+    // The texts the managers reported, in order.
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    void newData() override;
+    void newBeat(const TBeat& beat) override;
+    void protocolStart() override {}
+    void stageChange() override {}
+    void protocolEnd() override { protocolEnded_ = true; }
+    void errorMessage(const char* text) override;
+
+    void startManager(bool qrsProcessing);
+    void stopManager();
+    // Serves the driver's main-thread calls until done or the limit; false at the limit.
+    bool serveUntil(const std::function<bool()>& done);
+    void takeDueReading();
+    // What the operator enters for the current stage.
+    void takeReading(bool wanted);
+    void closeProtocol();
+
+    Source& source_;
+    TErgoStudy& study_;
+    const TErgoProtocol protocol_;
+    TErgoController* controller_;
+    const HeadlessSessionScript script_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::unique_ptr<TErgoManager> manager_;
+    std::vector<std::string> errors_;
+    bool protocolStarted_ = false;
+    bool lastStageDone_ = false;
+    bool acquisitionFailed_ = false;
+    bool protocolEnded_ = false;
+};
