@@ -18,7 +18,9 @@
 #include "platform/Exception.h"
 #include "session/SessionFakes.h"
 #include "signal/TraceInTempFolder.h"
+#include "signal/beats/AutomaticSt.h"
 #include "signal/beats/Beat.h"
+#include "signal/beats/BeatDelineator.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
 #include "signal/filters/IntegralDownsamplerStreamFilter.h"
@@ -128,7 +130,10 @@ public:
         if (onBeat) onBeat(beat);
     }
     void protocolStart() override { ++starts; }
-    void stageChange() override {}
+    void stageChange() override
+    {
+        if (onStageChange) onStageChange();
+    }
     void protocolEnd() override {}
     void errorMessage(const char* text) override { errors.emplace_back(text); }
 
@@ -137,6 +142,7 @@ public:
     std::vector<TBeat> beats;
     std::vector<std::string> errors;
     std::function<void(const TBeat&)> onBeat;
+    std::function<void()> onStageChange;
 };
 
 class ErgoManagerTest : public ::testing::Test {
@@ -371,6 +377,68 @@ TEST_F(ErgoManagerTest, BeatsFromTheRecordingStartAreRecordedWithStudyIdsAndTime
     EXPECT_GE(announced.front().getTime(), 0);
     EXPECT_LT(announced.front().getTime(), 60.0 / 90 + 0.02);
     EXPECT_EQ(study.getResultSet()->bpmTrend().getCount(), valid);
+}
+
+TEST_F(ErgoManagerTest, StartingTheProtocolWithoutBeatDetectionIsRefused)
+{
+    build().start(false);
+    playUntil(2000);
+    EXPECT_EQ(errorOf([&] { manager->startProtocol(kStartTime); }),
+              "TErgoManager::startProtocol : QRSProcessing not enabled");
+    EXPECT_FALSE(manager->isRecording());
+    EXPECT_EQ(listener.starts, 0);
+}
+
+TEST_F(ErgoManagerTest, AutomaticStIsTheAveragersMeasurementSmoothedAndStageMeansAreTheTrendsMeans)
+{
+    TErgoProtocol protocol;
+    protocol.insertStage(0) = stage(TErgoProtocolStage::REST, 20);
+    protocol.insertStage(1) = stage(TErgoProtocolStage::EXERCISE, 600);
+    build(protocol);
+    ASSERT_TRUE(manager->isAutomaticST());
+    TErgoResultSet& results = *study.getResultSet();
+    const double gain = studySignal->getGain() * 10;
+    TBeatDelineator delineator;
+    std::vector<std::vector<double>> measured(kLeads);
+    int measuredBeats = 0;
+    listener.onBeat = [&](const TBeat& beat) {
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const AutomaticSt::Measurement m = AutomaticSt::measure(*manager->getBeatAverager(), delineator, lead,
+                                                                    beat.getBeatValue(TBeat::rrValue), gain);
+            std::vector<double>& levels = measured[static_cast<std::size_t>(lead)];
+            const TTrend& trend = results.stLevelTrend(lead);
+            if (m.measured) levels.push_back(m.level);
+            ASSERT_EQ(trend.getCount(), static_cast<int>(levels.size())) << "lead " << lead;
+            if (!m.measured) continue;
+            ++measuredBeats;
+            const std::size_t n = std::min<std::size_t>(levels.size(), BeatMeasurement::kSmoothedBeats);
+            double sum = 0;
+            for (std::size_t k = levels.size() - n; k < levels.size(); ++k)
+                sum += levels[k];
+            EXPECT_NEAR(trend.getValue(trend.getCount() - 1), sum / static_cast<double>(n), 1e-12) << lead;
+            EXPECT_EQ(trend.getTime(trend.getCount() - 1), beat.getTime());
+        }
+    };
+    // Each lead's mean over the first stage, from its trend points.
+    std::vector<double> stageMeans;
+    listener.onStageChange = [&] {
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const TTrend& trend = results.stLevelTrend(lead);
+            double sum = 0;
+            for (int i = 0; i < trend.getCount(); ++i)
+                sum += trend.getValue(i);
+            stageMeans.push_back(trend.getCount() == 0 ? 0 : sum / trend.getCount());
+        }
+    };
+    manager->start(true);
+    playUntil(3000);
+    manager->startProtocol(kStartTime);
+    playUntil(30000);
+    EXPECT_GT(measuredBeats, 30 * kLeads / 2);
+    ASSERT_EQ(stageMeans.size(), static_cast<std::size_t>(kLeads)) << "one stage change";
+    for (int lead = 0; lead < kLeads; ++lead)
+        EXPECT_NEAR(results.stLevelPerStage(lead).getValue(0), stageMeans[static_cast<std::size_t>(lead)], 1e-9)
+            << lead;
 }
 
 TEST_F(ErgoManagerTest, AFailingSignalWriteIsReportedOnceAndHealsWhileTheRingHoldsTheSamples)
