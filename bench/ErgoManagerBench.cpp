@@ -5,8 +5,12 @@
 // database (the data folder in $TMPDIR or /tmp). DisplayOff runs without
 // display filters (budget 300 times real time), DefaultDisplay with the
 // "50hz" notch, the "AdaptiveGaussian" low-pass and the baseline filter
-// (budget 200 times). The counter realtime is seconds of signal per second
-// of CPU.
+// (budget 200 times). BeatChainOnly runs the detecting and averaging chain
+// alone (detector, averaging low-pass, averager, refinement) on the same
+// blocks: DisplayOff less it is the ST measurement, the display input's
+// downsampling and the study's writes; DefaultDisplay less DisplayOff the
+// display filters. The counter realtime is seconds of signal per second of
+// CPU.
 
 #include <benchmark/benchmark.h>
 
@@ -159,6 +163,34 @@ void runTest(benchmark::State& state, bool displayFilters)
         benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+void BeatChainOnly(benchmark::State& state)
+{
+    const auto& leads = recording();
+    const int length = static_cast<int>(leads.front().size());
+    LiveSignalFormat format;
+    format.channelCount = kLeads;
+    format.bits = ErgoDevice::kResolution;
+    format.minValue = ErgoDevice::kMinValue;
+    format.maxValue = ErgoDevice::kMaxValue;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chain = std::make_unique<LiveBeatChain>(format, nullptr);
+        chain->startDetection();
+        std::vector<const short*> block(kLeads);
+        state.ResumeTiming();
+        for (int first = 0; first + kBlock <= length; first += kBlock) {
+            for (std::size_t lead = 0; lead < kLeads; ++lead)
+                block[lead] = leads[lead].data() + first;
+            chain->append(block.data(), kBlock);
+        }
+        state.PauseTiming();
+        chain = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void DisplayOff(benchmark::State& state)
 {
     runTest(state, false);
@@ -171,5 +203,6 @@ void DefaultDisplay(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(BeatChainOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(DisplayOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultDisplay)->Unit(benchmark::kMillisecond);
