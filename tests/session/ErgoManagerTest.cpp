@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ecgsynth/EcgSynthesizer.h"
@@ -496,7 +497,12 @@ TEST_F(ErgoManagerTest, ARunningManagerDestroyedWithoutResetStopsItsThread)
     manager->start(true);
     playUntil(5000);
     EXPECT_EQ(threadCount(), threadsBefore + 1);
+    // The driver reads on and waits with its next block for the main thread.
+    source->holdAt(20000);
+    std::this_thread::sleep_for(50ms);
+    const int blocksBefore = listener.blocks;
     manager = nullptr;
+    EXPECT_GT(listener.blocks, blocksBefore) << "the waiting block reached a whole manager";
     EXPECT_EQ(threadCount(), threadsBefore);
 
     // Reset twice, and on a manager never started: harmless.
