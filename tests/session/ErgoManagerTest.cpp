@@ -490,6 +490,20 @@ TEST_F(ErgoManagerTest, AFailingBeatFileIsReportedOnceAndTheTestGoesOn)
     EXPECT_EQ(studySignal->getSampleCount(), 17000);
 }
 
+TEST_F(ErgoManagerTest, AnUnexpectedFailureInsideABeatIsReportedAndDetectionGoesOn)
+{
+    build();
+    int thrown = 0;
+    listener.onBeat = [&](const TBeat&) {
+        if (thrown++ == 0) throw Exception("fallo inesperado");
+    };
+    manager->start(true);
+    playUntil(20000);
+    EXPECT_EQ(listener.errors, (std::vector<std::string>{std::string(kWriteErrorPrefix) + "fallo inesperado"}));
+    EXPECT_GE(listener.beats.size(), 20u) << "the detector went on";
+    EXPECT_EQ(manager->getSignal()->getSampleCount(), 20000) << "so did the acquisition";
+}
+
 TEST_F(ErgoManagerTest, ARunningManagerDestroyedWithoutResetStopsItsThread)
 {
     const int threadsBefore = threadCount();

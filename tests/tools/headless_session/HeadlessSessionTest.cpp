@@ -86,6 +86,27 @@ struct StageValues {
 };
 
 class HeadlessSessionTest : public NewUserDatabase {
+public:
+    TErgoStudy* newStudy()
+    {
+        Ergo::PatientData patient;
+        patient.name = "Ana";
+        database_->addPatient(patient);
+        Ergo::StudyData data = thirteenLeadStudyRecord(TErgoStudy::NEW_STUDY);
+        return database_->createStudy(data);
+    }
+
+    static HeadlessSessionScript script()
+    {
+        HeadlessSessionScript script;
+        script.monitoringSeconds = 2;
+        script.readings = {{1, {150, 85}}, {2, {130, 80}}};
+        script.driverTiming = ErgoDriverTiming{1ms};
+        script.limit = 120s;
+        return script;
+    }
+
+protected:
 protected:
     HeadlessSessionTest()
     {
@@ -103,21 +124,12 @@ protected:
 
 TEST_F(HeadlessSessionTest, AWholeTestIsSavedAndReadsBackStageByStage)
 {
-    Ergo::PatientData patient;
-    patient.name = "Ana";
-    database_->addPatient(patient);
-    Ergo::StudyData data = thirteenLeadStudyRecord(TErgoStudy::NEW_STUDY);
-    TErgoStudy* study = database_->createStudy(data);
+    TErgoStudy* study = newStudy();
     ASSERT_NE(study, nullptr);
     const int id = study->getId();
 
     ScriptedSource source(recording(), 250);
-    HeadlessSessionScript script;
-    script.monitoringSeconds = 2;
-    script.readings = {{1, {150, 85}}, {2, {130, 80}}};
-    script.driverTiming = ErgoDriverTiming{1ms};
-    script.limit = 120s;
-    HeadlessSession session(source, *study, shortProtocol(), nullptr, script);
+    HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
     ASSERT_TRUE(session.run());
     EXPECT_TRUE(session.errors().empty());
 
@@ -159,6 +171,22 @@ TEST_F(HeadlessSessionTest, AWholeTestIsSavedAndReadsBackStageByStage)
         << "the review keeps each stage's averaged beat cut to its segment";
     EXPECT_EQ(read.recordingDateTime, saved.recordingDateTime);
     database_->closeStudy(reopened);
+}
+
+TEST_F(HeadlessSessionTest, AnAcquisitionFailureEndsTheProtocolAndTheStudyIsSaved)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_NE(study, nullptr);
+    ScriptedSource source(recording(), 250);
+    source.raiseErrorAt(30000);  // in the exercise stage
+    HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
+    ASSERT_TRUE(session.run());
+    EXPECT_EQ(session.errors(), (std::vector<std::string>{TErgoManager::kCommunicationErrorText}));
+    EXPECT_EQ(study->getProtocol()->getStageCount(), 2) << "rest, and the exercise stage closed at the failure";
+    EXPECT_EQ(values(study->getResultSet()->sysBpPerStage()), (std::vector<double>{0, 150}))
+        << "one reading for each stage recorded";
+    EXPECT_EQ(study->getStatus(), TErgoStudy::PROCESSED_STUDY);
+    database_->closeStudy(study);
 }
 
 }  // namespace
