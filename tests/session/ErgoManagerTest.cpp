@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,16 +52,40 @@ constexpr const char* kStartTime = "20261212093000";
 constexpr const char* kWriteErrorPrefix = "Error al grabar el estudio: ";
 
 // 100 s at 90 bpm with some noise, 13 leads.
-const ScriptedSource::Recording& recording()
+const ecgsynth::SyntheticEcg& synthetic()
 {
-    static const ScriptedSource::Recording leads = [] {
+    static const ecgsynth::SyntheticEcg ecg = [] {
         ecgsynth::SynthOptions options;
         options.seed = 19;
         options.course = ecgsynth::RateCourse::constant(90, kRecordingSamples / double(kRateHz));
         options.muscle = {5, 10};
-        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
+        return ecgsynth::EcgSynthesizer::synthesize(options);
     }();
+    return ecg;
+}
+
+const ScriptedSource::Recording& recording()
+{
+    static const ScriptedSource::Recording leads = ScriptedSource::fromInterleaved(synthetic().leads);
     return leads;
+}
+
+// The recording with an early QRS on V1 to V3 alone, 0.7 RR after every
+// tenth beat from the fifth on: a beat few leads see, which the detector
+// holds and discards at the next one. Answers the early waves' samples.
+std::vector<int> addEarlyWaves(ScriptedSource::Recording& leads)
+{
+    std::vector<int> waves;
+    const auto& beats = synthetic().beats;
+    for (std::size_t b = 5; b + 1 < beats.size(); b += 10) {
+        const int r = static_cast<int>(beats[b].sample);
+        const int wave = r + static_cast<int>(0.7 * (beats[b + 1].sample - beats[b].sample));
+        for (int lead : {6, 7, 8})
+            for (int k = -40; k <= 40; ++k)
+                leads[lead][static_cast<std::size_t>(wave + k)] = leads[lead][static_cast<std::size_t>(r + k)];
+        waves.push_back(wave);
+    }
+    return waves;
 }
 
 int threadCount()
@@ -177,9 +203,10 @@ protected:
         study.setBeatList(studyBeats.get());
     }
 
-    TErgoManager& build(const TErgoProtocol& protocol = longRest())
+    TErgoManager& build(const TErgoProtocol& protocol = longRest(),
+                        const ScriptedSource::Recording& played = recording())
     {
-        source = std::make_unique<ScriptedSource>(recording(), kStep);
+        source = std::make_unique<ScriptedSource>(played, kStep);
         manager = std::make_unique<TErgoManager>(source.get(), &study, protocol, nullptr, kShortPoll);
         manager->addObserver(&listener);
         return *manager;
@@ -378,6 +405,40 @@ TEST_F(ErgoManagerTest, BeatsFromTheRecordingStartAreRecordedWithStudyIdsAndTime
     EXPECT_GE(announced.front().getTime(), 0);
     EXPECT_LT(announced.front().getTime(), 60.0 / 90 + 0.02);
     EXPECT_EQ(study.getResultSet()->bpmTrend().getCount(), valid);
+}
+
+TEST_F(ErgoManagerTest, ADiscardedBeatIsRecordedButNeitherMeasuredNorAnnounced)
+{
+    ScriptedSource::Recording played = recording();
+    const std::vector<int> waves = addEarlyWaves(played);
+    build(longRest(), played);
+    std::vector<int> announced;  // ids of the recorded beats the observers heard of
+    listener.onBeat = [&](const TBeat& beat) {
+        if (manager->isRecording()) announced.push_back(beat.getId());
+    };
+    manager->start(true);
+    playUntil(3000);
+    manager->startProtocol(kStartTime);
+    playUntil(60000);
+
+    int discarded = 0;
+    std::vector<int> valid;
+    for (int i = 0; i < studyBeats->getCount(); ++i) {
+        TBeat stored;
+        ASSERT_TRUE(studyBeats->getBeat(i, stored));
+        if (stored.isValid()) {
+            valid.push_back(i);
+            continue;
+        }
+        ++discarded;
+        const int sample = 3000 + static_cast<int>(std::lround(stored.getTime() * kRateHz));
+        // A beat's time lies before its R wave.
+        EXPECT_TRUE(std::any_of(waves.begin(), waves.end(), [&](int w) { return w - sample >= 0 && w - sample < 300; }))
+            << "discarded beat at " << stored.getTime();
+    }
+    EXPECT_GE(discarded, 3);
+    EXPECT_EQ(announced, valid);
+    EXPECT_EQ(study.getResultSet()->metsTrend().getCount(), static_cast<int>(valid.size()));
 }
 
 TEST_F(ErgoManagerTest, StartingTheProtocolWithoutBeatDetectionIsRefused)
