@@ -14,20 +14,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../tests/support/IdleSource.h"
 #include "BasicTypeLabels.h"
+#include "BenchDatabase.h"
 #include "devices/ErgoDevice.h"
-#include "devices/Source.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "session/ErgoManager.h"
-#include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
 
@@ -54,57 +50,6 @@ const std::vector<std::vector<short>>& recording()
     return leads;
 }
 
-// The blocks come from the bench itself: the source only describes the unit.
-class DescribedSource final : public Source {
-public:
-    int start() override { return 0; }
-    int stop() override { return 0; }
-    int available() override { return 0; }
-    int read(char*, int) override { return 0; }
-    int nextPacemakerPulse() override { return -1; }
-    void requestBaselineRestore() override {}
-    bool isElectrodeOff(int) override { return false; }
-    int identify() override { return 0; }
-    int getChannelCount() override { return kLeads; }
-    int getSampleRate() override { return 1000; }
-    int getSampleSize() override { return 2; }
-    int getResolution() override { return ErgoDevice::kResolution; }
-    double getMinValue() override { return ErgoDevice::kMinValue; }
-    double getMaxValue() override { return ErgoDevice::kMaxValue; }
-    bool hasError() override { return false; }
-};
-
-// A database over its own data folder, removed at exit.
-class BenchDatabase {
-public:
-    BenchDatabase()
-    {
-        const char* parent = std::getenv("TMPDIR");
-        std::string pattern = std::string(parent != nullptr ? parent : "/tmp") + "/ostreline-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        root_ = pattern;
-        ::setenv("OSTRELINE_COMMON_APPDATA", (root_ + "/").c_str(), 1);
-        ::setenv("OSTRELINE_REGISTRY", (root_ + "/registry.ini").c_str(), 1);
-        database_ = std::make_unique<TVclErgoDatabase>();
-        ergoDatabase = database_.get();
-    }
-    ~BenchDatabase()
-    {
-        ergoDatabase = nullptr;
-        database_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    BenchDatabase(const BenchDatabase&) = delete;
-    BenchDatabase& operator=(const BenchDatabase&) = delete;
-
-    TVclErgoDatabase& database() { return *database_; }
-
-private:
-    std::string root_;
-    std::unique_ptr<TVclErgoDatabase> database_;
-};
-
 TErgoProtocol oneLongStage()
 {
     TErgoProtocol protocol;
@@ -121,7 +66,8 @@ void runTest(benchmark::State& state, bool displayFilters)
     const int length = static_cast<int>(leads.front().size());
     for (auto _ : state) {
         state.PauseTiming();
-        auto database = std::make_unique<BenchDatabase>();
+        auto database = std::make_unique<BenchDatabase>(localTempFolder());
+        ergoDatabase = &database->database();
         database->database().writeConfig("filter/lineNotchType", "50hz");
         database->database().writeConfig("filter/lowPassTypeTreadmill", "AdaptiveGaussian");
         database->database().writeConfig("process/STCalc", "auto");
@@ -136,7 +82,7 @@ void runTest(benchmark::State& state, bool displayFilters)
         data.ECGGainMin = "-5.34";
         data.ECGGainMax = "5.34";
         TErgoStudy* study = database->database().createStudy(data);
-        DescribedSource source;
+        IdleSource source;  // the blocks come from the bench itself
         auto manager = std::make_unique<TErgoManager>(&source, study, oneLongStage(), nullptr);
         manager->start(true);
         manager->setDisplayFilter(displayFilters, displayFilters, displayFilters);
@@ -156,6 +102,7 @@ void runTest(benchmark::State& state, bool displayFilters)
         manager->reset();
         manager = nullptr;
         database->database().closeStudy(study);
+        ergoDatabase = nullptr;
         database = nullptr;
         state.ResumeTiming();
     }

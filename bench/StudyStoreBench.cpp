@@ -35,6 +35,7 @@
 
 #include "../tests/storage/SmallStudy.h"
 #include "BasicTypeLabels.h"
+#include "BenchDatabase.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/FileContents.h"
@@ -73,22 +74,9 @@ bool writableFolder(const char* folder)
     return ::access(folder, W_OK | X_OK) == 0;
 }
 
-std::string localTempFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
-
 std::string ramDiskFolder()
 {
     return writableFolder("/dev/shm") ? "/dev/shm" : localTempFolder();
-}
-
-std::string studyFile(const std::string& dataFolder, int number, const char* extension)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/%08d%s", number, extension);
-    return dataFolder + name;
 }
 
 void writeFile(const std::string& path, const std::string& bytes)
@@ -125,36 +113,6 @@ double measured(double base, double spread, int i)
 {
     return base + spread * std::sin(0.37 * i) + 0.001234 * (i % 97);
 }
-
-// A database over its own data folder below parent, removed at exit.
-class BenchDatabase {
-public:
-    explicit BenchDatabase(const std::string& parent)
-    {
-        std::string pattern = parent + "/ostreline-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        root_ = pattern;
-        ::setenv("OSTRELINE_COMMON_APPDATA", (root_ + "/").c_str(), 1);
-        ::setenv("OSTRELINE_REGISTRY", (root_ + "/registry.ini").c_str(), 1);
-        database_ = std::make_unique<TVclErgoDatabase>();
-    }
-    ~BenchDatabase()
-    {
-        database_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    BenchDatabase(const BenchDatabase&) = delete;
-    BenchDatabase& operator=(const BenchDatabase&) = delete;
-
-    TVclErgoDatabase& database() { return *database_; }
-    const std::string& dataFolder() const { return database_->getDataFolder(); }
-    std::string file(int number, const char* extension) const { return studyFile(dataFolder(), number, extension); }
-
-private:
-    std::string root_;
-    std::unique_ptr<TVclErgoDatabase> database_;
-};
 
 void fillSignal(TSignal& signal)
 {

@@ -30,6 +30,8 @@
 // be set. Main thread only.
 
 #include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "devices/ErgoDriver.h"

@@ -30,6 +30,7 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/MockErgoDatabase.h"
+#include "support/IdleSource.h"
 #include "support/ScriptedSource.h"
 #include "support/TempFolder.h"
 
@@ -122,30 +123,6 @@ TErgoProtocol longRest(int type = TErgoProtocol::TREADMILL)
     protocol.insertStage(1) = stage(TErgoProtocolStage::EXERCISE, 600);
     return protocol;
 }
-
-// A source that never serves, at a rate a test chooses.
-class IdleSource final : public Source {
-public:
-    explicit IdleSource(int rateHz) : rateHz_(rateHz) {}
-    int start() override { return 0; }
-    int stop() override { return 0; }
-    int available() override { return 0; }
-    int read(char*, int) override { return 0; }
-    int nextPacemakerPulse() override { return -1; }
-    void requestBaselineRestore() override {}
-    bool isElectrodeOff(int) override { return false; }
-    int identify() override { return 0; }
-    int getChannelCount() override { return kLeads; }
-    int getSampleRate() override { return rateHz_; }
-    int getSampleSize() override { return 2; }
-    int getResolution() override { return ecgsynth::kResolutionBits; }
-    double getMinValue() override { return -ecgsynth::kRangeMv; }
-    double getMaxValue() override { return ecgsynth::kRangeMv; }
-    bool hasError() override { return false; }
-
-private:
-    int rateHz_;
-};
 
 // What the manager's observers hear; onBeat acts inside newBeat, as the window does.
 class Listener final : public IErgoManagerObserver {
