@@ -250,16 +250,6 @@ std::unique_ptr<TBufferedSignal<short>> offLine(Downsampler& downsampler, int ou
     return output;
 }
 
-void expectPrefixEqual(TSignal& live, TSignal& offLineSignal, const char* name)
-{
-    ASSERT_GT(live.getSampleCount(), 0) << name;
-    ASSERT_LE(live.getSampleCount(), offLineSignal.getSampleCount()) << name;
-    for (int lead = 0; lead < kLeads; ++lead)
-        for (int s = 0; s < live.getSampleCount(); ++s)
-            ASSERT_EQ(live.getSample(lead, s), offLineSignal.getSample(lead, s))
-                << name << " lead " << lead << " sample " << s;
-}
-
 TEST_F(ErgoManagerTest, RefusesWhatItCannotRecordLeavingNoThreadBehind)
 {
     struct Case {
