@@ -7,9 +7,9 @@
 
 #include "devices/ErgoSimulatorConnection.h"
 #include "devices/FTDIConnection.h"
-#include "devices/TraceLines.h"
 #include "devices/UnitFrames.h"
 #include "support/TempFolder.h"
+#include "support/TraceLines.h"
 #include "unit-sim/FakeUsbDriver.h"
 #include "unit-sim/MemoryTransport.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "devices/Eventually.h"
-#include "devices/TraceLines.h"
 #include "platform/Exception.h"
 #include "signal/core/BufferedSignal.h"
+#include "support/TraceLines.h"
 
 namespace {
 

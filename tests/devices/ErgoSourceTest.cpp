@@ -8,9 +8,9 @@
 
 #include "devices/Eventually.h"
 #include "devices/FTDIConnection.h"
-#include "devices/TraceLines.h"
 #include "devices/UnitFrames.h"
 #include "ecgsynth/EcgSynthesizer.h"
+#include "support/TraceLines.h"
 #include "unit-sim/FakeUsbDriver.h"
 #include "unit-sim/MemoryTransport.h"
 

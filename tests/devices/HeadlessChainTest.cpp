@@ -17,11 +17,11 @@
 #include "devices/ErgoSimulatorConnection.h"
 #include "devices/ErgoSource.h"
 #include "devices/FTDIConnection.h"
-#include "devices/TraceLines.h"
 #include "devices/UnitFrames.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
+#include "support/TraceLines.h"
 #include "unit-sim/FakeUsbDriver.h"
 
 namespace {

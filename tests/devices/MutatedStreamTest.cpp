@@ -14,10 +14,10 @@
 #include "devices/ErgoDevice.h"
 #include "devices/ErgoSimulatorConnection.h"
 #include "devices/FTDIConnection.h"
-#include "devices/TraceLines.h"
 #include "devices/UnitFrames.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "support/TempFolder.h"
+#include "support/TraceLines.h"
 #include "unit-sim/FakeUsbDriver.h"
 
 namespace {

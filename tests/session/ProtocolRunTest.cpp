@@ -11,7 +11,6 @@
 
 #include "session/BeatMeasurement.h"
 #include "session/SessionFakes.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/core/BufferedSignal.h"
@@ -22,6 +21,7 @@
 #include "support/FakeTrazaClock.h"
 #include "support/SourceTree.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

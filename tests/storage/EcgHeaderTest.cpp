@@ -15,11 +15,11 @@
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "signal/FakeSignal.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/StorageSupport.h"
 #include "study/ErgoStudy.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

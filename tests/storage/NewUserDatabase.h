@@ -13,7 +13,6 @@
 #include "classification/ClassificationSupport.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/ScopedEnvironment.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -22,6 +21,7 @@
 #include "study/ErgoStudy.h"
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 #include "trace/Traza.h"
 
 class NewUserDatabase : public ::testing::Test, protected BasicTypeLabelsInstalled {

@@ -9,10 +9,10 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
-#include "signal/TraceInTempFolder.h"
 #include "storage/StorageSupport.h"
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

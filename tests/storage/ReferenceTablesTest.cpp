@@ -9,9 +9,9 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
-#include "signal/TraceInTempFolder.h"
 #include "storage/StorageSupport.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

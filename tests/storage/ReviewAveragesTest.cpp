@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "signal/TraceInTempFolder.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/StorageSupport.h"
 #include "study/ErgoProtocol.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/Exception.h"
 #include "platform/ScopedEnvironment.h"
-#include "signal/TraceInTempFolder.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

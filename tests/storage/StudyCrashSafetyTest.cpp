@@ -35,7 +35,6 @@
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "platform/ScopedEnvironment.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -50,6 +49,7 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "support/FakeTrazaClock.h"
+#include "support/TraceInTempFolder.h"
 #include "trace/Traza.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -12,11 +12,11 @@
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
 #include "platform/XmlFile.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/results/Event.h"
 #include "storage/SmallStudy.h"
 #include "storage/StorageSupport.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
 #include "platform/ScopedEnvironment.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
@@ -26,6 +25,7 @@
 #include "study/ErgoStudy.h"
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "signal/TraceInTempFolder.h"
 #include "storage/SmallStudy.h"
 #include "storage/StorageSupport.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

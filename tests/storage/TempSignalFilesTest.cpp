@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/EcgHeader.h"
 #include "storage/StorageSupport.h"
 #include "study/ErgoStudy.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

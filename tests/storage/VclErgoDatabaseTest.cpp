@@ -9,12 +9,12 @@
 #include "classification/ClassificationSupport.h"
 #include "platform/Exception.h"
 #include "platform/ScopedEnvironment.h"
-#include "signal/TraceInTempFolder.h"
 #include "storage/StorageSupport.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "classification/analyses/ErgoAnalyzerObserver.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoResultSet.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/ChildProcess.h"
-#include "signal/TraceInTempFolder.h"
 #include "study/StudyFileInTempFolder.h"
 #include "support/CommaLocale.h"
 #include "support/SourceTree.h"
+#include "support/TraceInTempFolder.h"
 
 using namespace std::string_literals;
 

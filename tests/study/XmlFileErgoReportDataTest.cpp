@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/ChildProcess.h"
-#include "signal/TraceInTempFolder.h"
 #include "study/StudyFileInTempFolder.h"
 #include "support/CommaLocale.h"
 #include "support/SourceTree.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

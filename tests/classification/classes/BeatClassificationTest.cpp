@@ -13,9 +13,9 @@
 #include "classification/MemoryBeatList.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "classification/FailureText.h"
 #include "classification/MemoryBeatList.h"
 #include "classification/classes/BeatClass.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/core/BufferedSignal.h"
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

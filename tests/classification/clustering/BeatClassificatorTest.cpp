@@ -13,8 +13,8 @@
 #include "LabellingFixture.h"
 #include "classification/FailureText.h"
 #include "classification/clustering/BeatClassificatorObserver.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/BufferedBeatList.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
 #include "signal/files/RawFileBeatList.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "FileTestSupport.h"
 #include "platform/ChildProcess.h"
 #include "signal/FakeSignal.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

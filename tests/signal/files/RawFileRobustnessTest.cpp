@@ -13,12 +13,12 @@
 
 #include "FileTestSupport.h"
 #include "signal/FakeSignal.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
 #include "support/Random.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "FileTestSupport.h"
 #include "platform/ChildProcess.h"
-#include "signal/TraceInTempFolder.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

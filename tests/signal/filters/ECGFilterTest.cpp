@@ -13,10 +13,10 @@
 #include "SyntheticBeats.h"
 #include "platform/Exception.h"
 #include "platform/Saturate.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/filters/AdaptiveGaussianFilter.h"
 #include "signal/filters/ECGFilterCoefficients.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

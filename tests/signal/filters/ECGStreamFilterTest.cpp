@@ -13,11 +13,11 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
 #include "signal/CountingRing.h"
-#include "signal/TraceInTempFolder.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/filters/AdaptiveGaussianStreamFilter.h"
 #include "signal/filters/ECGFilter.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 

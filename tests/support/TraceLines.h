@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "signal/TraceInTempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 class TraceLines {
 public:

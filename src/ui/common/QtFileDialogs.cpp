@@ -1,0 +1,55 @@
+#include "ui/common/QtFileDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace {
+
+std::optional<std::string> chosen(const QString& name)
+{
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+}
+
+QString text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+std::optional<std::string> QtFileDialogs::saveFileName(const SaveFileRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), text(request.title), text(request.proposedName),
+                       text(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(text(request.defaultSuffix));
+    if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return chosen(dialog.selectedFiles().constFirst());
+}
+
+std::optional<std::string> QtFileDialogs::openFileName(const std::string& title, const std::string& filter)
+{
+    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), text(title), {}, text(filter)));
+}
+
+std::optional<std::string> QtFileDialogs::folderName(const std::string& title, const std::string& startFolder)
+{
+    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), text(title), text(startFolder)));
+}
+
+namespace {
+QtFileDialogs qtFileDialogs;
+FileDialogs* current = &qtFileDialogs;
+}  // namespace
+
+FileDialogs& fileDialogs()
+{
+    return *current;
+}
+
+void setFileDialogs(FileDialogs* dialogs)
+{
+    current = dialogs ? dialogs : &qtFileDialogs;
+}

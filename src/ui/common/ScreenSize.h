@@ -1,0 +1,11 @@
+#pragma once
+// Where a window learns the screen's size in pixels: the primary screen in the
+// program, a chosen size in tests.
+
+#include <QSize>
+#include <functional>
+
+using ScreenSizeSource = std::function<QSize()>;
+
+// The primary screen's size; empty when there is no screen.
+QSize primaryScreenSize();
