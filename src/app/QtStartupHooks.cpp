@@ -3,22 +3,20 @@
 #include <QMessageBox>
 
 #include "app/OstrelineApplication.h"
-#include "app/PlaceholderMainWindow.h"
 #include "app/TerminationSignals.h"
 #include "platform/Notifier.h"
 #include "platform/RegistryFile.h"
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
 #include "trace/Traza.h"
+#include "ui/main/FormScreenRes.h"
+#include "ui/main/MainForm.h"
 
 namespace {
 
 // Our own feed; ".invalid" resolves nowhere until a real feed is published.
 // The registry value "AppcastURL" under the updater's key replaces it.
 constexpr const char* kFeedUrl = "https://updates.ostreline.invalid/zozodazavu/appcast.xml";
-
-// The main window; later windows reach it through this reference.
-QMainWindow* MainForm = nullptr;
 
 }  // namespace
 
@@ -51,11 +49,18 @@ void QtStartupHooks::initializeApplication(const std::string& title)
 
 void QtStartupHooks::createWindows()
 {
-    MainForm = new PlaceholderMainWindow;
-    MainForm->setAttribute(Qt::WA_DeleteOnClose);
-    terminationSignals_.setMainWindow(MainForm);
-    QObject::connect(MainForm, &QObject::destroyed, [] { MainForm = nullptr; });
-    MainForm->show();
+    // The run ends when the main window has gone, whatever other window is still on screen.
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainFormServices services;
+    services.windows = &windows_;
+    services.updater = updater_.get();
+    auto* mainForm = new TMainForm(std::move(services));
+    mainForm->setAttribute(Qt::WA_DeleteOnClose);
+    terminationSignals_.setMainWindow(mainForm);
+    QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
+
+    windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
+    mainForm->show();
 }
 
 void QtStartupHooks::runMessageLoop()

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/StartupSequence.h"
+#include "ui/main/MainForm.h"
 
 class OstrelineApplication;
 class QtUpdater;
@@ -26,4 +27,5 @@ private:
     Traza& traza_;
     std::unique_ptr<QtUpdater> updater_;
     TerminationSignals& terminationSignals_;
+    RunLongWindows windows_;
 };

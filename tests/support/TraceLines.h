@@ -1,11 +1,13 @@
 #pragma once
 // The trace lines a test wrote: their texts, without module and time, from
-// the moment a TraceLines is made. The log goes to a temporary folder.
+// the moment a TraceLines is made, as UTF-8 (the file holds Windows-1252).
+// The log goes to a temporary folder.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/Encoding.h"
 #include "support/TraceInTempFolder.h"
 
 class TraceLines {
@@ -14,7 +16,7 @@ public:
 
     std::vector<std::string> texts() const
     {
-        const std::string text = TraceInTempFolder::tracedText().substr(start_);
+        const std::string text = encoding::cp1252ToUtf8(TraceInTempFolder::tracedText().substr(start_));
         std::vector<std::string> lines;
         for (std::size_t at = 0; at < text.size();) {
             std::size_t end = text.find("\r\n", at);

@@ -1,0 +1,22 @@
+#pragma once
+// The warning shown once at start on a screen too small for the windows.
+// "Aceptar" stores "show/resWarning" = "1" when "No volver a mostrar" is ticked.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+
+class TFormScreenRes : public QDialog {
+    Q_OBJECT
+
+public:
+    // screen: the size shown in lbRes.
+    TFormScreenRes(QWidget* owner, QSize screen);
+
+    QLabel* lbRes;
+    QCheckBox* cbDisable;
+
+private:
+    void btOkClick();
+};

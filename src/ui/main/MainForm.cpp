@@ -1,0 +1,603 @@
+#include "ui/main/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "classification/classes/BeatClassification.h"
+#include "classification/classes/TypeLabels.h"
+#include "classification/clustering/BeatClassificator.h"
+#include "platform/Exception.h"
+#include "platform/Notifier.h"
+#include "platform/Translator.h"
+#include "platform/Updater.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoStudy.h"
+#include "trace/Traza.h"
+#include "ui/common/BusyCursor.h"
+#include "ui/common/CommandBoundary.h"
+#include "ui/common/DisplayFormat.h"
+#include "ui/common/WidgetTranslation.h"
+#include "ui/main/ButtonBarIcons.h"
+#include "ui/main/FormScreenRes.h"
+#include "ui/main/FrameHome.h"
+#include "ui/review/ReviewWindow.h"
+
+namespace {
+
+// The commands that act on the active review window.
+enum class Needs { nothing, reviewWindow };
+
+constexpr const char* kTitle = "Ostreline Zozodazavu";
+
+}  // namespace
+
+struct TMainForm::ActionSpec {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    const char* hint;
+    const char* trace;  // written first; none for "Buscar Actualizaciones"
+    Needs needs = Needs::nothing;
+    const char* viewKey = nullptr;
+    void (TMainForm::*handler)() = nullptr;  // none: the command's window comes with a later dialog
+};
+
+namespace {
+
+void trace(const std::string& line)
+{
+    Traza::instancia()->imprimir(0, line);
+}
+
+// A label is refused when any type holds it already, the type itself included: a type that has it keeps it.
+void setTypeLabel(int type, const std::string& label)
+{
+    try {
+        if (label == TBeatClassification::getBasicTypeLabel(type)) return;
+    } catch (const Exception&) {
+        // No label yet.
+    }
+    TBeatClassification::setBasicTypeLabel(type, label.c_str());
+}
+
+}  // namespace
+
+std::string userInterfaceLanguage(const QLocale& locale)
+{
+    switch (locale.language()) {
+        case QLocale::Spanish:
+            return "es";
+        case QLocale::Italian:
+            return "it";
+        case QLocale::Portuguese:
+            return "pt";
+        default:
+            return "en";
+    }
+}
+
+TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
+{
+    setObjectName("MainForm");
+    setWindowTitle(kTitle);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    if (services_.programFolder.empty()) services_.programFolder = QCoreApplication::applicationDirPath().toStdString();
+    if (!services_.openDocument)
+        services_.openDocument = [](const std::string& path) {
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        };
+
+    database_ = std::make_unique<TVclErgoDatabase>();
+    ergoDatabase = database_.get();
+    language_ = ergoDatabase->readConfig("language/application").substr(0, 31);
+
+    workspace = new QMdiArea(this);
+    workspace->setObjectName("workspace");
+    setCentralWidget(workspace);
+    FrameHome = new TFrameHome(workspace->viewport());
+    panelClassificationProgress = new QFrame(workspace->viewport());
+    panelClassificationProgress->setObjectName("panelClassificationProgress");
+    panelClassificationProgress->setFrameShape(QFrame::StyledPanel);
+    panelClassificationProgress->setAutoFillBackground(true);
+    panelClassificationProgress->setFixedSize(229, 57);
+    lbClassificationStage = new QLabel("Clasificando...", panelClassificationProgress);
+    lbClassificationStage->setObjectName("lbClassificationStage");
+    progressClassification = new QProgressBar(panelClassificationProgress);
+    progressClassification->setObjectName("progressClassification");
+    auto* progressLayout = new QVBoxLayout(panelClassificationProgress);
+    progressLayout->addWidget(lbClassificationStage);
+    progressLayout->addWidget(progressClassification);
+    panelClassificationProgress->hide();
+    workspace->viewport()->installEventFilter(this);
+    panelClassificationProgress->installEventFilter(this);
+    statusBar()->setObjectName("StatusBar");
+
+    createActions();
+    createMenus();
+    createButtonBar();
+    FrameHome->bind(action("FileNew"), action("FileOpen"), action("FileOrganizer"), action("FileExit"));
+    connect(workspace, &QMdiArea::subWindowActivated, this, [this] {
+        updateActions();
+        updateHomePage();
+    });
+    FormCreate();
+    updateActions();
+    updateHomePage();
+    setWindowState(Qt::WindowMaximized);
+}
+
+TMainForm::~TMainForm()
+{
+    // Every review window closes its study before the database goes.
+    workspace->closeAllSubWindows();
+    delete workspace;
+    if (ergoDatabase == database_.get()) ergoDatabase = nullptr;
+    database_.reset();
+}
+
+void TMainForm::createActions()
+{
+    static const ActionSpec specs[] = {
+        {"FileNew", "&Nuevo estudio", "Ctrl+N", "Nuevo estudio|Inicia un nuevo estudio de zozodazavu",
+         "Click en fmain.Nuevo estudio"},
+        {"FileOpen", "&Abrir estudio", "Ctrl+A", "Abrir estudio|Abre un estudio existente para revisión/edición",
+         "Click en fMain.Abrir Estudio"},
+        {"FileClose", "&Cerrar estudio", "", "Cerrar estudio|Cierra el estudio corriente",
+         "Click en fMain.Cerra Estudio", Needs::reviewWindow, nullptr, &TMainForm::closeActiveReviewWindow},
+        {"FileSaveReport", "&Guardar informe", "Ctrl+G",
+         "Guardar informe|Guarda el informe correspondiente al estudio en un archivo", "Click en fMain.Guardar informe",
+         Needs::reviewWindow, nullptr, &TMainForm::FileSaveReportExecute},
+        {"FilePrintReport", "&Imprimir informe", "Ctrl+I",
+         "Imprimir informe|Imprime el informe correspondiente al estudio", "Click en fMain.Imprimir informe",
+         Needs::reviewWindow, nullptr, &TMainForm::FilePrintReportExecute},
+        {"FileOrganizer", "&Organizador de estudios...", "Ctrl+O",
+         "Organizador de estudios|Permite archivar estudios, recuperar estudios archivados y eliminar estudios del "
+         "sistema",
+         "Click en fMain.Organizador de estudios"},
+        {"FileCopyAndLoad", "Importar desde Carpeta...", "", "", "Click en fMain.Importar desde carpeta"},
+        {"FileExit", "Salir", "", "Salir|Salir de la aplicación", "Click en fmain.Salir", Needs::nothing, nullptr,
+         &TMainForm::FileExitExecute},
+        {"StudyData", "Datos del estudio...", "F2", "Datos del estudio|Revisar/modificar los datos del estudio",
+         "Click en fMain.Datos del estudio", Needs::reviewWindow},
+        {"RiskFactor", "Factores de Riesgo...", "", "Factores de Riesgo|Revisar/modificar factores de riesgo",
+         "Click en fMain.Datos del estudio", Needs::reviewWindow},
+        {"ShowECG", "ECG", "F3", "ECG|Ver el electrocardiograma", "Click en fMain.ECG", Needs::reviewWindow, "ecg"},
+        {"ShowData", "Datos del latido", "F4", "Datos del latido|Ver información del latido seleccionado",
+         "Click en fMain.Datos del latido", Needs::reviewWindow, "data"},
+        {"ShowCompressedECG", "ECG comprimido", "",
+         "ECG comprimido|Ver el ECG en formato comprimido (\"full disclosure\")", "Click en fMain.ECG comprimido",
+         Needs::reviewWindow, "compressedEcg"},
+        {"ShowClassification", "Morfologías", "", "Morfologías|Ver los latidos agrupados según sus características",
+         "Click en fMain.Morfologias", Needs::reviewWindow, "classification"},
+        {"ShowArrhythmia", "Arritmias", "", "Arritmias|Ver los eventos de arritmia encontrados en el estudio",
+         "Click en fMain.Arritmias", Needs::reviewWindow, "arrhythmia"},
+        {"ShowAverages", "Latidos promediados", "", "Latidos promediados|Ver los latidos promediados de cada etapa ",
+         "Click en fMain.Latidos promediados", Needs::reviewWindow, "averages"},
+        {"ShowGraphics", "Gráficos", "", "Gráficos|Ver las tendencias e histogramas de los resultados del estudio",
+         "Click en fMain.Gráficos", Needs::reviewWindow, "graphics"},
+        {"ShowTables", "Tablas", "", "Tablas|Ver tablas de resultados del estudio", "Click en fMain.Tablas",
+         Needs::reviewWindow, "tables"},
+        {"ShowEvents", "Eventos", "", "Eventos|Ver los eventos ocurridos durante el estudio", "Click en fMain.Eventos",
+         Needs::reviewWindow, "events"},
+        {"ShowConclusion", "Conclusiones del estudio", "",
+         "Conclusiones del estudio|Editar las conclusiones del estudio", "Click en fMain.Conclusiones del estudio",
+         Needs::reviewWindow, "conclusion"},
+        {"ShowReport", "Informe", "F9", "Informe|Ver presentación preliminar del informe", "Click en fMain.Informe",
+         Needs::reviewWindow, "report"},
+        {"ConfigProtocols", "Protocolos...", "", "Tabla de protocolos|Modificar la tabla de protocolos",
+         "Click en fMain.Protocolos"},
+        {"ConfigWorkingUnits", "Unidades de trabajo...", "",
+         "Unidades de trabajo|Modificar las unidades de trabajo del sistema", "Click en fMain.Unidades de trabajo"},
+        {"ConfigInstitutionData", "Datos institucionales...", "",
+         "Datos institucionales|Modificar los datos institucionales que aparecen en el informe",
+         "Click en fMain.Datos institucionales"},
+        {"ConfigRecordingSource", "Dispositivo de adquisición...", "",
+         "Dispositivo de adquisición|Modificar el dispositivo de adquisición del ECG",
+         "Click en fMain.Dispositivo de adquisición"},
+        {"ConfigController", "Equipo de zozodazavu...", "",
+         "Equipo de zozodazavu|Modificar el tipo de ergómetro/cinta conectado a la PC",
+         "Click en fMain.Equipo de zozodazavu"},
+        {"ConfigFilter", "Filtros de ECG...", "",
+         "Filtros de ECG|Modificar los filtros de adquisición y visualización del ECG",
+         "Click en fMain.Filtros de ECG"},
+        {"ConfigSTCalc", "Cálculo de parámetros ST...", "",
+         "Cálculo de parámetros ST|Modificar el método de cálculo de nivel y pendiente ST",
+         "Click en fMain.calculo de parametros ST"},
+        {"ConfigColorCode", "Colores de latidos...", "",
+         "Colores de latidos|Modificar la asignación de colores a latidos según tipo",
+         "Click en fMain.Colores de latidos"},
+        {"ConfigLanguage", "Lenguaje...", "", "Lenguaje|Modificar el lenguaje de la aplicación o del informe",
+         "Click en fMain.Lenguaje", Needs::nothing, nullptr, &TMainForm::ConfigLanguageExecute},
+        {"HelpContents", "&Contenido", "F1", "Contenido|Contenido de la ayuda", "Click en fMain.Ayuda, contenido",
+         Needs::nothing, nullptr, &TMainForm::HelpContentsExecute},
+        {"HelpCheckUpdates", "Buscar Actualizaciones", "", "Buscar Actualizaciones online en la página de Ostreline",
+         nullptr, Needs::nothing, nullptr, &TMainForm::checkUpdates},
+        {"HelpAbout", "&Acerca de...", "", "Acerca de...|Información de la aplicación", "Click en fMain.Acerca de"},
+    };
+    for (const ActionSpec& spec : specs)
+        addCommand(spec);
+
+    static const char* const referenceTables[] = {
+        "Convenios...",           "Médicos responsables...",   "Médicos Solicitantes...",
+        "Indicaciones/motivo...", "Medicación/tratamiento...", "Observaciones..."};
+    for (int tag = 0; tag < 6; ++tag) {
+        auto* item = new QAction(referenceTables[tag], this);
+        item->setObjectName(QString("ReferenceTable%1").arg(tag));
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [] { trace("Click en fMain.Tablas de referencias"); });
+        actions_[item->objectName()] = item;
+    }
+
+    auto* index = new QAction("&Indice", this);
+    index->setObjectName("HelpIndex");
+    index->setEnabled(false);
+    actions_["HelpIndex"] = index;
+
+    auto* tile = new QAction("Distribución Horizontal", this);
+    tile->setObjectName("WindowTileHorizontal");
+    connect(tile, &QAction::triggered, this,
+            [this] { runCommand("TMainForm", "WindowTileHorizontal", [this] { tileHorizontally(); }); });
+    actions_["WindowTileHorizontal"] = tile;
+
+    auto* autoUpdate = new QAction("Actualizar resultados automáticamente", this);
+    autoUpdate->setObjectName("ConfigAutoUpdateResults");
+    autoUpdate->setCheckable(true);
+    autoUpdate->setChecked(true);
+    setHint(autoUpdate,
+            "Actualizar resultados automáticamente|Actualizar los resultados del estudio automáticamente "
+            "al cambiar vistas o editar");
+    actions_["ConfigAutoUpdateResults"] = autoUpdate;
+}
+
+QAction* TMainForm::addCommand(const ActionSpec& spec)
+{
+    auto* item = new QAction(spec.caption, this);
+    item->setObjectName(spec.name);
+    item->setShortcut(QKeySequence(spec.shortcut));
+    if (*spec.hint) setHint(item, spec.hint);
+    if (spec.viewKey) {
+        item->setCheckable(true);
+        viewKeys_[spec.name] = spec.viewKey;
+    }
+    item->setProperty("needsReviewWindow", spec.needs == Needs::reviewWindow);
+    // The tick follows the view, never the click: the handler decides from the state before it.
+    connect(item, &QAction::triggered, this, [this, &spec] { runMainCommand(spec); });
+    actions_[spec.name] = item;
+    return item;
+}
+
+void TMainForm::runMainCommand(const ActionSpec& spec)
+{
+    if (spec.trace) trace(spec.trace);
+    ++runningCommands_;
+    runCommand("TMainForm", (std::string(spec.name) + "Execute").c_str(), [&] {
+        if (spec.viewKey)
+            toggleView(spec.viewKey);
+        else if (spec.handler)
+            (this->*spec.handler)();
+    });
+    --runningCommands_;
+    updateActions();
+    queueResultsRefresh();
+}
+
+void TMainForm::createMenus()
+{
+    const auto addActions = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (*name == '-')
+                menu->addSeparator();
+            else
+                menu->addAction(action(name));
+        }
+    };
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    QMenu* file = bar->addMenu("&Archivo");
+    file->setObjectName("menuFile");
+    addActions(file, {"FileNew", "FileOpen", "FileClose", "-", "FileSaveReport", "FilePrintReport", "-",
+                      "FileOrganizer", "FileCopyAndLoad", "-", "FileExit"});
+    QMenu* study = bar->addMenu("Estudio");
+    study->setObjectName("menuStudy");
+    addActions(study, {"StudyData", "RiskFactor"});
+    QMenu* view = bar->addMenu("&Ver");
+    view->setObjectName("menuView");
+    addActions(view, {"ShowECG", "ShowData", "-", "ShowCompressedECG", "ShowClassification", "ShowArrhythmia",
+                      "ShowAverages", "ShowGraphics", "ShowTables", "ShowEvents", "ShowConclusion", "-", "ShowReport",
+                      "-", "WindowTileHorizontal"});
+    QMenu* config = bar->addMenu("Configurar");
+    config->setObjectName("menuConfig");
+    addActions(config, {"ConfigProtocols", "ConfigWorkingUnits", "ConfigInstitutionData", "ConfigRecordingSource",
+                        "ConfigController", "ConfigFilter", "ConfigSTCalc", "ConfigColorCode", "ConfigLanguage"});
+    QMenu* tables = config->addMenu("Tablas de Referencias");
+    tables->setObjectName("menuReferenceTables");
+    addActions(tables, {"ReferenceTable0", "ReferenceTable1", "ReferenceTable2", "ReferenceTable3", "ReferenceTable4",
+                        "ReferenceTable5"});
+    QMenu* help = bar->addMenu("A&yuda");
+    help->setObjectName("menuHelp");
+    addActions(help, {"HelpContents", "HelpCheckUpdates", "HelpIndex", "HelpAbout"});
+}
+
+void TMainForm::createButtonBar()
+{
+    auto* bar = new QToolBar(this);
+    bar->setObjectName("sPanel1");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(32, 32));
+    for (const char* name :
+         {"ShowECG", "ShowData", "ShowCompressedECG", "ShowClassification", "ShowArrhythmia", "ShowAverages",
+          "ShowGraphics", "ShowTables", "ShowEvents", "ShowConclusion", "ShowReport", "StudyData"}) {
+        QAction* command = action(name);
+        command->setIcon(buttonBarIcon(name));
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QString("bt") + name);
+        button->setDefaultAction(command);
+        button->setFixedSize(44, 40);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->addWidget(button);
+    }
+    addToolBar(Qt::TopToolBarArea, bar);
+}
+
+void TMainForm::FormCreate()
+{
+    applyLanguage(language_.empty() ? userInterfaceLanguage(QLocale::system()) : language_);
+    for (int type = 0; type <= 4; ++type)
+        setTypeLabel(type, translateTypeLabel(type));
+    TBeatClassificator::setRRSubtypeLabels(translated("RR indeterminado").c_str(), translated("RR prematuro").c_str(),
+                                           translated("RR compensatorio").c_str(), translated("RR normal").c_str());
+}
+
+void TMainForm::applyLanguage(const std::string& language)
+{
+    applicationTranslator().setLanguage(language);
+    retranslateWidgets(this);
+    update();
+}
+
+std::string TMainForm::helpFile() const
+{
+    const std::string language = language_.empty() ? userInterfaceLanguage(QLocale::system()) : language_;
+    return services_.programFolder + "/locale/" + language + "/" +
+           translated("Manual de Usuario Ostreline Zurozidavo.pdf");
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown) return;
+    shown = true;
+    // After the window is on screen, so the warning is centred over it.
+    QTimer::singleShot(0, this, [this] { runCommand("TMainForm", "FormShow", [this] { FormShow(); }); });
+}
+
+void TMainForm::FormShow()
+{
+    const bool warned = ergoDatabase->readConfigFlag("show/resWarning");
+    const QSize screen = services_.screenSize();
+    if ((screen.width() < 1024 || screen.height() < 600) && !warned && services_.windows &&
+        services_.windows->screenRes)
+        services_.windows->screenRes->exec();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    const QList<QMdiSubWindow*> windows = workspace->subWindowList();
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+        if (!(*window)->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == workspace->viewport() && event->type() == QEvent::Resize) {
+        FrameHome->setGeometry(workspace->viewport()->rect());
+        QRect progress = panelClassificationProgress->rect();
+        progress.moveCenter(workspace->viewport()->rect().center());
+        panelClassificationProgress->move(progress.topLeft());
+    } else if (watched == panelClassificationProgress &&
+               (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        updateHomePage();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QAction* TMainForm::action(const QString& name) const
+{
+    const auto found = actions_.find(name);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+ReviewWindow* TMainForm::activeReviewWindow() const
+{
+    QMdiSubWindow* current = workspace->currentSubWindow();
+    return current ? qobject_cast<ReviewWindow*>(current->widget()) : nullptr;
+}
+
+void TMainForm::toggleView(const std::string& key)
+{
+    ReviewWindow* window = activeReviewWindow();
+    if (!window) return;
+    if (window->isViewVisible(key)) {
+        window->hideView(key);
+        return;
+    }
+    if (key == "report" && window->getStudy()->needsAnalysis()) updateAnalysisResults(window->getStudy());
+    window->showView(key);
+}
+
+void TMainForm::reportCommand(const std::string& command)
+{
+    ReviewWindow* window = activeReviewWindow();
+    if (!window) return;
+    if (!window->isViewVisible("report")) {
+        if (window->getStudy()->needsAnalysis()) updateAnalysisResults(window->getStudy());
+        window->showView("report");
+    }
+    window->doCommand(command);
+}
+
+void TMainForm::FileSaveReportExecute()
+{
+    reportCommand("saveReport");
+}
+
+void TMainForm::FilePrintReportExecute()
+{
+    reportCommand("printReport");
+}
+
+void TMainForm::closeActiveReviewWindow()
+{
+    workspace->closeActiveSubWindow();
+}
+
+void TMainForm::FileExitExecute()
+{
+    close();
+}
+
+void TMainForm::checkUpdates()
+{
+    if (services_.updater) services_.updater->checkUpdateWithUi();
+}
+
+void TMainForm::ConfigLanguageExecute()
+{
+    // The language dialog comes with the settings dialogs; the setting is read again whatever it did.
+    language_ = ergoDatabase->readConfig("language/application").substr(0, 31);
+    applyLanguage(language_.empty() ? userInterfaceLanguage(QLocale::system()) : language_);
+}
+
+void TMainForm::HelpContentsExecute()
+{
+    const std::string file = helpFile();
+    if (QFileInfo::exists(QString::fromStdString(file)) && services_.openDocument(file)) return;
+    std::string message = translated("No se encontró el manual de usuario: %s");
+    const std::size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, file);
+    notifier().showMessage(message, MessageType::Warning, MessageButtons::Ok);
+}
+
+void TMainForm::tileHorizontally()
+{
+    const QList<QMdiSubWindow*> windows = workspace->subWindowList();
+    if (windows.isEmpty()) return;
+    const QRect area = workspace->viewport()->rect();
+    const int height = area.height() / static_cast<int>(windows.size());
+    int top = 0;
+    for (QMdiSubWindow* window : windows) {
+        window->showNormal();
+        window->setGeometry(0, top, area.width(), height);
+        top += height;
+    }
+}
+
+void TMainForm::updateActions()
+{
+    ReviewWindow* window = activeReviewWindow();
+    for (const auto& [name, item] : actions_)
+        if (item->property("needsReviewWindow").toBool()) item->setEnabled(window != nullptr);
+    for (const auto& [name, key] : viewKeys_)
+        action(name)->setChecked(window && window->isViewVisible(key));
+    action("WindowTileHorizontal")->setEnabled(!workspace->subWindowList().isEmpty());
+}
+
+void TMainForm::updateHomePage()
+{
+    FrameHome->setVisible(!activeReviewWindow() && panelClassificationProgress->isHidden());
+    FrameHome->lower();
+    panelClassificationProgress->raise();
+}
+
+void TMainForm::watchReviewWindow(ReviewWindow* window)
+{
+    connect(window, &ReviewWindow::viewsChanged, this, [this] {
+        updateActions();
+        queueResultsRefresh();
+    });
+    connect(window, &ReviewWindow::studyBeatsChanged, this, &TMainForm::queueResultsRefresh);
+    connect(window, &ReviewWindow::studyResultsChanged, this, &TMainForm::updateActions);
+    connect(
+        window, &QObject::destroyed, this,
+        [this] {
+            updateActions();
+            updateHomePage();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::queueResultsRefresh()
+{
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(this, &TMainForm::refreshResults, Qt::QueuedConnection);
+}
+
+void TMainForm::refreshResults()
+{
+    refreshQueued_ = false;
+    // A running command queues the refresh again when it ends.
+    if (runningCommands_ > 0) return;
+    ReviewWindow* window = activeReviewWindow();
+    if (!window || !action("ConfigAutoUpdateResults")->isChecked() || !window->isViewVisible("arrhythmia") ||
+        !window->getStudy()->needsAnalysis())
+        return;
+    ++runningCommands_;
+    runCommand("TMainForm", "ShowArrhythmiaUpdate", [&] { updateAnalysisResults(window->getStudy()); });
+    --runningCommands_;
+    updateActions();
+}
+
+void TMainForm::updateAnalysisResults(TErgoStudy* study)
+{
+    BusyCursor busy;
+    study->analyze(nullptr);
+}
+
+void TMainForm::openStudyWindow(TErgoStudy* study)
+{
+    const std::optional<TDateTime> studyDate = displayformat::parseStamp(study->getStudyDateTime());
+    const QString date = studyDate ? displayformat::shortDateText(*studyDate) : QString();
+    const QString caption = translatedText("Estudio") + ": " + QString::fromUtf8(study->getInfo("patient/name")) + " " +
+                            QString::fromUtf8(study->getInfo("patient/surname")) + " - " + date;
+    BusyCursor busy;
+    try {
+        ReviewWindow* window = services_.makeReviewWindow(study);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* frame = workspace->addSubWindow(window);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(caption);
+        watchReviewWindow(window);
+        frame->showMaximized();
+        workspace->setActiveSubWindow(frame);
+    } catch (...) {
+        // Closed here, or the study would stay blocked as open in edition until the program restarts.
+        trace("Ocurrio un error al construir TFormStudy");
+        ergoDatabase->closeStudy(study);
+        throw;
+    }
+    updateActions();
+    updateHomePage();
+}

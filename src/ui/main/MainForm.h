@@ -1,0 +1,115 @@
+#pragma once
+// The program's frame window: the review windows of the open studies live in
+// its workspace; its menus, actions and button bar start every command; its
+// start page shows while no review window is active. It creates the run's
+// database and deletes it when it is destroyed, after every review window
+// has closed its study.
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/common/ScreenSize.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QProgressBar;
+class ReviewWindow;
+class TErgoDatabase;
+class TErgoStudy;
+class TFormScreenRes;
+class TFrameHome;
+class Updater;
+
+// The run-long windows that start-up makes after the main window; the main
+// window shows them and never deletes them.
+struct RunLongWindows {
+    TFormScreenRes* screenRes = nullptr;
+};
+
+// What the main window is given by start-up, and what tests replace.
+struct MainFormServices {
+    const RunLongWindows* windows = nullptr;
+    Updater* updater = nullptr;  // none: "Buscar Actualizaciones" does nothing
+    ScreenSizeSource screenSize = primaryScreenSize;
+    // The folder of the help files' "locale" folder: the executable's.
+    std::string programFolder;
+    // Opens a document with the desktop's program for it; false when it could not.
+    std::function<bool(const std::string& path)> openDocument;
+    // Builds the review window of an open study; it throws when it cannot.
+    std::function<ReviewWindow*(TErgoStudy* study)> makeReviewWindow;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Throws Exception when the database cannot be made (no usable data folder).
+    explicit TMainForm(MainFormServices services);
+    ~TMainForm() override;
+
+    // The analyses of the study run again, under the busy cursor.
+    void updateAnalysisResults(TErgoStudy* study);
+    // A maximised review window of the open study; when it cannot be built the
+    // study is closed and the failure goes to the caller.
+    void openStudyWindow(TErgoStudy* study);
+
+    QAction* action(const QString& name) const;
+    ReviewWindow* activeReviewWindow() const;
+    // The manual of the language in use.
+    std::string helpFile() const;
+
+    bool shown = false;
+    bool classifyAfterTest = false;
+    QMdiArea* workspace;
+    TFrameHome* FrameHome;
+    QFrame* panelClassificationProgress;
+    QLabel* lbClassificationStage;
+    QProgressBar* progressClassification;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ActionSpec;
+    void createActions();
+    void createMenus();
+    void createButtonBar();
+    void FormCreate();
+    void applyLanguage(const std::string& language);
+    void FormShow();
+    QAction* addCommand(const ActionSpec& spec);
+    void runMainCommand(const ActionSpec& spec);
+    void toggleView(const std::string& key);
+    void reportCommand(const std::string& command);
+    void FileSaveReportExecute();
+    void FilePrintReportExecute();
+    void closeActiveReviewWindow();
+    void FileExitExecute();
+    void checkUpdates();
+    void ConfigLanguageExecute();
+    void HelpContentsExecute();
+    void tileHorizontally();
+    void updateActions();
+    void updateHomePage();
+    void watchReviewWindow(ReviewWindow* window);
+    void queueResultsRefresh();
+    void refreshResults();
+
+    MainFormServices services_;
+    std::unique_ptr<TErgoDatabase> database_;
+    std::string language_;
+    std::map<QString, QAction*> actions_;
+    std::map<QString, std::string> viewKeys_;  // view action name -> view key
+    int runningCommands_ = 0;
+    bool refreshQueued_ = false;
+};
+
+// The language of the user's interface: "en", "es", "it" or "pt", else "en".
+std::string userInterfaceLanguage(const QLocale& locale);

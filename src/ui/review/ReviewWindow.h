@@ -1,0 +1,29 @@
+#pragma once
+// What the main window asks of a study review window: its views by key, its
+// report commands and its study. The window tells when its views changed and
+// when its study's beats or results changed, so the main window updates its
+// action states then.
+
+#include <QWidget>
+#include <string>
+
+class TErgoStudy;
+
+class ReviewWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    virtual bool isViewVisible(const std::string& key) const = 0;
+    virtual void showView(const std::string& key) = 0;
+    virtual void hideView(const std::string& key) = 0;
+    // "saveReport" or "printReport"; any other text does nothing.
+    virtual void doCommand(const std::string& command) = 0;
+    virtual TErgoStudy* getStudy() const = 0;
+
+signals:
+    void viewsChanged();
+    void studyBeatsChanged();
+    void studyResultsChanged();
+};

@@ -1,0 +1,62 @@
+#pragma once
+// A review window that writes each call the main window makes to the trace
+// ("ventana: showView report"), keeps its views as a set of keys, may refuse
+// to close, and forwards its study's notifications as a real one does.
+
+#include <QCloseEvent>
+#include <set>
+#include <string>
+
+#include "platform/Exception.h"
+#include "study/ErgoStudy.h"
+#include "study/ErgoStudyObserver.h"
+#include "trace/Traza.h"
+#include "ui/review/ReviewWindow.h"
+
+class FakeReviewWindow : public ReviewWindow, private IErgoStudyObserver {
+public:
+    explicit FakeReviewWindow(TErgoStudy* study) : study_(study) { study_->attachObserver(this); }
+    ~FakeReviewWindow() override { study_->detachObserver(this); }
+
+    bool isViewVisible(const std::string& key) const override { return visible_.count(key) > 0; }
+    void showView(const std::string& key) override
+    {
+        if (failToShow) throw Exception("no se pudo mostrar la vista");
+        record("showView " + key);
+        if (key != "ecg" && key != "data") {
+            for (auto it = visible_.begin(); it != visible_.end();)
+                it = (*it == "ecg" || *it == "data") ? std::next(it) : visible_.erase(it);
+        }
+        visible_.insert(key);
+        emit viewsChanged();
+    }
+    void hideView(const std::string& key) override
+    {
+        record("hideView " + key);
+        visible_.erase(key);
+        emit viewsChanged();
+    }
+    void doCommand(const std::string& command) override { record("doCommand " + command); }
+    TErgoStudy* getStudy() const override { return study_; }
+
+    bool refuseClose = false;
+    bool failToShow = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        record(refuseClose ? "rehusa cerrar" : "cerrada");
+        if (refuseClose) event->ignore();
+    }
+
+private:
+    void beatsChanged(TErgoStudy*) override { emit studyBeatsChanged(); }
+    void resultsChanged(TErgoStudy*) override { emit studyResultsChanged(); }
+    void record(const std::string& call)
+    {
+        Traza::instancia()->imprimir(0, "ventana " + objectName().toStdString() + ": " + call);
+    }
+
+    TErgoStudy* study_;
+    std::set<std::string> visible_ = {"ecg", "data"};
+};
