@@ -1,5 +1,6 @@
-// display-preview: shows a display control over a generator recording, so a
-// developer can look at it, and saves a screenshot of it on request.
+// display-preview: shows a display control over a generator recording, or a
+// window over a fresh data folder, so a developer can look at it, and saves a
+// screenshot of it (or of the whole screen) on request.
 //
 //   display-preview --control classes|beats [--size WxH] [--cell 40..100] [--color Name=value]...
 //                   [--screenshot FILE.png]
@@ -8,10 +9,14 @@
 //   display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]
 //                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
 //                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
+//   display-preview --window main [--language es|en|...] [--menu 1..5] [--res-warning on]
+//                   [--screenshot FILE.png] [--whole-screen on]
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,6 +34,9 @@
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "storage/SettingsStore.h"
+#include "ui/main/FormScreenRes.h"
+#include "ui/main/MainForm.h"
 
 namespace {
 
@@ -48,6 +56,11 @@ struct Arguments {
     std::vector<std::pair<std::string, int>> colours;
     std::optional<std::array<int, 4>> caliper;
     std::string screenshot;
+    std::string window;
+    std::string language = "es";
+    int menu = 0;
+    bool resWarning = false;
+    bool wholeScreen = false;
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -60,7 +73,9 @@ struct Arguments {
                  "       [--leads N] [--color Name=value]... [--screenshot FILE.png]\n"
                  "       display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
-                 "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n",
+                 "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n"
+                 "       display-preview --window main [--language es|en|...] [--menu 1..5] [--res-warning on]\n"
+                 "       [--screenshot FILE.png] [--whole-screen on]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -130,6 +145,17 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--caliper") {
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
+        } else if (option == "--window") {
+            if (value != "main") usage("unknown window '" + value + "'");
+            a.window = value;
+        } else if (option == "--language") {
+            a.language = value;
+        } else if (option == "--menu") {
+            a.menu = integers(option, value, ',', 1)[0];
+        } else if (option == "--res-warning") {
+            a.resWarning = value == "on";
+        } else if (option == "--whole-screen") {
+            a.wholeScreen = value == "on";
         } else if (option == "--screenshot") {
             a.screenshot = value;
         } else {
@@ -145,17 +171,53 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
     QApplication::sendEvent(&widget, &event);
 }
 
-// Shows the window, and saves a screenshot of it once drawn when asked to.
-int showAndSave(QWidget& window, const std::string& screenshot)
+// Saves the window, or the whole screen with its menus, once everything is drawn, and ends the run.
+void screenshotLater(QWidget& window, const Arguments& arguments, int delayMs)
 {
+    if (arguments.screenshot.empty()) return;
+    QTimer::singleShot(delayMs, &window, [&window, &arguments] {
+        const QPixmap picture = arguments.wholeScreen ? QGuiApplication::primaryScreen()->grabWindow(0) : window.grab();
+        const bool saved = picture.save(QString::fromStdString(arguments.screenshot));
+        if (!saved) std::fprintf(stderr, "display-preview: could not save %s\n", arguments.screenshot.c_str());
+        // The menu's own loop ends first.
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QApplication::exit(saved ? 0 : 1);
+    });
+}
+
+// The main window over a fresh data folder and registry, in the language asked for.
+int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
+{
+    ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
+    ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
+    SettingsStore settings;
+    settings.writeConfig("language/application", arguments.language.c_str());
+    settings.writeConfig("show/resWarning", arguments.resWarning ? "0" : "1");
+    QApplication::setApplicationDisplayName("Ostreline Zozodazavu");
+
+    RunLongWindows windows;
+    MainFormServices services;
+    services.windows = &windows;
+    TMainForm window(std::move(services));
+    windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     window.show();
-    if (!screenshot.empty()) {
-        QTimer::singleShot(300, &window, [&] {
-            const bool saved = window.grab().save(QString::fromStdString(screenshot));
-            if (!saved) std::fprintf(stderr, "display-preview: could not save %s\n", screenshot.c_str());
-            QApplication::exit(saved ? 0 : 1);
+    if (arguments.menu > 0) {
+        QTimer::singleShot(300, &window, [&window, &arguments] {
+            const QList<QAction*> menus = window.menuBar()->actions();
+            if (arguments.menu > menus.size()) usage("no such menu");
+            QAction* item = menus[arguments.menu - 1];
+            window.menuBar()->setActiveAction(item);
         });
     }
+    screenshotLater(window, arguments, 900);
+    return QApplication::exec();
+}
+
+// Shows the window, and saves a screenshot of it once drawn when asked to.
+int showAndSave(QWidget& window, const Arguments& arguments)
+{
+    window.show();
+    screenshotLater(window, arguments, 300);
     return QApplication::exec();
 }
 
@@ -167,6 +229,14 @@ int main(int argc, char** argv)
     const Arguments arguments = parse(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) usage("no temporary folder");
+    if (!arguments.window.empty()) {
+        try {
+            return previewMainWindow(arguments, folder);
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "display-preview: %s\n", e.what());
+            return 1;
+        }
+    }
     displayrecording::Options options;
     const bool monitor = arguments.control == "monitor";
     // Where the view shows them: the strip's first pages, the monitor's newest seconds.
@@ -177,13 +247,13 @@ int main(int argc, char** argv)
         if (arguments.control == "trends") {
             const std::unique_ptr<QWidget> window = livepreview::trendWindow();
             window->setWindowTitle("display-preview: trends");
-            return showAndSave(*window, arguments.screenshot);
+            return showAndSave(*window, arguments);
         }
         displayrecording::Recording recording = displayrecording::write(folder.path().toStdString(), options);
         if (monitor) {
             const std::unique_ptr<QWidget> window = livepreview::monitorWindow(recording, arguments.colours);
             window->setWindowTitle("display-preview: monitor");
-            return showAndSave(*window, arguments.screenshot);
+            return showAndSave(*window, arguments);
         }
         displayrecording::PulseList pulses(recording.pacemakerPulses);
         displayrecording::LimitClippingFinder finder(*recording.signal);
@@ -243,7 +313,7 @@ int main(int argc, char** argv)
             sendMouse(display, QEvent::MouseButtonPress, {c[0], c[1]}, Qt::LeftButton);
             sendMouse(display, QEvent::MouseMove, {c[2], c[3]}, Qt::LeftButton);
         }
-        return showAndSave(shown, arguments.screenshot);
+        return showAndSave(shown, arguments);
     } catch (const Exception& e) {
         std::fprintf(stderr, "display-preview: %s\n", e.what());
         return 1;

@@ -68,3 +68,14 @@ void TFormScreenRes::btOkClick()
     if (cbDisable->isChecked()) ergoDatabase->writeConfig("show/resWarning", "1");
     accept();
 }
+
+void TFormScreenRes::showEvent(QShowEvent* event)
+{
+    // Centred on its owner, wherever the window manager would put a new window.
+    if (const QWidget* owner = parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->window()->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}

@@ -17,6 +17,9 @@ public:
     QLabel* lbRes;
     QCheckBox* cbDisable;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void btOkClick();
 };

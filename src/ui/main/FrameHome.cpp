@@ -32,14 +32,14 @@ protected:
             painter.drawLine(0, y, width(), y);
 
         QPainterPath trace;
-        const double base = 92;
+        const double base = 120;  // between the subtitle and the first command
         trace.moveTo(0, base);
         for (double x = 0; x < width(); x += 125) {
             trace.lineTo(x + 40, base);
             trace.quadTo(x + 48, base - 8, x + 56, base);
             trace.lineTo(x + 64, base);
             trace.lineTo(x + 68, base + 6);
-            trace.lineTo(x + 73, base - 44);
+            trace.lineTo(x + 73, base - 30);
             trace.lineTo(x + 78, base + 14);
             trace.lineTo(x + 82, base);
             trace.lineTo(x + 92, base);
