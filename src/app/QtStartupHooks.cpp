@@ -11,6 +11,8 @@
 #include "trace/Traza.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/PaneFactory.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ void QtStartupHooks::createWindows()
     MainFormServices services;
     services.windows = &windows_;
     services.updater = updater_.get();
+    services.makeReviewWindow = [](TErgoStudy* study) { return new TFormStudy(nullptr, study, reviewPanes()); };
     auto* mainForm = new TMainForm(std::move(services));
     mainForm->setAttribute(Qt::WA_DeleteOnClose);
     terminationSignals_.setMainWindow(mainForm);

@@ -1,0 +1,385 @@
+#include "ui/review/FormStudy.h"
+
+#include <QCloseEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "platform/NumberFormat.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
+#include "study/ErgoDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoReportData.h"
+#include "study/ErgoStudy.h"
+#include "study/ErgoStudyObserver.h"
+#include "trace/Traza.h"
+#include "ui/common/CommandBoundary.h"
+#include "ui/common/DisplayFormat.h"
+#include "ui/review/FrameStudyView.h"
+#include "ui/review/PaneFactory.h"
+#include "ui/review/PaneOperations.h"
+
+namespace {
+
+// "Entrando a TFormStudy::<name>" now, "Saliendo de TFormStudy::<name>" on the way out.
+class Traced {
+public:
+    explicit Traced(const char* name) : name_(name)
+    {
+        Traza::instancia()->imprimir(0, "Entrando a TFormStudy::%s", name_);
+    }
+    ~Traced() { Traza::instancia()->imprimir(0, "Saliendo de TFormStudy::%s", name_); }
+    Traced(const Traced&) = delete;
+    Traced& operator=(const Traced&) = delete;
+
+private:
+    const char* name_;
+};
+
+QWidget* panel(const char* name, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return widget;
+}
+
+template <typename Operations>
+Operations* offered(TFrameStudyView* pane)
+{
+    return dynamic_cast<Operations*>(pane);
+}
+
+}  // namespace
+
+class TFormStudy::TErgoStudyEventListener : public IErgoStudyObserver {
+public:
+    explicit TErgoStudyEventListener(TFormStudy& window) : window_(window) {}
+    void beatsChanged(TErgoStudy*) override { window_.beatsChanged(); }
+    void resultsChanged(TErgoStudy*) override { window_.resultsChanged(); }
+
+private:
+    TFormStudy& window_;
+};
+
+TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes) : ReviewWindow(owner), study(study)
+{
+    Traced traced("TFormStudy (con parametros)");
+    setObjectName("FormStudy");
+    splitterData = new QSplitter(Qt::Horizontal, this);
+    splitterData->setObjectName("splitterData");
+    splitterECG = new QSplitter(Qt::Vertical, splitterData);
+    splitterECG->setObjectName("splitterECG");
+    panelView = panel("panelView", splitterECG);
+    panelECG = panel("panelECG", splitterECG);
+    panelData = panel("panelData", splitterData);
+    panelData->setFixedWidth(176);
+    splitterData->setChildrenCollapsible(false);
+    splitterECG->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitterData);
+
+    listener = std::make_unique<TErgoStudyEventListener>(*this);
+    study->attachObserver(listener.get());
+
+    const std::pair<const char*, QWidget*> table[] = {{"ecg", panelECG},
+                                                      {"data", panelData},
+                                                      {"compressedEcg", panelView},
+                                                      {"classification", panelView},
+                                                      {"arrhythmia", panelView},
+                                                      {"tables", panelView},
+                                                      {"graphics", panelView},
+                                                      {"events", panelView},
+                                                      {"averages", panelView},
+                                                      {"conclusion", panelView},
+                                                      {"report", panelView}};
+    for (const auto& [key, holder] : table) {
+        TFrameStudyView* view = panes.make(key, holder == panelECG ? this : nullptr, study);
+        views[key] = view;
+        view->setParent(holder);
+        holder->layout()->addWidget(view);
+        view->setVisible(holder != panelView);
+    }
+    const auto route = [this](const char* key, void (TFrameStudyView::*signal)(), void (TFormStudy::*handler)(),
+                              const char* name) {
+        connect(pane(key), signal, this,
+                [this, handler, name] { runCommand("TFormStudy", name, [&] { (this->*handler)(); }); });
+    };
+    route("ecg", &TFrameStudyView::selectBeat, &TFormStudy::ECGSelectBeat, "ECGSelectBeat");
+    route("ecg", &TFrameStudyView::addEvent, &TFormStudy::ECGAddEvent, "ECGAddEvent");
+    route("ecg", &TFrameStudyView::dblClickBeat, &TFormStudy::ECGDblClickBeat, "ECGDblClickBeat");
+    route("compressedEcg", &TFrameStudyView::selectBeat, &TFormStudy::compressedECGSelectBeat,
+          "compressedECGSelectBeat");
+    route("classification", &TFrameStudyView::selectBeat, &TFormStudy::classificationSelectBeat,
+          "classificationSelectBeat");
+    route("arrhythmia", &TFrameStudyView::selectEvent, &TFormStudy::arrhythmiaSelectEvent, "arrhythmiaSelectEvent");
+    route("tables", &TFrameStudyView::selectTime, &TFormStudy::tableSelectTime, "tableSelectTime");
+    route("tables", &TFrameStudyView::stageEdit, &TFormStudy::tableStageEdit, "tableStageEdit");
+    route("graphics", &TFrameStudyView::selectTime, &TFormStudy::graphicSelectTime, "graphicSelectTime");
+    route("events", &TFrameStudyView::selectEvent, &TFormStudy::eventListSelectEvent, "eventListSelectEvent");
+    connect(splitterECG, &QSplitter::splitterMoved, this, [this] { splitterECGMoved(); });
+
+    fillEcgPanel();
+    FormCreate();
+}
+
+TFormStudy::~TFormStudy()
+{
+    if (!closed_) study->detachObserver(listener.get());
+}
+
+void TFormStudy::FormCreate()
+{
+    Traced traced("FormCreate");
+    if (auto* tables = offered<ITablePane>(pane("tables"))) {
+        tables->setLiveSession(false);
+        tables->refresh();
+    }
+}
+
+void TFormStudy::showEvent(QShowEvent* event)
+{
+    Traced traced("FormShow");
+    ReviewWindow::showEvent(event);
+}
+
+TFrameStudyView* TFormStudy::pane(const std::string& key) const
+{
+    const auto found = views.find(key);
+    return found == views.end() ? nullptr : found->second;
+}
+
+TFrameStudyView* TFormStudy::getView(const std::string& key)
+{
+    Traced traced("getView");
+    return pane(key);
+}
+
+bool TFormStudy::isViewVisible(const std::string& key) const
+{
+    if (key == "ecg") return !panelECG->isHidden();
+    if (key == "data") return !panelData->isHidden();
+    const TFrameStudyView* view = pane(key);
+    return view && !panelView->isHidden() && !view->isHidden();
+}
+
+void TFormStudy::fillEcgPanel()
+{
+    panelView->hide();
+    splitterECG->setSizes({0, splitterECG->height()});
+}
+
+void TFormStudy::dockEcgPanel()
+{
+    const int height = splitterECG->height();
+    if (ecgPanelHeight == 0) ecgPanelHeight = height / 2;
+    splitterECG->setSizes({std::max(height - ecgPanelHeight, 0), ecgPanelHeight});
+}
+
+void TFormStudy::rebuildEventCheckBoxes()
+{
+    if (auto* events = offered<IEventPane>(pane("events"))) events->rebuildCheckBoxes(0);
+}
+
+void TFormStudy::showView(const std::string& key)
+{
+    Traced traced("showView");
+    if (key == "report") {
+        const auto* ecg = offered<IEcgPane>(pane("ecg"));
+        // Stored for the report, which reads it in the C locale.
+        const std::string start = numberformat::formatPrintf(".", "%.2f", ecg ? ecg->stripStartTime() : 0.0);
+        study->getReportData()->setOption("ecgStripStartTime", start.c_str());
+        hideView("conclusion");
+        hideView("ecg");
+        hideView("data");
+        TFrameStudyView* report = pane("report");
+        report->show();
+        report->initView();
+        report->updateView();
+    }
+    if (key == "ecg") {
+        panelECG->show();
+        if (isViewVisible("events")) rebuildEventCheckBoxes();
+    } else if (key == "data") {
+        panelData->show();
+    } else {
+        panelView->show();
+        for (const auto& [viewKey, view] : views) {
+            if (viewKey == "ecg" || viewKey == "data") continue;
+            view->setVisible(viewKey == key);
+            if (viewKey == key) view->setFocus();
+        }
+        rebuildEventCheckBoxes();
+        dockEcgPanel();
+    }
+    emit viewsChanged();
+}
+
+void TFormStudy::hideView(const std::string& key)
+{
+    Traced traced("hideView");
+    if (key == "ecg") {
+        panelECG->hide();
+        if (isViewVisible("events")) rebuildEventCheckBoxes();
+    } else if (key == "data") {
+        panelData->hide();
+    } else if (key == "report") {
+        panelECG->show();
+        fillEcgPanel();
+    } else if (pane(key)) {
+        fillEcgPanel();
+    }
+    emit viewsChanged();
+}
+
+void TFormStudy::doCommand(const std::string& command)
+{
+    Traced traced("doCommand");
+    auto* report = offered<IReportPane>(pane("report"));
+    if (!report) return;
+    if (command == "saveReport")
+        report->savePdf();
+    else if (command == "printReport")
+        report->print();
+}
+
+void TFormStudy::beatsChanged()
+{
+    Traced traced("beatsChanged");
+    for (const char* key : {"ecg", "data", "classification", "compressedEcg"})
+        pane(key)->updateView();
+    emit studyBeatsChanged();
+}
+
+void TFormStudy::resultsChanged()
+{
+    Traced traced("resultsChanged");
+    pane("arrhythmia")->updateView();
+    emit studyResultsChanged();
+}
+
+void TFormStudy::splitterECGMoved()
+{
+    Traced traced("splitterECGMoved");
+    ecgPanelHeight = panelECG->height();
+}
+
+void TFormStudy::ECGSelectBeat()
+{
+    Traced traced("ECGSelectBeat");
+    const auto* ecg = offered<IEcgPane>(pane("ecg"));
+    if (!ecg) return;
+    if (auto* data = offered<IDataPane>(pane("data"))) data->setBeat(ecg->selectedBeatId());
+    if (auto* report = offered<IReportPane>(pane("report"))) report->setSelectedBeat(ecg->selectedBeatId());
+}
+
+void TFormStudy::ECGAddEvent()
+{
+    Traced traced("ECGAddEvent");
+    pane("events")->updateView();
+}
+
+void TFormStudy::compressedECGSelectBeat()
+{
+    Traced traced("compressedECGSelectBeat");
+    const auto* picked = offered<IBeatPickPane>(pane("compressedEcg"));
+    if (auto* ecg = offered<IEcgPane>(pane("ecg")); ecg && picked) ecg->showBeat(picked->selectedBeatId());
+}
+
+void TFormStudy::classificationSelectBeat()
+{
+    Traced traced("classificationSelectBeat");
+    const auto* picked = offered<IBeatPickPane>(pane("classification"));
+    if (auto* ecg = offered<IEcgPane>(pane("ecg")); ecg && picked) ecg->showBeat(picked->selectedBeatId());
+}
+
+void TFormStudy::eventListSelectEvent()
+{
+    Traced traced("eventListSelectEvent");
+    const auto* events = offered<IEventPane>(pane("events"));
+    auto* ecg = offered<IEcgPane>(pane("ecg"));
+    if (!events || !ecg || !study->getEventList()) return;
+    const TErgoEvent* event = study->getEventList()->getEvent(events->selectedEventIndex());
+    if (!event) return;
+    ecg->centerTime(event->getPosition() + event->getDuration() / 2, 0);
+    ecg->setHighlight(event->getPosition(), event->getPosition() + event->getDuration());
+}
+
+void TFormStudy::arrhythmiaSelectEvent()
+{
+    Traced traced("arrhythmiaSelectEvent");
+    const auto* arrhythmia = offered<IArrhythmiaPane>(pane("arrhythmia"));
+    auto* ecg = offered<IEcgPane>(pane("ecg"));
+    if (!arrhythmia || !ecg) return;
+    ecg->centerTime((arrhythmia->episodeStart() + arrhythmia->episodeEnd()) * 0.5, 0);
+    ecg->setHighlight(arrhythmia->episodeStart(), arrhythmia->episodeEnd());
+}
+
+void TFormStudy::showBeatAfter(double timeSec)
+{
+    const TRawFileBeatList* beats = study->getBeatList();
+    auto* ecg = offered<IEcgPane>(pane("ecg"));
+    if (!beats || !ecg || beats->getCount() == 0) return;
+    // A miss leaves the last beat probed, the list's last one.
+    TBeat beat;
+    beats->findNextBeat(timeSec, beat);
+    ecg->showBeat(beat.getId());
+}
+
+void TFormStudy::graphicSelectTime()
+{
+    Traced traced("graphicSelectTime");
+    const auto* graphics = offered<ITimePickPane>(pane("graphics"));
+    auto* ecg = offered<IEcgPane>(pane("ecg"));
+    if (!graphics || !ecg) return;
+    const double timeSec = displayformat::daysToSeconds(graphics->selectedTime());
+    ecg->centerTime(timeSec, 0);
+    showBeatAfter(timeSec);
+}
+
+void TFormStudy::tableSelectTime()
+{
+    Traced traced("tableSelectTime");
+    const auto* tables = offered<ITimePickPane>(pane("tables"));
+    auto* ecg = offered<IEcgPane>(pane("ecg"));
+    if (!tables || !ecg) return;
+    const double timeSec = displayformat::daysToSeconds(tables->selectedTime());
+    ecg->showTime(timeSec, 0);
+    showBeatAfter(timeSec);
+}
+
+void TFormStudy::tableStageEdit()
+{
+    Traced traced("tableStageEdit");
+    pane("graphics")->updateView();
+}
+
+void TFormStudy::ECGDblClickBeat()
+{
+    Traced traced("ECGDblClickBeat");
+    showView("classification");
+    const auto* ecg = offered<IEcgPane>(pane("ecg"));
+    if (auto* classification = offered<IClassificationPane>(pane("classification")); classification && ecg)
+        classification->selectBeat(ecg->selectedBeatId());
+}
+
+void TFormStudy::closeEvent(QCloseEvent* event)
+{
+    Traced traced("FormClose");
+    event->accept();
+    if (closed_) return;
+    if (auto* conclusion = offered<IConclusionPane>(pane("conclusion"))) conclusion->savePhrases();
+    for (auto& [key, view] : views) {
+        delete view;
+        view = nullptr;
+    }
+    views.clear();
+    study->detachObserver(listener.get());
+    listener.reset();
+    closed_ = true;
+    Traza::instancia()->imprimir(0, "Estudio cerrado Id: %d", study->getId());
+    ergoDatabase->closeStudy(study);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The window in which one open study is reviewed: eleven panes by view key in
+// three panels (the ECG at the bottom or over the whole window, the beat data
+// at the right, one of the other nine in the middle), the routing of one
+// pane's pick to the others, the panes' refresh after beat edits and new
+// results, and the study closed through the database when the window closes.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/review/ReviewWindow.h"
+
+class QSplitter;
+class PaneFactory;
+class TFrameStudyView;
+
+class TFormStudy : public ReviewWindow {
+    Q_OBJECT
+
+public:
+    // The study is open in the database; the window closes it when it closes.
+    TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes);
+    explicit TFormStudy(QWidget* owner) = delete;
+    ~TFormStudy() override;
+
+    bool isViewVisible(const std::string& key) const override;
+    void showView(const std::string& key) override;
+    void hideView(const std::string& key) override;
+    void doCommand(const std::string& command) override;
+    TErgoStudy* getStudy() const override { return study; }
+    // None for a key the window has no pane for.
+    TFrameStudyView* getView(const std::string& key);
+
+    QWidget* panelView;
+    QWidget* panelData;
+    QWidget* panelECG;
+    QSplitter* splitterData;  // the beat data at the right of the rest
+    QSplitter* splitterECG;   // the ECG below the middle pane
+    int ecgPanelHeight = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class TErgoStudyEventListener;
+    void FormCreate();
+    void createPane(const std::string& key, QWidget* panel, bool visible);
+    TFrameStudyView* pane(const std::string& key) const;
+    void fillEcgPanel();
+    void dockEcgPanel();
+    void rebuildEventCheckBoxes();
+    void beatsChanged();
+    void resultsChanged();
+    void splitterECGMoved();
+    void ECGSelectBeat();
+    void ECGAddEvent();
+    void compressedECGSelectBeat();
+    void classificationSelectBeat();
+    void eventListSelectEvent();
+    void arrhythmiaSelectEvent();
+    void graphicSelectTime();
+    void tableSelectTime();
+    void tableStageEdit();
+    void ECGDblClickBeat();
+    void showBeatAfter(double timeSec);
+
+    TErgoStudy* study;
+    std::unique_ptr<TErgoStudyEventListener> listener;
+    std::map<std::string, TFrameStudyView*> views;
+    bool closed_ = false;
+};

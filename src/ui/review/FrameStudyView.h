@@ -1,0 +1,34 @@
+#pragma once
+// The base of every pane of a study, in the review window and wherever a pane
+// is reused: it holds the study (not owned) and is refreshed through updateView
+// and, before that, initView for panes with settings-dependent controls.
+//
+// A pane announces what the operator picked through the signals below; the
+// window that holds the panes connects them, and reads the pick through the
+// pane's operations (PaneOperations.h). No pane reads another pane.
+
+#include <QFrame>
+
+class TErgoStudy;
+
+class TFrameStudyView : public QFrame {
+    Q_OBJECT
+
+public:
+    TFrameStudyView(QWidget* owner, TErgoStudy* study);
+    // A pane without its study cannot exist.
+    explicit TFrameStudyView(QWidget* owner) = delete;
+
+    virtual void updateView() {}
+    virtual void initView() {}
+
+    TErgoStudy* const study;
+
+signals:
+    void selectBeat();
+    void addEvent();
+    void dblClickBeat();
+    void selectEvent();
+    void selectTime();
+    void stageEdit();
+};

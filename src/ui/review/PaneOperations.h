@@ -1,0 +1,101 @@
+#pragma once
+// What each pane offers the review window: the window's routing and its
+// commands call only these. A pane implements the one of its kind next to
+// TFrameStudyView; a pane that has not landed yet offers none, and the
+// routing then passes it by.
+
+class IDataPane {
+public:
+    virtual void setBeat(int beatId) = 0;
+
+protected:
+    ~IDataPane() = default;
+};
+
+class IReportPane {
+public:
+    virtual void setSelectedBeat(int beatId) = 0;
+    virtual void savePdf() = 0;
+    virtual void print() = 0;
+
+protected:
+    ~IReportPane() = default;
+};
+
+// The ECG pane and its strip display.
+class IEcgPane {
+public:
+    virtual int selectedBeatId() const = 0;
+    virtual void showBeat(int beatId) = 0;
+    // spanSec 0 keeps the shown span.
+    virtual void centerTime(double timeSec, double spanSec) = 0;
+    virtual void showTime(double timeSec, double spanSec) = 0;
+    // The strip's first shown second.
+    virtual double stripStartTime() const = 0;
+    virtual void setHighlight(double fromSec, double toSec) = 0;
+
+protected:
+    ~IEcgPane() = default;
+};
+
+// The panes whose pick is a beat: the compressed ECG and the classification.
+class IBeatPickPane {
+public:
+    virtual int selectedBeatId() const = 0;
+
+protected:
+    ~IBeatPickPane() = default;
+};
+
+class IClassificationPane {
+public:
+    virtual void selectBeat(int beatId) = 0;
+
+protected:
+    ~IClassificationPane() = default;
+};
+
+class IEventPane {
+public:
+    // The row of the study's event list the operator picked.
+    virtual int selectedEventIndex() const = 0;
+    virtual void rebuildCheckBoxes(int offset) = 0;
+
+protected:
+    ~IEventPane() = default;
+};
+
+class IArrhythmiaPane {
+public:
+    virtual double episodeStart() const = 0;
+    virtual double episodeEnd() const = 0;
+
+protected:
+    ~IArrhythmiaPane() = default;
+};
+
+// The graphics and tables panes: a picked time, in days.
+class ITimePickPane {
+public:
+    virtual double selectedTime() const = 0;
+
+protected:
+    ~ITimePickPane() = default;
+};
+
+class ITablePane {
+public:
+    virtual void setLiveSession(bool live) = 0;
+    virtual void refresh() = 0;
+
+protected:
+    ~ITablePane() = default;
+};
+
+class IConclusionPane {
+public:
+    virtual void savePhrases() = 0;
+
+protected:
+    ~IConclusionPane() = default;
+};

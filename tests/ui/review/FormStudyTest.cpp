@@ -1,0 +1,280 @@
+// The review window over a study of the real database, with panes that record
+// what the window asks of them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLocale>
+#include <QSplitter>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+
+#include "classification/ClassificationSupport.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoReportData.h"
+#include "study/ErgoStudy.h"
+#include "support/TraceLines.h"
+#include "support/WindowTestSettings.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/RecordingPanes.h"
+
+namespace {
+
+const char* const kKeys[] = {"ecg",      "data",   "compressedEcg", "classification", "arrhythmia", "tables",
+                             "graphics", "events", "averages",      "conclusion",     "report"};
+
+class FormStudyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeWindowTestSettings();
+        installBasicTypeLabels();
+        database = std::make_unique<TVclErgoDatabase>();
+        ergoDatabase = database.get();
+        Ergo::PatientData patient;
+        patient.name = "Ana";
+        database->addPatient(patient);
+        Ergo::StudyData data;
+        data.patientId = patient.id;
+        data.ECGChannels = "13";
+        data.ECGSamplingRate = "1000";
+        data.ECGResolution = "12";
+        study = database->createStudy(data);
+        ASSERT_NE(study, nullptr);
+        studyId = study->getId();
+        window = new TFormStudy(nullptr, study, panes);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(1000, 800);
+        window->show();
+        log.clear();
+    }
+
+    void TearDown() override
+    {
+        if (window) window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ergoDatabase = nullptr;
+    }
+
+    template <typename Pane>
+    Pane& pane(const char* key)
+    {
+        return *dynamic_cast<Pane*>(window->getView(key));
+    }
+
+    // Beats at the R-wave times, in seconds.
+    void addBeats(std::initializer_list<double> times)
+    {
+        for (double t : times) {
+            TBeat beat(0, study->getSignal());
+            beat.setTime(t);
+            for (int lead = 0; lead < 13; ++lead) {
+                beat.setLeadValue(lead, TBeat::fiducialColumn, t + 0.0005);
+                beat.setLeadValue(lead, TBeat::rWaveColumn, t + 0.0005);
+            }
+            study->getBeatList()->addBeat(beat);
+        }
+    }
+
+    PaneLog log;
+    PaneFactory panes = recordingPanes(log);
+    std::unique_ptr<TVclErgoDatabase> database;
+    TErgoStudy* study = nullptr;
+    int studyId = 0;
+    QPointer<TFormStudy> window;
+};
+
+std::vector<std::string> visibleViews(const TFormStudy& window)
+{
+    std::vector<std::string> visible;
+    for (const char* key : kKeys)
+        if (window.isViewVisible(key)) visible.push_back(key);
+    return visible;
+}
+
+}  // namespace
+
+TEST_F(FormStudyTest, ANewWindowShowsTheEcgOverTheWholeHeightWithTheBeatDataAtItsRight)
+{
+    EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"ecg", "data"}));
+    EXPECT_EQ(window->panelECG->height(), window->splitterECG->height());
+    EXPECT_EQ(window->panelData->width(), 176);
+    EXPECT_GT(window->panelData->geometry().left(), window->panelECG->geometry().left());
+    EXPECT_EQ(window->ecgPanelHeight, 0);
+    EXPECT_EQ(window->getView("averages")->metaObject()->className(), std::string("TFrameStudyView"))
+        << "a pane that has not landed is a plain one";
+    if (const char* folder = std::getenv("OSTRELINE_SCREENSHOT_DIR"))
+        window->grab().save(QString(folder) + "/review-window.png");
+
+    PaneLog created;
+    PaneFactory factory = recordingPanes(created);
+    TFormStudy second(nullptr, study, factory);
+    EXPECT_EQ(created, (PaneLog{"tables setLiveSession false", "tables refresh"}));
+    second.hide();
+}
+
+TEST_F(FormStudyTest, AnUnknownKeyHasNoPaneAndLeavesTheViewsIntact)
+{
+    EXPECT_EQ(window->getView("nada"), nullptr);
+    window->hideView("nada");
+    window->showView("tables");
+    EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"ecg", "data", "tables"}));
+    EXPECT_EQ(window->getView("nada"), nullptr);
+}
+
+TEST_F(FormStudyTest, AMiddlePaneDocksTheEcgAtHalfHeightAndTheDraggedHeightComesBack)
+{
+    const int height = window->splitterECG->height();
+    window->showView("tables");
+    EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"ecg", "data", "tables"}));
+    EXPECT_EQ(window->ecgPanelHeight, height / 2);
+    EXPECT_GE(window->panelECG->height(), 250);
+    EXPECT_NEAR(window->panelECG->height(), height / 2, 1);
+
+    window->splitterECG->setSizes({height - 300, 300});
+    emit window->splitterECG->splitterMoved(height - 300, 1);
+    EXPECT_EQ(window->ecgPanelHeight, 300);
+    window->hideView("tables");
+    EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"ecg", "data"}));
+    window->showView("graphics");
+    EXPECT_EQ(window->panelECG->height(), 300) << "the dragged height comes back";
+    window->showView("events");
+    EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"ecg", "data", "events"}))
+        << "one middle pane at a time";
+}
+
+TEST_F(FormStudyTest, TheReportStoresTheStripStartInTheCLocaleAndHidesTheOtherPanels)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
+    pane<EcgPane>("ecg").stripStart = 12.5;
+    window->showView("conclusion");
+    log.clear();
+    window->showView("report");
+    std::setlocale(LC_NUMERIC, numeric.c_str());
+    QLocale::setDefault(previous);
+
+    EXPECT_STREQ(study->getReportData()->getOption("ecgStripStartTime"), "12.50");
+    EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"report"}));
+    EXPECT_EQ(log, (PaneLog{"report initView", "report updateView", "events rebuildCheckBoxes 0"}));
+
+    window->hideView("report");
+    EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"ecg"}));
+    EXPECT_EQ(window->panelECG->height(), window->splitterECG->height()) << "the ECG fills the window again";
+}
+
+TEST_F(FormStudyTest, HidingTheEcgRebuildsTheEventCheckBoxesWhileTheEventsShow)
+{
+    window->hideView("ecg");
+    EXPECT_TRUE(log.empty()) << "the events pane is hidden";
+    window->showView("events");
+    log.clear();
+    window->hideView("ecg");
+    EXPECT_EQ(log, PaneLog{"events rebuildCheckBoxes 0"});
+    log.clear();
+    window->showView("ecg");
+    EXPECT_EQ(log, PaneLog{"events rebuildCheckBoxes 0"});
+}
+
+TEST_F(FormStudyTest, EachPickIsRoutedToThePanesThatFollowIt)
+{
+    addBeats({1.0, 2.0, 3.0});
+    TErgoEvent* event = study->getEventList()->addEvent();
+    event->setPosition(10);
+    event->setDuration(4);
+    pane<EcgPane>("ecg").picked = 2;
+    pane<BeatPickPane>("compressedEcg").picked = 1;
+    pane<BeatPickPane>("classification").picked = 0;
+    pane<ArrhythmiaPane>("arrhythmia").start = 20;
+    pane<ArrhythmiaPane>("arrhythmia").end = 30;
+    pane<TimePane>("graphics").days = 1.5 / 86400;
+    pane<TimePane>("tables").days = 9.0 / 86400;  // after the last beat
+
+    struct Route {
+        const char* key;
+        void (TFrameStudyView::*signal)();
+        PaneLog calls;
+    };
+    const Route routes[] = {
+        {"ecg", &TFrameStudyView::selectBeat, {"data setBeat 2", "report setSelectedBeat 2"}},
+        {"ecg", &TFrameStudyView::addEvent, {"events updateView"}},
+        {"compressedEcg", &TFrameStudyView::selectBeat, {"ecg showBeat 1"}},
+        {"classification", &TFrameStudyView::selectBeat, {"ecg showBeat 0"}},
+        {"events", &TFrameStudyView::selectEvent, {"ecg centerTime 12 0", "ecg setHighlight 10 14"}},
+        {"arrhythmia", &TFrameStudyView::selectEvent, {"ecg centerTime 25 0", "ecg setHighlight 20 30"}},
+        {"graphics", &TFrameStudyView::selectTime, {"ecg centerTime 1.5 0", "ecg showBeat 1"}},
+        {"tables", &TFrameStudyView::selectTime, {"ecg showTime 9 0", "ecg showBeat 2"}},
+        {"tables", &TFrameStudyView::stageEdit, {"graphics updateView"}},
+        {"ecg", &TFrameStudyView::dblClickBeat, {"events rebuildCheckBoxes 0", "classification selectBeat 2"}},
+    };
+    for (const Route& route : routes) {
+        log.clear();
+        emit(window->getView(route.key)->*route.signal)();
+        EXPECT_EQ(log, route.calls) << route.key;
+    }
+    EXPECT_TRUE(window->isViewVisible("classification")) << "a double click shows the classification";
+}
+
+TEST_F(FormStudyTest, APickedTimeWithNoBeatsShowsNone)
+{
+    pane<TimePane>("graphics").days = 1.0;
+    emit window->getView("graphics")->selectTime();
+    EXPECT_EQ(log, PaneLog{"ecg centerTime 86400 0"});
+}
+
+TEST_F(FormStudyTest, TheStudysNotificationsRefreshTheirPanesInOrder)
+{
+    QSignalSpy beats(window.data(), &ReviewWindow::studyBeatsChanged);
+    QSignalSpy results(window.data(), &ReviewWindow::studyResultsChanged);
+    addBeats({1.0, 2.0});
+    study->reclassifyBeat(0, "Normal");
+    EXPECT_EQ(log,
+              (PaneLog{"ecg updateView", "data updateView", "classification updateView", "compressedEcg updateView"}));
+    EXPECT_EQ(beats.count(), 1);
+    log.clear();
+    study->analyze(nullptr);
+    EXPECT_EQ(log, PaneLog{"arrhythmia updateView"});
+    EXPECT_EQ(results.count(), 1);
+}
+
+TEST_F(FormStudyTest, ClosingSavesThePhrasesDeletesThePanesAndClosesTheStudy)
+{
+    TraceLines trace;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(log, (PaneLog{"conclusion savePhrases", "arrhythmia deleted", "classification deleted",
+                            "compressedEcg deleted", "conclusion deleted", "data deleted", "ecg deleted",
+                            "events deleted", "graphics deleted", "report deleted", "tables deleted"}));
+    EXPECT_TRUE(trace.has("Estudio cerrado Id: " + std::to_string(studyId)));
+    EXPECT_EQ(trace.texts().back(), "Saliendo de TFormStudy::FormClose");
+    EXPECT_FALSE(database->isStudyOpen(studyId));
+    TErgoStudy* again = database->openStudy(studyId);
+    ASSERT_NE(again, nullptr) << "the study opens again";
+    database->closeStudy(again);
+}
+
+TEST_F(FormStudyTest, OperationsAndHandlersTraceTheirEntryAndExit)
+{
+    TraceLines trace;
+    window->showView("tables");
+    EXPECT_EQ(trace.texts(),
+              (std::vector<std::string>{"Entrando a TFormStudy::showView", "Saliendo de TFormStudy::showView"}));
+    TFrameStudyView* tables = window->getView("tables");
+    TraceLines routed;
+    emit tables->stageEdit();
+    EXPECT_EQ(routed.texts(), (std::vector<std::string>{"Entrando a TFormStudy::tableStageEdit",
+                                                        "Saliendo de TFormStudy::tableStageEdit"}));
+    TraceLines made;
+    PaneFactory plain;
+    TFormStudy other(nullptr, study, plain);
+    EXPECT_EQ(made.texts().front(), "Entrando a TFormStudy::TFormStudy (con parametros)");
+    EXPECT_TRUE(made.has("Entrando a TFormStudy::FormCreate"));
+}
