@@ -332,22 +332,22 @@ void TFormStudy::showBeatAfter(double timeSec)
 void TFormStudy::graphicSelectTime()
 {
     Traced traced("graphicSelectTime");
-    const auto* graphics = offered<ITimePickPane>(pane("graphics"));
-    auto* ecg = offered<IEcgPane>(pane("ecg"));
-    if (!graphics || !ecg) return;
-    const double timeSec = displayformat::daysToSeconds(graphics->selectedTime());
-    ecg->centerTime(timeSec, 0);
-    showBeatAfter(timeSec);
+    followPickedTime("graphics", &IEcgPane::centerTime);
 }
 
 void TFormStudy::tableSelectTime()
 {
     Traced traced("tableSelectTime");
-    const auto* tables = offered<ITimePickPane>(pane("tables"));
+    followPickedTime("tables", &IEcgPane::showTime);
+}
+
+void TFormStudy::followPickedTime(const char* key, void (IEcgPane::*position)(double, double))
+{
+    const auto* picker = offered<ITimePickPane>(pane(key));
     auto* ecg = offered<IEcgPane>(pane("ecg"));
-    if (!tables || !ecg) return;
-    const double timeSec = displayformat::daysToSeconds(tables->selectedTime());
-    ecg->showTime(timeSec, 0);
+    if (!picker || !ecg) return;
+    const double timeSec = displayformat::daysToSeconds(picker->selectedTime());
+    (ecg->*position)(timeSec, 0);
     showBeatAfter(timeSec);
 }
 

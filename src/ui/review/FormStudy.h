@@ -12,6 +12,7 @@
 #include "ui/review/ReviewWindow.h"
 
 class QSplitter;
+class IEcgPane;
 class PaneFactory;
 class TFrameStudyView;
 
@@ -64,6 +65,8 @@ private:
     void tableSelectTime();
     void tableStageEdit();
     void ECGDblClickBeat();
+    // The ECG placed at the time the pane picked, then the first beat after it shown.
+    void followPickedTime(const char* key, void (IEcgPane::*position)(double, double));
     void showBeatAfter(double timeSec);
 
     TErgoStudy* study;

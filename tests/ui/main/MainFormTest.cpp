@@ -27,6 +27,7 @@
 #include "study/ErgoDatabase.h"
 #include "support/EditableStudy.h"
 #include "support/ModalRunner.h"
+#include "support/ReviewStudy.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
@@ -537,17 +538,7 @@ TEST_F(MainFormTest, HelpOpensTheManualOfTheLanguageOrSaysWhichFileIsMissing)
 TEST_F(MainFormTest, AReviewWindowThatCannotBeBuiltClosesItsStudyAndTheFailureGoesToTheCaller)
 {
     auto window = makeWindow();
-    Ergo::PatientData patient;
-    patient.name = "Ana";
-    patient.surname = "Peña";
-    ergoDatabase->addPatient(patient);
-    Ergo::StudyData data;
-    data.patientId = patient.id;
-    data.ECGChannels = "13";
-    data.ECGSamplingRate = "1000";
-    data.ECGResolution = "12";
-    data.studyDateTime = "20240305090503";
-    TErgoStudy* study = ergoDatabase->createStudy(data);
+    TErgoStudy* study = createReviewStudy(*ergoDatabase);
     ASSERT_NE(study, nullptr);
     const int id = study->getId();
 

@@ -19,6 +19,7 @@
 #include "study/ErgoEventList.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "support/ReviewStudy.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 #include "ui/review/FormStudy.h"
@@ -37,15 +38,7 @@ protected:
         installBasicTypeLabels();
         database = std::make_unique<TVclErgoDatabase>();
         ergoDatabase = database.get();
-        Ergo::PatientData patient;
-        patient.name = "Ana";
-        database->addPatient(patient);
-        Ergo::StudyData data;
-        data.patientId = patient.id;
-        data.ECGChannels = "13";
-        data.ECGSamplingRate = "1000";
-        data.ECGResolution = "12";
-        study = database->createStudy(data);
+        study = createReviewStudy(*database);
         ASSERT_NE(study, nullptr);
         studyId = study->getId();
         window = new TFormStudy(nullptr, study, panes);
