@@ -45,7 +45,7 @@ void QtStartupHooks::startUpdater()
 
 void QtStartupHooks::initializeApplication(const std::string& title)
 {
-    QApplication::setApplicationDisplayName(QString::fromStdString(title));
+    // The name only: a display name would be added again to every window's title.
     QApplication::setApplicationName(QString::fromStdString(title));
 }
 

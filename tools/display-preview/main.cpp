@@ -10,7 +10,7 @@
 //                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
 //                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
 //   display-preview --window main [--language es|en|...] [--menu 1..5] [--res-warning on]
-//                   [--screenshot FILE.png] [--whole-screen on]
+//                   [--study on] [--view KEY] [--screenshot FILE.png] [--whole-screen on]
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -35,8 +35,11 @@
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "storage/SettingsStore.h"
+#include "study/ErgoDatabase.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/PaneFactory.h"
 
 namespace {
 
@@ -61,6 +64,8 @@ struct Arguments {
     int menu = 0;
     bool resWarning = false;
     bool wholeScreen = false;
+    bool study = false;
+    std::string viewKey;
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -75,7 +80,7 @@ struct Arguments {
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
                  "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n"
                  "       display-preview --window main [--language es|en|...] [--menu 1..5] [--res-warning on]\n"
-                 "       [--screenshot FILE.png] [--whole-screen on]\n",
+                 "       [--study on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -154,6 +159,10 @@ Arguments parse(int argc, char** argv)
             a.menu = integers(option, value, ',', 1)[0];
         } else if (option == "--res-warning") {
             a.resWarning = value == "on";
+        } else if (option == "--study") {
+            a.study = value == "on";
+        } else if (option == "--view-key") {
+            a.viewKey = value;
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--screenshot") {
@@ -193,14 +202,29 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     SettingsStore settings;
     settings.writeConfig("language/application", arguments.language.c_str());
     settings.writeConfig("show/resWarning", arguments.resWarning ? "0" : "1");
-    QApplication::setApplicationDisplayName("Ostreline Zozodazavu");
+    QApplication::setApplicationName("Ostreline Zozodazavu");
 
     RunLongWindows windows;
     MainFormServices services;
     services.windows = &windows;
+    services.makeReviewWindow = [](TErgoStudy* study) { return new TFormStudy(nullptr, study, reviewPanes()); };
     TMainForm window(std::move(services));
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     window.show();
+    if (arguments.study) {
+        Ergo::PatientData patient;
+        patient.name = "Ana";
+        patient.surname = "Peña";
+        ergoDatabase->addPatient(patient);
+        Ergo::StudyData data;
+        data.patientId = patient.id;
+        data.ECGChannels = "13";
+        data.ECGSamplingRate = "1000";
+        data.ECGResolution = "12";
+        data.studyDateTime = "20260316103000";
+        window.openStudyWindow(ergoDatabase->createStudy(data));
+        if (!arguments.viewKey.empty()) window.activeReviewWindow()->showView(arguments.viewKey);
+    }
     if (arguments.menu > 0) {
         QTimer::singleShot(300, &window, [&window, &arguments] {
             const QList<QAction*> menus = window.menuBar()->actions();

@@ -87,8 +87,9 @@ const std::map<QString, std::function<void(QPainter&)>>& drawings()
          }},
         {"ShowAverages",
          [](QPainter& p) {
+             const QColor stages[] = {QColor(40, 140, 60), kInk, kTrace};
              for (int i = 0; i < 3; ++i) {
-                 p.setPen(QPen(QColor(200, 40 + i * 60, 40 + i * 60, 120 + i * 60), 1.5));
+                 p.setPen(QPen(stages[i], 1.5));
                  beatTrace(p, 21 + i, 2, 30, 15 - i * 2);
              }
          }},

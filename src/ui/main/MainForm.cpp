@@ -97,6 +97,7 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
     setObjectName("MainForm");
     setWindowTitle(kTitle);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setWindowIcon(buttonBarIcon("ShowECG"));
     if (services_.programFolder.empty()) services_.programFolder = QCoreApplication::applicationDirPath().toStdString();
     if (!services_.openDocument)
         services_.openDocument = [](const std::string& path) {
