@@ -1,0 +1,114 @@
+// The main window from construction to its first paint over a data folder of
+// 5000 studies and patients (budget, with the program's own start: 1 s), the
+// database's share apart, and a view switch of the review window with panes
+// not built yet: showView of a middle pane, then hideView (budget: one frame,
+// 16 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+#include "../BasicTypeLabels.h"
+#include "storage/SettingsStore.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoStudy.h"
+#include "ui/main/MainForm.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/PaneFactory.h"
+
+namespace {
+
+constexpr int kStudies = 5000;
+
+// A data folder with kStudies studies of as many patients, made once.
+const QTemporaryDir& dataFolder()
+{
+    static QTemporaryDir folder;
+    static const bool filled = [] {
+        ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
+        ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
+        SettingsStore settings;
+        settings.writeConfig("language/application", "es");
+        settings.writeConfig("show/resWarning", "1");
+        installBasicTypeLabels();
+        TVclErgoDatabase database;
+        for (int i = 0; i < kStudies; ++i) {
+            Ergo::PatientData patient;
+            patient.name = "Paciente";
+            database.addPatient(patient);
+            Ergo::StudyData data;
+            data.patientId = patient.id;
+            data.ECGChannels = "13";
+            data.ECGSamplingRate = "1000";
+            data.ECGResolution = "12";
+            data.studyDateTime = "20260316103000";
+            database.closeStudy(database.createStudy(data));
+        }
+        return true;
+    }();
+    (void)filled;
+    return folder;
+}
+
+void BM_DatabaseOpen(benchmark::State& state)
+{
+    dataFolder();
+    for (auto _ : state) {
+        TVclErgoDatabase database;
+        benchmark::DoNotOptimize(&database);
+    }
+}
+BENCHMARK(BM_DatabaseOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MainWindowToFirstPaint(benchmark::State& state)
+{
+    dataFolder();
+    for (auto _ : state) {
+        TMainForm window({});
+        window.show();
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+BENCHMARK(BM_MainWindowToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ViewSwitch(benchmark::State& state)
+{
+    dataFolder();
+    TVclErgoDatabase database;
+    ergoDatabase = &database;
+    Ergo::PatientData patient;
+    database.addPatient(patient);
+    Ergo::StudyData data;
+    data.patientId = patient.id;
+    data.ECGChannels = "13";
+    data.ECGSamplingRate = "1000";
+    data.ECGResolution = "12";
+    auto* window = new TFormStudy(nullptr, database.createStudy(data), reviewPanes());
+    window->resize(1280, 700);
+    window->show();
+    for (auto _ : state) {
+        window->showView("tables");
+        benchmark::DoNotOptimize(window->grab());
+        window->hideView("tables");
+        benchmark::DoNotOptimize(window->grab());
+    }
+    window->close();
+    delete window;
+    ergoDatabase = nullptr;
+}
+BENCHMARK(BM_ViewSwitch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
