@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../BasicTypeLabels.h"
+#include "display-preview/NewPatientStudy.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
@@ -35,18 +36,8 @@ const QTemporaryDir& dataFolder()
         settings.writeConfig("show/resWarning", "1");
         installBasicTypeLabels();
         TVclErgoDatabase database;
-        for (int i = 0; i < kStudies; ++i) {
-            Ergo::PatientData patient;
-            patient.name = "Paciente";
-            database.addPatient(patient);
-            Ergo::StudyData data;
-            data.patientId = patient.id;
-            data.ECGChannels = "13";
-            data.ECGSamplingRate = "1000";
-            data.ECGResolution = "12";
-            data.studyDateTime = "20260316103000";
-            database.closeStudy(database.createStudy(data));
-        }
+        for (int i = 0; i < kStudies; ++i)
+            database.closeStudy(createNewPatientStudy(database, "Paciente", "", "20260316103000"));
         return true;
     }();
     (void)filled;
@@ -79,14 +70,7 @@ void BM_ViewSwitch(benchmark::State& state)
     dataFolder();
     TVclErgoDatabase database;
     ergoDatabase = &database;
-    Ergo::PatientData patient;
-    database.addPatient(patient);
-    Ergo::StudyData data;
-    data.patientId = patient.id;
-    data.ECGChannels = "13";
-    data.ECGSamplingRate = "1000";
-    data.ECGResolution = "12";
-    auto* window = new TFormStudy(nullptr, database.createStudy(data), reviewPanes());
+    auto* window = new TFormStudy(nullptr, createNewPatientStudy(database, "Ana", "", "20260316103000"), reviewPanes());
     window->resize(1280, 700);
     window->show();
     for (auto _ : state) {

@@ -31,6 +31,7 @@
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
 #include "displays/CompressedEcgDisplay.h"
+#include "display-preview/NewPatientStudy.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
@@ -212,17 +213,7 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     window.show();
     if (arguments.study) {
-        Ergo::PatientData patient;
-        patient.name = "Ana";
-        patient.surname = "Peña";
-        ergoDatabase->addPatient(patient);
-        Ergo::StudyData data;
-        data.patientId = patient.id;
-        data.ECGChannels = "13";
-        data.ECGSamplingRate = "1000";
-        data.ECGResolution = "12";
-        data.studyDateTime = "20260316103000";
-        window.openStudyWindow(ergoDatabase->createStudy(data));
+        window.openStudyWindow(createNewPatientStudy(*ergoDatabase, "Ana", "Peña", "20260316103000"));
         if (!arguments.viewKey.empty()) window.activeReviewWindow()->showView(arguments.viewKey);
     }
     if (arguments.menu > 0) {
