@@ -20,7 +20,7 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
 #include "session/SessionFakes.h"
-#include "signal/TraceInTempFolder.h"
+#include "support/TraceInTempFolder.h"
 #include "signal/beats/AutomaticSt.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatDelineator.h"
