@@ -20,7 +20,6 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
 #include "session/SessionFakes.h"
-#include "support/TraceInTempFolder.h"
 #include "signal/beats/AutomaticSt.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatDelineator.h"
@@ -33,6 +32,7 @@
 #include "support/IdleSource.h"
 #include "support/ScriptedSource.h"
 #include "support/TempFolder.h"
+#include "support/TraceInTempFolder.h"
 
 namespace {
 
