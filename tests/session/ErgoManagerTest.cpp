@@ -583,11 +583,14 @@ TEST_F(ErgoManagerTest, TheAdaptiveLowPassWaitsForDetectedBeats)
     ON_CALL(database, readConfig(StrEq("filter/lowPassTypeTreadmill"))).WillByDefault(Return("AdaptiveGaussian"));
     IdleSource idle(kRateHz);
     TErgoManager monitoring(&idle, &study, longRest(), nullptr);
-    EXPECT_EQ(monitoring.setDisplayFilter(false, true, false), monitoring.getDisplayInputSignal());
+    // The path is rebuilt by the call, so its signals are read after it.
+    const TSignal* monitored = monitoring.setDisplayFilter(false, true, false);
+    EXPECT_EQ(monitored, monitoring.getDisplayInputSignal());
 
     TErgoManager detecting(&idle, &study, longRest(), nullptr);
     detecting.start(true);
-    EXPECT_NE(detecting.setDisplayFilter(false, true, false), detecting.getDisplayInputSignal());
+    const TSignal* detected = detecting.setDisplayFilter(false, true, false);
+    EXPECT_NE(detected, detecting.getDisplayInputSignal());
     detecting.reset();
 }
 
