@@ -10,7 +10,9 @@
 // blocks: DisplayOff less it is the ST measurement, the display input's
 // downsampling and the study's writes; DefaultDisplay less DisplayOff the
 // display filters. The counter realtime is seconds of signal per second of
-// CPU.
+// CPU. StageChangeRamDisk and StageChangeLocalDisk time one stage change
+// without a controller after 30 min recorded (budget 30 ms of CPU on a RAM
+// disk; on the local disk the real time shows the fsync'd writes).
 
 #include <benchmark/benchmark.h>
 
@@ -59,29 +61,53 @@ TErgoProtocol oneLongStage()
     return protocol;
 }
 
-void runTest(benchmark::State& state, bool displayFilters)
+// A new 13-lead 1000 Hz study of the database, with the configuration of a
+// test: "50hz" notch, "AdaptiveGaussian" low-pass, automatic ST.
+TErgoStudy* createStudy(BenchDatabase& database)
 {
     installBasicTypeLabels();
+    database.database().writeConfig("filter/lineNotchType", "50hz");
+    database.database().writeConfig("filter/lowPassTypeTreadmill", "AdaptiveGaussian");
+    database.database().writeConfig("process/STCalc", "auto");
+    Ergo::PatientData patient;
+    patient.name = "Ana";
+    database.database().addPatient(patient);
+    Ergo::StudyData data;
+    data.status = TErgoStudy::NEW_STUDY;
+    data.ECGChannels = "13";
+    data.ECGSamplingRate = "1000";
+    data.ECGResolution = "12";
+    data.ECGGainMin = "-5.34";
+    data.ECGGainMax = "5.34";
+    return database.database().createStudy(data);
+}
+
+// Appends seconds of the recording (repeated as needed) to the manager's raw
+// signal in blocks, each followed by the block's newData.
+void feed(TErgoManager& manager, int seconds)
+{
+    const auto& leads = recording();
+    const int length = static_cast<int>(leads.front().size());
+    TSignal& raw = *manager.getSignal();
+    std::vector<const short*> block(kLeads);
+    for (int done = 0; done < seconds * 1000; done += kBlock) {
+        const int first = done % length;
+        for (std::size_t lead = 0; lead < kLeads; ++lead)
+            block[lead] = leads[lead].data() + first;
+        raw.appendChannelData(block.data(), kBlock);
+        manager.newData(nullptr);
+    }
+}
+
+void runTest(benchmark::State& state, bool displayFilters)
+{
     const auto& leads = recording();
     const int length = static_cast<int>(leads.front().size());
     for (auto _ : state) {
         state.PauseTiming();
         auto database = std::make_unique<BenchDatabase>(localTempFolder());
         ergoDatabase = &database->database();
-        database->database().writeConfig("filter/lineNotchType", "50hz");
-        database->database().writeConfig("filter/lowPassTypeTreadmill", "AdaptiveGaussian");
-        database->database().writeConfig("process/STCalc", "auto");
-        Ergo::PatientData patient;
-        patient.name = "Ana";
-        database->database().addPatient(patient);
-        Ergo::StudyData data;
-        data.status = TErgoStudy::NEW_STUDY;
-        data.ECGChannels = "13";
-        data.ECGSamplingRate = "1000";
-        data.ECGResolution = "12";
-        data.ECGGainMin = "-5.34";
-        data.ECGGainMax = "5.34";
-        TErgoStudy* study = database->database().createStudy(data);
+        TErgoStudy* study = createStudy(*database);
         IdleSource source;  // the blocks come from the bench itself
         auto manager = std::make_unique<TErgoManager>(&source, study, oneLongStage(), nullptr);
         manager->start(true);
@@ -148,8 +174,60 @@ void DefaultDisplay(benchmark::State& state)
     runTest(state, true);
 }
 
+// A protocol of stages too long for the stage clock, so that only the
+// benchmark's own nextStage calls close them.
+TErgoProtocol manyStages(int count)
+{
+    TErgoProtocol protocol;
+    for (int index = 0; index < count; ++index) {
+        TErgoProtocolStage& stage = protocol.insertStage(index);
+        stage.setPhase(TErgoProtocolStage::EXERCISE);
+        stage.setDuration(100000);
+    }
+    return protocol;
+}
+
+constexpr int kStudyMinutes = 30;
+constexpr int kStageChanges = 20;
+
+// One stage change without a controller, on the main thread between blocks,
+// of a test recorded for 30 min into a study below parent: the stage closed,
+// the averages appended, the event list and the study saved (the signal and
+// beat files fsync'd).
+void runStageChange(benchmark::State& state, const std::string& parent)
+{
+    auto database = std::make_unique<BenchDatabase>(parent);
+    ergoDatabase = &database->database();
+    TErgoStudy* study = createStudy(*database);
+    IdleSource source;
+    auto manager = std::make_unique<TErgoManager>(&source, study, manyStages(kStageChanges + 1), nullptr);
+    manager->start(true);
+    manager->setDisplayFilter(true, true, true);
+    manager->startProtocol("20261212093000");
+    feed(*manager, kStudyMinutes * 60);
+    for (auto _ : state)
+        manager->nextStage();
+    if (manager->getCurrentStageIndex() != kStageChanges) state.SkipWithError("a stage change did not happen");
+    manager->reset();
+    manager = nullptr;
+    database->database().closeStudy(study);
+    ergoDatabase = nullptr;
+}
+
+void StageChangeRamDisk(benchmark::State& state)
+{
+    runStageChange(state, "/dev/shm");
+}
+
+void StageChangeLocalDisk(benchmark::State& state)
+{
+    runStageChange(state, localTempFolder());
+}
+
 }  // namespace
 
 BENCHMARK(BeatChainOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(DisplayOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultDisplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(StageChangeRamDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(StageChangeLocalDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
