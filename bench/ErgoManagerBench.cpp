@@ -13,9 +13,11 @@
 // CPU. StageChangeRamDisk and StageChangeLocalDisk time one stage change
 // without a controller after 30 min recorded (budget 30 ms of CPU on a RAM
 // disk; on the local disk the real time shows the fsync'd writes).
+// HourResidentSize gives the resident size during a 60-min test.
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +226,50 @@ void StageChangeLocalDisk(benchmark::State& state)
     runStageChange(state, localTempFolder());
 }
 
+// The process's resident size in MiB (VmRSS of /proc/self/status).
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+// A 60-min test fed as fast as the manager takes it, recording into the
+// study's files on the local disk with the default display chain, in 3-min
+// stages the stage clock changes: the counters give the resident size after
+// the start and at 10, 30 and 60 min.
+void HourResidentSize(benchmark::State& state)
+{
+    constexpr int kStageSeconds = 180;
+    for (auto _ : state) {
+        auto database = std::make_unique<BenchDatabase>(localTempFolder());
+        ergoDatabase = &database->database();
+        TErgoStudy* study = createStudy(*database);
+        IdleSource source;
+        TErgoProtocol protocol = manyStages(3600 / kStageSeconds + 1);
+        for (int index = 0; index < protocol.getStageCount(); ++index)
+            protocol.getStage(index).setDuration(kStageSeconds);
+        auto manager = std::make_unique<TErgoManager>(&source, study, protocol, nullptr);
+        manager->start(true);
+        manager->setDisplayFilter(true, true, true);
+        manager->startProtocol("20261212093000");
+        state.counters["rss_start_MiB"] = residentMiB();
+        int minutes = 0;
+        for (int mark : {10, 30, 60}) {
+            feed(*manager, (mark - minutes) * 60);
+            minutes = mark;
+            state.counters["rss_" + std::to_string(mark) + "min_MiB"] = residentMiB();
+        }
+        state.counters["stages"] = manager->getCurrentStageIndex();
+        manager->reset();
+        manager = nullptr;
+        database->database().closeStudy(study);
+        ergoDatabase = nullptr;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BeatChainOnly)->Unit(benchmark::kMillisecond);
@@ -231,3 +277,4 @@ BENCHMARK(DisplayOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeRamDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeLocalDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(HourResidentSize)->Iterations(1)->Unit(benchmark::kSecond);
