@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -592,6 +593,77 @@ TEST_F(ErgoManagerTest, TheAdaptiveLowPassWaitsForDetectedBeats)
     const TSignal* detected = detecting.setDisplayFilter(false, true, false);
     EXPECT_NE(detected, detecting.getDisplayInputSignal());
     detecting.reset();
+}
+
+// Manual ST on a noise-free recording at a constant rate per stage: from 22 s
+// into each stage, when the averager holds only that stage's beats, every
+// lead's level is the noise-free signal read at the calipers of each averaged
+// beat (the averager's window starts place them), averaged.
+TEST_F(ErgoManagerTest, ManualStIsTheNoiseFreeSignalAtTheCalipersFrom22SecondsIntoEachStage)
+{
+    constexpr double kLeadInSec = 3;
+    constexpr double kStageSec = 30;
+    constexpr double kCheckedFromSec = 22;
+    constexpr double kToleranceMm = 0.1;
+    constexpr std::array<double, 3> kStageBpm = {70, 120, 160};
+    const double stepSec = 1.0 / kRateHz;
+    ecgsynth::SynthOptions options;
+    options.seed = 29;
+    options.course = ecgsynth::RateCourse({{0, kStageBpm[0]},
+                                           {kLeadInSec + kStageSec, kStageBpm[0]},
+                                           {kLeadInSec + kStageSec + stepSec, kStageBpm[1]},
+                                           {kLeadInSec + 2 * kStageSec, kStageBpm[1]},
+                                           {kLeadInSec + 2 * kStageSec + stepSec, kStageBpm[2]},
+                                           {kLeadInSec + 3 * kStageSec, kStageBpm[2]}});
+    // The full depression at every rate, so that ST holds through the test.
+    options.st.onsetBpm = 0;
+    options.st.fullBpm = 1;
+    for (ecgsynth::Lead lead : {ecgsynth::Lead::II, ecgsynth::Lead::V4, ecgsynth::Lead::V5})
+        options.st.shifts.push_back({lead, -150});
+    const ecgsynth::SyntheticEcg clean = ecgsynth::EcgSynthesizer::synthesize(options);
+    const ScriptedSource::Recording played = ScriptedSource::fromInterleaved(clean.leads);
+
+    ON_CALL(database, readConfig(StrEq("process/STCalc"))).WillByDefault(Return("manual"));
+    TErgoProtocol protocol;
+    protocol.insertStage(0) = stage(TErgoProtocolStage::REST, kStageSec);
+    protocol.insertStage(1) = stage(TErgoProtocolStage::EXERCISE, kStageSec);
+    protocol.insertStage(2) = stage(TErgoProtocolStage::EXERCISE, 600);
+    build(protocol, played);
+    ASSERT_FALSE(manager->isAutomaticST());
+    const double gain = studySignal->getGain() * 10;  // mm per count
+    const TBeatAverager& averager = *manager->getBeatAverager();
+    std::vector<double> worstMm(kLeads, 0.0);
+    std::array<int, kStageBpm.size()> checkedBeats{};
+    listener.onBeat = [&](const TBeat& beat) {
+        if (manager->getStageTime() < kCheckedFromSec) return;
+        ++checkedBeats[static_cast<std::size_t>(manager->getCurrentStageIndex())];
+        // The segment starts 1.5 s into the window.
+        const int fiducial = static_cast<int>(TBeatAverager::kSegmentStartSec * kRateHz) + averager.getFiducialIndex();
+        const std::vector<int>& starts = averager.getWindowStarts();
+        for (int lead = 0; lead < kLeads; ++lead) {
+            double truth = 0;
+            for (int start : starts) {
+                const auto at = [&](int offset) {
+                    return clean.lead(start + fiducial + offset, static_cast<ecgsynth::Lead>(lead));
+                };
+                truth += (at(manager->getSTOffset()) - at(manager->getIsoOffset())) * gain;
+            }
+            truth /= static_cast<double>(starts.size());
+            const TTrend& trend = study.getResultSet()->stLevelTrend(lead);
+            ASSERT_GT(trend.getCount(), 0);
+            ASSERT_EQ(trend.getTime(trend.getCount() - 1), beat.getTime()) << "lead " << lead;
+            double& worst = worstMm[static_cast<std::size_t>(lead)];
+            worst = std::max(worst, std::abs(trend.getValue(trend.getCount() - 1) - truth));
+        }
+    };
+    manager->start(true);
+    playUntil(static_cast<int>(kLeadInSec * kRateHz));
+    manager->startProtocol(kStartTime);
+    playUntil(static_cast<int>((kLeadInSec + 3 * kStageSec) * kRateHz) - kStep);
+    for (std::size_t s = 0; s < kStageBpm.size(); ++s)
+        EXPECT_GE(checkedBeats[s], 5) << "stage " << s;
+    for (int lead = 0; lead < kLeads; ++lead)
+        EXPECT_LE(worstMm[static_cast<std::size_t>(lead)], kToleranceMm) << "lead " << lead;
 }
 
 TEST_F(ErgoManagerTest, ManualStOnlyWhenTheSettingSaysManual)
