@@ -32,7 +32,7 @@ bool HeadlessSession::run()
     if (inTime && !acquisitionFailed_) {
         stopManager();
         startManager(true);
-        inTime = serveUntil([this] { return acquisitionFailed_ || lastStageDone_; });
+        inTime = serveUntil([this] { return acquisitionFailed_ || lastStageDone_ || endCommanded_; });
     }
     if (inTime) closeProtocol();
     stopManager();
@@ -64,6 +64,8 @@ bool HeadlessSession::serveUntil(const std::function<bool()>& done)
 void HeadlessSession::newData()
 {
     if (!manager_->isRecording()) return;
+    giveDueCommands();
+    if (endCommanded_) return;
     takeDueReading();
     const TErgoProtocolStage& stage = *manager_->getCurrentStage();
     if (manager_->isLastStage() && manager_->getStageTime() >= stage.getDuration()) lastStageDone_ = true;
@@ -82,6 +84,30 @@ void HeadlessSession::takeDueReading()
     if (manager_->isBloodPressurePending() && planned - elapsed <= kReadingLeadSec) {
         manager_->setBloodPressurePending(false);
         takeReading(stage.getTakeBP());
+    }
+}
+
+void HeadlessSession::giveDueCommands()
+{
+    while (nextCommand_ < script_.commands.size() && !endCommanded_ &&
+           manager_->getTime() >= script_.commands[nextCommand_].seconds) {
+        switch (script_.commands[nextCommand_++].command) {
+            case OperatorCommand::Next:
+                manager_->nextStage();
+                break;
+            case OperatorCommand::Recovery:
+                manager_->gotoRecovery();
+                break;
+            case OperatorCommand::Pause:
+                manager_->setPause(true);
+                break;
+            case OperatorCommand::Resume:
+                manager_->setPause(false);
+                break;
+            case OperatorCommand::End:
+                endCommanded_ = true;
+                break;
+        }
     }
 }
 

@@ -9,11 +9,14 @@
 //      once in an exercise stage, in every case once 20 s or less of the
 //      stage's planned time remain; a stage that wants one gets its scripted
 //      reading (0/0 when none is scripted), any other stage an empty one.
-//   4. Once the last stage has run its planned time, or after an acquisition
+//   4. The scripted commands are given once the protocol's time reaches
+//      theirs, in the order they are listed: next stage, recovery, pause,
+//      resume, or end (which closes the protocol as in 5).
+//   5. Once the last stage has run its planned time, or after an acquisition
 //      failure, the protocol is closed as the window closes it: a reading
 //      still due in a stage that wants one is taken, a stage that wants none
 //      gets an empty one, then the protocol ends.
-//   5. The manager is reset and deleted, the study is marked processed and
+//   6. The manager is reset and deleted, the study is marked processed and
 //      saved.
 // It drains the headless main thread from its own loop, and resets or
 // deletes a manager only between notifications, never from inside one.
@@ -38,11 +41,20 @@ struct BloodPressureReading {
     double diastolic = 0;
 };
 
+enum class OperatorCommand { Next, Recovery, Pause, Resume, End };
+
+struct TimedOperatorCommand {
+    double seconds = 0;  // of the protocol's time
+    OperatorCommand command = OperatorCommand::Next;
+};
+
 struct HeadlessSessionScript {
     // Seconds of ECG the monitoring manager shows before the test starts.
     double monitoringSeconds = 1;
     // Readings entered by the operator, by stage of the protocol.
     std::map<int, BloodPressureReading> readings;
+    // What the operator does at given times, in the order given.
+    std::vector<TimedOperatorCommand> commands;
     ErgoDriverTiming driverTiming{};
     // Wall-clock time a run may take at most.
     std::chrono::milliseconds limit = std::chrono::minutes(10);
@@ -75,6 +87,7 @@ private:
     // Serves the driver's main-thread calls until done or the limit; false at the limit.
     bool serveUntil(const std::function<bool()>& done);
     void takeDueReading();
+    void giveDueCommands();
     // What the operator enters for the current stage.
     void takeReading(bool wanted);
     void closeProtocol();
@@ -89,6 +102,8 @@ private:
     std::vector<std::string> errors_;
     bool protocolStarted_ = false;
     bool lastStageDone_ = false;
+    bool endCommanded_ = false;
+    std::size_t nextCommand_ = 0;
     bool acquisitionFailed_ = false;
     bool protocolEnded_ = false;
 };

@@ -10,19 +10,14 @@
 #include "platform/Notifier.h"
 #include "session-run/CommandLine.h"
 #include "session-run/StudyTables.h"
+#include "session-run/TestRun.h"
+#include "session-run/ToolEnvironment.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoRecords.h"
 
 namespace sessionrun {
 
 namespace {
-
-// The run's data and settings live in the folder alone.
-void useApplicationDataFolder(const std::string& folder)
-{
-    ::setenv("OSTRELINE_COMMON_APPDATA", folder.c_str(), 1);
-    ::setenv("OSTRELINE_REGISTRY", (std::filesystem::path(folder) / "registry.ini").c_str(), 1);
-}
 
 // The largest number of the study list; 0 for none.
 int largestStudyNumber(TVclErgoDatabase& database)
@@ -33,24 +28,6 @@ int largestStudyNumber(TVclErgoDatabase& database)
         largest = std::max(largest, study.id);
     return largest;
 }
-
-// Messages the database would show in a box go to err, answered safely,
-// while this lives; the notifier before it comes back afterwards.
-class NotifierToStream {
-public:
-    explicit NotifierToStream(std::ostream& err)
-        : previous_(notifier()), notifier_([&err](const std::string& text) { err << "session-run: " << text << "\n"; })
-    {
-        setNotifier(&notifier_);
-    }
-    ~NotifierToStream() { setNotifier(&previous_); }
-    NotifierToStream(const NotifierToStream&) = delete;
-    NotifierToStream& operator=(const NotifierToStream&) = delete;
-
-private:
-    Notifier& previous_;
-    HeadlessNotifier notifier_;
-};
 
 void showOpenStudy(const CommandLine& line, TVclErgoDatabase& database, std::ostream& out)
 {
@@ -107,8 +84,7 @@ int runSessionTool(const std::vector<std::string>& arguments, std::ostream& out,
         case Mode::Run:
             break;
     }
-    err << "session-run: running a test is not built yet; --show prints a stored study\n";
-    return 2;
+    return runTest(line, out, err);
 }
 
 }  // namespace sessionrun

@@ -23,16 +23,6 @@ namespace {
 
 using numbertext::formatC;
 
-const char* typeName(int type)
-{
-    static const std::map<int, const char*> names = {{TErgoProtocol::TREADMILL, "TREADMILL"},
-                                                     {TErgoProtocol::ERGOMETER, "ERGOMETER"},
-                                                     {TErgoProtocol::ECG, "ECG"},
-                                                     {TErgoProtocol::GENERIC, "GENERIC"}};
-    const auto name = names.find(type);
-    return name != names.end() ? name->second : "?";
-}
-
 struct Phase {
     const char* word;  // the table's phase column
     const char* name;  // the caption's
@@ -183,6 +173,16 @@ std::string cell(std::optional<double> value, const char* format)
 }
 
 }  // namespace
+
+const char* typeName(int type)
+{
+    static const std::map<int, const char*> names = {{TErgoProtocol::TREADMILL, "TREADMILL"},
+                                                     {TErgoProtocol::ERGOMETER, "ERGOMETER"},
+                                                     {TErgoProtocol::ECG, "ECG"},
+                                                     {TErgoProtocol::GENERIC, "GENERIC"}};
+    const auto name = names.find(type);
+    return name != names.end() ? name->second : "?";
+}
 
 std::string stCalculationName(const std::string& setting)
 {

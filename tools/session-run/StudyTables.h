@@ -20,6 +20,9 @@ class TErgoStudy;
 
 namespace sessionrun {
 
+// "TREADMILL", "ERGOMETER", "ECG" or "GENERIC" for a protocol type; "?" for another.
+const char* typeName(int type);
+
 // "manual" or "auto", as the setting "process/STCalc" chooses the measurement.
 std::string stCalculationName(const std::string& setting);
 

@@ -1,0 +1,230 @@
+#include "session-run/TestRun.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "devices/ErgoDevice.h"
+#include "devices/ErgoSimulatorConnection.h"
+#include "devices/ErgoSource.h"
+#include "headless-session/HeadlessSession.h"
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+#include "platform/LocalClock.h"
+#include "platform/NumberText.h"
+#include "platform/Translator.h"
+#include "session-run/CommandLine.h"
+#include "session-run/StudyTables.h"
+#include "session-run/ToolEnvironment.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoRecords.h"
+#include "study/ErgoStudy.h"
+
+namespace sessionrun {
+
+namespace {
+
+using numbertext::formatC;
+
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 1;
+constexpr int kNotStarted = 2;
+
+// The replay goes on from byte 1, after the identify reply.
+constexpr int kLoopOffset = 1;
+
+// A folder of its own for the run, removed afterwards unless kept.
+class DataFolder {
+public:
+    DataFolder(const CommandLine& line, std::ostream& err) : path_(line.dataFolder)
+    {
+        if (!path_.empty()) {
+            std::filesystem::create_directories(path_);
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "session-run-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw Exception("no temporary folder could be made in /tmp");
+        path_ = pattern;
+        temporary_ = !line.keep;
+        err << "session-run: data folder " << path_ << (temporary_ ? " (removed at the end)" : "") << "\n";
+    }
+    ~DataFolder()
+    {
+        std::error_code ignored;
+        if (temporary_) std::filesystem::remove_all(path_, ignored);
+    }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool temporary_ = false;
+};
+
+// The global database while this lives.
+class CurrentDatabase {
+public:
+    explicit CurrentDatabase(TErgoDatabase& database) : previous_(ergoDatabase) { ergoDatabase = &database; }
+    ~CurrentDatabase() { ergoDatabase = previous_; }
+    CurrentDatabase(const CurrentDatabase&) = delete;
+    CurrentDatabase& operator=(const CurrentDatabase&) = delete;
+
+private:
+    TErgoDatabase* previous_;
+};
+
+std::string availableProtocols(TErgoDatabase& database)
+{
+    std::string names;
+    for (const int type :
+         {TErgoProtocol::TREADMILL, TErgoProtocol::ERGOMETER, TErgoProtocol::ECG, TErgoProtocol::GENERIC})
+        for (const char* name = database.getFirstProtocolName(type); name != nullptr;
+             name = database.getNextProtocolName(type))
+            names += std::string(names.empty() ? "" : ", ") + "\"" + name + "\"";
+    return names;
+}
+
+// The messages the main window gives when the unit is not identified; empty when it was.
+std::string identificationFailure(int result)
+{
+    if (result == ErgoDevice::kWrongDevice)
+        return translated("El dispositivo de adquisición no se corresponde con el software que esta ejecutando.");
+    if (result < 0)
+        return translated(
+            "No se pudo establecer la comunicacion con el equipo. Verifique que se encuentre correctamente conectado");
+    return "";
+}
+
+bool isNonEmptyFile(const std::string& path)
+{
+    std::error_code unreadable;
+    return std::filesystem::is_regular_file(path, unreadable) && std::filesystem::file_size(path, unreadable) > 0;
+}
+
+TErgoStudy* newStudy(TErgoDatabase& database, Source& source, const TErgoProtocol& protocol, const CommandLine& line)
+{
+    Ergo::PatientData patient;
+    patient.name = "session-run";
+    database.addPatient(patient);
+    Ergo::StudyData data;
+    data.patientId = patient.id;
+    data.status = TErgoStudy::PROCESSED_STUDY;
+    data.studyDateTime = dateTimeText(localClock().localNow());
+    data.ECGChannels = std::to_string(source.getChannelCount());
+    data.ECGSamplingRate = std::to_string(source.getSampleRate());
+    data.ECGResolution = std::to_string(source.getResolution());
+    data.ECGGainMin = formatC("%.2f", source.getMinValue());
+    data.ECGGainMax = formatC("%.2f", source.getMaxValue());
+    data.protocolType = typeName(protocol.getType());
+    if (line.weightKg) data.patientWeight = formatC("%g", *line.weightKg);
+    if (line.maxBpm) data.patientTrainingZoneMax = std::to_string(*line.maxBpm);
+    if (line.submaxBpm) data.patientTrainingZoneSubMax = std::to_string(*line.submaxBpm);
+    return database.createStudy(data);
+}
+
+HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& protocol)
+{
+    HeadlessSessionScript script;
+    script.monitoringSeconds = line.monitorSeconds;
+    // The readings go, in order, to the stages that want one.
+    std::size_t next = 0;
+    for (int stage = 0; stage < protocol.getStageCount() && next < line.readings.size(); ++stage)
+        if (protocol.getStage(stage).getTakeBP()) {
+            const PressureReading& reading = line.readings[next++];
+            script.readings[stage] = {static_cast<double>(reading.systolic), static_cast<double>(reading.diastolic)};
+        }
+    for (const TimedCommand& timed : line.commands)
+        script.commands.push_back({timed.seconds, static_cast<OperatorCommand>(timed.command)});
+    // A slow replay of a long protocol runs for hours; only a stalled one should stop.
+    script.limit = std::chrono::hours(24);
+    return script;
+}
+
+void printReopened(TErgoDatabase& database, int studyId, const CommandLine& line, const std::string& folder,
+                   std::ostream& out)
+{
+    TErgoStudy* study = database.openStudy(studyId);
+    if (study == nullptr) throw Exception("the saved study " + std::to_string(studyId) + " does not open again");
+    printStudy(out, *study, folder, stCalculationName(database.readConfig("process/STCalc")));
+    if (!line.beatsOutPath.empty()) {
+        std::ostringstream beats;
+        printBeats(beats, *study);
+        writeFileAtomically(line.beatsOutPath, beats.str());
+    }
+}
+
+int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const std::string& folder, std::ostream& out,
+                   std::ostream& err)
+{
+    if (!line.stCalculation.empty()) database.writeConfig("process/STCalc", line.stCalculation.c_str());
+    TErgoProtocol protocol;
+    if (!database.getProtocol(line.protocol.c_str(), protocol)) {
+        err << "session-run: no protocol \"" << line.protocol << "\"; the protocols are "
+            << availableProtocols(database) << "\n";
+        return kNotStarted;
+    }
+    if (!isNonEmptyFile(line.recordingPath)) {
+        err << "session-run: the recording " << line.recordingPath << " is missing, unreadable or empty\n";
+        return kNotStarted;
+    }
+
+    ErgoSimulatorConnection transport(line.recordingPath, kLoopOffset);
+    transport.setPace(line.speed);
+    ErgoDevice unit(&transport);
+    unit.open();
+    if (const std::string failure = identificationFailure(unit.identify()); !failure.empty()) {
+        err << "session-run: " << failure << "\n";
+        transport.close();
+        return kNotStarted;
+    }
+    ErgoSource source(&unit);
+
+    TErgoStudy* study = newStudy(database, source, protocol, line);
+    if (study == nullptr) {
+        err << "session-run: the study could not be created in " << folder << "\n";
+        return kNotStarted;
+    }
+    const int studyId = study->getId();
+    HeadlessSession session(source, *study, protocol, nullptr, script(line, protocol));
+    const bool ranToItsEnd = session.run();
+    for (const std::string& text : session.errors())
+        err << "session-run: " << text << "\n";
+    const bool closed = database.closeStudy(study);
+    transport.close();
+    printReopened(database, studyId, line, folder, out);
+    if (!ranToItsEnd || !closed) {
+        err << "session-run: the test did not run to its end and was not saved whole\n";
+        return kFailed;
+    }
+    return kSucceeded;
+}
+
+}  // namespace
+
+int runTest(const CommandLine& line, std::ostream& out, std::ostream& err)
+{
+    if (line.usb || line.unitSimulator || !line.controllerType.empty() || line.displayFilters) {
+        err << "session-run: --usb, --unit-sim, --controller and --display are not built yet\n";
+        return kNotStarted;
+    }
+    try {
+        const DataFolder folder(line, err);
+        useApplicationDataFolder(folder.path());
+        NotifierToStream notices(err);
+        TVclErgoDatabase database;
+        const CurrentDatabase current(database);
+        return runOnRecording(line, database, folder.path(), out, err);
+    } catch (const Exception& failure) {
+        err << "session-run: " << failure.message() << "\n";
+        return kFailed;
+    } catch (const std::filesystem::filesystem_error& failure) {
+        err << "session-run: " << failure.what() << "\n";
+        return kNotStarted;
+    }
+}
+
+}  // namespace sessionrun
