@@ -195,7 +195,7 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
         err << "session-run: " << text << "\n";
     const bool closed = database.closeStudy(study);
     transport.close();
-    printReopened(database, studyId, line, folder, out);
+    printReopened(database, studyId, line, database.getDataFolder(), out);
     if (!ranToItsEnd || !closed) {
         err << "session-run: the test did not run to its end and was not saved whole\n";
         return kFailed;

@@ -1,0 +1,221 @@
+// session-run running a whole test: the build's demonstration recording
+// replayed unpaced through a short protocol saved into the protocol table,
+// the study saved, opened again and printed; and the runs that cannot start.
+
+#include "session-run/TestRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devices/ErgoDevice.h"
+#include "storage/NewUserDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "tools/sessionrun/ToolRun.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string builtRecording()
+{
+    // Test programs are built into <build>/tests, the recording into <build>/bin.
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "ecg1000.bin")
+        .string();
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');)
+        cells.push_back(cell);
+    return cells;
+}
+
+// What a run printed: the stage rows, the reading rows and the key=value fields of the other lines.
+struct Printed {
+    explicit Printed(const std::string& out)
+    {
+        std::istringstream in(out);
+        std::vector<std::vector<std::string>>* rows = nullptr;
+        for (std::string line; std::getline(in, line);) {
+            const std::vector<std::string> cells = fields(line);
+            if (cells.empty()) continue;
+            if (cells[0] == "stage") {
+                rows = &stages;
+            } else if (cells[0] == "reading") {
+                rows = &readings;
+            } else if (cells[0].find('=') != std::string::npos) {
+                rows = nullptr;
+                for (const std::string& cell : cells)
+                    values[cell.substr(0, cell.find('='))] = cell.substr(cell.find('=') + 1);
+            } else if (rows != nullptr) {
+                rows->push_back(cells);
+            }
+        }
+    }
+    std::vector<std::vector<std::string>> stages, readings;
+    std::map<std::string, std::string> values;
+};
+
+class TestRunTest : public NewUserDatabase {
+protected:
+    // Rest 45 s, exercise 60 s and recovery 45 s, the last two with a reading.
+    void saveShortProtocol()
+    {
+        TErgoProtocol protocol;
+        protocol.setName("Corta");
+        protocol.setType(TErgoProtocol::ECG);
+        struct Stage {
+            int phase;
+            double seconds;
+            bool takeBP;
+        };
+        for (const Stage& s :
+             {Stage{TErgoProtocolStage::REST, 45, false}, Stage{TErgoProtocolStage::EXERCISE, 60, true},
+              Stage{TErgoProtocolStage::RECOVERY, 45, true}}) {
+            TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
+            stage.setPhase(s.phase);
+            stage.setDuration(s.seconds);
+            stage.setTakeBP(s.takeBP);
+        }
+        database_->saveProtocol("Corta", protocol);
+        // The tool opens the folder with a database of its own.
+        database_ = nullptr;
+    }
+
+    ToolRun run(std::vector<std::string> options, const std::string& recording = builtRecording())
+    {
+        options.insert(options.end(), {"--data", home_.path(), "--speed", "0", "--monitor", "2", recording});
+        return runTool(options);
+    }
+
+    // A recording of the unit's stream with its first bytes as given.
+    std::string recordingFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = home_.file(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST_F(TestRunTest, TheProtocolRunsToItsEndAndTheReopenedStudyHoldsEveryStage)
+{
+    saveShortProtocol();
+    const ToolRun result = run({"--protocol", "Corta", "--bp", "150/85,130/80", "--st", "manual"});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const Printed printed(result.out);
+    EXPECT_EQ(printed.values.at("protocol"), "Corta");
+    EXPECT_EQ(printed.values.at("type"), "ECG");
+    EXPECT_EQ(printed.values.at("st"), "manual");
+    const double planned[] = {45, 60, 45};
+    ASSERT_EQ(printed.stages.size(), 3u) << result.out;
+    double start = 0;
+    for (int stage = 0; stage < 3; ++stage) {
+        const std::vector<std::string>& row = printed.stages[stage];
+        EXPECT_NEAR(std::stod(row[2]), start, 1) << "stage " << stage;
+        EXPECT_NEAR(std::stod(row[3]), planned[stage], 1) << "stage " << stage;
+        start += std::stod(row[3]);
+    }
+    EXPECT_EQ(printed.stages[1][1], "EXERCISE");
+
+    // One reading per stage; the rest stage declines its own.
+    ASSERT_EQ(printed.readings.size(), 3u) << result.out;
+    const std::string pressures[][2] = {{"0", "0"}, {"150", "85"}, {"130", "80"}};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(printed.readings[r][1], pressures[r][0]) << "reading " << r;
+        EXPECT_EQ(printed.readings[r][2], pressures[r][1]) << "reading " << r;
+    }
+    EXPECT_EQ(printed.values.at("MAX_SYS_BP"), "150");
+    EXPECT_EQ(printed.values.at("STAGES"), "3");
+    EXPECT_NEAR(std::stod(printed.values.at("RECORDED")), start, 1);
+    const std::string beats = printed.values.at("BEATS");
+    EXPECT_GT(std::stoi(beats.substr(0, beats.find('/'))), 100) << "the recording runs at 70 bpm and more";
+}
+
+TEST_F(TestRunTest, ScriptedCommandsMoveOnAndEndTheProtocolEarly)
+{
+    saveShortProtocol();
+    const ToolRun result = run({"--protocol", "Corta", "--at", "20:next", "--at", "50:end"});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const Printed printed(result.out);
+    ASSERT_EQ(printed.stages.size(), 2u) << result.out;
+    EXPECT_NEAR(std::stod(printed.stages[0][3]), 20, 1);
+    EXPECT_NEAR(std::stod(printed.stages[1][3]), 30, 1);
+    EXPECT_EQ(printed.values.at("STAGES"), "2");
+    EXPECT_NEAR(std::stod(printed.values.at("RECORDED")), 50, 1);
+}
+
+TEST_F(TestRunTest, ABuiltInProtocolEndedByCommandsShowsTheSameTablesAfterwards)
+{
+    const ToolRun result = run({"--at", "10:recovery", "--at", "25:end"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Printed printed(result.out);
+    EXPECT_EQ(printed.values.at("protocol"), "Bruce");
+    ASSERT_EQ(printed.stages.size(), 2u) << result.out;
+    EXPECT_EQ(printed.stages[1][1], "RECOVERY");
+
+    // The saved study shows the same tables from outside.
+    const ToolRun shown = runTool({"--show", "--data", home_.path()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, result.out);
+}
+
+TEST_F(TestRunTest, RecordingsThatCannotStartATestGiveTheirReason)
+{
+    std::string frames;
+    {
+        std::ifstream in(builtRecording(), std::ios::binary);
+        frames.resize(1 + 200 * ErgoDevice::kFrameBytes);
+        in.read(frames.data(), static_cast<std::streamsize>(frames.size()));
+    }
+    std::string otherUnit = frames;
+    otherUnit[0] = static_cast<char>(ErgoDevice::DEVICE_ID + 1);
+    const struct {
+        std::string recording;
+        std::string message;
+    } cases[] = {
+        {home_.file("none.bin"), "is missing, unreadable or empty"},
+        {recordingFile("empty.bin", ""), "is missing, unreadable or empty"},
+        {recordingFile("other.bin", otherUnit),
+         "El dispositivo de adquisición no se corresponde con el software que esta ejecutando."},
+    };
+    for (const auto& c : cases) {
+        const ToolRun result = run({}, c.recording);
+        EXPECT_EQ(result.status, 2) << c.recording;
+        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.recording;
+        EXPECT_EQ(result.out, "") << c.recording;
+    }
+}
+
+TEST_F(TestRunTest, AnUnknownProtocolListsTheAvailableOnes)
+{
+    const ToolRun result = run({"--protocol", "Ninguno"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("no protocol \"Ninguno\""));
+    EXPECT_THAT(result.err, HasSubstr("\"Bruce\""));
+}
+
+TEST_F(TestRunTest, WithoutADataFolderTheRunUsesATemporaryOneAndRemovesIt)
+{
+    const ToolRun result = runTool({"--speed", "0", "--monitor", "1", "--at", "5:end", builtRecording()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string announced = "data folder ";
+    const std::size_t at = result.err.find(announced);
+    ASSERT_NE(at, std::string::npos) << result.err;
+    const std::string folder =
+        result.err.substr(at + announced.size(), result.err.find(' ', at + announced.size()) - at - announced.size());
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
+}  // namespace
