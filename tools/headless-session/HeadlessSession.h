@@ -71,6 +71,9 @@ public:
     // Runs the whole session; true when the protocol ended within the limit and the study was saved.
     bool run();
 
+    // Whether the run ended on the acquisition's communication error.
+    bool acquisitionFailed() const { return acquisitionFailed_; }
+
     // The texts the managers reported, in order.
     const std::vector<std::string>& errors() const { return errors_; }
 

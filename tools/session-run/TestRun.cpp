@@ -196,6 +196,7 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
     const bool closed = database.closeStudy(study);
     transport.close();
     printReopened(database, studyId, line, database.getDataFolder(), out);
+    if (session.acquisitionFailed()) return kFailed;
     if (!ranToItsEnd || !closed) {
         err << "session-run: the test did not run to its end and was not saved whole\n";
         return kFailed;

@@ -131,6 +131,7 @@ TEST_F(HeadlessSessionTest, AWholeTestIsSavedAndReadsBackStageByStage)
     ScriptedSource source(recording(), 250);
     HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
     ASSERT_TRUE(session.run());
+    EXPECT_FALSE(session.acquisitionFailed());
     EXPECT_TRUE(session.errors().empty());
 
     const StageValues saved(*study);
@@ -181,6 +182,7 @@ TEST_F(HeadlessSessionTest, AnAcquisitionFailureEndsTheProtocolAndTheStudyIsSave
     source.raiseErrorAt(30000);  // in the exercise stage
     HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
     ASSERT_TRUE(session.run());
+    EXPECT_TRUE(session.acquisitionFailed());
     EXPECT_EQ(session.errors(), (std::vector<std::string>{TErgoManager::kCommunicationErrorText}));
     EXPECT_EQ(study->getProtocol()->getStageCount(), 2) << "rest, and the exercise stage closed at the failure";
     EXPECT_EQ(values(study->getResultSet()->sysBpPerStage()), (std::vector<double>{0, 150}))

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devices/ErgoDevice.h"
+#include "session/ErgoManager.h"
 #include "storage/NewUserDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "tools/sessionrun/ToolRun.h"
@@ -92,10 +93,22 @@ protected:
         database_ = nullptr;
     }
 
-    ToolRun run(std::vector<std::string> options, const std::string& recording = builtRecording())
+    // Unpaced unless the options say otherwise.
+    ToolRun run(const std::vector<std::string>& options, const std::string& recording = builtRecording())
     {
-        options.insert(options.end(), {"--data", home_.path(), "--speed", "0", "--monitor", "2", recording});
-        return runTool(options);
+        std::vector<std::string> arguments = {"--data", home_.path(), "--speed", "0", "--monitor", "2"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(recording);
+        return runTool(arguments);
+    }
+
+    // The identify reply and the first frames of the build's recording.
+    static std::string recordingStart(int frames)
+    {
+        std::string bytes(1 + static_cast<std::size_t>(frames) * ErgoDevice::kFrameBytes, '\0');
+        std::ifstream(builtRecording(), std::ios::binary)
+            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
     }
 
     // A recording of the unit's stream with its first bytes as given.
@@ -173,13 +186,7 @@ TEST_F(TestRunTest, ABuiltInProtocolEndedByCommandsShowsTheSameTablesAfterwards)
 
 TEST_F(TestRunTest, RecordingsThatCannotStartATestGiveTheirReason)
 {
-    std::string frames;
-    {
-        std::ifstream in(builtRecording(), std::ios::binary);
-        frames.resize(1 + 200 * ErgoDevice::kFrameBytes);
-        in.read(frames.data(), static_cast<std::streamsize>(frames.size()));
-    }
-    std::string otherUnit = frames;
+    std::string otherUnit = recordingStart(200);
     otherUnit[0] = static_cast<char>(ErgoDevice::DEVICE_ID + 1);
     const struct {
         std::string recording;
@@ -196,6 +203,34 @@ TEST_F(TestRunTest, RecordingsThatCannotStartATestGiveTheirReason)
         EXPECT_THAT(result.err, HasSubstr(c.message)) << c.recording;
         EXPECT_EQ(result.out, "") << c.recording;
     }
+}
+
+TEST_F(TestRunTest, AnAcquisitionFailureEndsTheTestWithTheStagesRunSoFar)
+{
+    saveShortProtocol();
+    // Half a minute of frames, then more garbage than the frame layer resynchronises over.
+    const std::string failing = recordingFile("failing.bin", recordingStart(30000) + std::string(200, '\xFF'));
+    // Paced, so the frames before the failure are processed before the source reports it.
+    const ToolRun result = run({"--protocol", "Corta", "--speed", "20"}, failing);
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::string text = TErgoManager::kCommunicationErrorText;
+    ASSERT_THAT(result.err, HasSubstr(text));
+    EXPECT_EQ(result.err.find(text), result.err.rfind(text)) << "reported once";
+
+    const Printed printed(result.out);
+    ASSERT_EQ(printed.stages.size(), 1u) << result.out;
+    EXPECT_LT(std::stod(printed.stages[0][3]), 30) << "the rest stage closed at the failure";
+    EXPECT_EQ(printed.values.at("STAGES"), "1");
+}
+
+TEST_F(TestRunTest, FramesWithoutAValidTagFailBeforeTheTestStarts)
+{
+    const std::string garbage = recordingFile(
+        "garbage.bin", std::string(1, static_cast<char>(ErgoDevice::DEVICE_ID)) + std::string(2200, '\xFF'));
+    const ToolRun result = run({}, garbage);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(TErgoManager::kCommunicationErrorText));
+    EXPECT_THAT(result.out, HasSubstr("STAGES=0"));
 }
 
 TEST_F(TestRunTest, AnUnknownProtocolListsTheAvailableOnes)
