@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "devices/ErgoDevice.h"
 #include "devices/ErgoSimulatorConnection.h"
 #include "devices/ErgoSource.h"
+#include "devices/controllers/ErgoController.h"
 #include "headless-session/HeadlessSession.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
@@ -126,6 +128,16 @@ TErgoStudy* newStudy(TErgoDatabase& database, Source& source, const TErgoProtoco
     return database.createStudy(data);
 }
 
+using ControllerPtr = std::unique_ptr<TErgoController, void (*)(TErgoController*)>;
+
+// The machine of --controller on --port; none without one. Throws Exception with the factory's or the machine's text.
+ControllerPtr makeController(const CommandLine& line)
+{
+    if (line.controllerType.empty()) return {nullptr, &TErgoController::destroyController};
+    return {TErgoController::createController(line.controllerType.c_str(), line.port.c_str()),
+            &TErgoController::destroyController};
+}
+
 HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& protocol)
 {
     HeadlessSessionScript script;
@@ -182,6 +194,13 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
         return kNotStarted;
     }
     ErgoSource source(&unit);
+    ControllerPtr controller(nullptr, &TErgoController::destroyController);
+    try {
+        controller = makeController(line);
+    } catch (const Exception& refused) {
+        err << "session-run: " << refused.message() << "\n";
+        return kNotStarted;
+    }
 
     TErgoStudy* study = newStudy(database, source, protocol, line);
     if (study == nullptr) {
@@ -189,7 +208,7 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
         return kNotStarted;
     }
     const int studyId = study->getId();
-    HeadlessSession session(source, *study, protocol, nullptr, script(line, protocol));
+    HeadlessSession session(source, *study, protocol, controller.get(), script(line, protocol));
     const bool ranToItsEnd = session.run();
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
@@ -208,8 +227,8 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
 
 int runTest(const CommandLine& line, std::ostream& out, std::ostream& err)
 {
-    if (line.usb || line.unitSimulator || !line.controllerType.empty() || line.displayFilters) {
-        err << "session-run: --usb, --unit-sim, --controller and --display are not built yet\n";
+    if (line.usb || line.unitSimulator || line.displayFilters) {
+        err << "session-run: --usb, --unit-sim and --display are not built yet\n";
         return kNotStarted;
     }
     try {

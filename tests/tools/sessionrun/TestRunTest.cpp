@@ -233,6 +233,29 @@ TEST_F(TestRunTest, FramesWithoutAValidTagFailBeforeTheTestStarts)
     EXPECT_THAT(result.out, HasSubstr("STAGES=0"));
 }
 
+TEST_F(TestRunTest, TheTestControllerIsDrivenThroughTheStages)
+{
+    const ToolRun result =
+        run({"--controller", "testController", "--port", "COM1", "--at", "10:next", "--at", "20:end"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Its boxes reach the run's messages, in order.
+    const std::size_t check = result.err.find("Check");
+    const std::size_t start = result.err.find("Start");
+    const std::size_t stop = result.err.find("Stop");
+    ASSERT_NE(check, std::string::npos) << result.err;
+    EXPECT_LT(check, start) << result.err;
+    EXPECT_LT(start, stop) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("SetParam speed")) << result.err;
+}
+
+TEST_F(TestRunTest, AControllerTheFactoryRefusesDoesNotStartATest)
+{
+    const ToolRun result = run({"--controller", "ningunaCinta", "--port", "COM1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("El controlador especificado es inválido"));
+    EXPECT_EQ(result.out, "");
+}
+
 TEST_F(TestRunTest, AnUnknownProtocolListsTheAvailableOnes)
 {
     const ToolRun result = run({"--protocol", "Ninguno"});
