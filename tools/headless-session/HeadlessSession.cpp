@@ -45,6 +45,7 @@ void HeadlessSession::startManager(bool qrsProcessing)
 {
     manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, controller_, script_.driverTiming);
     manager_->addObserver(this);
+    if (script_.displayFilters) manager_->setDisplayFilter(true, true, true);
     manager_->start(qrsProcessing);
 }
 

@@ -56,6 +56,8 @@ struct HeadlessSessionScript {
     // What the operator does at given times, in the order given.
     std::vector<TimedOperatorCommand> commands;
     ErgoDriverTiming driverTiming{};
+    // The display filters (line notch, low-pass, baseline) on, as the live window switches them.
+    bool displayFilters = false;
     // Wall-clock time a run may take at most.
     std::chrono::milliseconds limit = std::chrono::minutes(10);
 };

@@ -142,6 +142,7 @@ HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& proto
 {
     HeadlessSessionScript script;
     script.monitoringSeconds = line.monitorSeconds;
+    script.displayFilters = line.displayFilters;
     // The readings go, in order, to the stages that want one.
     std::size_t next = 0;
     for (int stage = 0; stage < protocol.getStageCount() && next < line.readings.size(); ++stage)
@@ -227,8 +228,8 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
 
 int runTest(const CommandLine& line, std::ostream& out, std::ostream& err)
 {
-    if (line.usb || line.unitSimulator || line.displayFilters) {
-        err << "session-run: --usb, --unit-sim and --display are not built yet\n";
+    if (line.usb || line.unitSimulator) {
+        err << "session-run: --usb and --unit-sim are not built yet\n";
         return kNotStarted;
     }
     try {

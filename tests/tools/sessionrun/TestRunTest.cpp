@@ -184,6 +184,15 @@ TEST_F(TestRunTest, ABuiltInProtocolEndedByCommandsShowsTheSameTablesAfterwards)
     EXPECT_EQ(shown.out, result.out);
 }
 
+TEST_F(TestRunTest, TheDisplayFiltersOnTheTestRunsAsWithoutThem)
+{
+    const ToolRun result = run({"--display", "--at", "30:end"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Printed printed(result.out);
+    ASSERT_EQ(printed.stages.size(), 1u) << result.out;
+    EXPECT_EQ(printed.values.at("RECORDED"), "30.000");
+}
+
 TEST_F(TestRunTest, RecordingsThatCannotStartATestGiveTheirReason)
 {
     std::string otherUnit = recordingStart(200);
@@ -211,7 +220,7 @@ TEST_F(TestRunTest, AnAcquisitionFailureEndsTheTestWithTheStagesRunSoFar)
     // Half a minute of frames, then more garbage than the frame layer resynchronises over.
     const std::string failing = recordingFile("failing.bin", recordingStart(30000) + std::string(200, '\xFF'));
     // Paced, so the frames before the failure are processed before the source reports it.
-    const ToolRun result = run({"--protocol", "Corta", "--speed", "20"}, failing);
+    const ToolRun result = run({"--protocol", "Corta", "--speed", "10"}, failing);
     EXPECT_EQ(result.status, 1) << result.err;
     const std::string text = TErgoManager::kCommunicationErrorText;
     ASSERT_THAT(result.err, HasSubstr(text));
