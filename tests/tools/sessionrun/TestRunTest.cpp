@@ -123,7 +123,8 @@ protected:
 TEST_F(TestRunTest, TheProtocolRunsToItsEndAndTheReopenedStudyHoldsEveryStage)
 {
     saveShortProtocol();
-    const ToolRun result = run({"--protocol", "Corta", "--bp", "150/85,130/80", "--st", "manual"});
+    const ToolRun result = run(
+        {"--protocol", "Corta", "--bp", "150/85,130/80", "--st", "manual", "--max-bpm", "180", "--submax-bpm", "150"});
     ASSERT_EQ(result.status, 0) << result.err;
 
     const Printed printed(result.out);
@@ -149,6 +150,8 @@ TEST_F(TestRunTest, TheProtocolRunsToItsEndAndTheReopenedStudyHoldsEveryStage)
         EXPECT_EQ(printed.readings[r][2], pressures[r][1]) << "reading " << r;
     }
     EXPECT_EQ(printed.values.at("MAX_SYS_BP"), "150");
+    EXPECT_EQ(printed.values.at("PREDICTED_MAX_BPM"), "180");
+    EXPECT_EQ(printed.values.at("PREDICTED_SUBMAX_BPM"), "150");
     EXPECT_EQ(printed.values.at("STAGES"), "3");
     EXPECT_NEAR(std::stod(printed.values.at("RECORDED")), start, 1);
     const std::string beats = printed.values.at("BEATS");
