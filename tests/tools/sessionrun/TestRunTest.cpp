@@ -245,19 +245,23 @@ TEST_F(TestRunTest, FramesWithoutAValidTagFailBeforeTheTestStarts)
     EXPECT_THAT(result.out, HasSubstr("STAGES=0"));
 }
 
-TEST_F(TestRunTest, TheTestControllerIsDrivenThroughTheStages)
+TEST_F(TestRunTest, TheTestControllerIsDrivenThroughTheStagesAndAPause)
 {
-    const ToolRun result =
-        run({"--controller", "testController", "--port", "COM1", "--at", "10:next", "--at", "20:end"});
+    const ToolRun result = run({"--controller", "testController", "--port", "COM1", "--at", "5:next", "--at",
+                                "10:pause", "--at", "15:resume", "--at", "20:end"});
     ASSERT_EQ(result.status, 0) << result.err;
-    // Its boxes reach the run's messages, in order.
-    const std::size_t check = result.err.find("Check");
-    const std::size_t start = result.err.find("Start");
-    const std::size_t stop = result.err.find("Stop");
-    ASSERT_NE(check, std::string::npos) << result.err;
-    EXPECT_LT(check, start) << result.err;
-    EXPECT_LT(start, stop) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("SetParam speed")) << result.err;
+    // Its boxes reach the run's messages, in order: Bruce's rest, its first exercise stage, speed 0 while
+    // paused, the targets again on resuming, and the stop at the end.
+    std::vector<std::string> boxes;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);)
+        if (const std::size_t at = line.find("Mensaje: "); at != std::string::npos)
+            boxes.push_back(line.substr(at + 9));
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"Check", "Start", "SetParam speed = 0.000000", "SetParam incline = 0.000000",
+                                        "SetParam speed = 2.700000", "SetParam incline = 10.000000",
+                                        "SetParam speed = 0.000000", "SetParam incline = 10.000000",
+                                        "SetParam speed = 2.700000", "SetParam incline = 10.000000", "Stop"}));
 }
 
 TEST_F(TestRunTest, AControllerTheFactoryRefusesDoesNotStartATest)
