@@ -69,11 +69,11 @@ std::string vformatC(const char* format, va_list args)
     return text;
 }
 
-std::string formatOne(const std::string& spec, ...)
+std::string formatOne(const std::string& directive, ...)
 {
     va_list args;
-    va_start(args, spec);
-    std::string text = vformatC(spec.c_str(), args);
+    va_start(args, directive);
+    std::string text = vformatC(directive.c_str(), args);
     va_end(args);
     return text;
 }
@@ -131,20 +131,20 @@ std::string formatPrintf(std::string_view decimalSeparator, const char* format, 
         }
         if (*p == '\0') break;
         const char conversion = *p++;
-        const std::string spec(start, p);
+        const std::string directive(start, p);
         if (std::strchr("fFeEgGaA", conversion) != nullptr) {
-            std::string number = formatOne(spec, va_arg(args, double));
+            std::string number = formatOne(directive, va_arg(args, double));
             const std::size_t point = number.find('.');
             if (point != std::string::npos) number.replace(point, 1, decimalSeparator);
             text += number;
         } else if (conversion == 's') {
-            text += formatOne(spec, va_arg(args, const char*));
+            text += formatOne(directive, va_arg(args, const char*));
         } else if (longs >= 2) {
-            text += formatOne(spec, va_arg(args, long long));
+            text += formatOne(directive, va_arg(args, long long));
         } else if (longs == 1) {
-            text += formatOne(spec, va_arg(args, long));
+            text += formatOne(directive, va_arg(args, long));
         } else {
-            text += formatOne(spec, va_arg(args, int));
+            text += formatOne(directive, va_arg(args, int));
         }
     }
     va_end(args);

@@ -47,7 +47,7 @@ constexpr const char* kTitle = "Ostreline Zozodazavu";
 
 }  // namespace
 
-struct TMainForm::ActionSpec {
+struct TMainForm::CommandEntry {
     const char* name;
     const char* caption;
     const char* shortcut;
@@ -154,7 +154,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::createActions()
 {
-    static const ActionSpec specs[] = {
+    static const CommandEntry commands[] = {
         {"FileNew", "&Nuevo estudio", "Ctrl+N", "Nuevo estudio|Inicia un nuevo estudio de zozodazavu",
          "Click en fmain.Nuevo estudio"},
         {"FileOpen", "&Abrir estudio", "Ctrl+A", "Abrir estudio|Abre un estudio existente para revisión/edición",
@@ -231,8 +231,8 @@ void TMainForm::createActions()
          nullptr, Needs::nothing, nullptr, &TMainForm::checkUpdates},
         {"HelpAbout", "&Acerca de...", "", "Acerca de...|Información de la aplicación", "Click en fMain.Acerca de"},
     };
-    for (const ActionSpec& spec : specs)
-        addCommand(spec);
+    for (const CommandEntry& command : commands)
+        addCommand(command);
 
     static const char* const referenceTables[] = {
         "Convenios...",           "Médicos responsables...",   "Médicos Solicitantes...",
@@ -266,32 +266,32 @@ void TMainForm::createActions()
     actions_["ConfigAutoUpdateResults"] = autoUpdate;
 }
 
-QAction* TMainForm::addCommand(const ActionSpec& spec)
+QAction* TMainForm::addCommand(const CommandEntry& command)
 {
-    auto* item = new QAction(spec.caption, this);
-    item->setObjectName(spec.name);
-    item->setShortcut(QKeySequence(spec.shortcut));
-    if (*spec.hint) setHint(item, spec.hint);
-    if (spec.viewKey) {
+    auto* item = new QAction(command.caption, this);
+    item->setObjectName(command.name);
+    item->setShortcut(QKeySequence(command.shortcut));
+    if (*command.hint) setHint(item, command.hint);
+    if (command.viewKey) {
         item->setCheckable(true);
-        viewKeys_[spec.name] = spec.viewKey;
+        viewKeys_[command.name] = command.viewKey;
     }
-    item->setProperty("needsReviewWindow", spec.needs == Needs::reviewWindow);
+    item->setProperty("needsReviewWindow", command.needs == Needs::reviewWindow);
     // The tick follows the view, never the click: the handler decides from the state before it.
-    connect(item, &QAction::triggered, this, [this, &spec] { runMainCommand(spec); });
-    actions_[spec.name] = item;
+    connect(item, &QAction::triggered, this, [this, &command] { runMainCommand(command); });
+    actions_[command.name] = item;
     return item;
 }
 
-void TMainForm::runMainCommand(const ActionSpec& spec)
+void TMainForm::runMainCommand(const CommandEntry& command)
 {
-    if (spec.trace) trace(spec.trace);
+    if (command.trace) trace(command.trace);
     ++runningCommands_;
-    runCommand("TMainForm", (std::string(spec.name) + "Execute").c_str(), [&] {
-        if (spec.viewKey)
-            toggleView(spec.viewKey);
-        else if (spec.handler)
-            (this->*spec.handler)();
+    runCommand("TMainForm", (std::string(command.name) + "Execute").c_str(), [&] {
+        if (command.viewKey)
+            toggleView(command.viewKey);
+        else if (command.handler)
+            (this->*command.handler)();
     });
     --runningCommands_;
     updateActions();

@@ -77,15 +77,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct ActionSpec;
+    struct CommandEntry;
     void createActions();
     void createMenus();
     void createButtonBar();
     void FormCreate();
     void applyLanguage(const std::string& language);
     void FormShow();
-    QAction* addCommand(const ActionSpec& spec);
-    void runMainCommand(const ActionSpec& spec);
+    QAction* addCommand(const CommandEntry& command);
+    void runMainCommand(const CommandEntry& command);
     void toggleView(const std::string& key);
     void reportCommand(const std::string& command);
     void FileSaveReportExecute();
