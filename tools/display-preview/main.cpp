@@ -9,8 +9,11 @@
 //   display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]
 //                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
 //                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
-//   display-preview --window main [--language es|en|...] [--menu 1..5] [--res-warning on]
-//                   [--study on] [--view KEY] [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window main|review [--language es|en|...] [--menu 1..5] [--res-warning on]
+//                   [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
+//
+// The review window shows the tests' study: a classified minute of a synthetic
+// exercise test, made through session-run when the preview starts.
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,13 +33,13 @@
 #include "display-preview/DisplayRecording.h"
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
-#include "display-preview/NewPatientStudy.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "storage/SettingsStore.h"
 #include "study/ErgoDatabase.h"
+#include "support/FixtureStudy.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
@@ -65,7 +68,6 @@ struct Arguments {
     int menu = 0;
     bool resWarning = false;
     bool wholeScreen = false;
-    bool study = false;
     std::string viewKey;
 };
 
@@ -80,8 +82,8 @@ struct Arguments {
                  "       display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
                  "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n"
-                 "       display-preview --window main [--language es|en|...] [--menu 1..5] [--res-warning on]\n"
-                 "       [--study on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n",
+                 "       display-preview --window main|review [--language es|en|...] [--menu 1..5]\n"
+                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -152,7 +154,7 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
         } else if (option == "--window") {
-            if (value != "main") usage("unknown window '" + value + "'");
+            if (value != "main" && value != "review") usage("unknown window '" + value + "'");
             a.window = value;
         } else if (option == "--language") {
             a.language = value;
@@ -160,8 +162,6 @@ Arguments parse(int argc, char** argv)
             a.menu = integers(option, value, ',', 1)[0];
         } else if (option == "--res-warning") {
             a.resWarning = value == "on";
-        } else if (option == "--study") {
-            a.study = value == "on";
         } else if (option == "--view-key") {
             a.viewKey = value;
         } else if (option == "--whole-screen") {
@@ -212,8 +212,8 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     TMainForm window(std::move(services));
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     window.show();
-    if (arguments.study) {
-        window.openStudyWindow(createNewPatientStudy(*ergoDatabase, "Ana", "Peña", "20260316103000"));
+    if (arguments.window == "review") {
+        window.openStudyWindow(openFixtureStudy(*ergoDatabase));
         if (!arguments.viewKey.empty()) window.activeReviewWindow()->showView(arguments.viewKey);
     }
     if (arguments.menu > 0) {

@@ -1,5 +1,6 @@
-// The review window over a study of the real database, with panes that record
-// what the window asks of them.
+// The review window over the classified study of a short synthetic test, opened
+// through the real database, with panes that record what the window asks of
+// them.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,23 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "classification/ClassificationSupport.h"
+#include "classification/analyses/ErgoAnalysis.h"
+#include "classification/analyses/EventList.h"
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
 #include "signal/beats/Beat.h"
+#include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
+#include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "support/FixtureStudy.h"
 #include "support/ReviewStudy.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
@@ -38,8 +47,7 @@ protected:
         installBasicTypeLabels();
         database = std::make_unique<TVclErgoDatabase>();
         ergoDatabase = database.get();
-        study = createReviewStudy(*database);
-        ASSERT_NE(study, nullptr);
+        study = openFixtureStudy(*database);
         studyId = study->getId();
         window = new TFormStudy(nullptr, study, panes);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -61,18 +69,12 @@ protected:
         return *dynamic_cast<Pane*>(window->getView(key));
     }
 
-    // Beats at the R-wave times, in seconds.
-    void addBeats(std::initializer_list<double> times)
+    // The time of the study's beat, in seconds.
+    double beatTime(int index) const
     {
-        for (double t : times) {
-            TBeat beat(0, study->getSignal());
-            beat.setTime(t);
-            for (int lead = 0; lead < 13; ++lead) {
-                beat.setLeadValue(lead, TBeat::fiducialColumn, t + 0.0005);
-                beat.setLeadValue(lead, TBeat::rWaveColumn, t + 0.0005);
-            }
-            study->getBeatList()->addBeat(beat);
-        }
+        TBeat beat;
+        EXPECT_TRUE(study->getBeatList()->getBeat(index, beat)) << index;
+        return beat.getTime();
     }
 
     PaneLog log;
@@ -92,6 +94,30 @@ std::vector<std::string> visibleViews(const TFormStudy& window)
 }
 
 }  // namespace
+
+TEST_F(FormStudyTest, TheStudyUnderReviewIsAClassifiedAndAnalysedMinuteOfExercise)
+{
+    EXPECT_EQ(study->getSignal()->getChannelCount(), 13);
+    EXPECT_NEAR(study->getSignal()->getDuration(), 65, 5);
+    EXPECT_EQ(study->getProtocol()->getStageCount(), 3);
+    EXPECT_GT(study->getEventList()->getCount(), 0);
+    EXPECT_STREQ(study->getInfo("patient/surname"), "Peña");
+
+    // Every beat is in a labelled class, the early ones apart from the normal ones, and the analyses ran: the
+    // exercise rate passed the tachycardia limit.
+    TRawFileBeatClassification& classes = *study->getBeatClassification();
+    std::set<int> types;
+    for (TBeatClass* beatClass = classes.firstClass(); beatClass; beatClass = classes.nextClass())
+        types.insert(TBeatClassification::getTypeCode(beatClass->getLabel().c_str()));
+    EXPECT_TRUE(types.contains(0)) << "normal classes";
+    EXPECT_GT(types.size(), 1u) << "classes of early beats";
+    EXPECT_FALSE(types.contains(-1)) << "every class labelled";
+    EXPECT_EQ(classes.getUnclassifiedClass()->getBeatCount(), 0);
+    const auto* tachycardias = dynamic_cast<TEventList*>(study->getAnalysis("ARRHYTHMIA")->getResult("TACHY_EVENTS"));
+    ASSERT_NE(tachycardias, nullptr);
+    EXPECT_GT(tachycardias->getCount(), 0);
+    EXPECT_FALSE(study->needsAnalysis());
+}
 
 TEST_F(FormStudyTest, ANewWindowShowsTheEcgOverTheWholeHeightWithTheBeatDataAtItsRight)
 {
@@ -179,17 +205,21 @@ TEST_F(FormStudyTest, HidingTheEcgRebuildsTheEventCheckBoxesWhileTheEventsShow)
 
 TEST_F(FormStudyTest, EachPickIsRoutedToThePanesThatFollowIt)
 {
-    addBeats({1.0, 2.0, 3.0});
+    const int last = study->getBeatList()->getCount() - 1;
+    ASSERT_GT(last, 60) << "a minute of beats";
+    const double between = (beatTime(40) + beatTime(41)) / 2;
+    const double afterLast = beatTime(last) + 5;
     TErgoEvent* event = study->getEventList()->addEvent();
     event->setPosition(10);
     event->setDuration(4);
+    pane<EventPane>("events").picked = study->getEventList()->getCount() - 1;
     pane<EcgPane>("ecg").picked = 2;
     pane<BeatPickPane>("compressedEcg").picked = 1;
     pane<BeatPickPane>("classification").picked = 0;
     pane<ArrhythmiaPane>("arrhythmia").start = 20;
     pane<ArrhythmiaPane>("arrhythmia").end = 30;
-    pane<TimePane>("graphics").days = 1.5 / 86400;
-    pane<TimePane>("tables").days = 9.0 / 86400;  // after the last beat
+    pane<TimePane>("graphics").days = between / 86400;
+    pane<TimePane>("tables").days = afterLast / 86400;
 
     struct Route {
         const char* key;
@@ -203,8 +233,12 @@ TEST_F(FormStudyTest, EachPickIsRoutedToThePanesThatFollowIt)
         {"classification", &TFrameStudyView::selectBeat, {"ecg showBeat 0"}},
         {"events", &TFrameStudyView::selectEvent, {"ecg centerTime 12 0", "ecg setHighlight 10 14"}},
         {"arrhythmia", &TFrameStudyView::selectEvent, {"ecg centerTime 25 0", "ecg setHighlight 20 30"}},
-        {"graphics", &TFrameStudyView::selectTime, {"ecg centerTime 1.5 0", "ecg showBeat 1"}},
-        {"tables", &TFrameStudyView::selectTime, {"ecg showTime 9 0", "ecg showBeat 2"}},
+        {"graphics",
+         &TFrameStudyView::selectTime,
+         {"ecg centerTime " + EcgPane::text(between) + " 0", "ecg showBeat 41"}},
+        {"tables",
+         &TFrameStudyView::selectTime,
+         {"ecg showTime " + EcgPane::text(afterLast) + " 0", "ecg showBeat " + std::to_string(last)}},
         {"tables", &TFrameStudyView::stageEdit, {"graphics updateView"}},
         {"ecg", &TFrameStudyView::dblClickBeat, {"events rebuildCheckBoxes 0", "classification selectBeat 2"}},
     };
@@ -218,16 +252,21 @@ TEST_F(FormStudyTest, EachPickIsRoutedToThePanesThatFollowIt)
 
 TEST_F(FormStudyTest, APickedTimeWithNoBeatsShowsNone)
 {
-    pane<TimePane>("graphics").days = 1.0;
-    emit window->getView("graphics")->selectTime();
-    EXPECT_EQ(log, PaneLog{"ecg centerTime 86400 0"});
+    PaneLog calls;
+    PaneFactory factory = recordingPanes(calls);
+    TErgoStudy* empty = createReviewStudy(*database);
+    ASSERT_NE(empty, nullptr);
+    TFormStudy beatless(nullptr, empty, factory);
+    dynamic_cast<TimePane&>(*beatless.getView("graphics")).days = 1.0;
+    calls.clear();
+    emit beatless.getView("graphics")->selectTime();
+    EXPECT_EQ(calls, PaneLog{"ecg centerTime 86400 0"});
 }
 
 TEST_F(FormStudyTest, TheStudysNotificationsRefreshTheirPanesInOrder)
 {
     QSignalSpy beats(window.data(), &ReviewWindow::studyBeatsChanged);
     QSignalSpy results(window.data(), &ReviewWindow::studyResultsChanged);
-    addBeats({1.0, 2.0});
     study->reclassifyBeat(0, "Normal");
     EXPECT_EQ(log,
               (PaneLog{"ecg updateView", "data updateView", "classification updateView", "compressedEcg updateView"}));
