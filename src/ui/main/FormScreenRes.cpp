@@ -1,6 +1,7 @@
 #include "ui/main/FormScreenRes.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -61,6 +62,7 @@ TFormScreenRes::TFormScreenRes(QWidget* owner, QSize screen) : QDialog(owner)
     layout->addLayout(bottom);
     setFixedWidth(460);
     translateWidgets(this);
+    if (owner) owner->window()->installEventFilter(this);
 }
 
 void TFormScreenRes::btOkClick()
@@ -72,10 +74,21 @@ void TFormScreenRes::btOkClick()
 void TFormScreenRes::showEvent(QShowEvent* event)
 {
     // Centred on its owner, wherever the window manager would put a new window.
+    centreOnOwner();
+    QDialog::showEvent(event);
+}
+
+bool TFormScreenRes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) centreOnOwner();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormScreenRes::centreOnOwner()
+{
     if (const QWidget* owner = parentWidget()) {
         QRect frame = frameGeometry();
         frame.moveCenter(owner->window()->frameGeometry().center());
         move(frame.topLeft());
     }
-    QDialog::showEvent(event);
 }

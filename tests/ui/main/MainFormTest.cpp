@@ -457,6 +457,32 @@ TEST_F(MainFormTest, TheResolutionWarningShowsOnceOnASmallScreenAndCanBeSilenced
     EXPECT_FALSE(again.answered()) << "at most once per run";
 }
 
+TEST_F(MainFormTest, TheResolutionWarningStaysCentredOnTheMainWindowWhereverTheWindowManagerPutsIt)
+{
+    SettingsStore().writeConfig("show/resWarning", "0");
+    auto window = makeWindow({800, 600});
+    std::vector<QRect> placed;
+    ModalRunner<TFormScreenRes> runner([&](TFormScreenRes& dialog) {
+        const auto centred = [&] {
+            EXPECT_EQ(dialog.frameGeometry().center(), window->frameGeometry().center())
+                << "main window " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        };
+        centred();
+        // The window manager maximises the main window once the warning is already up.
+        for (const QRect& geometry : {QRect(0, 20, 800, 580), QRect(60, 40, 500, 420)}) {
+            window->setGeometry(geometry);
+            QCoreApplication::processEvents();
+            centred();
+        }
+    });
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(100, 100, 300, 200);
+    window->show();
+    settle();
+    ASSERT_TRUE(runner.answered());
+}
+
 TEST_F(MainFormTest, AcceptingTheWarningUntickedStoresNothing)
 {
     SettingsStore().writeConfig("show/resWarning", "0");
