@@ -1,5 +1,6 @@
 // The program as a user starts it: a real process on Qt's offscreen platform,
-// its data and registry in a temporary folder.
+// its data and registry in a temporary folder, its windows read by a probe
+// preloaded into it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,18 +21,24 @@
 
 namespace {
 
-class ProgramTest : public ::testing::TestWithParam<int> {
+class ProgramRun : public ::testing::Test {
 protected:
     TempFolder temp;
 
     pid_t start()
     {
-        const std::string program = std::string(std::getenv("OSTRELINE_BINARY_DIR")) + "/bin/ostreline";
+        const std::string built = std::getenv("OSTRELINE_BINARY_DIR");
+        const std::string program = built + "/bin/ostreline";
+        const std::string probe = built + "/tests/libwindow_probe.so";
         return startChild([&] {
             ::setenv("OSTRELINE_COMMON_APPDATA", temp.file("appdata").c_str(), 1);
             ::setenv("OSTRELINE_REGISTRY", temp.file("registry.ini").c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("LD_PRELOAD", probe.c_str(), 1);
+            ::setenv("OSTRELINE_WINDOW_PROBE", windowsFile().c_str(), 1);
+            // A Spanish user's machine: the empty language setting follows it.
+            ::setenv("LC_ALL", "es_ES.UTF-8", 1);
             ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             return 127;
         });
@@ -45,17 +52,43 @@ protected:
         return temp.file("appdata/Ulvetta/OstrelineZurozidavo/Traza/TrazaAplicacion_") + day + ".txt";
     }
 
-    // Waits (bounded) until the trace holds the start line.
-    bool waitForStartLine() const
+    // The visible top-level windows as the probe last wrote them: "<class>\t<maximised|normal>\t<title>" lines
+    // in sorted order.
+    std::string windowsFile() const { return temp.file("windows.txt"); }
+
+    // Waits (bounded) until the file holds the text.
+    static bool waitForText(const std::string& file, const std::string& text)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (readFileBytes(traceFile()).find("Iniciando la aplicacion") != std::string::npos) return true;
-            std::this_thread::yield();
+            if (readFileBytes(file).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
+
+    bool waitForStartLine() const { return waitForText(traceFile(), "Iniciando la aplicacion"); }
 };
+
+class ProgramTest : public ProgramRun, public ::testing::WithParamInterface<int> {};
+
+TEST_F(ProgramRun, TheMainWindowOpensMaximisedUnderTheProgramsTitleWithTheResolutionWarningOverIt)
+{
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    // The offscreen screen is 800 x 600 and a new machine has never silenced the warning.
+    const bool warned = waitForText(windowsFile(), "TFormScreenRes\t");
+    const std::string windows = readFileBytes(windowsFile());
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitChild(pid), 0);
+    ASSERT_TRUE(warned) << windows;
+
+    EXPECT_EQ(windows,
+              "TFormScreenRes\tnormal\tResolución de pantalla\n"
+              "TMainForm\tmaximised\tOstreline Zozodazavu\n");
+    const std::string trace = readFileBytes(traceFile());
+    EXPECT_EQ(trace.find("Iniciando la aplicacion"), trace.find("  ") + 2) << "the first line\n" << trace;
+}
 
 TEST_P(ProgramTest, ATerminationSignalEndsTheRunNormally)
 {
