@@ -1,0 +1,138 @@
+// The file dialogs on screen, answered through their widgets as a user would:
+// what each dialog offers (title, filter, suffix, proposed name, start folder),
+// the names they give back, the overwrite question and cancelling.
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "support/ModalRunner.h"
+#include "support/TempFolder.h"
+#include "ui/common/QtFileDialogs.h"
+
+namespace {
+
+class QtFileDialogsTest : public ::testing::Test {
+protected:
+    QtFileDialogs dialogs;
+    TempFolder folder;
+
+    SaveFileRequest reportRequest() const
+    {
+        SaveFileRequest request;
+        request.title = "Guardar informe";
+        request.filter = "Documentos PDF (*.pdf)";
+        request.defaultSuffix = "pdf";
+        request.proposedName = folder.file("Informe Peña.pdf");
+        return request;
+    }
+
+    // A file that is already there, with its bytes.
+    std::string existingFile(const std::string& name, const std::string& bytes = "antes")
+    {
+        std::ofstream(folder.file(name)) << bytes;
+        return folder.file(name);
+    }
+
+    // The dialog accepts the name typed into its name field, as the user's Enter does.
+    static void typeAndAccept(QFileDialog& dialog, const QString& name)
+    {
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        static_cast<QDialog&>(dialog).accept();
+    }
+};
+
+std::string fileNameField(QFileDialog& dialog)
+{
+    return dialog.findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+}
+
+}  // namespace
+
+TEST_F(QtFileDialogsTest, TheSaveDialogOffersTheFilterAndTheProposedNameAndAddsTheSuffix)
+{
+    ModalRunner<QFileDialog> runner([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Guardar informe");
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"Documentos PDF (*.pdf)"});
+        EXPECT_EQ(dialog.defaultSuffix(), "pdf");
+        EXPECT_EQ(std::filesystem::path(dialog.directory().absolutePath().toStdString()),
+                  std::filesystem::path(folder.path()));
+        EXPECT_EQ(fileNameField(dialog), "Informe Peña.pdf");
+        typeAndAccept(dialog, "resumen");
+    });
+    EXPECT_EQ(dialogs.saveFileName(reportRequest()), folder.file("resumen.pdf"));
+    EXPECT_TRUE(runner.answered());
+}
+
+TEST_F(QtFileDialogsTest, ReplacingAnExistingFileIsAskedFirstUnlessTheCallerSaysNot)
+{
+    const std::string existing = existingFile("informe.pdf");
+    struct Case {
+        bool confirmOverwrite;
+        QMessageBox::StandardButton answer;  // NoButton: no question expected
+        std::optional<std::string> chosen;
+    };
+    for (const Case& c : {Case{true, QMessageBox::No, std::nullopt}, Case{true, QMessageBox::Yes, existing},
+                          Case{false, QMessageBox::NoButton, existing}}) {
+        SaveFileRequest request = reportRequest();
+        request.confirmOverwrite = c.confirmOverwrite;
+        std::string question;
+        ModalRunner<QMessageBox> questionRunner([&](QMessageBox& box) {
+            question = box.text().toStdString();
+            box.button(c.answer)->click();
+        });
+        ModalRunner<QFileDialog> runner([](QFileDialog& dialog) { typeAndAccept(dialog, "informe.pdf"); });
+
+        EXPECT_EQ(dialogs.saveFileName(request), c.chosen) << "answer " << c.answer;
+        EXPECT_EQ(questionRunner.answered(), c.answer != QMessageBox::NoButton) << "answer " << c.answer;
+        if (questionRunner.answered()) {
+            EXPECT_NE(question.find("informe.pdf"), std::string::npos) << question;
+        }
+    }
+    EXPECT_EQ(readFileBytes(existing), "antes") << "the dialog only names the file";
+}
+
+TEST_F(QtFileDialogsTest, CancellingAnyDialogGivesNoName)
+{
+    ModalRunner<QFileDialog> save([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.saveFileName(reportRequest()), std::nullopt);
+    ModalRunner<QFileDialog> open([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.openFileName("Abrir", "Estudios (*.zip)"), std::nullopt);
+    ModalRunner<QFileDialog> folderDialog([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.folderName("Carpeta", folder.path()), std::nullopt);
+    EXPECT_TRUE(save.answered() && open.answered() && folderDialog.answered());
+}
+
+TEST_F(QtFileDialogsTest, TheOpenDialogFiltersAndGivesTheChosenFile)
+{
+    const std::string archive = existingFile("estudios.zip");
+    ModalRunner<QFileDialog> runner([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Importar estudios");
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"Archivos de estudios (*.zip)"});
+        typeAndAccept(dialog, QString::fromStdString(archive));
+    });
+    EXPECT_EQ(dialogs.openFileName("Importar estudios", "Archivos de estudios (*.zip)"), archive);
+}
+
+TEST_F(QtFileDialogsTest, TheFolderDialogStartsAtTheFolderGivenAndGivesTheChosenOne)
+{
+    std::filesystem::create_directory(folder.file("copias"));
+    ModalRunner<QFileDialog> runner([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Carpeta de copias");
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(std::filesystem::path(dialog.directory().absolutePath().toStdString()),
+                  std::filesystem::path(folder.path()));
+        typeAndAccept(dialog, QString::fromStdString(folder.file("copias")));
+    });
+    EXPECT_EQ(dialogs.folderName("Carpeta de copias", folder.path()), folder.file("copias"));
+}
