@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +32,7 @@
 #include "support/IdleSource.h"
 #include "support/ScriptedSource.h"
 #include "support/TempFolder.h"
+#include "support/ThreadCount.h"
 #include "support/TraceInTempFolder.h"
 
 namespace {
@@ -88,12 +88,6 @@ std::vector<int> addEarlyWaves(ScriptedSource::Recording& leads)
         waves.push_back(wave);
     }
     return waves;
-}
-
-int threadCount()
-{
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<int>(std::distance(begin(tasks), end(tasks)));
 }
 
 // The text of the Exception that action throws, or "(nothing thrown)".

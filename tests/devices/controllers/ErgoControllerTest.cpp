@@ -10,12 +10,12 @@
 
 #include "ControllerRegistry.h"
 #include "ControllerTrace.h"
-#include "ShortTiming.h"
-#include "SimulatedKinds.h"
 #include "devices/controllers/TestController.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/SerialPort.h"
+#include "support/ShortTiming.h"
+#include "support/SimulatedKinds.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ControllerTrace.h"
-#include "ShortTiming.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
+#include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedInbraSport.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "ControllerRegistry.h"
 #include "ControllerTrace.h"
-#include "ShortTiming.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/RegistryFile.h"
+#include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
 namespace {

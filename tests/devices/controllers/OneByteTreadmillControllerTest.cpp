@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ControllerTrace.h"
-#include "ShortTiming.h"
 #include "devices/controllers/TargetEncoding.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
+#include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
 namespace {

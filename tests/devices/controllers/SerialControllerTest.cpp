@@ -12,11 +12,11 @@
 
 #include "ControllerRegistry.h"
 #include "ControllerTrace.h"
-#include "ShortTiming.h"
-#include "SimulatedKinds.h"
 #include "platform/Exception.h"
 #include "platform/RegistryFile.h"
 #include "platform/SerialPort.h"
+#include "support/ShortTiming.h"
+#include "support/SimulatedKinds.h"
 #include "support/TempFolder.h"
 
 namespace {

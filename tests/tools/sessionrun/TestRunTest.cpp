@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,48 +23,6 @@
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string builtRecording()
-{
-    // Test programs are built into <build>/tests, the recording into <build>/bin.
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "ecg1000.bin")
-        .string();
-}
-
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, '\t');)
-        cells.push_back(cell);
-    return cells;
-}
-
-// What a run printed: the stage rows, the reading rows and the key=value fields of the other lines.
-struct Printed {
-    explicit Printed(const std::string& out)
-    {
-        std::istringstream in(out);
-        std::vector<std::vector<std::string>>* rows = nullptr;
-        for (std::string line; std::getline(in, line);) {
-            const std::vector<std::string> cells = fields(line);
-            if (cells.empty()) continue;
-            if (cells[0] == "stage") {
-                rows = &stages;
-            } else if (cells[0] == "reading") {
-                rows = &readings;
-            } else if (cells[0].find('=') != std::string::npos) {
-                rows = nullptr;
-                for (const std::string& cell : cells)
-                    values[cell.substr(0, cell.find('='))] = cell.substr(cell.find('=') + 1);
-            } else if (rows != nullptr) {
-                rows->push_back(cells);
-            }
-        }
-    }
-    std::vector<std::vector<std::string>> stages, readings;
-    std::map<std::string, std::string> values;
-};
 
 class TestRunTest : public NewUserDatabase {
 protected:

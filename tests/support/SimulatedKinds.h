@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "devices/controllers/ControllerTiming.h"
 #include "devices/controllers/ErgoController.h"
@@ -39,20 +40,19 @@ private:
     ControllerTiming saved_;
 };
 
-// A simulated machine of the kind on a fresh pseudo-terminal; the controller is made when asked for.
-class MachineOnPort {
+// A simulated machine of any model on a fresh pseudo-terminal: the machine works the master, the program opens the
+// slave's path as its port.
+template <class Machine>
+class SimulatorOnPort {
 public:
-    explicit MachineOnPort(const SimulatedKind& kind)
-        : kind_(kind), machine_(pty_.masterFd(), kind.identity, kind.model)
+    // The machine's settings after the master it works on.
+    template <class... Settings>
+    explicit SimulatorOnPort(Settings&&... settings) : machine_(pty_.masterFd(), std::forward<Settings>(settings)...)
     {
     }
 
-    std::unique_ptr<TErgoController> connect() const
-    {
-        return std::unique_ptr<TErgoController>(TErgoController::createController(kind_.typeName, port().c_str()));
-    }
     const std::string& port() const { return pty_.slavePath(); }
-    SimulatedTreadmill& machine() { return machine_; }
+    Machine& machine() { return machine_; }
     // The USB adapter is unplugged: the machine stops and its end of the line closes.
     void vanish()
     {
@@ -61,7 +61,20 @@ public:
     }
 
 private:
-    const SimulatedKind& kind_;
     PseudoTerminal pty_;
-    SimulatedTreadmill machine_;
+    Machine machine_;
+};
+
+// A simulated machine of the kind on a fresh pseudo-terminal; the controller is made when asked for.
+class MachineOnPort : public SimulatorOnPort<SimulatedTreadmill> {
+public:
+    explicit MachineOnPort(const SimulatedKind& kind) : SimulatorOnPort(kind.identity, kind.model), kind_(kind) {}
+
+    std::unique_ptr<TErgoController> connect() const
+    {
+        return std::unique_ptr<TErgoController>(TErgoController::createController(kind_.typeName, port().c_str()));
+    }
+
+private:
+    const SimulatedKind& kind_;
 };

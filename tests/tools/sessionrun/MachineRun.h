@@ -1,0 +1,85 @@
+#pragma once
+// session-run driving a simulated machine: short protocols with the machine's targets saved into the protocol
+// table, the factory's controllers on short waits, and runs of the build's demonstration recording, unpaced, with
+// the machine's kind and the pseudo-terminal's slave as --controller and --port.
+
+#include <string>
+#include <vector>
+
+#include "storage/NewUserDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "support/ShortTiming.h"
+#include "support/SimulatedKinds.h"
+#include "tools/sessionrun/ToolRun.h"
+
+struct PlannedStage {
+    int phase;
+    double seconds;
+    double speed;    // km/h
+    double incline;  // %
+    double watts;
+};
+
+using Plan = std::vector<PlannedStage>;
+
+// Rest, two exercise stages and an unloaded recovery of 45 s each.
+inline const Plan kTreadmillPlan = {{TErgoProtocolStage::REST, 45, 0, 0, 0},
+                                    {TErgoProtocolStage::EXERCISE, 45, 2.7, 10, 0},
+                                    {TErgoProtocolStage::EXERCISE, 45, 4.0, 12, 0},
+                                    {TErgoProtocolStage::RECOVERY, 45, 0, 0, 0}};
+
+// The waits of every kind shortened: a pause of 20 ms between attempts, 5 ms a byte and 60 ms more to read,
+// an InbraSport frame every 10 ms, a Markete cycle of 20 ms.
+inline ControllerTiming quickMachines()
+{
+    ControllerTiming timing = shortTiming(20, {5, 60, 5, 60}, 10);
+    timing.markete = {20, 2000, {0, 200, 2, 100}};
+    return timing;
+}
+
+class MachineRun : public NewUserDatabase {
+protected:
+    void saveProtocol(const std::string& name, int type, const Plan& plan, int mode = TErgoProtocol::STAGE)
+    {
+        TErgoProtocol protocol;
+        protocol.setName(name.c_str());
+        protocol.setType(type);
+        protocol.setMode(mode);
+        for (const PlannedStage& planned : plan) {
+            TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
+            stage.setPhase(planned.phase);
+            stage.setDuration(planned.seconds);
+            stage.setParameter("speed", planned.speed, "km/h");
+            stage.setParameter("incline", planned.incline, "%");
+            stage.setParameter("workload", planned.watts, "watts");
+        }
+        database_->saveProtocol(name.c_str(), protocol);
+    }
+
+    // The protocol run on the machine of that kind at that port; the tool opens the folder with a database of its
+    // own.
+    ToolRun run(const std::string& protocol, const std::string& kind, const std::string& port,
+                const std::vector<std::string>& options = {})
+    {
+        database_ = nullptr;
+        std::vector<std::string> arguments = {"--data", home_.path(), "--speed", "0", "--monitor", "2"};
+        arguments.insert(arguments.end(), {"--protocol", protocol, "--controller", kind, "--port", port});
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(builtRecording());
+        return runTool(arguments);
+    }
+
+    FactoryTiming timing_{quickMachines()};
+};
+
+// The stage rows ran their planned seconds, one after the other.
+inline void expectPlannedDurations(const Printed& printed, const Plan& plan)
+{
+    ASSERT_EQ(printed.stages.size(), plan.size());
+    double start = 0;
+    for (std::size_t stage = 0; stage < plan.size(); ++stage) {
+        EXPECT_NEAR(std::stod(printed.stages[stage][2]), start, 1) << "stage " << stage;
+        EXPECT_NEAR(std::stod(printed.stages[stage][3]), plan[stage].seconds, 1) << "stage " << stage;
+        start += plan[stage].seconds;
+    }
+}

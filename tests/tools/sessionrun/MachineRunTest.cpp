@@ -1,0 +1,224 @@
+// session-run driving each kind of machine through a whole test: the factory's controller on a pseudo-terminal's
+// slave, the simulated machine on its master logging what it took, the stages changed by the recording's clock.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "devices/controllers/InbraSportThread.h"
+#include "devices/controllers/KipMachinesController.h"
+#include "devices/controllers/MarketeTreadmillController.h"
+#include "devices/controllers/OneByteTreadmillController.h"
+#include "devices/controllers/TargetEncoding.h"
+#include "support/ThreadCount.h"
+#include "tools/sessionrun/MachineRun.h"
+#include "treadmill-sim/SimulatedInbraSport.h"
+#include "treadmill-sim/SimulatedMarkete.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+template <class Value>
+std::vector<Value> withoutRepeats(const std::vector<Value>& values)
+{
+    std::vector<Value> kept;
+    for (const Value& value : values)
+        if (kept.empty() || kept.back() != value) kept.push_back(value);
+    return kept;
+}
+
+// Whether every expected value comes in seen, in the same order, others between them allowed.
+bool comeInOrder(const Texts& expected, const Texts& seen)
+{
+    auto next = seen.begin();
+    for (const std::string& value : expected) {
+        next = std::find(next, seen.end(), value);
+        if (next == seen.end()) return false;
+        ++next;
+    }
+    return true;
+}
+
+Texts operator+(Texts first, const Texts& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// What the one-byte treadmill takes for the targets, as its log names them.
+Texts trackmasterTargets(double speed, double incline)
+{
+    return {"speed " + std::to_string(TTrackmasterTreadmillController::speedValue(speed)),
+            "incline " + std::to_string(OneByteTreadmillController::inclineValue(incline))};
+}
+
+Texts trackmasterTargets(const PlannedStage& stage)
+{
+    return trackmasterTargets(stage.speed, stage.incline);
+}
+
+Texts actions(const SimulatedTreadmill& machine)
+{
+    Texts taken;
+    for (const SimulatedTreadmill::LogEntry& entry : machine.log())
+        taken.push_back(entry.action);
+    return taken;
+}
+
+class MachineRunTest : public MachineRun {};
+
+// The controller's start sets 0 km/h and 0 % before starting the belt, then each stage's targets follow, in ramp mode
+// stage after stage of the ramp; a pause sets the speed to 0 and resuming sets it back; entering the unloaded
+// recovery stops the belt once (the stop request, then the stop), and the end of the protocol sends nothing more.
+TEST_F(MachineRunTest, TheTreadmillTakesEveryStagesTargetsInOrderAndStopsOnceAtTheRecovery)
+{
+    const Plan ramp = {{TErgoProtocolStage::REST, 45, 0, 0, 0},       {TErgoProtocolStage::EXERCISE, 15, 2.0, 2, 0},
+                       {TErgoProtocolStage::EXERCISE, 15, 2.5, 4, 0}, {TErgoProtocolStage::EXERCISE, 15, 3.0, 6, 0},
+                       {TErgoProtocolStage::EXERCISE, 15, 3.5, 8, 0}, {TErgoProtocolStage::RECOVERY, 45, 0, 0, 0}};
+    const Texts started = Texts{"check"} + trackmasterTargets(0, 0) + Texts{"start"};
+    const Texts stopped = {"stop request", "stop"};
+    const PlannedStage& firstExercise = kTreadmillPlan[1];
+    struct Case {
+        const char* name;
+        int mode;
+        const Plan& plan;
+        Texts commands;
+        Texts captions;
+        Texts taken;
+    };
+    const Case cases[] = {
+        {"stages, paused 10 s in the first exercise stage",
+         TErgoProtocol::STAGE,
+         kTreadmillPlan,
+         {"--at", "60:pause", "--at", "70:resume"},
+         {"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "1º Recuperación"},
+         started + trackmasterTargets(kTreadmillPlan[0]) + trackmasterTargets(firstExercise) +
+             trackmasterTargets(0, firstExercise.incline) + trackmasterTargets(firstExercise) +
+             trackmasterTargets(kTreadmillPlan[2]) + trackmasterTargets(kTreadmillPlan[3]) + stopped},
+        {"a ramp",
+         TErgoProtocol::RAMP,
+         ramp,
+         {},
+         {"Reposo", "Esfuerzo", "Esfuerzo", "Esfuerzo", "Esfuerzo", "Recuperación"},
+         started + trackmasterTargets(ramp[0]) + trackmasterTargets(ramp[1]) + trackmasterTargets(ramp[2]) +
+             trackmasterTargets(ramp[3]) + trackmasterTargets(ramp[4]) + trackmasterTargets(ramp[5]) + stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveProtocol(c.name, TErgoProtocol::TREADMILL, c.plan, c.mode);
+        MachineOnPort line(kTrackmaster);
+        const ToolRun result = run(c.name, kTrackmaster.typeName, line.port(), c.commands);
+        ASSERT_EQ(result.status, 0) << result.err;
+
+        const Printed printed(result.out);
+        expectPlannedDurations(printed, c.plan);
+        Texts captions;
+        for (const std::vector<std::string>& row : printed.stages)
+            captions.push_back(row[0]);
+        EXPECT_EQ(captions, c.captions);
+        EXPECT_EQ(actions(line.machine()), c.taken);
+        EXPECT_FALSE(line.machine().state().running);
+        database_ = std::make_unique<TVclErgoDatabase>(clock_);
+    }
+}
+
+TEST_F(MachineRunTest, TheErgometerTakesEveryStagesWorkloadInOrder)
+{
+    const Plan plan = {{TErgoProtocolStage::REST, 45, 0, 0, 0},
+                       {TErgoProtocolStage::EXERCISE, 45, 0, 0, 50},
+                       {TErgoProtocolStage::EXERCISE, 45, 0, 0, 100},
+                       {TErgoProtocolStage::RECOVERY, 45, 0, 0, 0}};
+    saveProtocol("Bicicleta", TErgoProtocol::ERGOMETER, plan);
+    MachineOnPort line(kKipErgometer);
+    const ToolRun result = run("Bicicleta", kKipErgometer.typeName, line.port());
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const Printed printed(result.out);
+    EXPECT_EQ(printed.values.at("type"), "ERGOMETER");
+    expectPlannedDurations(printed, plan);
+    EXPECT_EQ(printed.stages[2][6], "100.0");
+    Texts workloads;
+    for (const PlannedStage& stage : plan)
+        workloads.push_back("workload " + std::to_string(TKipMachinesController::workloadValue(stage.watts)));
+    EXPECT_EQ(actions(line.machine()), Texts{"start"} + workloads + Texts{"stop"});
+}
+
+// The InbraSport's sender repeats a frame of the current targets until the stop, which sends standstill and the
+// stop byte; the run ends the sender.
+TEST_F(MachineRunTest, TheInbraSportFramesCarryEveryStagesTargetsAndItsSenderEnds)
+{
+    constexpr int kModel = 1;  // the Classic's
+    saveProtocol("Cinta", TErgoProtocol::TREADMILL, kTreadmillPlan);
+    const int threadsBefore = threadCount();
+    SimulatorOnPort<SimulatedInbraSport> line(15);
+    const ToolRun result = run("Cinta", "inbraSportTreadmillClassic", line.port());
+    ASSERT_EQ(result.status, 0) << result.err;
+    expectPlannedDurations(Printed(result.out), kTreadmillPlan);
+
+    line.machine().switchOff();
+    EXPECT_EQ(threadCount(), threadsBefore) << "the sender, the acquisition and the machine have ended";
+    const std::vector<SimulatedInbraSport::Received> received = line.machine().received();
+    const auto stop = std::find_if(received.begin(), received.end(), [](const auto& got) { return got.stop; });
+    ASSERT_NE(stop, received.end());
+    // Until the sender has ended, the frames after the stop byte ask for standstill.
+    for (auto after = stop + 1; after != received.end(); ++after) {
+        EXPECT_FALSE(after->stop) << "one stop byte";
+        EXPECT_EQ(after->speedValue, TInbraSportThread::kStandstillSpeed);
+        EXPECT_EQ(after->elevationValue, TInbraSportThread::kStandstillElevation);
+    }
+    std::vector<int> speeds;
+    std::vector<int> elevations;
+    for (auto frame = received.begin(); frame != stop; ++frame) {
+        // Before the first targets the sender holds its values of creation.
+        if (speeds.empty() && frame->speedValue == 0) continue;
+        speeds.push_back(frame->speedValue);
+        elevations.push_back(frame->elevationValue);
+    }
+    std::vector<int> plannedSpeeds;
+    std::vector<int> plannedElevations;
+    for (const PlannedStage& stage : kTreadmillPlan) {
+        plannedSpeeds.push_back(TInbraSportThread::speedValue(stage.speed, kModel));
+        plannedElevations.push_back(TInbraSportThread::elevationValue(stage.incline));
+    }
+    EXPECT_EQ(withoutRepeats(speeds), plannedSpeeds);
+    EXPECT_EQ(withoutRepeats(elevations), plannedElevations);
+}
+
+// The Markete's worker ramps the belt by at most 1 mph a cycle, so speeds between two targets come too; the inclines
+// come as planned, and the stop sets both to 0 before its command. The run ends the worker.
+TEST_F(MachineRunTest, TheMarketeTakesEveryStagesTargetsInOrderAndItsWorkerEnds)
+{
+    saveProtocol("Cinta", TErgoProtocol::TREADMILL, kTreadmillPlan);
+    const int threadsBefore = threadCount();
+    SimulatorOnPort<SimulatedMarkete> line;
+    const ToolRun result = run("Cinta", "marketeTreadmill", line.port());
+    ASSERT_EQ(result.status, 0) << result.err;
+    expectPlannedDurations(Printed(result.out), kTreadmillPlan);
+
+    line.machine().switchOff();
+    EXPECT_EQ(threadCount(), threadsBefore) << "the worker, the acquisition and the machine have ended";
+    Texts speeds;
+    Texts inclines;
+    Texts plannedSpeeds;
+    Texts plannedInclines;
+    for (const PlannedStage& stage : kTreadmillPlan) {
+        plannedSpeeds.push_back("S" + MarketeTreadmillController::FormatValue(stage.speed * kMilesPerKilometre));
+        plannedInclines.push_back("G" + MarketeTreadmillController::FormatValue(stage.incline));
+    }
+    const Texts commands = line.machine().commands();
+    for (const std::string& command : commands) {
+        if (command[0] == 'S') speeds.push_back(command);
+        if (command[0] == 'G') inclines.push_back(command);
+    }
+    ASSERT_GE(commands.size(), 5u);
+    EXPECT_EQ(Texts(commands.begin(), commands.begin() + 2), (Texts{"A", "B"}));
+    EXPECT_TRUE(comeInOrder(plannedSpeeds, withoutRepeats(speeds))) << testing::PrintToString(withoutRepeats(speeds));
+    EXPECT_EQ(withoutRepeats(inclines), plannedInclines);
+    EXPECT_EQ(Texts(commands.end() - 3, commands.end()), (Texts{"S0000", "G0000", "N"}));
+    EXPECT_FALSE(line.machine().state().running);
+}
+
+}  // namespace
