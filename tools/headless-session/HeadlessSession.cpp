@@ -1,5 +1,6 @@
 #include "headless-session/HeadlessSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -57,8 +58,16 @@ void HeadlessSession::stopManager()
 
 bool HeadlessSession::serveUntil(const std::function<bool()>& done)
 {
-    mainThread().runPendingUntil([&] { return done() || std::chrono::steady_clock::now() > deadline_; },
-                                 std::chrono::milliseconds(1));
+    auto lastLook = std::chrono::steady_clock::now();
+    mainThread().runPendingUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestStall_ =
+                std::max(longestStall_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastLook));
+            lastLook = now;
+            return done() || now > deadline_;
+        },
+        std::chrono::milliseconds(1));
     return done();
 }
 

@@ -79,6 +79,10 @@ public:
     // The texts the managers reported, in order.
     const std::vector<std::string>& errors() const { return errors_; }
 
+    // The longest the main thread stayed away from its queue while the managers ran: the driver thread waits on
+    // it meanwhile, so a stage change held up by a machine that does not answer shows here.
+    std::chrono::milliseconds longestMainThreadStall() const { return longestStall_; }
+
 private:
     void newData() override;
     void newBeat(const TBeat& beat) override;
@@ -111,4 +115,5 @@ private:
     std::size_t nextCommand_ = 0;
     bool acquisitionFailed_ = false;
     bool protocolEnded_ = false;
+    std::chrono::milliseconds longestStall_{0};
 };

@@ -145,6 +145,8 @@ std::string usageText()
            "  STAGES=<n> BEATS=<valid>/<all> EVENTS=<n> PULSES=<pacemaker pulses> RECORDED=<seconds>\n"
            "The beat file: a header line, then time hr st(I) ... st(CM5) per valid beat (time in s, ST level in\n"
            "mm), a value the study's trends lack left empty.\n"
+           "On stderr after a test: the operator's messages, and \"longest main-thread stall <ms> ms\", the\n"
+           "longest the main thread was held at once (a machine that does not answer holds it).\n"
            "\n"
            "Exit status: 0 the protocol ran to its end and the study was saved (--show: it was shown); 1 the\n"
            "test ended on a failure or the study to show does not open (the message on stderr); 2 the test\n"

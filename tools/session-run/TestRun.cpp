@@ -213,6 +213,7 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
     const bool ranToItsEnd = session.run();
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
+    err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
     const bool closed = database.closeStudy(study);
     transport.close();
     printReopened(database, studyId, line, database.getDataFolder(), out);

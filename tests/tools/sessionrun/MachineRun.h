@@ -56,8 +56,8 @@ protected:
         database_->saveProtocol(name.c_str(), protocol);
     }
 
-    // The protocol run on the machine of that kind at that port; the tool opens the folder with a database of its
-    // own.
+    // The protocol run on the machine of that kind at that port. The tool opens the folder with a database of its
+    // own; the test's is opened again afterwards.
     ToolRun run(const std::string& protocol, const std::string& kind, const std::string& port,
                 const std::vector<std::string>& options = {})
     {
@@ -66,7 +66,9 @@ protected:
         arguments.insert(arguments.end(), {"--protocol", protocol, "--controller", kind, "--port", port});
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(builtRecording());
-        return runTool(arguments);
+        const ToolRun result = runTool(arguments);
+        database_ = std::make_unique<TVclErgoDatabase>(clock_);
+        return result;
     }
 
     FactoryTiming timing_{quickMachines()};

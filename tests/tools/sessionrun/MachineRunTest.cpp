@@ -121,7 +121,6 @@ TEST_F(MachineRunTest, TheTreadmillTakesEveryStagesTargetsInOrderAndStopsOnceAtT
         EXPECT_EQ(captions, c.captions);
         EXPECT_EQ(actions(line.machine()), c.taken);
         EXPECT_FALSE(line.machine().state().running);
-        database_ = std::make_unique<TVclErgoDatabase>(clock_);
     }
 }
 

@@ -1,0 +1,216 @@
+// session-run with a machine that fails mid-test: it stops answering, garbles its answers, or its port vanishes.
+// The operator is told once to drive the machine by hand, the machine gets nothing more, the stages still change by
+// the recording's clock, the study keeps every sample and reopens, and no thread is left behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/ErgoDevice.h"
+#include "devices/ErgoSimulatorConnection.h"
+#include "devices/ErgoSource.h"
+#include "devices/controllers/OneByteTreadmillController.h"
+#include "devices/controllers/SerialController.h"
+#include "devices/controllers/TargetEncoding.h"
+#include "session/MachineControl.h"
+#include "signal/core/Signal.h"
+#include "support/ThreadCount.h"
+#include "tools/sessionrun/MachineRun.h"
+#include "treadmill-sim/SimulatedInbraSport.h"
+#include "treadmill-sim/SimulatedMarkete.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Fault = SimulatedTreadmill::Fault;
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// What session-run reports of the longest main-thread stall, in ms; -1 when it reports none.
+int reportedStallMs(const std::string& err)
+{
+    std::smatch found;
+    return std::regex_search(err, found, std::regex("longest main-thread stall ([0-9]+) ms")) ? std::stoi(found[1])
+                                                                                              : -1;
+}
+
+// The 13 leads of each frame of the build's recording, as the acquisition source derives them.
+const std::vector<ErgoSource::DerivedSample>& recordingLeads()
+{
+    static const std::vector<ErgoSource::DerivedSample> leads = [] {
+        const std::string path = builtRecording();
+        ErgoSimulatorConnection transport(path, 1);
+        transport.setPace(0);
+        ErgoDevice unit(&transport);
+        unit.open();
+        EXPECT_EQ(unit.identify(), 0);
+        std::vector<ErgoSource::DerivedSample> all((std::filesystem::file_size(path) - 1) / ErgoDevice::kFrameBytes);
+        ErgoFrame frame;
+        for (ErgoSource::DerivedSample& sample : all) {
+            EXPECT_GE(unit.readFrame(frame), 0);
+            sample = ErgoSource::deriveLeads(frame.samples);
+        }
+        transport.close();
+        return all;
+    }();
+    return leads;
+}
+
+// The study's signal holds the recording's leads sample for sample from the frame at which recording started. The
+// demonstration transport goes on where it was across the monitoring, so that frame is found by matching the
+// study's first samples; the loop goes on from the first frame.
+void expectTheRecordingWhole(TSignal& signal)
+{
+    const std::vector<ErgoSource::DerivedSample>& frames = recordingLeads();
+    const int count = signal.getSampleCount();
+    ASSERT_GT(count, 0);
+    std::vector<std::vector<double>> study(ErgoSource::kLeadCount,
+                                           std::vector<double>(static_cast<std::size_t>(count)));
+    for (int lead = 0; lead < ErgoSource::kLeadCount; ++lead)
+        signal.getSamples(lead, 0, count, study[static_cast<std::size_t>(lead)].data());
+    const auto matches = [&](std::size_t start, int sample) {
+        const ErgoSource::DerivedSample& frame = frames[(start + static_cast<std::size_t>(sample)) % frames.size()];
+        for (std::size_t lead = 0; lead < study.size(); ++lead)
+            if (study[lead][static_cast<std::size_t>(sample)] != frame[lead]) return false;
+        return true;
+    };
+    constexpr int kMatchedSamples = 200;
+    std::size_t start = 0;
+    const auto matchesFrom = [&](std::size_t frame) {
+        for (int sample = 0; sample < std::min(count, kMatchedSamples); ++sample)
+            if (!matches(frame, sample)) return false;
+        return true;
+    };
+    while (start < frames.size() && !matchesFrom(start))
+        ++start;
+    ASSERT_LT(start, frames.size()) << "the study's first samples are nowhere in the recording";
+    int sample = 0;
+    while (sample < count && matches(start, sample))
+        ++sample;
+    EXPECT_EQ(sample, count) << "the study departs from the recording at sample " << sample << " of " << count
+                             << " (recording started at frame " << start << ")";
+}
+
+class MachineFaultTest : public MachineRun {
+protected:
+    void SetUp() override { saveProtocol("Cinta", TErgoProtocol::TREADMILL, kTreadmillPlan); }
+
+    // The run with the machine's port unplugged, from another thread, once the machine shows it is in the first
+    // exercise stage: the operator is told once and no thread is left, the machine's own included.
+    template <class Machine, class... Settings>
+    void expectDroppedWhenUnplugged(const std::string& kind, const std::function<bool(Machine&)>& inExercise,
+                                    Settings... settings)
+    {
+        SCOPED_TRACE(kind);
+        const int threadsBefore = threadCount();
+        {
+            SimulatorOnPort<Machine> line(settings...);
+            std::atomic<bool> ended{false};
+            std::thread unplugger([&] {
+                while (!ended && !inExercise(line.machine()))
+                    std::this_thread::sleep_for(1ms);
+                if (!ended) line.vanish();
+            });
+            const ToolRun result = run("Cinta", kind, line.port());
+            ended = true;
+            unplugger.join();
+            expectDroppedOnce(result);
+        }
+        EXPECT_EQ(threadCount(), threadsBefore);
+    }
+
+    // The operator was told once, the protocol ran to its end by the clock and the study was saved whole.
+    static void expectDroppedOnce(const ToolRun& result)
+    {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(occurrences(result.err, MachineControl::kDroppedText), 1u) << result.err;
+        expectPlannedDurations(Printed(result.out), kTreadmillPlan);
+    }
+};
+
+// From the second exercise stage on the treadmill fails its speed command: it falls silent, garbles its answer, or
+// sends half of it. The controller gives up after its attempts, which hold the main thread meanwhile.
+TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoesOnWhole)
+{
+    // check, the start's 0 km/h, 0 % and start, then the rest's and the first exercise's targets.
+    constexpr int kCommandsBeforeTheFault = 8;
+    const ControllerTiming timing = quickMachines();
+    const auto readTimeout =
+        std::chrono::milliseconds(timing.timeouts.readMultiplierMs + timing.timeouts.readConstantMs);
+    const std::vector<std::uint8_t> refusedCommand = [] {
+        std::vector<std::uint8_t> bytes{0xA3};
+        const std::string digits = fourDigits(TTrackmasterTreadmillController::speedValue(kTreadmillPlan[2].speed));
+        bytes.insert(bytes.end(), digits.begin(), digits.end());
+        return bytes;
+    }();
+    struct Case {
+        const char* name;
+        Fault fault;
+        int attempts;  // each one waits out its read time-out when the answer never comes whole
+        bool timesOut;
+    };
+    const Case cases[] = {
+        {"silent", Fault::Silent, SerialController::kAttempts, true},
+        {"a wrong answer", Fault::WrongAnswer, 1, false},
+        {"half an answer", Fault::HalfAnswer, SerialController::kAttempts, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int threadsBefore = threadCount();
+        MachineOnPort line(kTrackmaster);
+        line.machine().setFault(c.fault, kCommandsBeforeTheFault);
+        const ToolRun result = run("Cinta", kTrackmaster.typeName, line.port());
+        expectDroppedOnce(result);
+
+        const std::vector<SimulatedTreadmill::LogEntry> log = line.machine().log();
+        ASSERT_EQ(log.size(), static_cast<std::size_t>(kCommandsBeforeTheFault + c.attempts))
+            << "nothing after the drop";
+        for (std::size_t attempt = kCommandsBeforeTheFault; attempt < log.size(); ++attempt)
+            EXPECT_EQ(log[attempt].bytes, refusedCommand);
+
+        const int stallMs = reportedStallMs(result.err);
+        ASSERT_GE(stallMs, 0) << result.err;
+        if (c.timesOut) EXPECT_GE(stallMs, c.attempts * readTimeout.count());
+        std::cout << "[ stall    ] " << c.name << ": the main thread was held " << stallMs << " ms\n";
+
+        TErgoStudy* study = database_->openStudy(std::stoi(Printed(result.out).values.at("study")));
+        ASSERT_NE(study, nullptr);
+        expectTheRecordingWhole(*study->getSignal());
+        database_->closeStudy(study);
+
+        line.machine().switchOff();
+        EXPECT_EQ(threadCount(), threadsBefore);
+    }
+}
+
+// The USB adapter unplugged while the machine is in the first exercise stage. The one-byte treadmill and the
+// Markete fail the next targets; the InbraSport takes targets without an answer and fails its stop byte at the
+// recovery. Its sender and the Markete's worker have ended by the time the run returns.
+TEST_F(MachineFaultTest, AMachineWhosePortVanishesIsDroppedOnceAndItsThreadsEnd)
+{
+    const int exerciseSpeed = TTrackmasterTreadmillController::speedValue(kTreadmillPlan[1].speed);
+    expectDroppedWhenUnplugged<SimulatedTreadmill>(
+        kTrackmaster.typeName, [&](SimulatedTreadmill& machine) { return machine.state().speed == exerciseSpeed; },
+        kTrackmaster.identity, kTrackmaster.model);
+    expectDroppedWhenUnplugged<SimulatedInbraSport>(
+        "inbraSportTreadmillClassic", [](SimulatedInbraSport& machine) { return machine.belt().moving(); }, 15);
+    expectDroppedWhenUnplugged<SimulatedMarkete>("marketeTreadmill",
+                                                 [](SimulatedMarkete& machine) { return machine.state().incline > 0; });
+}
+
+}  // namespace
