@@ -131,7 +131,7 @@ protected:
             unplugger.join();
             expectDroppedOnce(result);
         }
-        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_TRUE(threadsBackTo(threadsBefore));
     }
 
     // The operator was told once, the protocol ran to its end by the clock and the study was saved whole.
@@ -143,49 +143,68 @@ protected:
     }
 };
 
-// From the second exercise stage on the treadmill fails its speed command: it falls silent, garbles its answer, or
-// sends half of it. The controller gives up after its attempts, which hold the main thread meanwhile.
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes oneByteCommand(std::uint8_t code, int value)
+{
+    Bytes bytes{code};
+    const std::string digits = fourDigits(value);
+    bytes.insert(bytes.end(), digits.begin(), digits.end());
+    return bytes;
+}
+
+std::vector<Bytes> attempts(const Bytes& command, int count = SerialController::kAttempts)
+{
+    return std::vector<Bytes>(static_cast<std::size_t>(count), command);
+}
+
+// The treadmill fails from a stage on: it falls silent, garbles its answer, or sends half of it. The controller
+// gives up on a command after its attempts, which hold the main thread meanwhile; a start goes on to its next
+// command after each that failed, and only the start command's own failure tells.
 TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoesOnWhole)
 {
     // check, the start's 0 km/h, 0 % and start, then the rest's and the first exercise's targets.
-    constexpr int kCommandsBeforeTheFault = 8;
+    constexpr int kBeforeTheSecondExercise = 8;
     const ControllerTiming timing = quickMachines();
     const auto readTimeout =
         std::chrono::milliseconds(timing.timeouts.readMultiplierMs + timing.timeouts.readConstantMs);
-    const std::vector<std::uint8_t> refusedCommand = [] {
-        std::vector<std::uint8_t> bytes{0xA3};
-        const std::string digits = fourDigits(TTrackmasterTreadmillController::speedValue(kTreadmillPlan[2].speed));
-        bytes.insert(bytes.end(), digits.begin(), digits.end());
-        return bytes;
-    }();
+    const Bytes secondExerciseSpeed =
+        oneByteCommand(0xA3, TTrackmasterTreadmillController::speedValue(kTreadmillPlan[2].speed));
+    std::vector<Bytes> failedStart = attempts(oneByteCommand(0xA3, TTrackmasterTreadmillController::speedValue(0)));
+    for (const Bytes& command : {oneByteCommand(0xA4, 0), Bytes{0xA1}})
+        for (const Bytes& attempt : attempts(command))
+            failedStart.push_back(attempt);
     struct Case {
         const char* name;
         Fault fault;
-        int attempts;  // each one waits out its read time-out when the answer never comes whole
-        bool timesOut;
+        int commandsBefore;
+        std::vector<Bytes> failed;  // what the machine received from then on
+        bool timesOut;              // each attempt waits out its read time-out
     };
     const Case cases[] = {
-        {"silent", Fault::Silent, SerialController::kAttempts, true},
-        {"a wrong answer", Fault::WrongAnswer, 1, false},
-        {"half an answer", Fault::HalfAnswer, SerialController::kAttempts, true},
+        {"silent from the second exercise stage", Fault::Silent, kBeforeTheSecondExercise,
+         attempts(secondExerciseSpeed), true},
+        {"a wrong answer", Fault::WrongAnswer, kBeforeTheSecondExercise, attempts(secondExerciseSpeed, 1), false},
+        {"half an answer", Fault::HalfAnswer, kBeforeTheSecondExercise, attempts(secondExerciseSpeed), true},
+        {"silent from the start", Fault::Silent, 1, failedStart, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int threadsBefore = threadCount();
         MachineOnPort line(kTrackmaster);
-        line.machine().setFault(c.fault, kCommandsBeforeTheFault);
+        line.machine().setFault(c.fault, c.commandsBefore);
         const ToolRun result = run("Cinta", kTrackmaster.typeName, line.port());
         expectDroppedOnce(result);
 
+        std::vector<Bytes> failed;
         const std::vector<SimulatedTreadmill::LogEntry> log = line.machine().log();
-        ASSERT_EQ(log.size(), static_cast<std::size_t>(kCommandsBeforeTheFault + c.attempts))
-            << "nothing after the drop";
-        for (std::size_t attempt = kCommandsBeforeTheFault; attempt < log.size(); ++attempt)
-            EXPECT_EQ(log[attempt].bytes, refusedCommand);
+        for (std::size_t entry = static_cast<std::size_t>(c.commandsBefore); entry < log.size(); ++entry)
+            failed.push_back(log[entry].bytes);
+        EXPECT_EQ(failed, c.failed) << "nothing after the drop";
 
         const int stallMs = reportedStallMs(result.err);
         ASSERT_GE(stallMs, 0) << result.err;
-        if (c.timesOut) EXPECT_GE(stallMs, c.attempts * readTimeout.count());
+        if (c.timesOut) EXPECT_GE(stallMs, static_cast<long>(c.failed.size()) * readTimeout.count());
         std::cout << "[ stall    ] " << c.name << ": the main thread was held " << stallMs << " ms\n";
 
         TErgoStudy* study = database_->openStudy(std::stoi(Printed(result.out).values.at("study")));
@@ -194,7 +213,7 @@ TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoe
         database_->closeStudy(study);
 
         line.machine().switchOff();
-        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_TRUE(threadsBackTo(threadsBefore));
     }
 }
 

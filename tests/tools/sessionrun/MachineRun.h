@@ -3,13 +3,17 @@
 // table, the factory's controllers on short waits, and runs of the build's demonstration recording, unpaced, with
 // the machine's kind and the pseudo-terminal's slave as --controller and --port.
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "devices/Eventually.h"
 #include "storage/NewUserDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "support/ShortTiming.h"
 #include "support/SimulatedKinds.h"
+#include "support/ThreadCount.h"
 #include "tools/sessionrun/ToolRun.h"
 
 struct PlannedStage {
@@ -22,11 +26,16 @@ struct PlannedStage {
 
 using Plan = std::vector<PlannedStage>;
 
-// Rest, two exercise stages and an unloaded recovery of 45 s each.
-inline const Plan kTreadmillPlan = {{TErgoProtocolStage::REST, 45, 0, 0, 0},
-                                    {TErgoProtocolStage::EXERCISE, 45, 2.7, 10, 0},
-                                    {TErgoProtocolStage::EXERCISE, 45, 4.0, 12, 0},
-                                    {TErgoProtocolStage::RECOVERY, 45, 0, 0, 0}};
+// Rest, two exercise stages and an unloaded recovery, each of the seconds given.
+inline Plan treadmillPlan(double stageSeconds)
+{
+    return {{TErgoProtocolStage::REST, stageSeconds, 0, 0, 0},
+            {TErgoProtocolStage::EXERCISE, stageSeconds, 2.7, 10, 0},
+            {TErgoProtocolStage::EXERCISE, stageSeconds, 4.0, 12, 0},
+            {TErgoProtocolStage::RECOVERY, stageSeconds, 0, 0, 0}};
+}
+
+inline const Plan kTreadmillPlan = treadmillPlan(45);
 
 // The waits of every kind shortened: a pause of 20 ms between attempts, 5 ms a byte and 60 ms more to read,
 // an InbraSport frame every 10 ms, a Markete cycle of 20 ms.
@@ -39,6 +48,19 @@ inline ControllerTiming quickMachines()
 
 class MachineRun : public NewUserDatabase {
 protected:
+    // ThreadSanitizer's runtime starts a thread of its own along with the process's first one: that one is started
+    // before any test counts the threads.
+    static void SetUpTestSuite()
+    {
+        std::thread([] {}).join();
+    }
+
+    // A thread just joined may stay listed for a moment.
+    static bool threadsBackTo(int count)
+    {
+        return eventually([count] { return threadCount() == count; }, std::chrono::seconds(2));
+    }
+
     void saveProtocol(const std::string& name, int type, const Plan& plan, int mode = TErgoProtocol::STAGE)
     {
         TErgoProtocol protocol;

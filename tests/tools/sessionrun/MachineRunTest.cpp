@@ -145,20 +145,24 @@ TEST_F(MachineRunTest, TheErgometerTakesEveryStagesWorkloadInOrder)
     EXPECT_EQ(actions(line.machine()), Texts{"start"} + workloads + Texts{"stop"});
 }
 
+// The machines with threads of their own, in two lengths.
+class ThreadedMachineRunTest : public MachineRun, public ::testing::WithParamInterface<double> {};
+
 // The InbraSport's sender repeats a frame of the current targets until the stop, which sends standstill and the
 // stop byte; the run ends the sender.
-TEST_F(MachineRunTest, TheInbraSportFramesCarryEveryStagesTargetsAndItsSenderEnds)
+TEST_P(ThreadedMachineRunTest, TheInbraSportFramesCarryEveryStagesTargetsAndItsSenderEnds)
 {
+    const Plan plan = treadmillPlan(GetParam());
     constexpr int kModel = 1;  // the Classic's
-    saveProtocol("Cinta", TErgoProtocol::TREADMILL, kTreadmillPlan);
+    saveProtocol("Cinta", TErgoProtocol::TREADMILL, plan);
     const int threadsBefore = threadCount();
     SimulatorOnPort<SimulatedInbraSport> line(15);
     const ToolRun result = run("Cinta", "inbraSportTreadmillClassic", line.port());
     ASSERT_EQ(result.status, 0) << result.err;
-    expectPlannedDurations(Printed(result.out), kTreadmillPlan);
+    expectPlannedDurations(Printed(result.out), plan);
 
     line.machine().switchOff();
-    EXPECT_EQ(threadCount(), threadsBefore) << "the sender, the acquisition and the machine have ended";
+    EXPECT_TRUE(threadsBackTo(threadsBefore)) << "the sender, the acquisition and the machine have ended";
     const std::vector<SimulatedInbraSport::Received> received = line.machine().received();
     const auto stop = std::find_if(received.begin(), received.end(), [](const auto& got) { return got.stop; });
     ASSERT_NE(stop, received.end());
@@ -178,7 +182,7 @@ TEST_F(MachineRunTest, TheInbraSportFramesCarryEveryStagesTargetsAndItsSenderEnd
     }
     std::vector<int> plannedSpeeds;
     std::vector<int> plannedElevations;
-    for (const PlannedStage& stage : kTreadmillPlan) {
+    for (const PlannedStage& stage : plan) {
         plannedSpeeds.push_back(TInbraSportThread::speedValue(stage.speed, kModel));
         plannedElevations.push_back(TInbraSportThread::elevationValue(stage.incline));
     }
@@ -188,22 +192,23 @@ TEST_F(MachineRunTest, TheInbraSportFramesCarryEveryStagesTargetsAndItsSenderEnd
 
 // The Markete's worker ramps the belt by at most 1 mph a cycle, so speeds between two targets come too; the inclines
 // come as planned, and the stop sets both to 0 before its command. The run ends the worker.
-TEST_F(MachineRunTest, TheMarketeTakesEveryStagesTargetsInOrderAndItsWorkerEnds)
+TEST_P(ThreadedMachineRunTest, TheMarketeTakesEveryStagesTargetsInOrderAndItsWorkerEnds)
 {
-    saveProtocol("Cinta", TErgoProtocol::TREADMILL, kTreadmillPlan);
+    const Plan plan = treadmillPlan(GetParam());
+    saveProtocol("Cinta", TErgoProtocol::TREADMILL, plan);
     const int threadsBefore = threadCount();
     SimulatorOnPort<SimulatedMarkete> line;
     const ToolRun result = run("Cinta", "marketeTreadmill", line.port());
     ASSERT_EQ(result.status, 0) << result.err;
-    expectPlannedDurations(Printed(result.out), kTreadmillPlan);
+    expectPlannedDurations(Printed(result.out), plan);
 
     line.machine().switchOff();
-    EXPECT_EQ(threadCount(), threadsBefore) << "the worker, the acquisition and the machine have ended";
+    EXPECT_TRUE(threadsBackTo(threadsBefore)) << "the worker, the acquisition and the machine have ended";
     Texts speeds;
     Texts inclines;
     Texts plannedSpeeds;
     Texts plannedInclines;
-    for (const PlannedStage& stage : kTreadmillPlan) {
+    for (const PlannedStage& stage : plan) {
         plannedSpeeds.push_back("S" + MarketeTreadmillController::FormatValue(stage.speed * kMilesPerKilometre));
         plannedInclines.push_back("G" + MarketeTreadmillController::FormatValue(stage.incline));
     }
@@ -219,5 +224,11 @@ TEST_F(MachineRunTest, TheMarketeTakesEveryStagesTargetsInOrderAndItsWorkerEnds)
     EXPECT_EQ(Texts(commands.end() - 3, commands.end()), (Texts{"S0000", "G0000", "N"}));
     EXPECT_FALSE(line.machine().state().running);
 }
+
+// Three minutes of signal, and one for the sanitizer trees.
+INSTANTIATE_TEST_SUITE_P(Stages, ThreadedMachineRunTest, ::testing::Values(45.0, 15.0),
+                         [](const ::testing::TestParamInfo<double>& stage) {
+                             return stage.param < 30 ? "OneMinute" : "ThreeMinutes";
+                         });
 
 }  // namespace
