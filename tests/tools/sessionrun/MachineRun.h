@@ -14,17 +14,8 @@
 #include "support/ShortTiming.h"
 #include "support/SimulatedKinds.h"
 #include "support/ThreadCount.h"
+#include "tools/sessionrun/PlannedProtocol.h"
 #include "tools/sessionrun/ToolRun.h"
-
-struct PlannedStage {
-    int phase;
-    double seconds;
-    double speed;    // km/h
-    double incline;  // %
-    double watts;
-};
-
-using Plan = std::vector<PlannedStage>;
 
 // Rest, two exercise stages and an unloaded recovery, each of the seconds given.
 inline Plan treadmillPlan(double stageSeconds)
@@ -67,14 +58,7 @@ protected:
         protocol.setName(name.c_str());
         protocol.setType(type);
         protocol.setMode(mode);
-        for (const PlannedStage& planned : plan) {
-            TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
-            stage.setPhase(planned.phase);
-            stage.setDuration(planned.seconds);
-            stage.setParameter("speed", planned.speed, "km/h");
-            stage.setParameter("incline", planned.incline, "%");
-            stage.setParameter("workload", planned.watts, "watts");
-        }
+        appendStages(protocol, plan);
         database_->saveProtocol(name.c_str(), protocol);
     }
 

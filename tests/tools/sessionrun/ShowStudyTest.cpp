@@ -24,6 +24,7 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "support/SourceTree.h"
+#include "tools/sessionrun/PlannedProtocol.h"
 #include "tools/sessionrun/ToolRun.h"
 
 namespace {
@@ -49,22 +50,10 @@ protected:
         protocol.setName("Corta");
         protocol.setType(protocolType);
         protocol.setMode(mode);
-        struct Stage {
-            int phase;
-            double duration, speed, incline, workload;
-        };
-        const Stage stages[] = {{TErgoProtocolStage::REST, 60, 0, 0, 0},
+        appendStages(protocol, {{TErgoProtocolStage::REST, 60, 0, 0, 0},
                                 {TErgoProtocolStage::EXERCISE, 180, 2.7, 10, 50},
                                 {TErgoProtocolStage::EXERCISE, 95.437, 4, 12, 75},
-                                {TErgoProtocolStage::RECOVERY, 30.2, 1.5, 0, 25}};
-        for (const Stage& s : stages) {
-            TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
-            stage.setPhase(s.phase);
-            stage.setDuration(s.duration);
-            stage.setParameter("speed", s.speed, "km/h");
-            stage.setParameter("incline", s.incline, "%");
-            stage.setParameter("workload", s.workload, "watts");
-        }
+                                {TErgoProtocolStage::RECOVERY, 30.2, 1.5, 0, 25}});
 
         TErgoResultSet& results = *study->getResultSet();
         for (const double mets : {1.0, 4.6, 7.05})
