@@ -28,12 +28,14 @@ inline Plan treadmillPlan(double stageSeconds)
 
 inline const Plan kTreadmillPlan = treadmillPlan(45);
 
-// The waits of every kind shortened: a pause of 20 ms between attempts, 5 ms a byte and 60 ms more to read,
-// an InbraSport frame every 10 ms, a Markete cycle of 20 ms.
+// The waits of every kind shortened: a pause of 20 ms between attempts, 5 ms a byte and 60 ms more to read, an
+// InbraSport frame every 2 ms and a Markete cycle of 2 ms. The frames and the Markete's ramp of 1 mph a cycle go by
+// the wall clock, while the unpaced replay runs a 15-s stage in some tens of ms: each stage still gets frames of
+// its own, and the belt reaches each stage's speed within it.
 inline ControllerTiming quickMachines()
 {
-    ControllerTiming timing = shortTiming(20, {5, 60, 5, 60}, 10);
-    timing.markete = {20, 2000, {0, 200, 2, 100}};
+    ControllerTiming timing = shortTiming(20, {5, 60, 5, 60}, 2);
+    timing.markete = {2, 2000, {0, 200, 2, 100}};
     return timing;
 }
 
