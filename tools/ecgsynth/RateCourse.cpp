@@ -33,6 +33,21 @@ RateCourse RateCourse::exerciseTest(double restSec, double exerciseSec, double r
     return RateCourse(std::move(knots));
 }
 
+RateCourse RateCourse::steps(const std::vector<Step>& steps, double transitionSec)
+{
+    std::vector<Knot> knots;
+    double start = 0;
+    for (const Step& step : steps) {
+        if (knots.empty())
+            knots.push_back({0, step.bpm});
+        else
+            knots.push_back({start + transitionSec, step.bpm});
+        start += step.durationSec;
+        knots.push_back({start, step.bpm});
+    }
+    return RateCourse(std::move(knots));
+}
+
 double RateCourse::bpmAt(double timeSec) const
 {
     if (timeSec <= knots_.front().timeSec) return knots_.front().bpm;

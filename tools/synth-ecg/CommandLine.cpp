@@ -27,6 +27,8 @@ const char* const kUsage =
     "  --rate HZ              sample rate (default 1000)\n"
     "  --bpm B --duration S   a constant rate (default 60 bpm for 10 s)\n"
     "  --exercise REST:EXERCISE:RECOVERY:RESTBPM:PEAKBPM   an exercise test (seconds, bpm)\n"
+    "  --stages S:BPM,S:BPM,...   a constant rate per stage of a test protocol (seconds, bpm), each\n"
+    "                         stage after the first reached in 2 s from the rate before\n"
     "  --rr-jitter F --amplitude-jitter F   beat-to-beat variation (share, default 0)\n"
     "  --qrs MS --qtc MS      sinus QRS duration and QT at 60 bpm (default 90, 400)\n"
     "  --st LEAD:UV           full ST shift of I, II, V1..V6 or CM5 (repeatable)\n"
@@ -44,6 +46,9 @@ const char* const kUsage =
     "Electrodes: RA LA LL V1..V6 MAN. Times in seconds.\n";
 
 namespace {
+
+// Long enough for the beats to follow the rate, short beside a stage.
+constexpr double kStageTransitionSec = 2;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -76,6 +81,22 @@ std::int64_t integer(std::string_view text, const std::string& option)
     const auto value = numbertext::parseInt(text);
     if (!value) fail("malformed integer for " + option + ": " + std::string(text));
     return *value;
+}
+
+std::vector<RateCourse::Step> stageSteps(std::string_view text, const std::string& option)
+{
+    std::vector<RateCourse::Step> steps;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const auto f = fields(text.substr(start, comma - start), 2, 2, option);
+        steps.push_back({number(f[0], option), number(f[1], option)});
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    for (const RateCourse::Step& step : steps)
+        if (step.durationSec <= kStageTransitionSec || step.bpm <= 0)
+            fail(option + " needs stages longer than 2 s at rates above 0");
+    return steps;
 }
 
 Electrode electrode(std::string_view text, const std::string& option)
@@ -144,6 +165,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
              const auto f = fields(v, 5, 5, opt);
              o.course = RateCourse::exerciseTest(number(f[0], opt), number(f[1], opt), number(f[2], opt),
                                                  number(f[3], opt), number(f[4], opt));
+             courseGiven = true;
+         }},
+        {"--stages",
+         [&](auto& opt, auto v) {
+             o.course = RateCourse::steps(stageSteps(v, opt), kStageTransitionSec);
              courseGiven = true;
          }},
         {"--preset",

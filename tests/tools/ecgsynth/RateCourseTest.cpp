@@ -31,6 +31,35 @@ TEST(RateCourse, ExerciseTestRestsClimbsAndRecovers)
     EXPECT_DOUBLE_EQ(RateCourse::exerciseTest(10, 20, 0, 70, 170).durationSec(), 30);
 }
 
+TEST(RateCourse, StepsHoldTheirRateAfterAShortChangeFromTheStepBefore)
+{
+    const RateCourse course = RateCourse::steps({{45, 70}, {60, 110}, {30, 90}}, 2);
+    EXPECT_DOUBLE_EQ(course.durationSec(), 135);
+    const struct {
+        double timeSec;
+        double bpm;
+    } expected[] = {{0, 70}, {44.9, 70}, {45, 70}, {46, 90}, {47, 110}, {104.9, 110}, {106, 100}, {107, 90}, {135, 90}};
+    for (const auto& e : expected)
+        EXPECT_NEAR(course.bpmAt(e.timeSec), e.bpm, 1e-9) << e.timeSec;
+    EXPECT_DOUBLE_EQ(RateCourse::steps({{10, 80}}, 2).bpmAt(10), 80);
+}
+
+TEST(RateCourse, RefusesStepsThatDoNotMakeACourse)
+{
+    const struct {
+        std::vector<RateCourse::Step> steps;
+        double transitionSec;
+    } invalid[] = {{{}, 2},
+                   {{{0, 70}}, 2},
+                   {{{10, 70}, {2, 90}}, 2},
+                   {{{10, 70}, {20, 0}}, 2},
+                   {{{10, 70}, {20, 90}}, 0},
+                   {{{10, 70}, {20, 90}}, -1}};
+    for (const auto& c : invalid)
+        EXPECT_THROW(RateCourse::steps(c.steps, c.transitionSec), Exception)
+            << c.steps.size() << " " << c.transitionSec;
+}
+
 TEST(RateCourse, RefusesKnotsThatDoNotMakeACourse)
 {
     const std::vector<std::vector<RateCourse::Knot>> invalid = {

@@ -47,6 +47,16 @@ TEST(SynthEcgCommandLineTest, AConstantRateIsTheDefaultCourse)
     EXPECT_EQ(line.deviceId, synthecg::kDefaultDeviceId);
 }
 
+TEST(SynthEcgCommandLineTest, StagesGiveAConstantRateEachAfterAShortChange)
+{
+    const auto line = parseCommandLine({"--frames", "f.bin", "--stages", "48:70,60:110.5,45:90"});
+    EXPECT_DOUBLE_EQ(line.options.course.durationSec(), 153.0);
+    EXPECT_DOUBLE_EQ(line.options.course.bpmAt(47.9), 70.0);
+    EXPECT_DOUBLE_EQ(line.options.course.bpmAt(50.0), 110.5);
+    EXPECT_DOUBLE_EQ(line.options.course.bpmAt(107.9), 110.5);
+    EXPECT_DOUBLE_EQ(line.options.course.bpmAt(110.0), 90.0);
+}
+
 TEST(SynthEcgCommandLineTest, ThePresetIsTheDemonstrationRecordingWhereItStands)
 {
     const auto demo = parseCommandLine({"--seed", "5", "--preset", "demonstration", "--frames", "f.bin"});
@@ -75,6 +85,11 @@ TEST(SynthEcgCommandLineTest, RefusesWhatItCannotUse)
         {{"--record", "r", "--rate", "0"}, "synth-ecg: --rate must be 1..100000"},
         {{"--record", "r", "--device-id", "256"}, "synth-ecg: --device-id must be 0..255"},
         {{"--record", "r", "--exercise", "60:600:300:70"}, "synth-ecg: malformed value of --exercise: 60:600:300:70"},
+        {{"--record", "r", "--stages", "45:70,60"}, "synth-ecg: malformed value of --stages: 60"},
+        {{"--record", "r", "--stages", "45:70,,60:90"}, "synth-ecg: malformed value of --stages: "},
+        {{"--record", "r", "--stages", "45:70,2:90"},
+         "synth-ecg: --stages needs stages longer than 2 s at rates above 0"},
+        {{"--record", "r", "--stages", "45:0"}, "synth-ecg: --stages needs stages longer than 2 s at rates above 0"},
         {{"--record", "r", "--st", "V7:-100"}, "synth-ecg: unknown lead for --st: V7"},
         {{"--record", "r", "--burst", "V9:1:2:300"}, "synth-ecg: unknown electrode for --burst: V9"},
         {{"--seed", "3"}, "synth-ecg: nothing to write: give --record or --frames"},
