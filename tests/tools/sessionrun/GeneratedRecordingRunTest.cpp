@@ -1,0 +1,537 @@
+// session-run on generated recordings that follow a treadmill protocol's
+// stages (a constant rate per stage, so that ST is constant per stage, with
+// per-lead ST depression growing with the rate), checked against what the
+// generator knows: the same recording without noise, its beats and its
+// pacemaker pulses. The recording is replayed unpaced; where it starts in the
+// study depends on the threads' timing, so the test finds the frame at which
+// the recording started by matching the study's signal against the
+// recording's leads, and maps every recorded beat to the recording through it.
+//
+// The four-stage runs take most of a minute; their one-minute variants run in
+// every build tree.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devices/ErgoDevice.h"
+#include "ecgsynth/EcgSynthesizer.h"
+#include "storage/NewUserDatabase.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "tools/sessionrun/ToolRun.h"
+
+namespace {
+
+using ecgsynth::Lead;
+using ecgsynth::SyntheticEcg;
+
+constexpr int kLeads = ecgsynth::kLeadCount;
+constexpr int kRateHz = ecgsynth::kUnitSampleRateHz;
+constexpr double kMmPerCount = ecgsynth::kCountUv / 100;  // 10 mm per mV
+// The averager holds a stage's beats only from about 20 s into it.
+constexpr double kSettledSec = 22;
+// The replay runs on while the test is monitored, unpaced far ahead of the
+// monitoring time (15 to 35 s in a normal build): the recording's first rate
+// step is longer by about this much, so that its steps fall near the stages.
+constexpr double kLeadInSec = 25;
+constexpr double kMonitoringSec = 2;
+constexpr double kTransitionSec = 2;  // synth-ecg's change of rate between stages
+// A recorded beat is the true one within this distance of its fiducial point.
+constexpr double kBeatMatchSec = 0.075;
+constexpr double kStToleranceMm = 0.3;
+constexpr double kHeartRateToleranceBpm = 2;
+constexpr double kPrintedMm = 0.005;
+// A beat is measured once its averaging window, which reaches this far past its fiducial point, is complete.
+constexpr double kWindowAfterFiducialSec = 2.0;
+// The manual calipers: ST 120 ms after the fiducial point against the isoelectric point 50 ms before it.
+constexpr int kStPointMs = 120;
+constexpr int kIsoPointMs = -50;
+// An S wave "rises back" when the noise-free beat dips this far below its J-point level between R and J.
+constexpr double kRisingSDepthUv = 20;
+
+struct StageScript {
+    int phase;
+    double seconds;
+    double speed;  // km/h
+    double incline;
+    bool takeBP;
+    double bpm;
+};
+
+struct Protocol {
+    const char* name;
+    std::vector<StageScript> stages;
+    std::string pressures;  // --bp for the stages that take a reading
+};
+
+const Protocol kFourStages = {"Generada",
+                              {{TErgoProtocolStage::REST, 45, 0, 0, false, 72},
+                               {TErgoProtocolStage::EXERCISE, 60, 2.7, 10, true, 105},
+                               {TErgoProtocolStage::EXERCISE, 75, 4, 12, true, 140},
+                               {TErgoProtocolStage::RECOVERY, 50, 0, 0, true, 95}},
+                              "150/85,170/90,130/80"};
+// About a minute of signal.
+const Protocol kOneMinute = {
+    "Breve",
+    {{TErgoProtocolStage::REST, 30, 0, 0, false, 72}, {TErgoProtocolStage::EXERCISE, 35, 3.5, 8, true, 125}},
+    "160/90"};
+
+struct Variant {
+    const char* name;
+    const Protocol* protocol;
+};
+
+std::string variantName(const ::testing::TestParamInfo<Variant>& info)
+{
+    return info.param.name;
+}
+
+// Each protocol stage one rate step; the first longer by the lead-in, a tail after the last.
+ecgsynth::SynthOptions recordingOptions(const Protocol& protocol, bool noisy, bool paced)
+{
+    std::vector<ecgsynth::RateCourse::Step> steps;
+    for (const StageScript& stage : protocol.stages)
+        steps.push_back({stage.seconds + (steps.empty() ? kLeadInSec : 0), stage.bpm});
+    steps.back().durationSec += 60;
+    ecgsynth::SynthOptions options;
+    options.seed = 20;
+    options.course = ecgsynth::RateCourse::steps(steps, kTransitionSec);
+    options.st.onsetBpm = 80;
+    options.st.fullBpm = 140;
+    options.st.shifts = {{Lead::I, -60},   {Lead::II, -100}, {Lead::V4, -120},
+                         {Lead::V5, -180}, {Lead::V6, -150}, {Lead::CM5, -200}};
+    if (noisy) {
+        // The exercise noise: respiration and muscle noise growing to about 30 uV at the peak rate.
+        options.wander = {0.25, 300};
+        options.muscle = {10, 20};
+    }
+    if (paced) options.pacedSpans = {{0, options.course.durationSec()}};
+    return options;
+}
+
+std::vector<std::string> cells(const std::string& line)
+{
+    std::vector<std::string> result;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');)
+        result.push_back(cell);
+    return result;
+}
+
+// A printed table: its rows by the names of the header's columns.
+using Row = std::map<std::string, std::string>;
+using Table = std::vector<Row>;
+
+// The tables session-run printed (the stage table, the readings) and the key=value fields of its other lines.
+struct RunTables {
+    explicit RunTables(const std::string& out)
+    {
+        std::istringstream in(out);
+        std::vector<std::string> header;
+        Table* table = nullptr;
+        for (std::string line; std::getline(in, line);) {
+            const std::vector<std::string> row = cells(line);
+            if (row.empty()) continue;
+            if (row[0] == "stage" || row[0] == "reading") {
+                header = row;
+                table = row[0] == "stage" ? &stages : &readings;
+            } else if (row[0].find('=') != std::string::npos) {
+                table = nullptr;
+                for (const std::string& cell : row)
+                    values[cell.substr(0, cell.find('='))] = cell.substr(cell.find('=') + 1);
+            } else if (table != nullptr) {
+                Row named;
+                for (std::size_t i = 0; i < row.size() && i < header.size(); ++i)
+                    named[header[i]] = row[i];
+                table->push_back(named);
+            }
+        }
+    }
+    double value(const std::string& key) const { return std::stod(values.at(key)); }
+
+    Table stages, readings;
+    std::map<std::string, std::string> values;
+};
+
+double number(const Row& row, const std::string& column)
+{
+    return std::stod(row.at(column));
+}
+
+std::string stColumn(const char* prefix, int lead)
+{
+    return std::string(prefix) + "(" + std::string(ecgsynth::leadName(static_cast<Lead>(lead))) + ")";
+}
+
+// One line of --beats-out: the beat's time from the recording start, its rate and ST level per lead (NaN when none).
+struct RecordedBeat {
+    double time = 0;
+    double bpm = 0;
+    std::array<double, kLeads> st{};
+};
+
+std::vector<RecordedBeat> readBeats(const std::string& path)
+{
+    std::vector<RecordedBeat> beats;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        const std::vector<std::string> row = cells(line);
+        RecordedBeat beat;
+        beat.time = std::stod(row.at(0));
+        beat.bpm = row.at(1).empty() ? NAN : std::stod(row[1]);
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const std::string& cell = row.at(static_cast<std::size_t>(2 + lead));
+            beat.st[static_cast<std::size_t>(lead)] = cell.empty() ? NAN : std::stod(cell);
+        }
+        beats.push_back(beat);
+    }
+    return beats;
+}
+
+// The R wave the averager aligns the beat's window on; the detector's fiducial point when it has none.
+double fiducialTime(const TBeat& beat)
+{
+    return beat.hasLeadValue(0, TBeat::rWaveColumn) ? beat.getLeadValue(0, TBeat::rWaveColumn)
+                                                    : beat.getLeadValue(0, TBeat::fiducialColumn);
+}
+
+// The largest error seen, with where it was seen.
+struct Worst {
+    double error = 0;
+    std::string where;
+
+    void add(double e, const std::string& at)
+    {
+        if (std::abs(e) > std::abs(error)) {
+            error = e;
+            where = at;
+        }
+    }
+};
+
+class GeneratedRecordingRunTest : public NewUserDatabase, public ::testing::WithParamInterface<Variant> {
+protected:
+    const Protocol& protocol() const { return *GetParam().protocol; }
+
+    void saveProtocol()
+    {
+        TErgoProtocol saved;
+        saved.setName(protocol().name);
+        saved.setType(TErgoProtocol::TREADMILL);
+        for (const StageScript& s : protocol().stages) {
+            TErgoProtocolStage& stage = saved.insertStage(saved.getStageCount());
+            stage.setPhase(s.phase);
+            stage.setDuration(s.seconds);
+            stage.setParameter("speed", s.speed, "km/h");
+            stage.setParameter("incline", s.incline, "%");
+            stage.setTakeBP(s.takeBP);
+        }
+        database_->saveProtocol(protocol().name, saved);
+        // The tool opens the folder with a database of its own.
+        database_ = nullptr;
+    }
+
+    // The recording as the unit sends it: the identify reply, then the frames.
+    std::string writeRecording(const std::string& name, const SyntheticEcg& ecg)
+    {
+        const std::string path = home_.file(name);
+        std::ofstream file(path, std::ios::binary);
+        file.put(static_cast<char>(ErgoDevice::DEVICE_ID));
+        file.write(reinterpret_cast<const char*>(ecg.frames.data()), static_cast<std::streamsize>(ecg.frames.size()));
+        return path;
+    }
+
+    struct Run {
+        ToolRun tool;
+        RunTables tables{""};
+        std::vector<RecordedBeat> beats;
+        std::int64_t startFrame = -1;   // the recording's frame of the study's first sample
+        std::int64_t frames = 0;        // the recording's
+        std::vector<double> fiducials;  // of the beats, from the recording start
+    };
+
+    // session-run unpaced on the recording, its beats written out; the study reopened to find where it started.
+    Run run(const SyntheticEcg& ecg, const std::string& recording, const std::string& st)
+    {
+        const std::string beatsPath = home_.file(st + "-beats.txt");
+        const std::vector<std::string> arguments = {
+            "--data",      home_.path(),    "--speed", "0", "--monitor", std::to_string(kMonitoringSec),
+            "--protocol",  protocol().name, "--st",    st,  "--bp",      protocol().pressures,
+            "--beats-out", beatsPath,       recording};
+        Run result;
+        result.frames = ecg.sampleCount;
+        result.tool = runTool(arguments);
+        result.tables = RunTables(result.tool.out);
+        if (std::filesystem::exists(beatsPath)) result.beats = readBeats(beatsPath);
+        if (result.tool.status == 0) readStudy(ecg, result);
+        return result;
+    }
+
+    // Where the study's signal equals the recording's leads sample for sample, all of it, the replay looping
+    // to the first frame after the last (-1 when nowhere); and the fiducial point of every valid recorded beat.
+    void readStudy(const SyntheticEcg& ecg, Run& run)
+    {
+        const RunTables& tables = run.tables;
+        database_ = std::make_unique<TVclErgoDatabase>(clock_);
+        TErgoStudy* study = database_->openStudy(static_cast<int>(tables.value("study")));
+        if (study == nullptr) return;
+        TSignal& signal = *study->getSignal();
+        const int count = signal.getSampleCount();
+        std::vector<std::vector<double>> leads(kLeads, std::vector<double>(static_cast<std::size_t>(count)));
+        for (int lead = 0; lead < kLeads && lead < signal.getChannelCount(); ++lead)
+            signal.getSamples(lead, 0, count, leads[static_cast<std::size_t>(lead)].data());
+        std::int64_t found = -1;
+        for (std::int64_t start = 0; found < 0 && start < ecg.sampleCount; ++start) {
+            bool equal = signal.getChannelCount() == kLeads;
+            for (int n = 0; equal && n < count; ++n)
+                for (int lead = 0; equal && lead < kLeads; ++lead)
+                    equal = leads[static_cast<std::size_t>(lead)][static_cast<std::size_t>(n)] ==
+                            ecg.lead((start + n) % ecg.sampleCount, static_cast<Lead>(lead));
+            if (equal) found = start;
+        }
+        run.startFrame = found;
+        TBeat beat;
+        for (int i = 0; study->getBeatList()->getBeat(i, beat); ++i)
+            if (beat.isValid()) run.fiducials.push_back(fiducialTime(beat));
+        database_->closeStudy(study);
+        database_ = nullptr;
+    }
+
+    // The noise-free lead at the calipers of a beat whose fiducial point is that recording sample, in mm.
+    static double caliperTruthMm(const SyntheticEcg& clean, std::int64_t fiducial, int lead)
+    {
+        const auto at = [&](int ms) { return clean.lead(fiducial + ms * kRateHz / 1000, static_cast<Lead>(lead)); };
+        return (at(kStPointMs) - at(kIsoPointMs)) * kMmPerCount;
+    }
+
+    // The recording's sample at that time of the study.
+    static std::int64_t recordingSample(const Run& run, double time)
+    {
+        return (run.startFrame + std::llround(time * kRateHz)) % run.frames;
+    }
+
+    // Whether the averager holds only beats of the recording's current rate step there: 22 s into the step.
+    bool settled(std::int64_t sample) const
+    {
+        const double seconds = static_cast<double>(sample) / kRateHz;
+        double stepStart = 0;
+        double nextStep = kLeadInSec;
+        for (const StageScript& stage : protocol().stages) {
+            nextStep += stage.seconds;
+            if (seconds < nextStep) break;
+            stepStart = nextStep;
+        }
+        return seconds >= stepStart + kSettledSec;
+    }
+
+    // The beats that may be the first measured from that time on: the window's end within a second of it.
+    static std::vector<std::size_t> firstBeatsMeasuredFrom(const Run& run, double time)
+    {
+        const auto measuredAt = [&](std::size_t b) { return run.fiducials[b] + kWindowAfterFiducialSec; };
+        std::vector<std::size_t> firsts;
+        for (std::size_t b = 0; b <= run.fiducials.size(); ++b)
+            if ((b == 0 || measuredAt(b - 1) < time + 1) && (b == run.fiducials.size() || measuredAt(b) > time - 1))
+                firsts.push_back(b);
+        return firsts;
+    }
+
+    // Whether the beats from first to end have the stage's printed ST levels as their means in every lead.
+    static bool stageMeansArePrinted(const Run& run, std::size_t first, std::size_t end, const Row& stage)
+    {
+        for (int lead = 0; lead < kLeads; ++lead) {
+            double sum = 0;
+            int count = 0;
+            for (std::size_t b = first; b < end; ++b)
+                if (const double level = run.beats[b].st[static_cast<std::size_t>(lead)]; !std::isnan(level)) {
+                    sum += level;
+                    ++count;
+                }
+            if (count == 0 || std::abs(number(stage, stColumn("stlevel", lead)) - sum / count) > kPrintedMm + 1e-9)
+                return false;
+        }
+        return true;
+    }
+
+    // The lowest and highest true rate of the beats in that many seconds of the recording from that sample.
+    static std::pair<double, double> trueRates(const SyntheticEcg& ecg, std::int64_t from, double seconds)
+    {
+        double lowest = 1000, highest = 0;
+        for (const ecgsynth::BeatTruth& beat : ecg.beats) {
+            const std::int64_t after = (beat.sample - from + ecg.sampleCount) % ecg.sampleCount;
+            if (after > std::llround(seconds * kRateHz)) continue;
+            lowest = std::min(lowest, beat.bpm);
+            highest = std::max(highest, beat.bpm);
+        }
+        return {lowest, highest};
+    }
+
+    // The leads whose noise-free S wave rises back to the ST level, from the true beats.
+    static std::vector<bool> sRisesBack(const SyntheticEcg& clean)
+    {
+        std::vector<bool> rises(kLeads, true);
+        for (const ecgsynth::BeatTruth& beat : clean.beats) {
+            for (int lead = 0; lead < kLeads; ++lead) {
+                const ecgsynth::LeadTruth& t = beat.leads[static_cast<std::size_t>(lead)];
+                const double level = clean.lead(t.jPointSample, static_cast<Lead>(lead));
+                double lowest = level;
+                for (std::int64_t n = beat.sample; n <= t.jPointSample; ++n)
+                    lowest = std::min<double>(lowest, clean.lead(n, static_cast<Lead>(lead)));
+                if ((level - lowest) * ecgsynth::kCountUv < kRisingSDepthUv)
+                    rises[static_cast<std::size_t>(lead)] = false;
+            }
+        }
+        return rises;
+    }
+};
+
+TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTheSavedStudy)
+{
+    saveProtocol();
+    const SyntheticEcg noisy = ecgsynth::EcgSynthesizer::synthesize(recordingOptions(protocol(), true, false));
+    const SyntheticEcg clean = ecgsynth::EcgSynthesizer::synthesize(recordingOptions(protocol(), false, false));
+    const Run manual = run(noisy, writeRecording("noisy.bin", noisy), "manual");
+    ASSERT_EQ(manual.tool.status, 0) << manual.tool.err;
+    ASSERT_GE(manual.startFrame, 0) << "the study's signal is the recording's leads from some frame on";
+    std::printf("recording started at frame %lld\n", static_cast<long long>(manual.startFrame));
+    const RunTables& tables = manual.tables;
+    EXPECT_EQ(tables.values.at("st"), "manual");
+
+    // One row per stage, of its planned time and targets; METs as the protocol computes them.
+    ASSERT_EQ(tables.stages.size(), protocol().stages.size()) << manual.tool.out;
+    TErgoProtocol planned;
+    planned.setType(TErgoProtocol::TREADMILL);
+    double start = 0;
+    for (std::size_t i = 0; i < protocol().stages.size(); ++i) {
+        const StageScript& s = protocol().stages[i];
+        const Row& row = tables.stages[i];
+        EXPECT_NEAR(number(row, "start"), start, 1) << "stage " << i;
+        EXPECT_NEAR(number(row, "duration"), s.seconds, 1) << "stage " << i;
+        EXPECT_EQ(number(row, "speed"), s.speed) << "stage " << i;
+        EXPECT_EQ(number(row, "incline"), s.incline) << "stage " << i;
+        TErgoProtocolStage& stage = planned.insertStage(static_cast<int>(i));
+        stage.setParameter("speed", s.speed, "km/h");
+        stage.setParameter("incline", s.incline, "%");
+        char mets[32];
+        std::snprintf(mets, sizeof mets, "%.2f", planned.computeMets(nullptr, static_cast<int>(i)));
+        EXPECT_EQ(row.at("mets"), mets) << "stage " << i;
+        start += number(row, "duration");
+    }
+
+    // Each stage's printed ST level is the mean of the levels of the beats measured in it: a contiguous run of
+    // the beats, measured once their window is complete, about 2 s after the fiducial point, so a beat or two
+    // near a stage change may fall on either side of it.
+    ASSERT_EQ(manual.fiducials.size(), manual.beats.size());
+    std::vector<double> stageStarts;
+    for (const Row& row : tables.stages)
+        stageStarts.push_back(number(row, "start"));
+    stageStarts.push_back(tables.value("RECORDED"));
+    for (std::size_t i = 0; i + 1 < stageStarts.size(); ++i) {
+        const std::vector<std::size_t> firsts = firstBeatsMeasuredFrom(manual, stageStarts[i]);
+        const std::vector<std::size_t> ends = firstBeatsMeasuredFrom(manual, stageStarts[i + 1]);
+        bool matched = false;
+        for (std::size_t first : firsts)
+            for (std::size_t end : ends)
+                matched = matched || (first < end && stageMeansArePrinted(manual, first, end, tables.stages[i]));
+        EXPECT_TRUE(matched) << "stage " << i << ": no run of its beats has the printed ST levels as its means";
+    }
+
+    // Once the averager holds the stage's beats, every beat reads the noise-free ST at the calipers.
+    std::vector<Worst> worst(kLeads);
+    int settledBeats = 0;
+    ASSERT_EQ(manual.fiducials.size(), manual.beats.size());
+    for (std::size_t b = 0; b < manual.beats.size(); ++b) {
+        const RecordedBeat& beat = manual.beats[b];
+        const std::int64_t fiducial = recordingSample(manual, manual.fiducials[b]);
+        if (!settled(fiducial)) continue;
+        ++settledBeats;
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const double level = beat.st[static_cast<std::size_t>(lead)];
+            ASSERT_FALSE(std::isnan(level)) << beat.time;
+            worst[static_cast<std::size_t>(lead)].add(level - caliperTruthMm(clean, fiducial, lead),
+                                                      "beat at " + std::to_string(beat.time) + " s");
+        }
+    }
+    EXPECT_GT(settledBeats, 0);
+    for (int lead = 0; lead < kLeads; ++lead) {
+        const Worst& w = worst[static_cast<std::size_t>(lead)];
+        std::printf("manual ST %-4s worst error %+.3f mm (%s)\n",
+                    std::string(ecgsynth::leadName(static_cast<Lead>(lead))).c_str(), w.error, w.where.c_str());
+        EXPECT_LE(std::abs(w.error), kStToleranceMm) << ecgsynth::leadName(static_cast<Lead>(lead)) << " " << w.where;
+    }
+
+    // The readings carry the scripted pressures and the stage's rate; the rest stage takes an empty one.
+    std::vector<std::pair<double, double>> pressures = {{0, 0}};
+    std::istringstream scripted(protocol().pressures);
+    for (std::string pair; std::getline(scripted, pair, ',');)
+        pressures.emplace_back(std::stod(pair.substr(0, pair.find('/'))), std::stod(pair.substr(pair.find('/') + 1)));
+    ASSERT_EQ(tables.readings.size(), protocol().stages.size()) << manual.tool.out;
+    double maxSys = 0, maxDia = 0, maxDp = 0, maxBpm = 0, maxMets = 0;
+    for (std::size_t r = 0; r < tables.readings.size(); ++r) {
+        const Row& reading = tables.readings[r];
+        EXPECT_EQ(number(reading, "sys"), pressures[r].first) << "reading " << r;
+        EXPECT_EQ(number(reading, "dia"), pressures[r].second) << "reading " << r;
+        // Taken 20 s before the stage's end, of the rates of the beats before it.
+        const double takenAt = number(tables.stages[r], "start") + number(tables.stages[r], "duration") - 20;
+        const auto [lowest, highest] = trueRates(clean, recordingSample(manual, takenAt - 10), 10);
+        EXPECT_GE(number(reading, "hr"), lowest - kHeartRateToleranceBpm) << "reading " << r;
+        EXPECT_LE(number(reading, "hr"), highest + kHeartRateToleranceBpm) << "reading " << r;
+        EXPECT_NEAR(number(reading, "dp"), number(reading, "sys") * number(reading, "hr"), number(reading, "sys"))
+            << "reading " << r;
+        maxSys = std::max(maxSys, number(reading, "sys"));
+        maxDia = std::max(maxDia, number(reading, "dia"));
+        maxDp = std::max(maxDp, number(reading, "dp"));
+    }
+    for (const RecordedBeat& beat : manual.beats)
+        if (!std::isnan(beat.bpm)) maxBpm = std::max(maxBpm, beat.bpm);
+    for (const Row& row : tables.stages)
+        maxMets = std::max(maxMets, number(row, "mets"));
+
+    // The summary agrees with the tables and the beat file.
+    EXPECT_EQ(tables.value("STAGES"), static_cast<double>(tables.stages.size()));
+    EXPECT_EQ(tables.value("MAX_SYS_BP"), maxSys);
+    EXPECT_EQ(tables.value("MAX_DIA_BP"), maxDia);
+    EXPECT_EQ(tables.value("MAX_DP"), maxDp);
+    EXPECT_NEAR(tables.value("MAX_BPM"), maxBpm, 0.5);
+    EXPECT_NEAR(tables.value("MAX_METS"), maxMets, 0.005);
+    EXPECT_NEAR(tables.value("RECORDED"), start, 1);
+    const std::string beats = tables.values.at("BEATS");
+    EXPECT_EQ(std::stoul(beats.substr(0, beats.find('/'))), manual.beats.size());
+    EXPECT_EQ(tables.value("PULSES"), 0);
+
+    // The saved files hold what the tables show.
+    database_ = std::make_unique<TVclErgoDatabase>(clock_);
+    TErgoStudy* study = database_->openStudy(static_cast<int>(tables.value("study")));
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getProtocol()->getStageCount(), static_cast<int>(tables.stages.size()));
+    EXPECT_EQ(study->getSignal()->getSampleCount(), std::lround(tables.value("RECORDED") * kRateHz));
+    EXPECT_EQ(study->getBeatList()->getCount(), std::stoi(beats.substr(beats.find('/') + 1)));
+    ASSERT_EQ(study->getEventList()->getCount(), static_cast<int>(tables.value("EVENTS")));
+    EXPECT_GE(study->getEventList()->getCount(), static_cast<int>(tables.stages.size()) - 1)
+        << "an event at the end of every stage left";
+    const TSignal* averages = study->getAverages();
+    ASSERT_NE(averages, nullptr);
+    EXPECT_GT(averages->getSampleCount(), 0);
+    EXPECT_EQ(averages->getSampleCount() % static_cast<int>(tables.stages.size()), 0)
+        << "one averaged window per finished stage";
+    database_->closeStudy(study);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GeneratedRecordingRunTest,
+                         ::testing::Values(Variant{"FourStages", &kFourStages}, Variant{"OneMinute", &kOneMinute}),
+                         variantName);
+
+}  // namespace
