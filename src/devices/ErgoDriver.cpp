@@ -93,6 +93,9 @@ void ErgoDriver::Execute()
         notifyCommunicationError();
     } else {
         Traza::instancia()->imprimir(0, "Source iniciado con exito");
+        // The source numbers its frames from its start.
+        samplesRead_ = 0;
+        pendingPulse_ = -1;
         try {
             processBlocks();
         } catch (const std::exception& error) {
@@ -131,11 +134,22 @@ void ErgoDriver::processBlocks()
         std::fill(block_.begin(), block_.end(), 0);
         source_->read(block_.data(), blockBytes_);
         clearLeads(samples);
-        for (pendingPulse_ = source_->nextPacemakerPulse(); pendingPulse_ != -1;
-             pendingPulse_ = source_->nextPacemakerPulse())
-            notifyPacemakerPulse(pendingPulse_);
+        samplesRead_ += samples;
+        handOverBlockPulses();
         appendData();
         notifyNewData();
+    }
+}
+
+void ErgoDriver::handOverBlockPulses()
+{
+    // A source that reads ahead of the blocks queues the pulses of frames still to come: each waits for its block,
+    // so that it lands on the samples it belongs to.
+    for (;;) {
+        if (pendingPulse_ == -1) pendingPulse_ = source_->nextPacemakerPulse();
+        if (pendingPulse_ == -1 || pendingPulse_ >= samplesRead_) return;
+        notifyPacemakerPulse(pendingPulse_);
+        pendingPulse_ = -1;
     }
 }
 

@@ -62,6 +62,8 @@ private:
     void sleep();
     bool terminationRequested();
     void clearLeads(int samples);
+    // The pulses of the frames read so far, in the source's order.
+    void handOverBlockPulses();
 
     // Each on the main thread, waiting for it.
     template <class Call>
@@ -83,7 +85,8 @@ private:
     int maximumBlock_;
     std::vector<char> block_;
     int blockBytes_ = 0;
-    int pendingPulse_ = -1;
+    int samplesRead_ = 0;    // since the source started
+    int pendingPulse_ = -1;  // a frame's pulse not handed over yet
     Timing timing_;
 
     std::thread thread_;

@@ -190,6 +190,21 @@ TEST_F(ErgoDriverTest, HandsOverThePulsesInOrderBeforeTheBlock)
               (std::vector<std::string>{"pulse 30 at 0", "pulse 10 at 0", "pulse 80 at 0", "data 100"}));
 }
 
+TEST_F(ErgoDriverTest, APulseOfAFrameBeyondTheBlockWaitsForItsBlock)
+{
+    // The source has read ahead: the second pulse belongs to a frame of the next block.
+    source_.addPulse(30);
+    source_.addPulse(150);
+    source_.addSamples(100);
+    ASSERT_EQ(driver_.start(), 0);
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() >= 2; }));
+    source_.addSamples(100);
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 4; }));
+    EXPECT_EQ(driver_.stop(), 0);
+    EXPECT_EQ(observer_.events,
+              (std::vector<std::string>{"pulse 30 at 0", "data 100", "pulse 150 at 100", "data 200"}));
+}
+
 TEST_F(ErgoDriverTest, ZeroesTheClearedLeadsOnly)
 {
     driver_.setClearLead(3, true);
