@@ -125,7 +125,8 @@ ecgsynth::SynthOptions recordingOptions(const Protocol& protocol, bool noisy, bo
         options.wander = {0.25, 300};
         options.muscle = {10, 20};
     }
-    if (paced) options.pacedSpans = {{0, options.course.durationSec()}};
+    // Paced through the stages; the beats at either end stay sinus beats, for the loop's cut.
+    if (paced) options.pacedSpans = {{kLeadInSec, options.course.durationSec() - kLeadInSec - kBackToRestSec}};
     return options;
 }
 
@@ -667,10 +668,7 @@ TEST_P(GeneratedRecordingRunTest, AutomaticStWithNoiseFollowsTheNoiseFreeRunWhic
     }
 }
 
-// Off while the pulses the source reports count frames from the unit's opening rather than from the
-// acquisition's start: after the monitoring phase every pulse lands later by the frames read before the
-// recording manager started, most of them beyond the recording's end.
-TEST_P(GeneratedRecordingRunTest, DISABLED_PacemakerPulsesAreRecordedAtTheirTimes)
+TEST_P(GeneratedRecordingRunTest, PacemakerPulsesAreRecordedAtTheirTimes)
 {
     saveProtocol();
     const SyntheticEcg paced = makeRecording(protocol(), false, true);
@@ -680,24 +678,19 @@ TEST_P(GeneratedRecordingRunTest, DISABLED_PacemakerPulsesAreRecordedAtTheirTime
     EXPECT_EQ(onPaced.tables.value("PULSES"), static_cast<double>(onPaced.pulses.size()));
 
     // Every flagged frame the study's signal holds is a pulse at its own time.
-    const double recordedSec = onPaced.tables.value("RECORDED");
-    const std::int64_t recorded = std::llround(recordedSec * kRateHz);
+    const std::int64_t recorded = std::llround(onPaced.tables.value("RECORDED") * kRateHz);
     std::vector<double> expected;
     for (std::int64_t sample : paced.pacemakerSamples)
         if (const std::int64_t at = (sample - onPaced.startFrame + paced.sampleCount) % paced.sampleCount;
             at < recorded)
             expected.push_back(static_cast<double>(at) / kRateHz);
     std::sort(expected.begin(), expected.end());
-    std::vector<double> inRecording;
-    for (double pulse : onPaced.pulses)
-        if (pulse < recordedSec) inRecording.push_back(pulse);
-    std::printf("%zu pacemaker pulses in the recording, %zu beyond its end\n", inRecording.size(),
-                onPaced.pulses.size() - inRecording.size());
-    ASSERT_EQ(inRecording.size(), expected.size());
+    // None of the frames the source read ahead of the recording's end.
+    ASSERT_EQ(onPaced.pulses.size(), expected.size());
     double worst = 0;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        worst = std::max(worst, std::abs(inRecording[i] - expected[i]));
-    std::printf("worst pulse time error %.6f s\n", worst);
+        worst = std::max(worst, std::abs(onPaced.pulses[i] - expected[i]));
+    std::printf("%zu pacemaker pulses, worst time error %.6f s\n", expected.size(), worst);
     EXPECT_LE(worst, 0.001 + 1e-9);
 }
 
