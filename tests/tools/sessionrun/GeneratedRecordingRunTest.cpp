@@ -27,6 +27,7 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/SeamlessLoop.h"
 #include "storage/NewUserDatabase.h"
+#include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoResultSet.h"
@@ -581,20 +582,31 @@ TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTh
     EXPECT_EQ(tables.value("PULSES"), 0);
 
     // The saved files hold what the tables show.
+    const int studyNumber = static_cast<int>(tables.value("study"));
+    for (const char* extension : {".study", ".ecg", ".beats", ".averages", ".events"})
+        EXPECT_TRUE(std::filesystem::file_size(file(studyNumber, extension)) > 0) << extension;
     database_ = std::make_unique<TVclErgoDatabase>(clock_);
-    TErgoStudy* study = database_->openStudy(static_cast<int>(tables.value("study")));
+    TErgoStudy* study = database_->openStudy(studyNumber);
     ASSERT_NE(study, nullptr);
     EXPECT_EQ(study->getProtocol()->getStageCount(), static_cast<int>(tables.stages.size()));
     EXPECT_EQ(study->getSignal()->getSampleCount(), std::lround(tables.value("RECORDED") * kRateHz));
     EXPECT_EQ(study->getBeatList()->getCount(), std::stoi(beats.substr(beats.find('/') + 1)));
-    ASSERT_EQ(study->getEventList()->getCount(), static_cast<int>(tables.value("EVENTS")));
-    EXPECT_GE(study->getEventList()->getCount(), static_cast<int>(tables.stages.size()) - 1)
-        << "an event at the end of every stage left";
+    // Each stage's end marked 11 s before it, 7 s long.
+    const TErgoEventList& events = *study->getEventList();
+    ASSERT_EQ(events.getCount(), static_cast<int>(tables.value("EVENTS")));
+    ASSERT_EQ(events.getCount(), static_cast<int>(tables.stages.size()));
+    for (int e = 0; e < events.getCount(); ++e) {
+        const double stageEnd = stageStarts[static_cast<std::size_t>(e) + 1];
+        EXPECT_NEAR(events.getEvent(e)->getPosition(), stageEnd - 11, 0.01) << "event " << e;
+        EXPECT_NEAR(events.getEvent(e)->getDuration(), 7, 0.01) << "event " << e;
+        EXPECT_EQ(std::string(events.getEvent(e)->getDescription()).rfind("Fin de etapa ", 0), 0u) << "event " << e;
+    }
+    // One averaged window per lead and finished stage.
     const TSignal* averages = study->getAverages();
     ASSERT_NE(averages, nullptr);
+    EXPECT_EQ(averages->getChannelCount(), kLeads);
     EXPECT_GT(averages->getSampleCount(), 0);
-    EXPECT_EQ(averages->getSampleCount() % static_cast<int>(tables.stages.size()), 0)
-        << "one averaged window per finished stage";
+    EXPECT_EQ(averages->getSampleCount() % static_cast<int>(tables.stages.size()), 0);
     database_->closeStudy(study);
 }
 
