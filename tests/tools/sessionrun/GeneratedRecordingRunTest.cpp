@@ -194,10 +194,9 @@ std::string stColumn(const char* prefix, int lead)
     return std::string(prefix) + "(" + std::string(ecgsynth::leadName(static_cast<Lead>(lead))) + ")";
 }
 
-// One line of --beats-out: the beat's time from the recording start, its rate and ST level per lead (NaN when none).
+// One line of --beats-out: the beat's time from the recording start and its ST level per lead (NaN when none).
 struct RecordedBeat {
     double time = 0;
-    double bpm = 0;
     std::array<double, kLeads> st{};
 };
 
@@ -211,7 +210,6 @@ std::vector<RecordedBeat> readBeats(const std::string& path)
         const std::vector<std::string> row = cells(line);
         RecordedBeat beat;
         beat.time = std::stod(row.at(0));
-        beat.bpm = row.at(1).empty() ? NAN : std::stod(row[1]);
         for (int lead = 0; lead < kLeads; ++lead) {
             const std::string& cell = row.at(static_cast<std::size_t>(2 + lead));
             beat.st[static_cast<std::size_t>(lead)] = cell.empty() ? NAN : std::stod(cell);
@@ -259,35 +257,40 @@ std::int64_t recordingSample(const RecordingRun& run, double time)
     return (run.startFrame + std::llround(time * kRateHz)) % run.frames;
 }
 
-// The true beat nearest to the sample within the distance, across the loop; none when there is none.
-const ecgsynth::BeatTruth* trueBeatNear(const SyntheticEcg& ecg, std::int64_t sample, double withinSec)
+// The index of the sample nearest to the given one within the distance, across the loop of that many
+// samples; -1 when none is that near.
+int nearestInLoop(const std::vector<std::int64_t>& samples, std::int64_t sample, double withinSec,
+                  std::int64_t loopLength)
 {
-    const ecgsynth::BeatTruth* nearest = nullptr;
+    int nearest = -1;
     std::int64_t best = std::llround(withinSec * kRateHz);
-    for (const ecgsynth::BeatTruth& beat : ecg.beats) {
-        const std::int64_t d = (beat.sample - sample + ecg.sampleCount) % ecg.sampleCount;
-        if (const std::int64_t distance = std::min(d, ecg.sampleCount - d); distance <= best) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::int64_t d = (samples[i] - sample + loopLength) % loopLength;
+        if (const std::int64_t distance = std::min(d, loopLength - d); distance <= best) {
             best = distance;
-            nearest = &beat;
+            nearest = static_cast<int>(i);
         }
     }
     return nearest;
 }
 
+// The true beat nearest to the sample within the distance; none when there is none.
+const ecgsynth::BeatTruth* trueBeatNear(const SyntheticEcg& ecg, std::int64_t sample, double withinSec)
+{
+    std::vector<std::int64_t> samples;
+    for (const ecgsynth::BeatTruth& beat : ecg.beats)
+        samples.push_back(beat.sample);
+    const int nearest = nearestInLoop(samples, sample, withinSec, ecg.sampleCount);
+    return nearest >= 0 ? &ecg.beats[static_cast<std::size_t>(nearest)] : nullptr;
+}
+
 // The index of the recorded beat nearest to the sample within the distance, or -1.
 int nearestBeat(const RecordingRun& run, std::int64_t sample, double withinSec)
 {
-    int nearest = -1;
-    std::int64_t best = std::llround(withinSec * kRateHz);
-    for (std::size_t b = 0; b < run.fiducials.size(); ++b) {
-        const std::int64_t d = (recordingSample(run, run.fiducials[b]) - sample + run.frames) % run.frames;
-        const std::int64_t distance = std::min(d, run.frames - d);
-        if (distance <= best) {
-            best = distance;
-            nearest = static_cast<int>(b);
-        }
-    }
-    return nearest;
+    std::vector<std::int64_t> samples;
+    for (double fiducial : run.fiducials)
+        samples.push_back(recordingSample(run, fiducial));
+    return nearestInLoop(samples, sample, withinSec, run.frames);
 }
 
 class GeneratedRecordingRunTest : public NewUserDatabase, public ::testing::WithParamInterface<Variant> {
