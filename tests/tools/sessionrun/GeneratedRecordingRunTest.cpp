@@ -7,7 +7,8 @@
 // the recording started by matching the study's signal against the
 // recording's leads, and maps every recorded beat to the recording through it.
 //
-// The four-stage runs stay out of the sanitizer trees; their one-minute variants run in
+// The four-stage runs, and the comparison of automatic ST with and without
+// noise, stay out of the sanitizer trees; the other one-minute variants run in
 // every build tree.
 
 #include <gtest/gtest.h>
