@@ -75,6 +75,7 @@ void HeadlessSession::newData()
 {
     if (!manager_->isRecording()) return;
     giveDueCommands();
+    watchRecordingTime();
     if (endCommanded_) return;
     takeDueReading();
     const TErgoProtocolStage& stage = *manager_->getCurrentStage();
@@ -118,6 +119,18 @@ void HeadlessSession::giveDueCommands()
                 endCommanded_ = true;
                 break;
         }
+    }
+}
+
+void HeadlessSession::watchRecordingTime()
+{
+    const double received = manager_->getSignal()->getDuration();
+    if (manager_->getTime() != recordingTime_) {
+        recordingTime_ = manager_->getTime();
+        receivedWhenItMoved_ = received;
+    } else if (received - receivedWhenItMoved_ >= kStalledRecordingSec) {
+        recordingStalled_ = true;
+        endCommanded_ = true;
     }
 }
 

@@ -12,8 +12,10 @@
 //   4. The scripted commands are given once the protocol's time reaches
 //      theirs, in the order they are listed: next stage, recovery, pause,
 //      resume, or end (which closes the protocol as in 5).
-//   5. Once the last stage has run its planned time, or after an acquisition
-//      failure, the protocol is closed as the window closes it: a reading
+//   5. Once the last stage has run its planned time, after an acquisition
+//      failure, or once the recording time has stood still (the study's
+//      signal cannot be written: a full disk, a file-size limit) while
+//      kStalledRecordingSec more seconds of ECG arrived, the protocol is closed as the window closes it: a reading
 //      still due in a stage that wants one is taken, a stage that wants none
 //      gets an empty one, then the protocol ends.
 //   6. The manager is reset and deleted, the study is marked processed and
@@ -64,6 +66,9 @@ struct HeadlessSessionScript {
 
 class HeadlessSession final : public IErgoManagerObserver {
 public:
+    // The operator at the window sees the test's clock stand still and ends the test; a shorter failure heals.
+    static constexpr double kStalledRecordingSec = 30;
+
     // The source, the study (attached to ergoDatabase) and the controller are not owned.
     HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoController* controller,
                     HeadlessSessionScript script);
@@ -75,6 +80,8 @@ public:
 
     // Whether the run ended on the acquisition's communication error.
     bool acquisitionFailed() const { return acquisitionFailed_; }
+    // Whether the run ended because the recording time stood still.
+    bool recordingStalled() const { return recordingStalled_; }
 
     // The texts the managers reported, in order.
     const std::vector<std::string>& errors() const { return errors_; }
@@ -97,6 +104,7 @@ private:
     bool serveUntil(const std::function<bool()>& done);
     void takeDueReading();
     void giveDueCommands();
+    void watchRecordingTime();
     // What the operator enters for the current stage.
     void takeReading(bool wanted);
     void closeProtocol();
@@ -114,6 +122,10 @@ private:
     bool endCommanded_ = false;
     std::size_t nextCommand_ = 0;
     bool acquisitionFailed_ = false;
+    bool recordingStalled_ = false;
+    // The recording time last seen, and the seconds of ECG received when it last moved.
+    double recordingTime_ = -1;
+    double receivedWhenItMoved_ = 0;
     bool protocolEnded_ = false;
     std::chrono::milliseconds longestStall_{0};
 };

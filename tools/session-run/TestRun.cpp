@@ -218,6 +218,11 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
     transport.close();
     printReopened(database, studyId, line, database.getDataFolder(), out);
     if (session.acquisitionFailed()) return kFailed;
+    if (session.recordingStalled()) {
+        err << "session-run: the study's signal could not be written for " << HeadlessSession::kStalledRecordingSec
+            << " s of ECG; the test was ended there\n";
+        return kFailed;
+    }
     if (!ranToItsEnd || !closed) {
         err << "session-run: the test did not run to its end and was not saved whole\n";
         return kFailed;

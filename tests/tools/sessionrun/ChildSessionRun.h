@@ -1,0 +1,100 @@
+#pragma once
+// session-run started as a program of its own, as a script or a crash test
+// starts it, and what --show then prints of the study the run left behind.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classification/ClassificationSupport.h"
+#include "platform/ChildProcess.h"
+#include "tools/sessionrun/ToolRun.h"
+
+// Test programs are built into <build>/tests, the tools and the demonstration recording into <build>/bin.
+inline std::string builtProgramFile(const std::string& name)
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name).string();
+}
+
+// Starts <build>/bin/session-run with the arguments, its standard output and
+// error going to the files out and err. With a file limit, no file the
+// program writes may grow past that many bytes: such a write fails (EFBIG).
+inline pid_t startSessionRun(const std::vector<std::string>& arguments, const std::string& out, const std::string& err,
+                             std::optional<rlim_t> fileLimit = {})
+{
+    const std::string program = builtProgramFile("session-run");
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return startChild([&] {
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) return 126;
+        if (fileLimit) limitFileSize(*fileLimit);
+        ::execv(program.c_str(), argv.data());
+        return 127;
+    });
+}
+
+// The child's exit code or minus the signal that ended it; a child still
+// running after the wait is killed (giving -SIGKILL).
+inline int waitChildFor(pid_t pid, std::chrono::seconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            return waitChild(pid);
+        }
+        ::usleep(20000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// What session-run --show printed of the newest study of a data folder.
+struct ShownStudy {
+    ToolRun run;
+    int stages = 0;  // rows of the stage table
+    double lastStageStart = 0;
+    double lastStageDuration = 0;
+    double recorded = 0;  // seconds of signal
+    int beats = 0;        // every beat of the beat file
+
+    explicit ShownStudy(const std::vector<std::string>& arguments) : run(shownRun(arguments))
+    {
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            std::istringstream row(line);
+            for (std::string cell; std::getline(row, cell, '\t');)
+                cells.push_back(cell);
+            if (cells.size() > 3 && (cells[1] == "REST" || cells[1] == "EXERCISE" || cells[1] == "RECOVERY")) {
+                ++stages;
+                lastStageStart = std::stod(cells[2]);
+                lastStageDuration = std::stod(cells[3]);
+            }
+            for (const std::string& cell : cells) {
+                if (cell.starts_with("RECORDED=")) recorded = std::stod(cell.substr(9));
+                if (cell.starts_with("BEATS=")) beats = std::stoi(cell.substr(cell.find('/') + 1));
+            }
+        }
+    }
+
+private:
+    // As the program's start-up does: a study's classes are labelled with these.
+    static ToolRun shownRun(const std::vector<std::string>& arguments)
+    {
+        installBasicTypeLabels();
+        return runTool(arguments);
+    }
+};

@@ -1,0 +1,78 @@
+// session-run as a program of its own under a file-size limit (which binds
+// root too), so that the study's writes fail for real part way through a
+// test: the operator hears of each kind of failed write once, the program
+// ends on its own with a failure status, and the study opens afterwards with
+// everything written before the limit.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "storage/EcgHeader.h"
+#include "support/TempFolder.h"
+#include "tools/sessionrun/ChildSessionRun.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int kSampleBytes = 26;  // 13 leads of 16 bits
+constexpr double kRateHz = 1000;
+
+// The lines of the run's messages that report a failed write to the study.
+std::vector<std::string> writeErrors(const std::string& err)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Error al grabar el estudio: ") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+TEST(StudyWriteLimitTest, AFileSizeLimitMidTestIsReportedOncePerKindAndTheStudyKeepsWhatWasWritten)
+{
+    const struct {
+        rlim_t limit;
+        std::vector<std::string> failedWrites;
+    } cases[] = {
+        // The signal file reaches it first, two seconds in; the stage change's averaged beats and save then fail too.
+        {60 * 1024,
+         {"no se pudo grabar la señal del estudio", "no se pudieron guardar los latidos promediados",
+          "no se pudo guardar el estudio"}},
+        // Forty seconds in, only the signal file is that large.
+        {1024 * 1024, {"no se pudo grabar la señal del estudio"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit));
+        const TempFolder home;
+        const pid_t child = startSessionRun({"--data", home.path(), "--speed", "0", "--monitor", "2", "--at", "1:next",
+                                             "--at", "100:next", "--at", "150:end", builtProgramFile("ecg1000.bin")},
+                                            home.file("out.txt"), home.file("err.txt"), c.limit);
+        EXPECT_EQ(waitChildFor(child, std::chrono::seconds(120)), 1) << "ended on its own, as a failed test";
+        const std::string err = readFileBytes(home.file("err.txt"));
+
+        // The operator heard each kind of failed write once, though the writes went on failing.
+        const std::vector<std::string> reported = writeErrors(err);
+        EXPECT_EQ(std::set<std::string>(reported.begin(), reported.end()).size(), reported.size()) << err;
+        EXPECT_EQ(reported.size(), c.failedWrites.size()) << err;
+        for (const std::string& text : c.failedWrites)
+            EXPECT_THAT(err, HasSubstr("Error al grabar el estudio: " + text));
+
+        // Every whole sample below the limit is kept, and the test's clock stood still where the signal stopped.
+        const ShownStudy shown({"--show", "--data", home.path()});
+        ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+        const double written = static_cast<double>((c.limit - kEcgHeaderSize) / kSampleBytes) / kRateHz;
+        EXPECT_NEAR(shown.recorded, written, 0.0015);
+        // The second stage's clock started at the whole second the first one ended in.
+        ASSERT_EQ(shown.stages, 2) << shown.run.out;
+        EXPECT_NEAR(std::floor(shown.lastStageStart) + shown.lastStageDuration, shown.recorded, 0.06) << shown.run.out;
+        EXPECT_GT(shown.beats, 0);
+    }
+}
+
+}  // namespace
