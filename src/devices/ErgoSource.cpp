@@ -1,5 +1,8 @@
 #include "devices/ErgoSource.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cassert>
 #include <exception>
@@ -108,6 +111,12 @@ int ErgoSource::available()
     return static_cast<int>(byteQueue_.size());
 }
 
+std::size_t ErgoSource::peakQueuedBytes()
+{
+    std::lock_guard lock(byteLock_);
+    return peakQueuedBytes_;
+}
+
 int ErgoSource::read(char* dst, int n)
 {
     assert(n >= 0);
@@ -150,6 +159,7 @@ void ErgoSource::zeroElectrodeCounters()
 
 void ErgoSource::acquire()
 {
+    ::pthread_setname_np(::pthread_self(), "ergo-source");
     // Nothing may leave the thread: a failure of its own ends acquisition like a lost connection.
     try {
         readFrames();
@@ -158,6 +168,9 @@ void ErgoSource::acquire()
     } catch (...) {
         reportError(kConnectionLost);
     }
+    timespec cpu{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        threadCpuNs_ += static_cast<std::int64_t>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
     std::lock_guard lock(runningLock_);
     running_ = false;
     threadEnded_.notify_all();
@@ -229,4 +242,5 @@ void ErgoSource::processFrame(const ErgoFrame& frame)
     }
     std::lock_guard lock(byteLock_);
     byteQueue_.insert(byteQueue_.end(), bytes.begin(), bytes.end());
+    peakQueuedBytes_ = std::max(peakQueuedBytes_, byteQueue_.size());
 }

@@ -8,6 +8,8 @@
 // A failure inside the thread is traced ("Report Error: ..."), sets the
 // error flag for good and ends the thread.
 //
+// The thread is named "ergo-source" (as ps and top show it).
+//
 // Codes: -30102 the thread could not be created, -30103 it did not end
 // within the stop wait (5000 ms).
 
@@ -76,6 +78,11 @@ public:
     double getMaxValue() override { return description_.maxValue; }
     bool hasError() override { return error_; }
 
+    // For measurements: the most bytes the queue has held at once, and the
+    // CPU time the thread has taken in all its runs that have ended.
+    std::size_t peakQueuedBytes();
+    std::chrono::nanoseconds threadCpuTime() const { return std::chrono::nanoseconds(threadCpuNs_.load()); }
+
 private:
     // The thread body.
     void acquire();
@@ -94,6 +101,8 @@ private:
     std::deque<int> pacemakerQueue_;
     std::mutex byteLock_;
     std::deque<char> byteQueue_;
+    std::size_t peakQueuedBytes_ = 0;
+    std::atomic<std::int64_t> threadCpuNs_{0};
 
     std::atomic<bool> stopRequested_{true};
     std::atomic<bool> baselineRequested_{false};

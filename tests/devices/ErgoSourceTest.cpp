@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,6 +362,44 @@ TEST_F(ErgoSourceOverUsbTest, AnUnpluggedUnitEndsAcquisitionWithEverySampleBefor
     EXPECT_TRUE(trace.has("Error (-10210): No se pudo realizar una lectura"));
     EXPECT_TRUE(trace.has("Report Error: Ocurrio un error de conexion y se esta terminando el ciclo de adquisicion"));
     EXPECT_TRUE(trace.has("Report Error: Ocurrio un error intentando detener el equipo"));
+}
+
+// How many of the process's threads have that name, as ps and top show it.
+int threadsNamed(const std::string& wanted)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        count += name == wanted ? 1 : 0;
+    }
+    return count;
+}
+
+// What a measurement of the chain reads: the thread by its name, the queue's
+// high-water mark (not its present size) and the thread's CPU time once it ended.
+TEST_F(ErgoSourceOverUsbTest, TheThreadIsNamedAndItsQueuePeakAndCpuTimeAreKept)
+{
+    simulated_.setPace(20);
+    ErgoSource source(&unit_);
+    EXPECT_EQ(source.peakQueuedBytes(), 0u);
+    EXPECT_EQ(source.threadCpuTime().count(), 0);
+    ASSERT_EQ(source.start(), 0);
+    EXPECT_TRUE(eventually([] { return threadsNamed("ergo-source") == 1; }));
+    ASSERT_TRUE(eventually([&] { return source.available() >= 300 * 26; }));
+    drain(source);
+    ASSERT_EQ(source.stop(), 0);
+    EXPECT_EQ(threadsNamed("ergo-source"), 0);
+
+    EXPECT_GE(source.peakQueuedBytes(), 300u * 26);
+    EXPECT_LT(source.available(), 300 * 26) << "drained since";
+    const auto firstRun = source.threadCpuTime();
+    EXPECT_GT(firstRun.count(), 0);
+    // A second run adds its own time.
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source.available() >= 100 * 26; }));
+    ASSERT_EQ(source.stop(), 0);
+    EXPECT_GT(source.threadCpuTime(), firstRun);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ void printReopened(TErgoDatabase& database, int studyId, const CommandLine& line
 }
 
 int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const std::string& folder, std::ostream& out,
-                   std::ostream& err)
+                   std::ostream& err, const SourceProbe& afterRun)
 {
     if (!line.stCalculation.empty()) database.writeConfig("process/STCalc", line.stCalculation.c_str());
     TErgoProtocol protocol;
@@ -211,6 +211,7 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
     const int studyId = study->getId();
     HeadlessSession session(source, *study, protocol, controller.get(), script(line, protocol));
     const bool ranToItsEnd = session.run();
+    if (afterRun) afterRun(source);
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
     err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
@@ -232,7 +233,7 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
 
 }  // namespace
 
-int runTest(const CommandLine& line, std::ostream& out, std::ostream& err)
+int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const SourceProbe& afterRun)
 {
     if (line.usb || line.unitSimulator) {
         err << "session-run: --usb and --unit-sim are not built yet\n";
@@ -244,7 +245,7 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err)
         NotifierToStream notices(err);
         TVclErgoDatabase database;
         const CurrentDatabase current(database);
-        return runOnRecording(line, database, folder.path(), out, err);
+        return runOnRecording(line, database, folder.path(), out, err, afterRun);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";
         return kFailed;

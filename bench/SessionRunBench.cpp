@@ -1,0 +1,76 @@
+// A whole headless test as session-run runs it, in process: the build's
+// demonstration recording replayed through the demonstration transport, the
+// unit, the source and its thread, the driver and the stress-test manager,
+// into a study of a temporary data folder, over 20 min of "Bruce" ended by
+// the operator; then saved, reopened and printed. Arguments: the replay pace
+// (--speed; 0 unpaced) and the display filters (off, on). Counters:
+// - x_realtime: seconds of protocol per second of wall time;
+// - queue_peak_s: the most signal the source's queue held at once, in
+//   seconds (a few blocks when the chain keeps up; it grows with the run
+//   when the source outruns the manager);
+// - acq_core_share: the acquisition thread's CPU time over the wall time.
+// On two cores: taskset -c 0,1 build/bench/SessionRunBench
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BasicTypeLabels.h"
+#include "devices/ErgoSource.h"
+#include "session-run/CommandLine.h"
+#include "session-run/TestRun.h"
+
+namespace {
+
+constexpr int kProtocolSeconds = 20 * 60;
+constexpr double kSampleRateHz = 1000;
+
+std::string demonstrationRecording()
+{
+    // Benchmarks are built into <build>/bench, the recording into <build>/bin.
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "ecg1000.bin")
+        .string();
+}
+
+void wholeTest(benchmark::State& state)
+{
+    installBasicTypeLabels();
+    const std::string pace = std::to_string(state.range(0));
+    std::vector<std::string> arguments = {"--speed", pace,   "--monitor",
+                                          "2",       "--at", std::to_string(kProtocolSeconds) + ":end"};
+    if (state.range(1) != 0) arguments.push_back("--display");
+    arguments.push_back(demonstrationRecording());
+    const sessionrun::CommandLine line = sessionrun::parseCommandLine(arguments);
+
+    double wallSeconds = 0;
+    double queuePeakSeconds = 0;
+    double acquisitionCpuSeconds = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto start = std::chrono::steady_clock::now();
+        const int status = sessionrun::runTest(line, out, err, [&](ErgoSource& source) {
+            queuePeakSeconds = static_cast<double>(source.peakQueuedBytes()) / ErgoSource::kSampleBytes / kSampleRateHz;
+            acquisitionCpuSeconds = std::chrono::duration<double>(source.threadCpuTime()).count();
+        });
+        wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status != 0)
+            state.SkipWithError(("session-run ended with " + std::to_string(status) + ": " + err.str()).c_str());
+    }
+    state.counters["x_realtime"] = kProtocolSeconds / wallSeconds;
+    state.counters["queue_peak_s"] = queuePeakSeconds;
+    state.counters["acq_core_share"] = acquisitionCpuSeconds / wallSeconds;
+}
+
+BENCHMARK(wholeTest)
+    ->ArgNames({"speed", "display"})
+    ->ArgsProduct({{20, 50, 100, 150, 200, 0}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
