@@ -6,8 +6,11 @@
 // (--speed; 0 unpaced) and the display filters (off, on). Counters:
 // - x_realtime: seconds of protocol per second of wall time;
 // - queue_peak_s: the most signal the source's queue held at once, in
-//   seconds (a few blocks when the chain keeps up; it grows with the run
-//   when the source outruns the manager);
+//   seconds (the saves at the stage changes hold the manager up for a
+//   moment, so it is at least what the source reads meanwhile);
+// - queue_end_s: the signal still queued when the test ended: a block or
+//   less when the chain keeps up, growing with the run when the source
+//   outruns the manager;
 // - acq_core_share: the acquisition thread's CPU time over the wall time.
 // On two cores: taskset -c 0,1 build/bench/SessionRunBench
 
@@ -48,13 +51,16 @@ void wholeTest(benchmark::State& state)
 
     double wallSeconds = 0;
     double queuePeakSeconds = 0;
+    double queueEndSeconds = 0;
     double acquisitionCpuSeconds = 0;
     for (auto _ : state) {
         std::ostringstream out;
         std::ostringstream err;
         const auto start = std::chrono::steady_clock::now();
         const int status = sessionrun::runTest(line, out, err, [&](ErgoSource& source) {
-            queuePeakSeconds = static_cast<double>(source.peakQueuedBytes()) / ErgoSource::kSampleBytes / kSampleRateHz;
+            const double bytesPerSecond = ErgoSource::kSampleBytes * kSampleRateHz;
+            queuePeakSeconds = static_cast<double>(source.peakQueuedBytes()) / bytesPerSecond;
+            queueEndSeconds = source.available() / bytesPerSecond;
             acquisitionCpuSeconds = std::chrono::duration<double>(source.threadCpuTime()).count();
         });
         wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -63,12 +69,13 @@ void wholeTest(benchmark::State& state)
     }
     state.counters["x_realtime"] = kProtocolSeconds / wallSeconds;
     state.counters["queue_peak_s"] = queuePeakSeconds;
+    state.counters["queue_end_s"] = queueEndSeconds;
     state.counters["acq_core_share"] = acquisitionCpuSeconds / wallSeconds;
 }
 
 BENCHMARK(wholeTest)
     ->ArgNames({"speed", "display"})
-    ->ArgsProduct({{20, 50, 100, 150, 200, 0}, {0, 1}})
+    ->ArgsProduct({{20, 50, 100, 150, 200, 300, 500, 0}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
