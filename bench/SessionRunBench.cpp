@@ -3,7 +3,9 @@
 // unit, the source and its thread, the driver and the stress-test manager,
 // into a study of a temporary data folder, over 20 min of "Bruce" ended by
 // the operator; then saved, reopened and printed. Arguments: the replay pace
-// (--speed; 0 unpaced) and the display filters (off, on). Counters:
+// (--speed; 0 unpaced), the display filters (off, on) and the minutes of
+// protocol (20; 10 and 40 at pace 300 show whether the queue's peak grows
+// with the run). Counters:
 // - x_realtime: seconds of protocol per second of wall time;
 // - queue_peak_s: the most signal the source's queue held at once, in
 //   seconds (the saves at the stage changes hold the manager up for a
@@ -29,7 +31,6 @@
 
 namespace {
 
-constexpr int kProtocolSeconds = 20 * 60;
 constexpr double kSampleRateHz = 1000;
 
 std::string demonstrationRecording()
@@ -43,8 +44,9 @@ void wholeTest(benchmark::State& state)
 {
     installBasicTypeLabels();
     const std::string pace = std::to_string(state.range(0));
+    const auto protocolSeconds = static_cast<double>(state.range(2) * 60);
     std::vector<std::string> arguments = {"--speed", pace,   "--monitor",
-                                          "2",       "--at", std::to_string(kProtocolSeconds) + ":end"};
+                                          "2",       "--at", std::to_string(state.range(2) * 60) + ":end"};
     if (state.range(1) != 0) arguments.push_back("--display");
     arguments.push_back(demonstrationRecording());
     const sessionrun::CommandLine line = sessionrun::parseCommandLine(arguments);
@@ -67,15 +69,17 @@ void wholeTest(benchmark::State& state)
         if (status != 0)
             state.SkipWithError(("session-run ended with " + std::to_string(status) + ": " + err.str()).c_str());
     }
-    state.counters["x_realtime"] = kProtocolSeconds / wallSeconds;
+    state.counters["x_realtime"] = protocolSeconds / wallSeconds;
     state.counters["queue_peak_s"] = queuePeakSeconds;
     state.counters["queue_end_s"] = queueEndSeconds;
     state.counters["acq_core_share"] = acquisitionCpuSeconds / wallSeconds;
 }
 
 BENCHMARK(wholeTest)
-    ->ArgNames({"speed", "display"})
-    ->ArgsProduct({{20, 50, 100, 150, 200, 300, 500, 0}, {0, 1}})
+    ->ArgNames({"speed", "display", "minutes"})
+    ->ArgsProduct({{20, 50, 100, 150, 200, 300, 500, 0}, {0, 1}, {20}})
+    ->Args({300, 0, 10})
+    ->Args({300, 0, 40})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
