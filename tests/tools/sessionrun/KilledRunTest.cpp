@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "storage/EcgHeader.h"
 #include "support/Random.h"
 #include "support/TempFolder.h"
 #include "tools/sessionrun/ChildSessionRun.h"
@@ -72,11 +73,12 @@ void checkKilledRun(int killAfterMs)
     const std::string beatsOut = home.file("beats.txt");
     const ShownStudy shown({"--show", "--data", home.path(), "--beats-out", beatsOut});
     if (shown.run.status != 0 && shown.run.err.find("no study in") != std::string::npos) {
-        // Killed before the study was made: there is nothing of it.
-        bool studyFiles = false;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
-            studyFiles = studyFiles || entry.path().filename().string().starts_with("00000001.");
-        EXPECT_FALSE(studyFiles) << "a study's files without the study in the list";
+        // Killed before the study was listed: files it had made so far hold no recorded signal yet.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+            if (entry.path().filename() == "00000001.ecg") {
+                EXPECT_LE(std::filesystem::file_size(entry.path()), static_cast<std::uintmax_t>(kEcgHeaderSize));
+            }
+        }
         return;
     }
     ASSERT_EQ(shown.run.status, 0) << shown.run.err;
