@@ -15,9 +15,10 @@
 //   5. Once the last stage has run its planned time, after an acquisition
 //      failure, or once the recording time has stood still (the study's
 //      signal cannot be written: a full disk, a file-size limit) while
-//      kStalledRecordingSec more seconds of ECG arrived, the protocol is closed as the window closes it: a reading
-//      still due in a stage that wants one is taken, a stage that wants none
-//      gets an empty one, then the protocol ends.
+//      kStalledRecordingSec more seconds of ECG arrived, the protocol is
+//      closed as the window closes it: a reading still due in a stage that
+//      wants one is taken, a stage that wants none gets an empty one, then
+//      the protocol ends.
 //   6. The manager is reset and deleted, the study is marked processed and
 //      saved.
 // It drains the headless main thread from its own loop, and resets or
