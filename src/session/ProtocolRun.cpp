@@ -73,6 +73,7 @@ void ProtocolRun::start(const char* dateTime)
     recording_ = true;
     currentStage_ = 0;
     stageStart_ = 0;
+    stageBegan_ = 0;
     phaseStart_ = 0;
     lastPhase_ = -1;
     measurement_.restart();
@@ -129,7 +130,7 @@ void ProtocolRun::changeStage(int stage)
     TErgoProtocol& recorded = *study_.getProtocol();
     TErgoProtocolStage& entry = recorded.insertStage(recorded.getStageCount());
     entry = finished;
-    entry.setDuration(changeTime - stageStart_);
+    entry.setDuration(changeTime - stageBegan_);
     const int storedStages = recorded.getStageCount();
 
     TValueArray& mets = study_.getResultSet()->metsPerStage();
@@ -143,6 +144,7 @@ void ProtocolRun::changeStage(int stage)
     if (stage < protocol_.getStageCount()) {
         currentStage_ = stage;
         stageStart_ = static_cast<int>(changeTime);
+        stageBegan_ = changeTime;
     }
     observer_.stageChange();
     const int phase = currentStage().getPhase();

@@ -130,7 +130,11 @@ private:
     bool recording_ = false;
     bool bloodPressurePending_ = false;
     int currentStage_ = 0;
-    int stageStart_ = 0;  // whole seconds of recording
+    int stageStart_ = 0;  // whole seconds of recording, for the stage clock
+    // Where the stage really began: its stored duration counts from here, so
+    // the stored durations add up to the recording and the stages' start
+    // times stay on the signal.
+    double stageBegan_ = 0;
     int phaseStart_ = 0;
     int lastPhase_ = -1;
 };

@@ -309,6 +309,24 @@ TEST_F(ProtocolRunTest, AnEventBeforeElevenSecondsStartsAtZero)
     EXPECT_EQ(recorded.study.getProtocol()->getStage(1).getDuration(), 292);
 }
 
+TEST_F(ProtocolRunTest, TheStoredDurationsAddUpToTheRecordingTimeWhenStagesChangeBetweenWholeSeconds)
+{
+    build(fourStages());
+    run->start("20261212093000");
+    setTime(8.6);
+    run->nextStage();
+    setTime(300.2);
+    run->nextStage();
+    const TErgoProtocol& stored = *recorded.study.getProtocol();
+    ASSERT_EQ(stored.getStageCount(), 2);
+    EXPECT_DOUBLE_EQ(stored.getStage(0).getDuration(), 8.6);
+    EXPECT_DOUBLE_EQ(stored.getStage(1).getDuration(), 300.2 - 8.6);
+    EXPECT_DOUBLE_EQ(stored.getStageStartTime(1), 8.6);
+    // The stage clock still counts whole seconds from the change.
+    setTime(310.5);
+    EXPECT_DOUBLE_EQ(run->getStageTime(), 10.5);
+}
+
 TEST_F(ProtocolRunTest, RampModeMarksOnlyPrintedStagesByTheirPhase)
 {
     build(fourStages(TErgoProtocol::RAMP));
