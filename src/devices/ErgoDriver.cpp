@@ -121,6 +121,9 @@ void ErgoDriver::processBlocks()
 {
     while (!terminationRequested()) {
         if (source_->hasError()) {
+            // A failed source queues nothing more: what it read before failing is signal like any other.
+            while (!terminationRequested() && deliverBlock(source_->available() / bytesPerSample_)) {
+            }
             notifyCommunicationError();
             return;
         }
@@ -129,16 +132,23 @@ void ErgoDriver::processBlocks()
             sleep();
             continue;
         }
-        const int samples = std::min(waiting, maximumBlock_);
-        blockBytes_ = samples * bytesPerSample_;
-        std::fill(block_.begin(), block_.end(), 0);
-        source_->read(block_.data(), blockBytes_);
-        clearLeads(samples);
-        samplesRead_ += samples;
-        handOverBlockPulses();
-        appendData();
-        notifyNewData();
+        deliverBlock(waiting);
     }
+}
+
+bool ErgoDriver::deliverBlock(int waiting)
+{
+    if (waiting <= 0) return false;
+    const int samples = std::min(waiting, maximumBlock_);
+    blockBytes_ = samples * bytesPerSample_;
+    std::fill(block_.begin(), block_.end(), 0);
+    source_->read(block_.data(), blockBytes_);
+    clearLeads(samples);
+    samplesRead_ += samples;
+    handOverBlockPulses();
+    appendData();
+    notifyNewData();
+    return true;
 }
 
 void ErgoDriver::handOverBlockPulses()

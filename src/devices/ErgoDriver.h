@@ -1,7 +1,8 @@
 #pragma once
 // The processing thread between the acquisition source and the stress-test
 // manager. It starts the source, polls it, takes the derived samples out in
-// blocks of more than a fifteenth of a second and at most one second, zeroes
+// blocks of more than a fifteenth of a second and at most one second (a
+// failed source's last samples in whatever blocks remain), zeroes
 // the leads the operator switched off, and on the main thread (waiting for
 // each call) hands over the block's pacemaker pulses, appends the block to
 // the signal and sends the new-data notice. A source that does not start,
@@ -58,6 +59,8 @@ private:
     // The thread body.
     void Execute();
     void processBlocks();
+    // Hands over up to a second of the samples waiting; false when none were.
+    bool deliverBlock(int waiting);
     // Waits one poll, or less when stop is called.
     void sleep();
     bool terminationRequested();

@@ -291,6 +291,23 @@ TEST_F(ErgoDriverTest, ReportsAFailingSourceOnce)
     }
 }
 
+// An unpaced source can hold seconds of signal when it fails: all of it is
+// signal the study keeps, so it comes out before the error, even the last
+// samples too few for a block of their own.
+TEST_F(ErgoDriverTest, AFailedSourceHandsOverEverythingItQueuedBeforeTheError)
+{
+    source_.addSamples(2530);
+    source_.error = true;
+    ASSERT_EQ(driver_.start(), 0);
+    ASSERT_TRUE(serveUntil([&] { return source_.stops == 1; }));
+    EXPECT_EQ(driver_.stop(), 0);
+    EXPECT_EQ(observer_.events, (std::vector<std::string>{"data 1000", "data 2000", "data 2530", "error"}));
+    for (int s : {0, 999, 2000, 2529}) {
+        for (int lead : {0, 12})
+            EXPECT_EQ(signal_.getSample(lead, s), static_cast<std::int16_t>(s * 16 + lead)) << s;
+    }
+}
+
 TEST_F(ErgoDriverTest, StopsWhileTheThreadWaitsForTheMainThread)
 {
     source_.addSamples(100);

@@ -122,8 +122,9 @@ int ScriptedSource::available()
 void ScriptedSource::serveStep()
 {
     const int remaining = stopAt() - position_;
-    waiting_ = remaining == 0;
-    if (waiting_) return;
+    // After the error the driver still takes what was served; the run ends when it stops the source.
+    waiting_ = remaining == 0 && !errorRaised();
+    if (remaining == 0) return;
     int samples = std::min(step_, remaining);
     if (remaining - samples < kSmallestStep) samples = remaining;
     bytes_.clear();
@@ -177,5 +178,5 @@ bool ScriptedSource::isElectrodeOff(int lead)
 bool ScriptedSource::hasError()
 {
     std::lock_guard lock(mutex_);
-    return errorAt_ >= 0 && position_ >= errorAt_;
+    return errorRaised();
 }

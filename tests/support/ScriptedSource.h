@@ -53,8 +53,8 @@ public:
     void release();
 
     // The driver asked for bytes where there are none to give (at the hold or
-    // the end), or stopped the source (after the error): every main-thread
-    // call for what was served has run.
+    // the end), or stopped the source (after the error, once it has taken
+    // what was served): every main-thread call for what was served has run.
     bool isWaiting() const;
     // On the main thread: runs the driver's main-thread calls until it waits;
     // false when it still does not after the limit.
@@ -87,6 +87,7 @@ private:
     int length() const { return static_cast<int>(recording_.front().size()); }
     // Where serving stops next: the hold, the error or the end.
     int stopAt() const;
+    bool errorRaised() const { return errorAt_ >= 0 && position_ >= errorAt_; }
     void serveStep();
 
     const Recording recording_;
