@@ -59,12 +59,14 @@ void wholeTest(benchmark::State& state)
         std::ostringstream out;
         std::ostringstream err;
         const auto start = std::chrono::steady_clock::now();
-        const int status = sessionrun::runTest(line, out, err, [&](ErgoSource& source) {
+        sessionrun::RunHooks hooks;
+        hooks.afterRun = [&](ErgoSource& source) {
             const double bytesPerSecond = ErgoSource::kSampleBytes * kSampleRateHz;
             queuePeakSeconds = static_cast<double>(source.peakQueuedBytes()) / bytesPerSecond;
             queueEndSeconds = source.available() / bytesPerSecond;
             acquisitionCpuSeconds = std::chrono::duration<double>(source.threadCpuTime()).count();
-        });
+        };
+        const int status = sessionrun::runTest(line, out, err, hooks);
         wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (status != 0)
             state.SkipWithError(("session-run ended with " + std::to_string(status) + ": " + err.str()).c_str());

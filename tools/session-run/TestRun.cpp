@@ -7,7 +7,6 @@
 #include <string>
 
 #include "devices/ErgoDevice.h"
-#include "devices/ErgoSimulatorConnection.h"
 #include "devices/ErgoSource.h"
 #include "devices/controllers/ErgoController.h"
 #include "headless-session/HeadlessSession.h"
@@ -33,9 +32,6 @@ using numbertext::formatC;
 constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 constexpr int kNotStarted = 2;
-
-// The replay goes on from byte 1, after the identify reply.
-constexpr int kLoopOffset = 1;
 
 // A folder of its own for the run, removed afterwards unless kept.
 class DataFolder {
@@ -101,12 +97,6 @@ std::string identificationFailure(int result)
     return "";
 }
 
-bool isNonEmptyFile(const std::string& path)
-{
-    std::error_code unreadable;
-    return std::filesystem::is_regular_file(path, unreadable) && std::filesystem::file_size(path, unreadable) > 0;
-}
-
 TErgoStudy* newStudy(TErgoDatabase& database, Source& source, const TErgoProtocol& protocol, const CommandLine& line)
 {
     Ergo::PatientData patient;
@@ -127,6 +117,19 @@ TErgoStudy* newStudy(TErgoDatabase& database, Source& source, const TErgoProtoco
     if (line.submaxBpm) data.patientTrainingZoneSubMax = std::to_string(*line.submaxBpm);
     return database.createStudy(data);
 }
+
+// However the run ends, the transport is closed after the unit and the source are gone, as the main window's
+// tear-down closes it.
+class ClosedAtTheEnd {
+public:
+    explicit ClosedAtTheEnd(ConnectionBase& transport) : transport_(transport) {}
+    ~ClosedAtTheEnd() { transport_.close(); }
+    ClosedAtTheEnd(const ClosedAtTheEnd&) = delete;
+    ClosedAtTheEnd& operator=(const ClosedAtTheEnd&) = delete;
+
+private:
+    ConnectionBase& transport_;
+};
 
 using ControllerPtr = std::unique_ptr<TErgoController, void (*)(TErgoController*)>;
 
@@ -170,8 +173,8 @@ void printReopened(TErgoDatabase& database, int studyId, const CommandLine& line
     }
 }
 
-int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const std::string& folder, std::ostream& out,
-                   std::ostream& err, const SourceProbe& afterRun)
+int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& database, const std::string& folder,
+              std::ostream& out, std::ostream& err)
 {
     if (!line.stCalculation.empty()) database.writeConfig("process/STCalc", line.stCalculation.c_str());
     TErgoProtocol protocol;
@@ -180,18 +183,18 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
             << availableProtocols(database) << "\n";
         return kNotStarted;
     }
-    if (!isNonEmptyFile(line.recordingPath)) {
-        err << "session-run: the recording " << line.recordingPath << " is missing, unreadable or empty\n";
+    std::unique_ptr<UnitTransport> unitTransport;
+    try {
+        unitTransport = makeUnitTransport(line, hooks.unit);
+    } catch (const Exception& unplayable) {
+        err << "session-run: " << unplayable.message() << "\n";
         return kNotStarted;
     }
-
-    ErgoSimulatorConnection transport(line.recordingPath, kLoopOffset);
-    transport.setPace(line.speed);
-    ErgoDevice unit(&transport);
+    const ClosedAtTheEnd closed(unitTransport->connection());
+    ErgoDevice unit(&unitTransport->connection());
     unit.open();
     if (const std::string failure = identificationFailure(unit.identify()); !failure.empty()) {
         err << "session-run: " << failure << "\n";
-        transport.close();
         return kNotStarted;
     }
     ErgoSource source(&unit);
@@ -211,12 +214,11 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
     const int studyId = study->getId();
     HeadlessSession session(source, *study, protocol, controller.get(), script(line, protocol));
     const bool ranToItsEnd = session.run();
-    if (afterRun) afterRun(source);
+    if (hooks.afterRun) hooks.afterRun(source);
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
     err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
-    const bool closed = database.closeStudy(study);
-    transport.close();
+    const bool studyClosed = database.closeStudy(study);
     printReopened(database, studyId, line, database.getDataFolder(), out);
     if (session.acquisitionFailed()) return kFailed;
     if (session.recordingStalled()) {
@@ -224,7 +226,7 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
             << " s of ECG; the test was ended there\n";
         return kFailed;
     }
-    if (!ranToItsEnd || !closed) {
+    if (!ranToItsEnd || !studyClosed) {
         err << "session-run: the test did not run to its end and was not saved whole\n";
         return kFailed;
     }
@@ -233,19 +235,15 @@ int runOnRecording(const CommandLine& line, TVclErgoDatabase& database, const st
 
 }  // namespace
 
-int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const SourceProbe& afterRun)
+int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const RunHooks& hooks)
 {
-    if (line.usb || line.unitSimulator) {
-        err << "session-run: --usb and --unit-sim are not built yet\n";
-        return kNotStarted;
-    }
     try {
         const DataFolder folder(line, err);
         useApplicationDataFolder(folder.path());
         NotifierToStream notices(err);
         TVclErgoDatabase database;
         const CurrentDatabase current(database);
-        return runOnRecording(line, database, folder.path(), out, err, afterRun);
+        return runOnUnit(line, hooks, database, folder.path(), out, err);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";
         return kFailed;

@@ -1,11 +1,14 @@
 #pragma once
-// session-run's test: the recording replayed through the demonstration
-// transport, the unit opened and identified, its source, a patient and a
-// processed study with the source's signal format, the headless operator
-// running the protocol, the study saved, closed, opened again and printed.
+// session-run's test: the unit's transport (the recording replayed, the
+// recording played by the simulated unit, or the real unit), the unit opened
+// and identified, its source, a patient and a processed study with the
+// source's signal format, the headless operator running the protocol, the
+// study saved, closed, opened again and printed.
 
 #include <functional>
 #include <ostream>
+
+#include "session-run/UnitTransport.h"
 
 class ErgoSource;
 
@@ -17,9 +20,16 @@ struct CommandLine;
 // benchmark reads the acquisition's figures.
 using SourceProbe = std::function<void(ErgoSource&)>;
 
+// What a test or a benchmark reaches of a run: the simulated unit of a
+// --unit-sim run before the test starts, the source after it.
+struct RunHooks {
+    SimulatedUnitHook unit;
+    SourceProbe afterRun;
+};
+
 // The exit status: 0 the protocol ran to its end and the study was saved, 1
 // the test ended on a failure (the tables still printed from what was
 // saved), 2 the test could not start.
-int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const SourceProbe& afterRun = {});
+int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const RunHooks& hooks = {});
 
 }  // namespace sessionrun

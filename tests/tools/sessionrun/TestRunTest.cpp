@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,64 +17,15 @@
 #include "session/ErgoManager.h"
 #include "storage/NewUserDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "tools/sessionrun/RunOnUnit.h"
 #include "tools/sessionrun/ToolRun.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-class TestRunTest : public NewUserDatabase {
-protected:
-    // Rest 45 s, exercise 60 s and recovery 45 s, the last two with a reading.
-    void saveShortProtocol()
-    {
-        TErgoProtocol protocol;
-        protocol.setName("Corta");
-        protocol.setType(TErgoProtocol::ECG);
-        struct Stage {
-            int phase;
-            double seconds;
-            bool takeBP;
-        };
-        for (const Stage& s :
-             {Stage{TErgoProtocolStage::REST, 45, false}, Stage{TErgoProtocolStage::EXERCISE, 60, true},
-              Stage{TErgoProtocolStage::RECOVERY, 45, true}}) {
-            TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
-            stage.setPhase(s.phase);
-            stage.setDuration(s.seconds);
-            stage.setTakeBP(s.takeBP);
-        }
-        database_->saveProtocol("Corta", protocol);
-        // The tool opens the folder with a database of its own.
-        database_ = nullptr;
-    }
-
-    // Unpaced unless the options say otherwise.
-    ToolRun run(const std::vector<std::string>& options, const std::string& recording = builtRecording())
-    {
-        std::vector<std::string> arguments = {"--data", home_.path(), "--speed", "0", "--monitor", "2"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(recording);
-        return runTool(arguments);
-    }
-
-    // The identify reply and the first frames of the build's recording.
-    static std::string recordingStart(int frames)
-    {
-        std::string bytes(1 + static_cast<std::size_t>(frames) * ErgoDevice::kFrameBytes, '\0');
-        std::ifstream(builtRecording(), std::ios::binary)
-            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
-    }
-
-    // A recording of the unit's stream with its first bytes as given.
-    std::string recordingFile(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = home_.file(name);
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-};
+// The build's recording through the demonstration transport.
+class TestRunTest : public SessionRunFixture {};
 
 TEST_F(TestRunTest, TheProtocolRunsToItsEndAndTheReopenedStudyHoldsEveryStage)
 {

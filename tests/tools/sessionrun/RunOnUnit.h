@@ -1,0 +1,181 @@
+#pragma once
+// What the whole-run tests of session-run share: the build's recording and
+// pieces of it, what a run printed, the derived leads of a recording's frames
+// matched against the saved study's signal, the process's thread count, and
+// a fixture that runs the tool on a new user's data folder with a short
+// protocol saved into its protocol table.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devices/ErgoDevice.h"
+#include "devices/ErgoSource.h"
+#include "session-run/CommandLine.h"
+#include "session-run/TestRun.h"
+#include "signal/core/Signal.h"
+#include "storage/NewUserDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "tools/sessionrun/ToolRun.h"
+
+inline std::string builtRecording()
+{
+    // Test programs are built into <build>/tests, the recording into <build>/bin.
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "ecg1000.bin")
+        .string();
+}
+
+// The identify reply and the first frames of the build's recording.
+inline std::string recordingStart(int frames)
+{
+    std::string bytes(1 + static_cast<std::size_t>(frames) * ErgoDevice::kFrameBytes, '\0');
+    std::ifstream(builtRecording(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+inline std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');)
+        cells.push_back(cell);
+    return cells;
+}
+
+// What a run printed: the stage rows, the reading rows and the key=value fields of the other lines.
+struct Printed {
+    explicit Printed(const std::string& out)
+    {
+        std::istringstream in(out);
+        std::vector<std::vector<std::string>>* rows = nullptr;
+        for (std::string line; std::getline(in, line);) {
+            const std::vector<std::string> cells = fields(line);
+            if (cells.empty()) continue;
+            if (cells[0] == "stage") {
+                rows = &stages;
+            } else if (cells[0] == "reading") {
+                rows = &readings;
+            } else if (cells[0].find('=') != std::string::npos) {
+                rows = nullptr;
+                for (const std::string& cell : cells)
+                    values[cell.substr(0, cell.find('='))] = cell.substr(cell.find('=') + 1);
+            } else if (rows != nullptr) {
+                rows->push_back(cells);
+            }
+        }
+    }
+    std::vector<std::vector<std::string>> stages, readings;
+    std::map<std::string, std::string> values;
+};
+
+// The 13 leads the source derives from each whole frame of a recording (its byte 0 the identify reply).
+inline std::vector<ErgoSource::DerivedSample> derivedLeads(const std::string& recording)
+{
+    std::vector<ErgoSource::DerivedSample> leads;
+    for (std::size_t at = 1; at + ErgoDevice::kFrameBytes <= recording.size(); at += ErgoDevice::kFrameBytes) {
+        ErgoSource::UnitSamples samples{};
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const auto high = static_cast<std::uint8_t>(recording[at + 2 + 2 * k]);
+            const auto low = static_cast<std::uint8_t>(recording[at + 3 + 2 * k]);
+            samples[k] = static_cast<std::uint16_t>((high << 8 | low) & 0x0FFF);
+        }
+        leads.push_back(ErgoSource::deriveLeads(samples));
+    }
+    return leads;
+}
+
+inline bool sampleIs(TSignal& signal, int sample, const ErgoSource::DerivedSample& leads)
+{
+    for (int lead = 0; lead < ErgoSource::kLeadCount; ++lead)
+        if (signal.getSample(lead, sample) != leads[static_cast<std::size_t>(lead)]) return false;
+    return true;
+}
+
+// The frame at which the signal starts when every sample k of it is frame (start + k), the frames looping; none
+// when no frame is.
+inline std::optional<int> loopStart(TSignal& signal, const std::vector<ErgoSource::DerivedSample>& frames)
+{
+    const auto count = static_cast<int>(frames.size());
+    for (int start = 0; start < count; ++start) {
+        bool all = true;
+        for (int k = 0; all && k < signal.getSampleCount(); ++k)
+            all = sampleIs(signal, k, frames[static_cast<std::size_t>((start + k) % count)]);
+        if (all) return start;
+    }
+    return std::nullopt;
+}
+
+// The threads of this process now.
+inline int threadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+class SessionRunFixture : public NewUserDatabase {
+protected:
+    // "Corta": rest 45 s, exercise 60 s and recovery 45 s, the last two with a reading.
+    void saveShortProtocol()
+    {
+        TErgoProtocol protocol;
+        protocol.setName("Corta");
+        protocol.setType(TErgoProtocol::ECG);
+        struct Stage {
+            int phase;
+            double seconds;
+            bool takeBP;
+        };
+        for (const Stage& s :
+             {Stage{TErgoProtocolStage::REST, 45, false}, Stage{TErgoProtocolStage::EXERCISE, 60, true},
+              Stage{TErgoProtocolStage::RECOVERY, 45, true}}) {
+            TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
+            stage.setPhase(s.phase);
+            stage.setDuration(s.seconds);
+            stage.setTakeBP(s.takeBP);
+        }
+        database_->saveProtocol("Corta", protocol);
+        // The tool opens the folder with a database of its own.
+        database_ = nullptr;
+    }
+
+    // Unpaced unless the options say otherwise.
+    std::vector<std::string> arguments(const std::vector<std::string>& options, const std::string& recording) const
+    {
+        std::vector<std::string> all = {"--data", home_.path(), "--speed", "0", "--monitor", "2"};
+        all.insert(all.end(), options.begin(), options.end());
+        all.push_back(recording);
+        return all;
+    }
+
+    ToolRun run(const std::vector<std::string>& options, const std::string& recording = builtRecording())
+    {
+        return runTool(arguments(options, recording));
+    }
+
+    // Through the simulated unit, which unitHook reaches before the test starts.
+    ToolRun runOnSimulatedUnit(std::vector<std::string> options, const sessionrun::SimulatedUnitHook& unitHook = {},
+                               const std::string& recording = builtRecording())
+    {
+        options.insert(options.begin(), "--unit-sim");
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status =
+            sessionrun::runTest(sessionrun::parseCommandLine(arguments(options, recording)), out, err, {unitHook, {}});
+        return {status, out.str(), err.str()};
+    }
+
+    // A recording of the unit's stream with its first bytes as given.
+    std::string recordingFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = home_.file(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};

@@ -1,0 +1,166 @@
+// session-run through a real unit's path: the recording played by the
+// simulated unit behind the fake USB driver and the real USB transport, the
+// unit's faults injected in process, and the real USB driver without a unit.
+
+#include "session-run/UnitTransport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ftdi/LibFtdiDriver.h"
+#include "session/ErgoManager.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoStudy.h"
+#include "support/TraceLines.h"
+#include "tools/sessionrun/RunOnUnit.h"
+#include "unit-sim/SimulatedUnit.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using Fault = unitsim::SimulatedUnit::Fault;
+
+// Faults come at this frame of the detecting run: paced at ten times real time, the monitoring run before it
+// never gets that far.
+constexpr int kFaultFrame = 15000;
+
+class UnitTransportTest : public SessionRunFixture {
+protected:
+    // The frame of the build's recording at which the saved study's signal starts, when the whole signal is the
+    // recording from there.
+    std::optional<int> savedSignalStart(int studyNumber = 1)
+    {
+        TVclErgoDatabase database(clock_);
+        TErgoStudy* study = database.openStudy(studyNumber);
+        if (study == nullptr) return std::nullopt;
+        recordedSamples_ = study->getSignal()->getSampleCount();
+        return loopStart(*study->getSignal(), frames_);
+    }
+
+    // The simulated unit with this fault in every run.
+    static sessionrun::SimulatedUnitHook withFault(const Fault& fault)
+    {
+        return [fault](unitsim::SimulatedUnit& unit) { unit.addFault(fault); };
+    }
+
+    const std::vector<ErgoSource::DerivedSample> frames_ = derivedLeads(readFileBytes(builtRecording()));
+    int recordedSamples_ = 0;
+};
+
+TEST_F(UnitTransportTest, TheProtocolRunsToItsEndOnTheRecordingFromTheUnitsFirstFrame)
+{
+    saveShortProtocol();
+    const ToolRun result = runOnSimulatedUnit({"--protocol", "Corta", "--bp", "150/85,130/80"});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const Printed printed(result.out);
+    const double planned[] = {45, 60, 45};
+    ASSERT_EQ(printed.stages.size(), 3u) << result.out;
+    for (int stage = 0; stage < 3; ++stage)
+        EXPECT_NEAR(std::stod(printed.stages[stage][3]), planned[stage], 1) << "stage " << stage;
+    ASSERT_EQ(printed.readings.size(), 3u) << result.out;
+    EXPECT_EQ(printed.readings[1][1], "150");
+    EXPECT_EQ(printed.readings[2][2], "80");
+    EXPECT_EQ(printed.values.at("STAGES"), "3");
+
+    // The unit starts again at its frame 0 for the test, which begins at the first beat with a heart rate.
+    const std::optional<int> start = savedSignalStart();
+    ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
+    EXPECT_LT(*start, 10000);
+    EXPECT_NEAR(recordedSamples_, 150000, 1000);
+}
+
+TEST_F(UnitTransportTest, TheUnitUnpluggedMidTestEndsItWithEverySampleReadBeforehandSaved)
+{
+    saveShortProtocol();
+    const int threadsBefore = threadCount();
+    const ToolRun result =
+        runOnSimulatedUnit({"--protocol", "Corta", "--speed", "10"}, withFault({Fault::Kind::Unplug, kFaultFrame}));
+    EXPECT_EQ(threadCount(), threadsBefore) << "a thread of the run is left";
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::string text = TErgoManager::kCommunicationErrorText;
+    ASSERT_THAT(result.err, HasSubstr(text));
+    EXPECT_EQ(result.err.find(text), result.err.rfind(text)) << "reported once";
+
+    const Printed printed(result.out);
+    ASSERT_EQ(printed.stages.size(), 1u) << result.out;
+    EXPECT_EQ(printed.values.at("STAGES"), "1");
+    const std::optional<int> start = savedSignalStart();
+    ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
+    EXPECT_EQ(*start + recordedSamples_, kFaultFrame) << "every frame the unit sent before it vanished is saved";
+}
+
+// Garbage before a frame: a few bytes the frame layer steps over, losing nothing; more than one frame's read
+// budget ends the test like a lost unit.
+TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
+{
+    saveShortProtocol();
+    const struct {
+        int bytes;
+        bool endsTheTest;
+        int skippedLines;
+    } cases[] = {
+        {5, false, 5},
+        {40, true, 23},
+    };
+    int studyNumber = 0;
+    for (const auto& c : cases) {
+        ++studyNumber;
+        const int threadsBefore = threadCount();
+        const TraceLines trace;
+        const ToolRun result = runOnSimulatedUnit({"--protocol", "Corta", "--speed", "10", "--at", "20:end"},
+                                                  withFault({Fault::Kind::Garbage, kFaultFrame, c.bytes}));
+        EXPECT_EQ(threadCount(), threadsBefore) << c.bytes;
+        EXPECT_EQ(result.status, c.endsTheTest ? 1 : 0) << c.bytes << "\n" << result.err;
+        EXPECT_EQ(trace.count("Descartando 1 byte de cabecera [5a]"), c.skippedLines) << c.bytes;
+        const std::string text = TErgoManager::kCommunicationErrorText;
+        EXPECT_EQ(result.err.find(text) != std::string::npos, c.endsTheTest) << c.bytes;
+
+        const Printed printed(result.out);
+        EXPECT_EQ(printed.values.at("STAGES"), "1") << c.bytes;
+        const std::optional<int> start = savedSignalStart(studyNumber);
+        ASSERT_TRUE(start.has_value()) << c.bytes << ": the saved signal is not the recording frame for frame";
+        if (c.endsTheTest)
+            EXPECT_EQ(*start + recordedSamples_, kFaultFrame) << "every frame before the garbage is saved";
+        else
+            EXPECT_GT(*start + recordedSamples_, kFaultFrame + 2000) << "the test went on past the garbage";
+    }
+}
+
+TEST_F(UnitTransportTest, RecordingsTheUnitCannotPlayGiveTheirReason)
+{
+    std::string otherUnit = recordingStart(200);
+    otherUnit[0] = static_cast<char>(ErgoDevice::DEVICE_ID + 1);
+    const struct {
+        std::string recording;
+        std::string message;
+    } cases[] = {
+        {home_.file("none.bin"), "is missing, unreadable or empty"},
+        {recordingFile("short.bin", recordingStart(0) + std::string(21, '\x10')), "holds no whole frame"},
+        {recordingFile("other.bin", otherUnit),
+         "El dispositivo de adquisición no se corresponde con el software que esta ejecutando."},
+    };
+    for (const auto& c : cases) {
+        const ToolRun result = runOnSimulatedUnit({}, {}, c.recording);
+        EXPECT_EQ(result.status, 2) << c.recording;
+        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.recording;
+        EXPECT_EQ(result.out, "") << c.recording;
+    }
+}
+
+TEST_F(UnitTransportTest, WithoutAUnitOnUsbTheRunGivesTheMainWindowsMessageAndDoesNotStart)
+{
+    LibFtdiDriver driver;
+    int devices = 0;
+    if (driver.createDeviceList(devices) == 0 && devices > 0) GTEST_SKIP() << "an FTDI device is attached";
+    const ToolRun result = runTool({"--data", home_.path(), "--usb"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("No se pudo establecer la comunicacion con el equipo. Verifique que se "
+                                      "encuentre correctamente conectado"));
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace

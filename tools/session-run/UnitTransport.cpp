@@ -1,0 +1,126 @@
+#include "session-run/UnitTransport.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devices/ErgoDevice.h"
+#include "devices/ErgoSimulatorConnection.h"
+#include "devices/FTDIConnection.h"
+#include "platform/Exception.h"
+#include "platform/FileContents.h"
+#include "platform/ftdi/LibFtdiDriver.h"
+#include "session-run/CommandLine.h"
+#include "unit-sim/FakeUsbDriver.h"
+#include "unit-sim/SimulatedUnit.h"
+
+namespace sessionrun {
+
+namespace {
+
+// The replay goes on from byte 1, after the identify reply.
+constexpr int kLoopOffset = 1;
+
+Exception unplayable(const std::string& path)
+{
+    return Exception("the recording " + path + " is missing, unreadable or empty");
+}
+
+// The demonstration transport reads the file as it goes.
+const std::string& playableRecording(const std::string& path)
+{
+    std::error_code unreadable;
+    if (!std::filesystem::is_regular_file(path, unreadable) || std::filesystem::file_size(path, unreadable) == 0)
+        throw unplayable(path);
+    return path;
+}
+
+std::string recordingBytes(const std::string& path)
+{
+    std::optional<std::string> bytes = readFileContents(path);
+    if (!bytes || bytes->empty()) throw unplayable(path);
+    return std::move(*bytes);
+}
+
+// The unit's settings as the main window gives them, in its order.
+void configureAsTheMainWindowDoes(FTDIConnection& connection)
+{
+    connection.setWordLength(8);
+    connection.setStopBits(1);
+    connection.setFlowControl(0);
+    connection.setParity(0);
+    connection.setBaudRate(312500);
+    connection.setUSBParameters(FTDIConnection::kDefaultInTransferSize, FTDIConnection::kDefaultOutTransferSize);
+    connection.setReadTimeout(FTDIConnection::kDefaultTimeoutMs);
+    connection.setWriteTimeout(FTDIConnection::kDefaultTimeoutMs);
+}
+
+class DemonstrationTransport final : public UnitTransport {
+public:
+    explicit DemonstrationTransport(const CommandLine& line)
+        : connection_(playableRecording(line.recordingPath), kLoopOffset)
+    {
+        connection_.setPace(line.speed);
+    }
+    ConnectionBase& connection() override { return connection_; }
+
+private:
+    ErgoSimulatorConnection connection_;
+};
+
+// The recording's identify reply and its whole frames.
+struct UnitRecording {
+    explicit UnitRecording(const std::string& path)
+    {
+        const std::string bytes = recordingBytes(path);
+        const std::size_t frameBytes = (bytes.size() - 1) / ErgoDevice::kFrameBytes * ErgoDevice::kFrameBytes;
+        if (frameBytes == 0) throw Exception("the recording " + path + " holds no whole frame");
+        deviceId = static_cast<std::uint8_t>(bytes[0]);
+        frames.assign(bytes.begin() + 1, bytes.begin() + 1 + static_cast<std::ptrdiff_t>(frameBytes));
+    }
+    std::uint8_t deviceId = 0;
+    std::vector<std::uint8_t> frames;
+};
+
+class SimulatedUnitTransport final : public UnitTransport {
+public:
+    SimulatedUnitTransport(UnitRecording recording, int speed, const SimulatedUnitHook& hook)
+        : unit_(std::move(recording.frames)), driver_(unit_), connection_(driver_)
+    {
+        unit_.setDeviceId(recording.deviceId);
+        unit_.setPace(speed);
+        configureAsTheMainWindowDoes(connection_);
+        if (hook) hook(unit_);
+    }
+    ConnectionBase& connection() override { return connection_; }
+
+private:
+    unitsim::SimulatedUnit unit_;
+    unitsim::FakeUsbDriver driver_;
+    FTDIConnection connection_;
+};
+
+class UsbTransport final : public UnitTransport {
+public:
+    UsbTransport() : connection_(driver_) { configureAsTheMainWindowDoes(connection_); }
+    ConnectionBase& connection() override { return connection_; }
+
+private:
+    LibFtdiDriver driver_;
+    FTDIConnection connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<UnitTransport> makeUnitTransport(const CommandLine& line, const SimulatedUnitHook& hook)
+{
+    if (line.usb) return std::make_unique<UsbTransport>();
+    if (line.unitSimulator)
+        return std::make_unique<SimulatedUnitTransport>(UnitRecording(line.recordingPath), line.speed, hook);
+    return std::make_unique<DemonstrationTransport>(line);
+}
+
+}  // namespace sessionrun
