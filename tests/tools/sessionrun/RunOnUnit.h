@@ -110,6 +110,15 @@ inline std::optional<int> loopStart(TSignal& signal, const std::vector<ErgoSourc
     return std::nullopt;
 }
 
+// How many times text holds part.
+inline int occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // The threads of this process now.
 inline int threadCount()
 {

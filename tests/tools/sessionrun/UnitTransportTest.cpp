@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,13 +82,11 @@ TEST_F(UnitTransportTest, TheUnitUnpluggedMidTestEndsItWithEverySampleReadBefore
         runOnSimulatedUnit({"--protocol", "Corta", "--speed", "10"}, withFault({Fault::Kind::Unplug, kFaultFrame}));
     EXPECT_EQ(threadCount(), threadsBefore) << "a thread of the run is left";
     EXPECT_EQ(result.status, 1) << result.err;
-    const std::string text = TErgoManager::kCommunicationErrorText;
-    ASSERT_THAT(result.err, HasSubstr(text));
-    EXPECT_EQ(result.err.find(text), result.err.rfind(text)) << "reported once";
+    EXPECT_EQ(occurrences(result.err, TErgoManager::kCommunicationErrorText), 1) << result.err;
 
+    // The rest stage closed at the failure.
     const Printed printed(result.out);
-    ASSERT_EQ(printed.stages.size(), 1u) << result.out;
-    EXPECT_EQ(printed.values.at("STAGES"), "1");
+    EXPECT_EQ(printed.values.at("STAGES"), "1") << result.out;
     const std::optional<int> start = savedSignalStart();
     ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
     EXPECT_EQ(*start + recordedSamples_, kFaultFrame) << "every frame the unit sent before it vanished is saved";
@@ -116,8 +115,7 @@ TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
         EXPECT_EQ(threadCount(), threadsBefore) << c.bytes;
         EXPECT_EQ(result.status, c.endsTheTest ? 1 : 0) << c.bytes << "\n" << result.err;
         EXPECT_EQ(trace.count("Descartando 1 byte de cabecera [5a]"), c.skippedLines) << c.bytes;
-        const std::string text = TErgoManager::kCommunicationErrorText;
-        EXPECT_EQ(result.err.find(text) != std::string::npos, c.endsTheTest) << c.bytes;
+        EXPECT_EQ(occurrences(result.err, TErgoManager::kCommunicationErrorText), c.endsTheTest ? 1 : 0) << c.bytes;
 
         const Printed printed(result.out);
         EXPECT_EQ(printed.values.at("STAGES"), "1") << c.bytes;
@@ -130,24 +128,22 @@ TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
     }
 }
 
+// The unit takes its identify reply from the recording's first byte and its frames from the rest.
 TEST_F(UnitTransportTest, RecordingsTheUnitCannotPlayGiveTheirReason)
 {
     std::string otherUnit = recordingStart(200);
     otherUnit[0] = static_cast<char>(ErgoDevice::DEVICE_ID + 1);
-    const struct {
-        std::string recording;
-        std::string message;
-    } cases[] = {
+    const std::map<std::string, std::string> reasons = {
         {home_.file("none.bin"), "is missing, unreadable or empty"},
         {recordingFile("short.bin", recordingStart(0) + std::string(21, '\x10')), "holds no whole frame"},
         {recordingFile("other.bin", otherUnit),
          "El dispositivo de adquisición no se corresponde con el software que esta ejecutando."},
     };
-    for (const auto& c : cases) {
-        const ToolRun result = runOnSimulatedUnit({}, {}, c.recording);
-        EXPECT_EQ(result.status, 2) << c.recording;
-        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.recording;
-        EXPECT_EQ(result.out, "") << c.recording;
+    for (const auto& [recording, reason] : reasons) {
+        const ToolRun result = runOnSimulatedUnit({}, {}, recording);
+        EXPECT_EQ(result.status, 2) << recording;
+        EXPECT_THAT(result.err, HasSubstr(reason)) << recording;
+        EXPECT_EQ(result.out, "") << recording;
     }
 }
 
