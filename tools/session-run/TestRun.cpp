@@ -185,7 +185,7 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
     }
     std::unique_ptr<UnitTransport> unitTransport;
     try {
-        unitTransport = makeUnitTransport(line, hooks.unit);
+        unitTransport = makeUnitTransport(line, hooks.unit, err);
     } catch (const Exception& unplayable) {
         err << "session-run: " << unplayable.message() << "\n";
         return kNotStarted;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,13 +30,14 @@ Exception unplayable(const std::string& path)
     return Exception("the recording " + path + " is missing, unreadable or empty");
 }
 
-// The demonstration transport reads the file as it goes.
-const std::string& playableRecording(const std::string& path)
+// Its size; throws when there is nothing to play. The demonstration transport reads the file as it goes.
+std::uintmax_t playableSize(const std::string& path)
 {
     std::error_code unreadable;
-    if (!std::filesystem::is_regular_file(path, unreadable) || std::filesystem::file_size(path, unreadable) == 0)
-        throw unplayable(path);
-    return path;
+    if (!std::filesystem::is_regular_file(path, unreadable)) throw unplayable(path);
+    const std::uintmax_t size = std::filesystem::file_size(path, unreadable);
+    if (unreadable || size == 0) throw unplayable(path);
+    return size;
 }
 
 std::string recordingBytes(const std::string& path)
@@ -60,9 +62,15 @@ void configureAsTheMainWindowDoes(FTDIConnection& connection)
 
 class DemonstrationTransport final : public UnitTransport {
 public:
-    explicit DemonstrationTransport(const CommandLine& line)
-        : connection_(playableRecording(line.recordingPath), kLoopOffset)
+    DemonstrationTransport(const CommandLine& line, std::ostream& notices)
+        : connection_(line.recordingPath, kLoopOffset)
     {
+        // Where the replay loops back, a frame cut short joins the first frame out of step, and the unit's reader
+        // gives up on it: the test ends there on a communication error.
+        const std::uintmax_t cut = (playableSize(line.recordingPath) - 1) % ErgoDevice::kFrameBytes;
+        if (cut != 0)
+            notices << "session-run: the recording " << line.recordingPath << " ends in a frame cut short (" << cut
+                    << " of " << ErgoDevice::kFrameBytes << " bytes): the test ends where the replay loops back\n";
         connection_.setPace(line.speed);
     }
     ConnectionBase& connection() override { return connection_; }
@@ -115,12 +123,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<UnitTransport> makeUnitTransport(const CommandLine& line, const SimulatedUnitHook& hook)
+std::unique_ptr<UnitTransport> makeUnitTransport(const CommandLine& line, const SimulatedUnitHook& hook,
+                                                 std::ostream& notices)
 {
     if (line.usb) return std::make_unique<UsbTransport>();
     if (line.unitSimulator)
         return std::make_unique<SimulatedUnitTransport>(UnitRecording(line.recordingPath), line.speed, hook);
-    return std::make_unique<DemonstrationTransport>(line);
+    return std::make_unique<DemonstrationTransport>(line, notices);
 }
 
 }  // namespace sessionrun

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "devices/ConnectionBase.h"
 
@@ -28,8 +29,10 @@ public:
     virtual ConnectionBase& connection() = 0;
 };
 
-// The transport of the command line. Throws Exception with the reason when
-// the recording cannot be played (missing, unreadable, empty, no whole frame).
-std::unique_ptr<UnitTransport> makeUnitTransport(const CommandLine& line, const SimulatedUnitHook& hook);
+// The transport of the command line; a flaw of the recording it can play
+// goes to notices. Throws Exception with the reason when the recording
+// cannot be played (missing, unreadable, empty, no whole frame).
+std::unique_ptr<UnitTransport> makeUnitTransport(const CommandLine& line, const SimulatedUnitHook& hook,
+                                                 std::ostream& notices);
 
 }  // namespace sessionrun

@@ -20,7 +20,9 @@
 #include "session-run/TestRun.h"
 #include "signal/core/Signal.h"
 #include "storage/NewUserDatabase.h"
+#include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
 #include "tools/sessionrun/ToolRun.h"
 
 inline std::string builtRecording()
@@ -180,6 +182,17 @@ protected:
         return {status, out.str(), err.str()};
     }
 
+    // The frame of frames (looping) at which the saved study's signal starts, when the whole signal is those frames
+    // from there; recordedSamples_ becomes the signal's length.
+    std::optional<int> savedSignalStart(const std::vector<ErgoSource::DerivedSample>& frames, int studyNumber = 1)
+    {
+        TVclErgoDatabase database(clock_);
+        TErgoStudy* study = database.openStudy(studyNumber);
+        if (study == nullptr) return std::nullopt;
+        recordedSamples_ = study->getSignal()->getSampleCount();
+        return loopStart(*study->getSignal(), frames);
+    }
+
     // A recording of the unit's stream with its first bytes as given.
     std::string recordingFile(const std::string& name, const std::string& bytes)
     {
@@ -187,4 +200,6 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+
+    int recordedSamples_ = 0;
 };

@@ -13,8 +13,6 @@
 
 #include "platform/ftdi/LibFtdiDriver.h"
 #include "session/ErgoManager.h"
-#include "storage/VclErgoDatabase.h"
-#include "study/ErgoStudy.h"
 #include "support/TraceLines.h"
 #include "tools/sessionrun/RunOnUnit.h"
 #include "unit-sim/SimulatedUnit.h"
@@ -30,17 +28,6 @@ constexpr int kFaultFrame = 15000;
 
 class UnitTransportTest : public SessionRunFixture {
 protected:
-    // The frame of the build's recording at which the saved study's signal starts, when the whole signal is the
-    // recording from there.
-    std::optional<int> savedSignalStart(int studyNumber = 1)
-    {
-        TVclErgoDatabase database(clock_);
-        TErgoStudy* study = database.openStudy(studyNumber);
-        if (study == nullptr) return std::nullopt;
-        recordedSamples_ = study->getSignal()->getSampleCount();
-        return loopStart(*study->getSignal(), frames_);
-    }
-
     // The simulated unit with this fault in every run.
     static sessionrun::SimulatedUnitHook withFault(const Fault& fault)
     {
@@ -48,7 +35,6 @@ protected:
     }
 
     const std::vector<ErgoSource::DerivedSample> frames_ = derivedLeads(readFileBytes(builtRecording()));
-    int recordedSamples_ = 0;
 };
 
 TEST_F(UnitTransportTest, TheProtocolRunsToItsEndOnTheRecordingFromTheUnitsFirstFrame)
@@ -68,7 +54,7 @@ TEST_F(UnitTransportTest, TheProtocolRunsToItsEndOnTheRecordingFromTheUnitsFirst
     EXPECT_EQ(printed.values.at("STAGES"), "3");
 
     // The unit starts again at its frame 0 for the test, which begins at the first beat with a heart rate.
-    const std::optional<int> start = savedSignalStart();
+    const std::optional<int> start = savedSignalStart(frames_);
     ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
     EXPECT_LT(*start, 10000);
     EXPECT_NEAR(recordedSamples_, 150000, 1000);
@@ -87,7 +73,7 @@ TEST_F(UnitTransportTest, TheUnitUnpluggedMidTestEndsItWithEverySampleReadBefore
     // The rest stage closed at the failure.
     const Printed printed(result.out);
     EXPECT_EQ(printed.values.at("STAGES"), "1") << result.out;
-    const std::optional<int> start = savedSignalStart();
+    const std::optional<int> start = savedSignalStart(frames_);
     ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
     EXPECT_EQ(*start + recordedSamples_, kFaultFrame) << "every frame the unit sent before it vanished is saved";
 }
@@ -119,7 +105,7 @@ TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
 
         const Printed printed(result.out);
         EXPECT_EQ(printed.values.at("STAGES"), "1") << c.bytes;
-        const std::optional<int> start = savedSignalStart(studyNumber);
+        const std::optional<int> start = savedSignalStart(frames_, studyNumber);
         ASSERT_TRUE(start.has_value()) << c.bytes << ": the saved signal is not the recording frame for frame";
         if (c.endsTheTest)
             EXPECT_EQ(*start + recordedSamples_, kFaultFrame) << "every frame before the garbage is saved";
