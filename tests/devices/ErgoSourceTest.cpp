@@ -402,4 +402,21 @@ TEST_F(ErgoSourceOverUsbTest, TheThreadIsNamedAndItsQueuePeakAndCpuTimeAreKept)
     EXPECT_GT(source.threadCpuTime(), firstRun);
 }
 
+// A fault meant for the test's run leaves the monitoring run before it whole, however far that one reads.
+TEST_F(ErgoSourceOverUsbTest, AFaultOfOneRunComesInThatRunOnly)
+{
+    simulated_.setPace(0);
+    simulated_.addFault({.kind = SimulatedUnit::Fault::Kind::Unplug, .frame = 700, .run = 2});
+    ErgoSource source(&unit_);
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source.available() >= 1500 * 26; }));
+    ASSERT_EQ(source.stop(), 0);
+    EXPECT_FALSE(source.hasError());
+
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source.hasError(); }));
+    EXPECT_EQ(source.stop(), 0);
+    EXPECT_EQ(source.available(), 700 * 26);
+}
+
 }  // namespace

@@ -90,6 +90,7 @@ int SimulatedUnit::framesSent() const
 
 void SimulatedUnit::startLocked()
 {
+    ++runs_;
     streaming_ = true;
     silent_ = false;
     streamStart_ = Clock::now();
@@ -140,7 +141,7 @@ bool SimulatedUnit::beginNextFrame(Clock::time_point now)
     bool wrongTag = false;
     int dropped = 0;
     for (const Fault& fault : faults_) {
-        if (fault.frame != frame) continue;
+        if (fault.frame != frame || (fault.run != 0 && fault.run != runs_)) continue;
         switch (fault.kind) {
             case Fault::Kind::Unplug:
                 unplugged_ = true;

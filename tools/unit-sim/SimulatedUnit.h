@@ -7,9 +7,10 @@
 // their way still arrive. Every command is logged with its time.
 //
 // Faults come on command from a frame number of the current run (counted
-// from the last CMD_START): garbage bytes before the frame, a wrong tag in
-// its body, bytes dropped from its end, silence from it on, a stall of a
-// given length before it, or the unit unplugged when it is due.
+// from the last CMD_START), in every run or in one of them: garbage bytes
+// before the frame, a wrong tag in its body, bytes dropped from its end,
+// silence from it on, a stall of a given length before it, or the unit
+// unplugged when it is due.
 //
 // Thread-safe: the reading thread, the writing thread and the test's own may
 // call it at once.
@@ -34,6 +35,7 @@ public:
         int frame = 0;
         int bytes = 0;                       // Garbage and DropBytes
         std::chrono::milliseconds stall{0};  // Stall
+        int run = 0;                         // only in that run (1 for the first START), 0 in every one
     };
 
     struct Command {
@@ -91,6 +93,7 @@ private:
     Clock::time_point streamStart_;
     Clock::duration delay_{0};
     int nextFrame_ = 0;
+    int runs_ = 0;                       // STARTs so far
     int stalledAt_ = -1;                 // the frame whose stall has begun
     std::deque<std::uint8_t> outbox_;    // bytes that have arrived
     std::vector<std::uint8_t> current_;  // the rest of the frame being sent
