@@ -65,12 +65,13 @@ public:
     DemonstrationTransport(const CommandLine& line, std::ostream& notices)
         : connection_(line.recordingPath, kLoopOffset)
     {
-        // Where the replay loops back, a frame cut short joins the first frame out of step, and the unit's reader
-        // gives up on it: the test ends there on a communication error.
+        // Where the replay loops back, a frame cut short (its sync byte first) joins the first frame out of step, and
+        // the unit's reader gives up on it: the test ends there on a communication error.
         const std::uintmax_t cut = (playableSize(line.recordingPath) - 1) % ErgoDevice::kFrameBytes;
         if (cut != 0)
             notices << "session-run: the recording " << line.recordingPath << " ends in a frame cut short (" << cut
-                    << " of " << ErgoDevice::kFrameBytes << " bytes): the test ends where the replay loops back\n";
+                    << " of " << ErgoDevice::kFrameBytes
+                    << " bytes): where the replay loops back the unit's reader may lose step and end the test\n";
         connection_.setPace(line.speed);
     }
     ConnectionBase& connection() override { return connection_; }

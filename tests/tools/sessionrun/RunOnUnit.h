@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/ErgoDevice.h"
@@ -121,9 +122,11 @@ inline int occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// The threads of this process now.
+// The threads of this process now. A thread started and joined first makes a sanitizer's runtime start the helper
+// thread it adds along with the process's first other thread, so that it is not counted as a run's.
 inline int threadCount()
 {
+    std::thread([] {}).join();
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++count;

@@ -22,22 +22,26 @@ namespace {
 using ::testing::HasSubstr;
 using Fault = unitsim::SimulatedUnit::Fault;
 
-// Faults come at this frame of the detecting run: paced at ten times real time, the monitoring run before it
-// never gets that far.
+// Faults come at this frame of the test's run of the unit, the one after the monitoring's.
+constexpr int kTestRun = 2;
 constexpr int kFaultFrame = 15000;
 
 class UnitTransportTest : public SessionRunFixture {
 protected:
-    // The simulated unit with this fault in every run.
-    static sessionrun::SimulatedUnitHook withFault(const Fault& fault)
+    // The simulated unit with this fault at kFaultFrame of the test's run.
+    static sessionrun::SimulatedUnitHook withFault(Fault::Kind kind, int bytes = 0)
     {
-        return [fault](unitsim::SimulatedUnit& unit) { unit.addFault(fault); };
+        return [=](unitsim::SimulatedUnit& unit) {
+            unit.addFault({.kind = kind, .frame = kFaultFrame, .bytes = bytes, .run = kTestRun});
+        };
     }
 
-    const std::vector<ErgoSource::DerivedSample> frames_ = derivedLeads(readFileBytes(builtRecording()));
+    // The frames of the build's recording a fault run reaches (it does not loop).
+    const std::vector<ErgoSource::DerivedSample> frames_ = derivedLeads(recordingStart(2 * kFaultFrame));
 };
 
-TEST_F(UnitTransportTest, TheProtocolRunsToItsEndOnTheRecordingFromTheUnitsFirstFrame)
+// Two and a half minutes of signal: out of the sanitizer trees, where the fault runs below take the same path.
+TEST_F(UnitTransportTest, WholeProtocolRunsToItsEndOnTheRecordingFromTheUnitsFirstFrame)
 {
     saveShortProtocol();
     const ToolRun result = runOnSimulatedUnit({"--protocol", "Corta", "--bp", "150/85,130/80"});
@@ -54,7 +58,7 @@ TEST_F(UnitTransportTest, TheProtocolRunsToItsEndOnTheRecordingFromTheUnitsFirst
     EXPECT_EQ(printed.values.at("STAGES"), "3");
 
     // The unit starts again at its frame 0 for the test, which begins at the first beat with a heart rate.
-    const std::optional<int> start = savedSignalStart(frames_);
+    const std::optional<int> start = savedSignalStart(derivedLeads(recordingStart(200000)));
     ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
     EXPECT_LT(*start, 10000);
     EXPECT_NEAR(recordedSamples_, 150000, 1000);
@@ -64,8 +68,7 @@ TEST_F(UnitTransportTest, TheUnitUnpluggedMidTestEndsItWithEverySampleReadBefore
 {
     saveShortProtocol();
     const int threadsBefore = threadCount();
-    const ToolRun result =
-        runOnSimulatedUnit({"--protocol", "Corta", "--speed", "10"}, withFault({Fault::Kind::Unplug, kFaultFrame}));
+    const ToolRun result = runOnSimulatedUnit({"--protocol", "Corta"}, withFault(Fault::Kind::Unplug));
     EXPECT_EQ(threadCount(), threadsBefore) << "a thread of the run is left";
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(occurrences(result.err, TErgoManager::kCommunicationErrorText), 1) << result.err;
@@ -96,8 +99,8 @@ TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
         ++studyNumber;
         const int threadsBefore = threadCount();
         const TraceLines trace;
-        const ToolRun result = runOnSimulatedUnit({"--protocol", "Corta", "--speed", "10", "--at", "20:end"},
-                                                  withFault({Fault::Kind::Garbage, kFaultFrame, c.bytes}));
+        const ToolRun result =
+            runOnSimulatedUnit({"--protocol", "Corta", "--at", "10:end"}, withFault(Fault::Kind::Garbage, c.bytes));
         EXPECT_EQ(threadCount(), threadsBefore) << c.bytes;
         EXPECT_EQ(result.status, c.endsTheTest ? 1 : 0) << c.bytes << "\n" << result.err;
         EXPECT_EQ(trace.count("Descartando 1 byte de cabecera [5a]"), c.skippedLines) << c.bytes;
