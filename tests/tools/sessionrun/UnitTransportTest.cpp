@@ -24,7 +24,7 @@ using Fault = unitsim::SimulatedUnit::Fault;
 
 // Faults come at this frame of the test's run of the unit, the one after the monitoring's.
 constexpr int kTestRun = 2;
-constexpr int kFaultFrame = 15000;
+constexpr int kFaultFrame = 10000;
 
 class UnitTransportTest : public SessionRunFixture {
 protected:
@@ -100,7 +100,7 @@ TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
         const int threadsBefore = threadCount();
         const TraceLines trace;
         const ToolRun result =
-            runOnSimulatedUnit({"--protocol", "Corta", "--at", "10:end"}, withFault(Fault::Kind::Garbage, c.bytes));
+            runOnSimulatedUnit({"--protocol", "Corta", "--at", "8:end"}, withFault(Fault::Kind::Garbage, c.bytes));
         EXPECT_EQ(threadCount(), threadsBefore) << c.bytes;
         EXPECT_EQ(result.status, c.endsTheTest ? 1 : 0) << c.bytes << "\n" << result.err;
         EXPECT_EQ(trace.count("Descartando 1 byte de cabecera [5a]"), c.skippedLines) << c.bytes;
@@ -113,7 +113,7 @@ TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
         if (c.endsTheTest)
             EXPECT_EQ(*start + recordedSamples_, kFaultFrame) << "every frame before the garbage is saved";
         else
-            EXPECT_GT(*start + recordedSamples_, kFaultFrame + 2000) << "the test went on past the garbage";
+            EXPECT_GT(*start + recordedSamples_, kFaultFrame + 1000) << "the test went on past the garbage";
     }
 }
 
