@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 class BadRecordingTest : public SessionRunFixture {
 protected:
     void SetUp() override { threadsBefore_ = threadCount(); }
-    void TearDown() override { EXPECT_EQ(threadCount(), threadsBefore_) << "a thread of the run is left"; }
+    void TearDown() override { EXPECT_TRUE(threadsBackTo(threadsBefore_)) << "a thread of the run is left"; }
 
     int threadsBefore_ = 0;
 };

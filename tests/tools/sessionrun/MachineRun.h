@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "devices/Eventually.h"
 #include "storage/NewUserDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "support/ShortTiming.h"
@@ -46,12 +45,6 @@ protected:
     static void SetUpTestSuite()
     {
         std::thread([] {}).join();
-    }
-
-    // A thread just joined may stay listed for a moment.
-    static bool threadsBackTo(int count)
-    {
-        return eventually([count] { return threadCount() == count; }, std::chrono::seconds(2));
     }
 
     void saveProtocol(const std::string& name, int type, const Plan& plan, int mode = TErgoProtocol::STAGE)

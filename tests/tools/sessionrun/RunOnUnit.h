@@ -1,9 +1,8 @@
 #pragma once
-// What the whole-run tests of session-run share: the build's recording and
-// pieces of it, what a run printed, the derived leads of a recording's frames
-// matched against the saved study's signal, the process's thread count, and
-// a fixture that runs the tool on a new user's data folder with a short
-// protocol saved into its protocol table.
+// What the whole-run tests of session-run share: pieces of the build's
+// recording, the derived leads of a recording's frames matched against the
+// saved study's signal, and a fixture that runs the tool on a new user's
+// data folder with a short protocol saved into its protocol table.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +11,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "devices/ErgoDevice.h"
@@ -24,14 +22,8 @@
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
+#include "support/ThreadCount.h"
 #include "tools/sessionrun/ToolRun.h"
-
-inline std::string builtRecording()
-{
-    // Test programs are built into <build>/tests, the recording into <build>/bin.
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "ecg1000.bin")
-        .string();
-}
 
 // The identify reply and the first frames of the build's recording.
 inline std::string recordingStart(int frames)
@@ -40,41 +32,6 @@ inline std::string recordingStart(int frames)
     std::ifstream(builtRecording(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
-
-inline std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, '\t');)
-        cells.push_back(cell);
-    return cells;
-}
-
-// What a run printed: the stage rows, the reading rows and the key=value fields of the other lines.
-struct Printed {
-    explicit Printed(const std::string& out)
-    {
-        std::istringstream in(out);
-        std::vector<std::vector<std::string>>* rows = nullptr;
-        for (std::string line; std::getline(in, line);) {
-            const std::vector<std::string> cells = fields(line);
-            if (cells.empty()) continue;
-            if (cells[0] == "stage") {
-                rows = &stages;
-            } else if (cells[0] == "reading") {
-                rows = &readings;
-            } else if (cells[0].find('=') != std::string::npos) {
-                rows = nullptr;
-                for (const std::string& cell : cells)
-                    values[cell.substr(0, cell.find('='))] = cell.substr(cell.find('=') + 1);
-            } else if (rows != nullptr) {
-                rows->push_back(cells);
-            }
-        }
-    }
-    std::vector<std::vector<std::string>> stages, readings;
-    std::map<std::string, std::string> values;
-};
 
 // The 13 leads the source derives from each whole frame of a recording (its byte 0 the identify reply).
 inline std::vector<ErgoSource::DerivedSample> derivedLeads(const std::string& recording)
@@ -118,17 +75,6 @@ inline int occurrences(const std::string& text, const std::string& part)
 {
     int count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
-// The threads of this process now. A thread started and joined first makes a sanitizer's runtime start the helper
-// thread it adds along with the process's first other thread, so that it is not counted as a run's.
-inline int threadCount()
-{
-    std::thread([] {}).join();
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++count;
     return count;
 }

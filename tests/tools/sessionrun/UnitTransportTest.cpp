@@ -69,7 +69,7 @@ TEST_F(UnitTransportTest, TheUnitUnpluggedMidTestEndsItWithEverySampleReadBefore
     saveShortProtocol();
     const int threadsBefore = threadCount();
     const ToolRun result = runOnSimulatedUnit({"--protocol", "Corta"}, withFault(Fault::Kind::Unplug));
-    EXPECT_EQ(threadCount(), threadsBefore) << "a thread of the run is left";
+    EXPECT_TRUE(threadsBackTo(threadsBefore)) << "a thread of the run is left";
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(occurrences(result.err, TErgoManager::kCommunicationErrorText), 1) << result.err;
 
@@ -101,7 +101,7 @@ TEST_F(UnitTransportTest, GarbageOnTheUnitsLineIsSkippedOrEndsTheTest)
         const TraceLines trace;
         const ToolRun result =
             runOnSimulatedUnit({"--protocol", "Corta", "--at", "8:end"}, withFault(Fault::Kind::Garbage, c.bytes));
-        EXPECT_EQ(threadCount(), threadsBefore) << c.bytes;
+        EXPECT_TRUE(threadsBackTo(threadsBefore)) << c.bytes;
         EXPECT_EQ(result.status, c.endsTheTest ? 1 : 0) << c.bytes << "\n" << result.err;
         EXPECT_EQ(trace.count("Descartando 1 byte de cabecera [5a]"), c.skippedLines) << c.bytes;
         EXPECT_EQ(occurrences(result.err, TErgoManager::kCommunicationErrorText), c.endsTheTest ? 1 : 0) << c.bytes;
