@@ -189,16 +189,19 @@ TEST_F(InbraSportControllerTest, FramesCarryTheTargetsAsTheMachineReadsThem)
 
 TEST_F(InbraSportControllerTest, FramesFollowOneAnotherAtTheFramePeriod)
 {
+    // Arrival times bunch up whenever the machine's reader is held up, so the bound is on how many frames can have
+    // been sent by a moment, not on the gaps between them.
     SimulatedInbraSport machine(pty_.masterFd(), kTreadmillFactor);
     const auto controller = create("inbraSportTreadmillATL");
+    const auto begun = std::chrono::steady_clock::now();
     ASSERT_TRUE(controller->start());
-    ASSERT_TRUE(machine.waitForReceived(1, 2s));
-    machine.clearReceived();
-    ASSERT_TRUE(machine.waitForReceived(11, 5s));
-    const std::vector<Received> frames = machine.received();
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(frames[10].time - frames[0].time);
-    // A late frame may be read together with the next one, so only the mean is bounded.
-    EXPECT_GE(span.count(), 10 * kQuick.framePeriodMs * 900);
+    constexpr int kPeriods = 30;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPeriods * kQuick.framePeriodMs));
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
+    const auto received = static_cast<long>(machine.received().size());
+    EXPECT_LE(received, elapsedMs / kQuick.framePeriodMs + 1) << "faster than one frame per period";
+    ASSERT_TRUE(machine.waitForReceived(kPeriods / 2, 5s)) << "the frames stopped";
 }
 
 TEST_F(InbraSportControllerTest, TargetsTheMachineCannotTakeAreRefusedSoTheOperatorDrivesIt)
