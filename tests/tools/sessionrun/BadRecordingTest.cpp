@@ -10,7 +10,7 @@
 
 #include "session/ErgoManager.h"
 #include "support/TraceLines.h"
-#include "tools/sessionrun/RunOnUnit.h"
+#include "tools/sessionrun/SessionRunFixture.h"
 
 namespace {
 

@@ -8,9 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,19 +16,13 @@
 #include "platform/ChildProcess.h"
 #include "tools/sessionrun/ToolRun.h"
 
-// Test programs are built into <build>/tests, the tools and the demonstration recording into <build>/bin.
-inline std::string builtProgramFile(const std::string& name)
-{
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name).string();
-}
-
 // Starts <build>/bin/session-run with the arguments, its standard output and
 // error going to the files out and err. With a file limit, no file the
 // program writes may grow past that many bytes: such a write fails (EFBIG).
 inline pid_t startSessionRun(const std::vector<std::string>& arguments, const std::string& out, const std::string& err,
                              std::optional<rlim_t> fileLimit = {})
 {
-    const std::string program = builtProgramFile("session-run");
+    const std::string program = builtFile("session-run");
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -72,21 +64,16 @@ struct ShownStudy {
 
     explicit ShownStudy(const std::vector<std::string>& arguments) : run(shownRun(arguments))
     {
-        std::istringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> cells;
-            std::istringstream row(line);
-            for (std::string cell; std::getline(row, cell, '\t');)
-                cells.push_back(cell);
-            if (cells.size() > 3 && (cells[1] == "REST" || cells[1] == "EXERCISE" || cells[1] == "RECOVERY")) {
-                ++stages;
-                lastStageStart = std::stod(cells[2]);
-                lastStageDuration = std::stod(cells[3]);
-            }
-            for (const std::string& cell : cells) {
-                if (cell.starts_with("RECORDED=")) recorded = std::stod(cell.substr(9));
-                if (cell.starts_with("BEATS=")) beats = std::stoi(cell.substr(cell.find('/') + 1));
-            }
+        const Printed printed(run.out);
+        stages = static_cast<int>(printed.stages.size());
+        if (!printed.stages.empty()) {
+            lastStageStart = std::stod(printed.stages.back()[2]);
+            lastStageDuration = std::stod(printed.stages.back()[3]);
+        }
+        if (printed.values.contains("RECORDED")) recorded = std::stod(printed.values.at("RECORDED"));
+        if (printed.values.contains("BEATS")) {
+            const std::string& all = printed.values.at("BEATS");
+            beats = std::stoi(all.substr(all.find('/') + 1));
         }
     }
 

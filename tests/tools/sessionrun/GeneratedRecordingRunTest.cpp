@@ -33,6 +33,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
+#include "tools/sessionrun/RecordingLeads.h"
 #include "tools/sessionrun/ToolRun.h"
 
 namespace {
@@ -141,43 +142,28 @@ SyntheticEcg makeRecording(const Protocol& protocol, bool noisy, bool paced)
     return ecg;
 }
 
-std::vector<std::string> cells(const std::string& line)
-{
-    std::vector<std::string> result;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, '\t');)
-        result.push_back(cell);
-    return result;
-}
-
 // A printed table: its rows by the names of the header's columns.
 using Row = std::map<std::string, std::string>;
 using Table = std::vector<Row>;
 
+Table named(const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& rows)
+{
+    Table table;
+    for (const std::vector<std::string>& row : rows) {
+        Row& namedRow = table.emplace_back();
+        for (std::size_t i = 0; i < row.size() && i < columns.size(); ++i)
+            namedRow[columns[i]] = row[i];
+    }
+    return table;
+}
+
 // The tables session-run printed (the stage table, the readings) and the key=value fields of its other lines.
 struct RunTables {
-    explicit RunTables(const std::string& out)
+    explicit RunTables(const Printed& printed)
+        : stages(named(printed.stageColumns, printed.stages)),
+          readings(named(printed.readingColumns, printed.readings)),
+          values(printed.values)
     {
-        std::istringstream in(out);
-        std::vector<std::string> header;
-        Table* table = nullptr;
-        for (std::string line; std::getline(in, line);) {
-            const std::vector<std::string> row = cells(line);
-            if (row.empty()) continue;
-            if (row[0] == "stage" || row[0] == "reading") {
-                header = row;
-                table = row[0] == "stage" ? &stages : &readings;
-            } else if (row[0].find('=') != std::string::npos) {
-                table = nullptr;
-                for (const std::string& cell : row)
-                    values[cell.substr(0, cell.find('='))] = cell.substr(cell.find('=') + 1);
-            } else if (table != nullptr) {
-                Row named;
-                for (std::size_t i = 0; i < row.size() && i < header.size(); ++i)
-                    named[header[i]] = row[i];
-                table->push_back(named);
-            }
-        }
     }
     double value(const std::string& key) const { return std::stod(values.at(key)); }
 
@@ -208,7 +194,7 @@ std::vector<RecordedBeat> readBeats(const std::string& path)
     std::string line;
     std::getline(in, line);  // the header
     while (std::getline(in, line)) {
-        const std::vector<std::string> row = cells(line);
+        const std::vector<std::string> row = fields(line);
         RecordedBeat beat;
         beat.time = std::stod(row.at(0));
         for (int lead = 0; lead < kLeads; ++lead) {
@@ -244,7 +230,7 @@ struct Worst {
 // One run of session-run on a recording, with what the reopened study holds.
 struct RecordingRun {
     ToolRun tool;
-    RunTables tables{""};
+    RunTables tables{Printed("")};
     std::vector<RecordedBeat> beats;
     std::int64_t startFrame = -1;   // the recording's frame of the study's first sample
     std::int64_t frames = 0;        // the recording's
@@ -317,12 +303,15 @@ protected:
     }
 
     // The recording as the unit sends it: the identify reply, then the frames.
+    static std::string recordingBytes(const SyntheticEcg& ecg)
+    {
+        return static_cast<char>(ErgoDevice::DEVICE_ID) + std::string(ecg.frames.begin(), ecg.frames.end());
+    }
+
     std::string writeRecording(const std::string& name, const SyntheticEcg& ecg)
     {
         const std::string path = home_.file(name);
-        std::ofstream file(path, std::ios::binary);
-        file.put(static_cast<char>(ErgoDevice::DEVICE_ID));
-        file.write(reinterpret_cast<const char*>(ecg.frames.data()), static_cast<std::streamsize>(ecg.frames.size()));
+        std::ofstream(path, std::ios::binary) << recordingBytes(ecg);
         return path;
     }
 
@@ -337,7 +326,7 @@ protected:
         RecordingRun result;
         result.frames = ecg.sampleCount;
         result.tool = runTool(arguments);
-        result.tables = RunTables(result.tool.out);
+        result.tables = RunTables(Printed(result.tool.out));
         if (std::filesystem::exists(beatsPath)) result.beats = readBeats(beatsPath);
         if (result.tool.status == 0) readStudy(ecg, result);
         return result;
@@ -351,21 +340,8 @@ protected:
         database_ = std::make_unique<TVclErgoDatabase>(clock_);
         TErgoStudy* study = database_->openStudy(static_cast<int>(tables.value("study")));
         if (study == nullptr) return;
-        TSignal& signal = *study->getSignal();
-        const int count = signal.getSampleCount();
-        std::vector<std::vector<double>> leads(kLeads, std::vector<double>(static_cast<std::size_t>(count)));
-        for (int lead = 0; lead < kLeads && lead < signal.getChannelCount(); ++lead)
-            signal.getSamples(lead, 0, count, leads[static_cast<std::size_t>(lead)].data());
-        std::int64_t found = -1;
-        for (std::int64_t start = 0; found < 0 && start < ecg.sampleCount; ++start) {
-            bool equal = signal.getChannelCount() == kLeads;
-            for (int n = 0; equal && n < count; ++n)
-                for (int lead = 0; equal && lead < kLeads; ++lead)
-                    equal = leads[static_cast<std::size_t>(lead)][static_cast<std::size_t>(n)] ==
-                            ecg.lead((start + n) % ecg.sampleCount, static_cast<Lead>(lead));
-            if (equal) found = start;
-        }
-        run.startFrame = found;
+        const std::vector<ErgoSource::DerivedSample> frames = derivedLeads(recordingBytes(ecg));
+        run.startFrame = loopStart(*study->getSignal(), frames).value_or(-1);
         TBeat beat;
         for (int i = 0; study->getBeatList()->getBeat(i, beat); ++i)
             if (beat.isValid()) run.fiducials.push_back(fiducialTime(beat));

@@ -42,7 +42,7 @@ std::vector<std::string> runArguments(const std::string& dataFolder)
     for (int stage = 1; stage <= kClosedStages; ++stage)
         arguments.insert(arguments.end(),
                          {"--at", std::to_string(stage * kStageSeconds) + (stage < kClosedStages ? ":next" : ":end")});
-    arguments.push_back(builtProgramFile("ecg1000.bin"));
+    arguments.push_back(builtRecording());
     return arguments;
 }
 

@@ -15,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "devices/ErgoDevice.h"
-#include "devices/ErgoSimulatorConnection.h"
 #include "devices/ErgoSource.h"
 #include "devices/controllers/OneByteTreadmillController.h"
 #include "devices/controllers/SerialController.h"
@@ -33,14 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using Fault = SimulatedTreadmill::Fault;
 
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // What session-run reports of the longest main-thread stall, in ms; -1 when it reports none.
 int reportedStallMs(const std::string& err)
 {
@@ -49,61 +39,14 @@ int reportedStallMs(const std::string& err)
                                                                                               : -1;
 }
 
-// The 13 leads of each frame of the build's recording, as the acquisition source derives them.
-const std::vector<ErgoSource::DerivedSample>& recordingLeads()
-{
-    static const std::vector<ErgoSource::DerivedSample> leads = [] {
-        const std::string path = builtRecording();
-        ErgoSimulatorConnection transport(path, 1);
-        transport.setPace(0);
-        ErgoDevice unit(&transport);
-        unit.open();
-        EXPECT_EQ(unit.identify(), 0);
-        std::vector<ErgoSource::DerivedSample> all((std::filesystem::file_size(path) - 1) / ErgoDevice::kFrameBytes);
-        ErgoFrame frame;
-        for (ErgoSource::DerivedSample& sample : all) {
-            EXPECT_GE(unit.readFrame(frame), 0);
-            sample = ErgoSource::deriveLeads(frame.samples);
-        }
-        transport.close();
-        return all;
-    }();
-    return leads;
-}
-
 // The study's signal holds the recording's leads sample for sample from the frame at which recording started. The
-// demonstration transport goes on where it was across the monitoring, so that frame is found by matching the
-// study's first samples; the loop goes on from the first frame.
+// demonstration transport goes on where it was across the monitoring, so that frame is found by matching; the loop
+// goes on from the first frame.
 void expectTheRecordingWhole(TSignal& signal)
 {
-    const std::vector<ErgoSource::DerivedSample>& frames = recordingLeads();
-    const int count = signal.getSampleCount();
-    ASSERT_GT(count, 0);
-    std::vector<std::vector<double>> study(ErgoSource::kLeadCount,
-                                           std::vector<double>(static_cast<std::size_t>(count)));
-    for (int lead = 0; lead < ErgoSource::kLeadCount; ++lead)
-        signal.getSamples(lead, 0, count, study[static_cast<std::size_t>(lead)].data());
-    const auto matches = [&](std::size_t start, int sample) {
-        const ErgoSource::DerivedSample& frame = frames[(start + static_cast<std::size_t>(sample)) % frames.size()];
-        for (std::size_t lead = 0; lead < study.size(); ++lead)
-            if (study[lead][static_cast<std::size_t>(sample)] != frame[lead]) return false;
-        return true;
-    };
-    constexpr int kMatchedSamples = 200;
-    std::size_t start = 0;
-    const auto matchesFrom = [&](std::size_t frame) {
-        for (int sample = 0; sample < std::min(count, kMatchedSamples); ++sample)
-            if (!matches(frame, sample)) return false;
-        return true;
-    };
-    while (start < frames.size() && !matchesFrom(start))
-        ++start;
-    ASSERT_LT(start, frames.size()) << "the study's first samples are nowhere in the recording";
-    int sample = 0;
-    while (sample < count && matches(start, sample))
-        ++sample;
-    EXPECT_EQ(sample, count) << "the study departs from the recording at sample " << sample << " of " << count
-                             << " (recording started at frame " << start << ")";
+    static const std::vector<ErgoSource::DerivedSample> frames = derivedLeads(readFileBytes(builtRecording()));
+    ASSERT_GT(signal.getSampleCount(), 0);
+    EXPECT_TRUE(loopStart(signal, frames).has_value()) << "the study's signal is not the recording from any frame";
 }
 
 class MachineFaultTest : public MachineRun {
@@ -138,7 +81,7 @@ protected:
     static void expectDroppedOnce(const ToolRun& result)
     {
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(occurrences(result.err, MachineControl::kDroppedText), 1u) << result.err;
+        EXPECT_EQ(occurrences(result.err, MachineControl::kDroppedText), 1) << result.err;
         expectPlannedDurations(Printed(result.out), kTreadmillPlan);
     }
 };

@@ -3,17 +3,15 @@
 // table, the factory's controllers on short waits, and runs of the build's demonstration recording, unpaced, with
 // the machine's kind and the pseudo-terminal's slave as --controller and --port.
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "storage/NewUserDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "support/ShortTiming.h"
 #include "support/SimulatedKinds.h"
 #include "support/ThreadCount.h"
 #include "tools/sessionrun/PlannedProtocol.h"
+#include "tools/sessionrun/SessionRunFixture.h"
 #include "tools/sessionrun/ToolRun.h"
 
 // Rest, two exercise stages and an unloaded recovery, each of the seconds given.
@@ -38,15 +36,8 @@ inline ControllerTiming quickMachines()
     return timing;
 }
 
-class MachineRun : public NewUserDatabase {
+class MachineRun : public SessionRunFixture {
 protected:
-    // ThreadSanitizer's runtime starts a thread of its own along with the process's first one: that one is started
-    // before any test counts the threads.
-    static void SetUpTestSuite()
-    {
-        std::thread([] {}).join();
-    }
-
     void saveProtocol(const std::string& name, int type, const Plan& plan, int mode = TErgoProtocol::STAGE)
     {
         TErgoProtocol protocol;
@@ -63,11 +54,9 @@ protected:
                 const std::vector<std::string>& options = {})
     {
         database_ = nullptr;
-        std::vector<std::string> arguments = {"--data", home_.path(), "--speed", "0", "--monitor", "2"};
-        arguments.insert(arguments.end(), {"--protocol", protocol, "--controller", kind, "--port", port});
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(builtRecording());
-        const ToolRun result = runTool(arguments);
+        std::vector<std::string> machineOptions = {"--protocol", protocol, "--controller", kind, "--port", port};
+        machineOptions.insert(machineOptions.end(), options.begin(), options.end());
+        const ToolRun result = runTool(arguments(machineOptions, builtRecording()));
         database_ = std::make_unique<TVclErgoDatabase>(clock_);
         return result;
     }

@@ -167,9 +167,7 @@ TEST_F(ShowStudyTest, TheProgramPrintsWhatTheToolPrints)
 {
     storeShortTest();
     const ToolRun inProcess = show();
-    // Test programs are built into <build>/tests, the tools into <build>/bin.
-    const std::string program =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin/session-run").string();
+    const std::string program = builtFile("session-run");
     const std::string out = home_.file("out.txt");
     const std::string err = home_.file("err.txt");
     const int status = runInChild([&] {

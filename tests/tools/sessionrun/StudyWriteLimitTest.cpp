@@ -51,7 +51,7 @@ TEST(StudyWriteLimitTest, AFileSizeLimitMidTestIsReportedOncePerKindAndTheStudyK
         SCOPED_TRACE("limit " + std::to_string(c.limit));
         const TempFolder home;
         const pid_t child = startSessionRun({"--data", home.path(), "--speed", "0", "--monitor", "2", "--at", "1:next",
-                                             "--at", "100:next", "--at", "150:end", builtProgramFile("ecg1000.bin")},
+                                             "--at", "100:next", "--at", "150:end", builtRecording()},
                                             home.file("out.txt"), home.file("err.txt"), c.limit);
         EXPECT_EQ(waitChildFor(child, std::chrono::seconds(120)), 1) << "ended on its own, as a failed test";
         const std::string err = readFileBytes(home.file("err.txt"));

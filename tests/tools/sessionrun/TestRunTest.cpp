@@ -17,7 +17,7 @@
 #include "session/ErgoManager.h"
 #include "storage/NewUserDatabase.h"
 #include "study/ErgoProtocol.h"
-#include "tools/sessionrun/RunOnUnit.h"
+#include "tools/sessionrun/SessionRunFixture.h"
 #include "tools/sessionrun/ToolRun.h"
 
 namespace {

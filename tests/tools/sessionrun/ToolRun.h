@@ -23,12 +23,17 @@ inline ToolRun runTool(const std::vector<std::string>& arguments)
     return {status, out.str(), err.str()};
 }
 
+// A file the build wrote into <build>/bin: the tools and the demonstration recording. Test programs are built
+// into <build>/tests.
+inline std::string builtFile(const std::string& name)
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name).string();
+}
+
 // The demonstration recording the build wrote.
 inline std::string builtRecording()
 {
-    // Test programs are built into <build>/tests, the recording into <build>/bin.
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "ecg1000.bin")
-        .string();
+    return builtFile("ecg1000.bin");
 }
 
 inline std::vector<std::string> fields(const std::string& line)
@@ -51,8 +56,10 @@ struct Printed {
             if (cells.empty()) continue;
             if (cells[0] == "stage") {
                 rows = &stages;
+                stageColumns = cells;
             } else if (cells[0] == "reading") {
                 rows = &readings;
+                readingColumns = cells;
             } else if (cells[0].find('=') != std::string::npos) {
                 rows = nullptr;
                 for (const std::string& cell : cells)
@@ -63,5 +70,6 @@ struct Printed {
         }
     }
     std::vector<std::vector<std::string>> stages, readings;
+    std::vector<std::string> stageColumns, readingColumns;  // the header lines
     std::map<std::string, std::string> values;
 };

@@ -14,7 +14,7 @@
 #include "platform/ftdi/LibFtdiDriver.h"
 #include "session/ErgoManager.h"
 #include "support/TraceLines.h"
-#include "tools/sessionrun/RunOnUnit.h"
+#include "tools/sessionrun/SessionRunFixture.h"
 #include "unit-sim/SimulatedUnit.h"
 
 namespace {

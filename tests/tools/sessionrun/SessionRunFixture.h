@@ -1,8 +1,7 @@
 #pragma once
 // What the whole-run tests of session-run share: pieces of the build's
-// recording, the derived leads of a recording's frames matched against the
-// saved study's signal, and a fixture that runs the tool on a new user's
-// data folder with a short protocol saved into its protocol table.
+// recording, and a fixture that runs the tool on a new user's data folder
+// with a short protocol saved into its protocol table.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
 #include "support/ThreadCount.h"
+#include "tools/sessionrun/RecordingLeads.h"
 #include "tools/sessionrun/ToolRun.h"
 
 // The identify reply and the first frames of the build's recording.
@@ -31,43 +31,6 @@ inline std::string recordingStart(int frames)
     std::string bytes(1 + static_cast<std::size_t>(frames) * ErgoDevice::kFrameBytes, '\0');
     std::ifstream(builtRecording(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
-}
-
-// The 13 leads the source derives from each whole frame of a recording (its byte 0 the identify reply).
-inline std::vector<ErgoSource::DerivedSample> derivedLeads(const std::string& recording)
-{
-    std::vector<ErgoSource::DerivedSample> leads;
-    for (std::size_t at = 1; at + ErgoDevice::kFrameBytes <= recording.size(); at += ErgoDevice::kFrameBytes) {
-        ErgoSource::UnitSamples samples{};
-        for (std::size_t k = 0; k < samples.size(); ++k) {
-            const auto high = static_cast<std::uint8_t>(recording[at + 2 + 2 * k]);
-            const auto low = static_cast<std::uint8_t>(recording[at + 3 + 2 * k]);
-            samples[k] = static_cast<std::uint16_t>((high << 8 | low) & 0x0FFF);
-        }
-        leads.push_back(ErgoSource::deriveLeads(samples));
-    }
-    return leads;
-}
-
-inline bool sampleIs(TSignal& signal, int sample, const ErgoSource::DerivedSample& leads)
-{
-    for (int lead = 0; lead < ErgoSource::kLeadCount; ++lead)
-        if (signal.getSample(lead, sample) != leads[static_cast<std::size_t>(lead)]) return false;
-    return true;
-}
-
-// The frame at which the signal starts when every sample k of it is frame (start + k), the frames looping; none
-// when no frame is.
-inline std::optional<int> loopStart(TSignal& signal, const std::vector<ErgoSource::DerivedSample>& frames)
-{
-    const auto count = static_cast<int>(frames.size());
-    for (int start = 0; start < count; ++start) {
-        bool all = true;
-        for (int k = 0; all && k < signal.getSampleCount(); ++k)
-            all = sampleIs(signal, k, frames[static_cast<std::size_t>((start + k) % count)]);
-        if (all) return start;
-    }
-    return std::nullopt;
 }
 
 // How many times text holds part.
