@@ -65,9 +65,7 @@ void writeRecording(const std::string& path)
     options.st.fullBpm = 140;
     options.st.shifts = {{ecgsynth::Lead::V4, -120}, {ecgsynth::Lead::V5, -200}, {ecgsynth::Lead::V6, -160}};
     const ecgsynth::SyntheticEcg ecg = ecgsynth::EcgSynthesizer::synthesize(options);
-    std::string bytes(1, static_cast<char>(ErgoDevice::DEVICE_ID));
-    bytes.append(reinterpret_cast<const char*>(ecg.frames.data()), ecg.frames.size());
-    writeFileAtomically(path, bytes);
+    writeFileAtomically(path, ecg.unitStream(ErgoDevice::DEVICE_ID));
 }
 
 // Rest 20 s, exercise 30 s and recovery 15 s, the last two with a reading.

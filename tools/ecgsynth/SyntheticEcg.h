@@ -2,6 +2,7 @@
 // One synthetic recording in both of its forms, with its truth.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ecgsynth/BeatTruth.h"
@@ -25,6 +26,14 @@ struct SyntheticEcg {
     std::int16_t lead(std::int64_t sample, Lead lead) const
     {
         return leads[static_cast<std::size_t>(sample * kLeadCount + leadIndex(lead))];
+    }
+
+    // The recording as the unit sends it: the reply to its identify command, then the frames.
+    std::string unitStream(std::uint8_t identifyReply) const
+    {
+        std::string bytes(1, static_cast<char>(identifyReply));
+        bytes.append(frames.begin(), frames.end());
+        return bytes;
     }
 };
 

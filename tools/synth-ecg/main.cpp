@@ -70,9 +70,7 @@ void writeRecord(const synthecg::CommandLine& line, const SyntheticEcg& ecg)
 
 void writeFrames(const synthecg::CommandLine& line, const SyntheticEcg& ecg)
 {
-    std::string bytes(1, static_cast<char>(line.deviceId));
-    bytes.append(reinterpret_cast<const char*>(ecg.frames.data()), ecg.frames.size());
-    writeFileAtomically(line.framesPath, bytes);
+    writeFileAtomically(line.framesPath, ecg.unitStream(static_cast<std::uint8_t>(line.deviceId)));
 }
 
 }  // namespace

@@ -302,16 +302,10 @@ protected:
         database_ = nullptr;
     }
 
-    // The recording as the unit sends it: the identify reply, then the frames.
-    static std::string recordingBytes(const SyntheticEcg& ecg)
-    {
-        return static_cast<char>(ErgoDevice::DEVICE_ID) + std::string(ecg.frames.begin(), ecg.frames.end());
-    }
-
     std::string writeRecording(const std::string& name, const SyntheticEcg& ecg)
     {
         const std::string path = home_.file(name);
-        std::ofstream(path, std::ios::binary) << recordingBytes(ecg);
+        std::ofstream(path, std::ios::binary) << ecg.unitStream(ErgoDevice::DEVICE_ID);
         return path;
     }
 
@@ -340,7 +334,7 @@ protected:
         database_ = std::make_unique<TVclErgoDatabase>(clock_);
         TErgoStudy* study = database_->openStudy(static_cast<int>(tables.value("study")));
         if (study == nullptr) return;
-        const std::vector<ErgoSource::DerivedSample> frames = derivedLeads(recordingBytes(ecg));
+        const std::vector<ErgoSource::DerivedSample> frames = derivedLeads(ecg.unitStream(ErgoDevice::DEVICE_ID));
         run.startFrame = loopStart(*study->getSignal(), frames).value_or(-1);
         TBeat beat;
         for (int i = 0; study->getBeatList()->getBeat(i, beat); ++i)

@@ -35,7 +35,8 @@ inline std::optional<int> loopStart(TSignal& signal, const std::vector<ErgoSourc
 {
     const int samples = signal.getSampleCount();
     if (signal.getChannelCount() != ErgoSource::kLeadCount || frames.empty()) return std::nullopt;
-    std::vector<std::vector<double>> saved(ErgoSource::kLeadCount, std::vector<double>(static_cast<std::size_t>(samples)));
+    std::vector<std::vector<double>> saved(ErgoSource::kLeadCount,
+                                           std::vector<double>(static_cast<std::size_t>(samples)));
     for (int lead = 0; lead < ErgoSource::kLeadCount; ++lead)
         signal.getSamples(lead, 0, samples, saved[static_cast<std::size_t>(lead)].data());
     const auto frameCount = static_cast<int>(frames.size());
