@@ -20,4 +20,8 @@ public:
     virtual int purgeOutput() = 0;
     virtual int open() = 0;
     virtual int close() = 0;
+    // True when the far end sends only as it is read (a replay), so a reader
+    // may hold it back. A real unit streams at its own pace: a reader that
+    // stops reading loses frames in the chip's small buffer.
+    virtual bool canHoldBack() const { return false; }
 };

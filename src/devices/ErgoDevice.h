@@ -104,6 +104,8 @@ public:
 
     void getDescription(ErgoDeviceDescription& out) const { out = description_; }
     int getChannelCount() const { return kChannelCount; }
+    // Whether its transport waits for a reader that falls behind (see ConnectionBase::canHoldBack).
+    bool canHoldBackFrames() const { return transport_->canHoldBack(); }
     // The words of the last body read, good or bad (for the integrity trace).
     RawWords getLastRawWords() const;
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <utility>
 
 #include "platform/FileContents.h"
 
@@ -12,8 +12,9 @@ namespace {
 constexpr int kFailure = -1;
 }
 
-ErgoSimulatorConnection::ErgoSimulatorConnection(const std::string& fileName, int loopOffset, Timing timing)
-    : fileName_(fileName), loopOffset_(loopOffset), timing_(timing)
+ErgoSimulatorConnection::ErgoSimulatorConnection(const std::string& fileName, int loopOffset, int frameBytes,
+                                                 Timing timing)
+    : fileName_(fileName), loopOffset_(loopOffset), frameBytes_(std::max(frameBytes, 1)), timing_(std::move(timing))
 {
 }
 
@@ -25,9 +26,14 @@ int ErgoSimulatorConnection::open()
     std::optional<std::string> contents = readFileContents(fileName_);
     if (!contents || contents->size() > static_cast<std::size_t>(INT_MAX)) return kFailure;
     if (loopOffset_ < 0 || static_cast<std::size_t>(loopOffset_) >= contents->size()) return kFailure;
+    const auto frameBytes = static_cast<std::size_t>(frameBytes_);
+    const std::size_t frames = (contents->size() - static_cast<std::size_t>(loopOffset_)) / frameBytes;
+    if (frames == 0) return kFailure;
+    contents->resize(static_cast<std::size_t>(loopOffset_) + frames * frameBytes);
     bytes_ = std::move(*contents);
     size_ = static_cast<int>(bytes_.size());
     position_ = 0;
+    pacedFrames_ = 0;
     open_ = true;
     return 0;
 }
@@ -44,12 +50,23 @@ int ErgoSimulatorConnection::read(void* buf, int n, int* read)
         if (position_ == size_) position_ = loopOffset_;
     }
     if (read) *read = n;
-    const int readsPerSleep = readsPerSleep_;
-    if (n > 1 && readsPerSleep > 0 && ++multiByteReads_ >= readsPerSleep) {
-        multiByteReads_ = 0;
-        std::this_thread::sleep_for(timing_.replaySleep);
-    }
+    if (n > 1) waitForFrameDeadline();
     return 0;
+}
+
+void ErgoSimulatorConnection::waitForFrameDeadline()
+{
+    const int pace = pace_;
+    if (pace != pacedAt_ || pacedFrames_ == 0) {
+        pacedAt_ = pace;
+        pacedSince_ = timing_.clock->now();
+        pacedFrames_ = 0;
+    }
+    if (pace <= 0) return;
+    ++pacedFrames_;
+    const auto due =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(timing_.framePeriod) * pacedFrames_ / pace;
+    timing_.clock->sleepUntil(pacedSince_ + due);
 }
 
 int ErgoSimulatorConnection::write(const void*, int n, int* written)

@@ -44,7 +44,8 @@ ErgoSource::DerivedSample ErgoSource::deriveLeads(const UnitSamples& samples)
             static_cast<std::int16_t>(-c[6])};
 }
 
-ErgoSource::ErgoSource(ErgoDevice* unit, Timing timing) : unit_(unit), timing_(timing)
+ErgoSource::ErgoSource(ErgoDevice* unit, Timing timing)
+    : unit_(unit), timing_(timing), byteQueue_(kSampleBytes, timing.queueSamples)
 {
     unit_->getDescription(description_);
 }
@@ -87,7 +88,11 @@ int ErgoSource::start()
 int ErgoSource::stop()
 {
     Traza::instancia()->imprimir(0, "Deteniendo el proceso de adquisicion");
-    stopRequested_ = true;
+    {
+        std::lock_guard lock(byteLock_);
+        stopRequested_ = true;
+    }
+    roomFreed_.notify_all();
     bool ended = true;
     {
         std::unique_lock lock(runningLock_);
@@ -108,23 +113,24 @@ int ErgoSource::stop()
 int ErgoSource::available()
 {
     std::lock_guard lock(byteLock_);
-    return static_cast<int>(byteQueue_.size());
+    return static_cast<int>(byteQueue_.bytes());
 }
 
 std::size_t ErgoSource::peakQueuedBytes()
 {
     std::lock_guard lock(byteLock_);
-    return peakQueuedBytes_;
+    return byteQueue_.peakBytes();
 }
 
 int ErgoSource::read(char* dst, int n)
 {
     assert(n >= 0);
-    std::lock_guard lock(byteLock_);
-    const auto count = std::min(static_cast<std::size_t>(std::max(n, 0)), byteQueue_.size());
-    const auto end = byteQueue_.begin() + static_cast<std::ptrdiff_t>(count);
-    std::copy(byteQueue_.begin(), end, dst);
-    byteQueue_.erase(byteQueue_.begin(), end);
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(byteLock_);
+        count = byteQueue_.read(dst, static_cast<std::size_t>(std::max(n, 0)));
+    }
+    roomFreed_.notify_one();
     return static_cast<int>(count);
 }
 
@@ -240,7 +246,26 @@ void ErgoSource::processFrame(const ErgoFrame& frame)
         bytes[static_cast<std::size_t>(2 * lead)] = static_cast<char>(value & 0xFFu);
         bytes[static_cast<std::size_t>(2 * lead + 1)] = static_cast<char>(value >> 8);
     }
-    std::lock_guard lock(byteLock_);
-    byteQueue_.insert(byteQueue_.end(), bytes.begin(), bytes.end());
-    peakQueuedBytes_ = std::max(peakQueuedBytes_, byteQueue_.size());
+    queueSample(bytes.data());
+}
+
+void ErgoSource::queueSample(const char* sample)
+{
+    std::unique_lock lock(byteLock_);
+    if (!byteQueue_.hasRoomForSample()) {
+        if (unit_->canHoldBackFrames()) {
+            roomFreed_.wait(lock, [this] { return stopRequested_ || byteQueue_.hasRoomForSample(); });
+            if (stopRequested_) return;
+        } else {
+            byteQueue_.grow();
+            Traza::instancia()->imprimir(0, "Cola de adquisicion llena: se amplia a %d muestras",
+                                         static_cast<int>(byteQueue_.roomBytes() / kSampleBytes));
+        }
+    }
+    byteQueue_.push(sample);
+    const std::size_t peakSeconds = byteQueue_.peakBytes() / (kSampleBytes * ErgoDevice::kSampleRate);
+    if (peakSeconds > tracedPeakSeconds_) {
+        tracedPeakSeconds_ = peakSeconds;
+        Traza::instancia()->imprimir(0, "Cola de adquisicion: hasta %d s de senal", static_cast<int>(peakSeconds));
+    }
 }

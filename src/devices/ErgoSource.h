@@ -4,7 +4,14 @@
 // until asked to stop or a read fails; for each frame it queues the
 // pacemaker pulse, counts the electrode-off frames of each channel, and
 // queues the 13 derived leads (26 bytes). The driver thread drains the byte
-// and pulse queues, each under its own lock; the queues grow without bound.
+// and pulse queues, each under its own lock.
+//
+// The sample queue holds a few seconds: a replay, which can be held back,
+// waits there for the driver, so an unpaced replay reads only that far ahead
+// of the test and its memory stays put. A real unit cannot be held back (its
+// chip would drop frames), so for it a full queue doubles instead, traced:
+// no frame of a real unit is ever dropped here. The queue's high-water mark
+// is traced each time it reaches another whole second of signal.
 // A failure inside the thread is traced ("Report Error: ..."), sets the
 // error flag for good and ends the thread.
 //
@@ -23,10 +30,12 @@
 #include <thread>
 
 #include "devices/ErgoDevice.h"
+#include "devices/SampleQueue.h"
 #include "devices/Source.h"
 
 struct ErgoSourceTiming {
     std::chrono::milliseconds stopWait{5000};
+    std::size_t queueSamples = 4000;
 };
 
 class ErgoSource final : public Source {
@@ -88,6 +97,8 @@ private:
     void acquire();
     void readFrames();
     void processFrame(const ErgoFrame& frame);
+    // Drops the sample only when asked to stop while waiting for room.
+    void queueSample(const char* sample);
     void zeroElectrodeCounters();
     void traceIntegrityError(int frameNumber);
     void reportError(const char* text);
@@ -100,8 +111,9 @@ private:
     std::mutex pacemakerLock_;
     std::deque<int> pacemakerQueue_;
     std::mutex byteLock_;
-    std::deque<char> byteQueue_;
-    std::size_t peakQueuedBytes_ = 0;
+    std::condition_variable roomFreed_;
+    SampleQueue byteQueue_;
+    std::size_t tracedPeakSeconds_ = 0;
     std::atomic<std::int64_t> threadCpuNs_{0};
 
     std::atomic<bool> stopRequested_{true};

@@ -49,6 +49,18 @@ TEST_F(ErgoSimulatorConnectionTest, ReplaysTheFileAndLoopsToTheOffset)
     EXPECT_EQ(readBytes(connection, 1), std::vector<int>{4});
 }
 
+// A recording cut short mid-frame loops back after its last whole frame, in step.
+TEST_F(ErgoSimulatorConnectionTest, PlaysWholeFramesOnly)
+{
+    ErgoSimulatorConnection connection(fileWith("Eabcdefg"), 1, 3);
+    connection.setPace(0);
+    ASSERT_EQ(connection.open(), 0);
+    EXPECT_EQ(readBytes(connection, 13),
+              (std::vector<int>{'E', 'a', 'b', 'c', 'd', 'e', 'f', 'a', 'b', 'c', 'd', 'e', 'f'}));
+    ErgoSimulatorConnection noWholeFrame(fileWith("Eab"), 1, 3);
+    EXPECT_EQ(noWholeFrame.open(), -1);
+}
+
 TEST_F(ErgoSimulatorConnectionTest, SwallowsWhatIsWritten)
 {
     ErgoSimulatorConnection connection(fileWith("ab"), 1);
@@ -121,30 +133,85 @@ TEST_F(ErgoSimulatorConnectionTest, RefusesAFileBeyondTheIntRangeWithoutReadingI
     EXPECT_EQ(connection.open(), -1);
 }
 
-TEST_F(ErgoSimulatorConnectionTest, SleepsAfterEveryKthReadOfMoreThanOneByte)
+// A clock the test moves: the work between two reads moves it by hand, a wait to a deadline jumps to it.
+class ManualReplayClock final : public ReplayClock {
+public:
+    TimePoint now() const override { return now_; }
+    void sleepUntil(TimePoint deadline) override
+    {
+        if (deadline > now_) {
+            now_ = deadline;
+            ++waits;
+        }
+    }
+    void pass(std::chrono::microseconds time) { now_ += time; }
+
+    int waits = 0;
+
+private:
+    TimePoint now_{};
+};
+
+// The unit's pace is kept over a long replay whatever the reader's own work
+// and hold-ups cost, as long as it can catch up; single bytes (the hunt for a
+// frame's start) never wait.
+TEST_F(ErgoSimulatorConnectionTest, APacedReplayKeepsTheClockThroughTheReadersWorkAndHoldUps)
 {
-    // A long sleep makes a sleep too many plain, whatever the machine's load.
-    const auto sleep = 300ms;
     struct Case {
         int pace;
-        int multiByteReads;
-        int sleeps;
+        std::chrono::microseconds workPerFrame;
+        std::chrono::microseconds holdUpEverySecond;
+        std::chrono::microseconds expectedEnd;
     };
-    for (const Case c : {Case{1, 2, 2}, Case{3, 5, 1}, Case{0, 50, 0}}) {
-        ErgoSimulatorConnection connection(fileWith("Eabcdef"), 1, {sleep});
+    // Ten minutes of frames at the unit's pace; twice as fast; unpaced.
+    const Case cases[] = {
+        {1, 100us, 0us, 600s},
+        {1, 100us, 200ms, 600s},
+        {2, 100us, 100ms, 300s},
+        {0, 100us, 0us, 60s},
+    };
+    for (const Case& c : cases) {
+        auto clock = std::make_shared<ManualReplayClock>();
+        ErgoSimulatorConnection connection(fileWith("Eabcdef"), 1, 1, {1000us, clock});
         ASSERT_EQ(connection.open(), 0);
         connection.setPace(c.pace);
+        const auto start = clock->now();
         char buffer[4];
         int count = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20; ++i)
-            connection.read(buffer, 1, &count);  // single bytes never sleep
-        for (int i = 0; i < c.multiByteReads; ++i)
+        for (int frame = 0; frame < 600'000; ++frame) {
+            clock->pass(c.workPerFrame);
+            if (frame % 1000 == 999) clock->pass(c.holdUpEverySecond);
+            connection.read(buffer, 1, &count);
             connection.read(buffer, 2, &count);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(elapsed, c.sleeps * sleep) << "pace " << c.pace;
-        EXPECT_LT(elapsed, (c.sleeps + 1) * sleep) << "pace " << c.pace;
+        }
+        const double elapsedUs = std::chrono::duration<double, std::micro>(clock->now() - start).count();
+        const double expectedUs = std::chrono::duration<double, std::micro>(c.expectedEnd).count();
+        EXPECT_NEAR(elapsedUs, expectedUs, 0.005 * expectedUs) << "pace " << c.pace;
+        if (c.pace == 0) EXPECT_EQ(clock->waits, 0);
     }
+}
+
+TEST_F(ErgoSimulatorConnectionTest, AChangeOfPaceCountsItsDeadlinesFromThatMoment)
+{
+    auto clock = std::make_shared<ManualReplayClock>();
+    ErgoSimulatorConnection connection(fileWith("Eabcdef"), 1, 1, {1000us, clock});
+    ASSERT_EQ(connection.open(), 0);
+    char buffer[4];
+    int count = 0;
+    connection.setPace(0);
+    for (int frame = 0; frame < 10; ++frame)
+        connection.read(buffer, 2, &count);
+    clock->pass(5s);
+    // Paced from here: the first frame is one period away, not five seconds behind.
+    connection.setPace(1);
+    const auto paced = clock->now();
+    connection.read(buffer, 2, &count);
+    EXPECT_EQ(clock->now() - paced, 1ms);
+    connection.setPace(4);
+    const auto faster = clock->now();
+    for (int frame = 0; frame < 8; ++frame)
+        connection.read(buffer, 2, &count);
+    EXPECT_EQ(clock->now() - faster, 2ms);
 }
 
 }  // namespace

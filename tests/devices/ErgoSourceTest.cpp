@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "devices/ErgoSimulatorConnection.h"
 #include "devices/Eventually.h"
 #include "devices/FTDIConnection.h"
 #include "devices/UnitFrames.h"
 #include "ecgsynth/EcgSynthesizer.h"
+#include "support/TempFolder.h"
 #include "support/TraceLines.h"
 #include "unit-sim/FakeUsbDriver.h"
 #include "unit-sim/MemoryTransport.h"
@@ -417,6 +419,79 @@ TEST_F(ErgoSourceOverUsbTest, AFaultOfOneRunComesInThatRunOnly)
     ASSERT_TRUE(eventually([&] { return source.hasError(); }));
     EXPECT_EQ(source.stop(), 0);
     EXPECT_EQ(source.available(), 700 * 26);
+}
+
+// Frames numbered by their tag-3 code (lead I), so a gap or repeat shows in the drained samples.
+std::vector<int> leadIOf(const std::vector<std::int16_t>& values)
+{
+    std::vector<int> leadI;
+    for (std::size_t k = 0; k < values.size() / ErgoSource::kLeadCount; ++k)
+        leadI.push_back(values[ErgoSource::kLeadCount * k]);
+    return leadI;
+}
+
+bool consecutive(const std::vector<int>& values)
+{
+    for (std::size_t k = 1; k < values.size(); ++k)
+        if (values[k] != values[k - 1] + 1) return false;
+    return true;
+}
+
+// An unpaced replay waits at a full queue for the driver instead of reading
+// the whole recording ahead; it loses nothing and stops at once even while it waits.
+TEST(ErgoSourceQueue, AReplayWaitsAtAFullQueueAndLosesNoFrame)
+{
+    TempFolder folder;
+    const std::string path = folder.file("numbered.bin");
+    {
+        Bytes stream{ErgoDevice::DEVICE_ID};
+        for (int i = 0; i < 3000; ++i) {
+            const Bytes frame = frameBytes(withTag(3, static_cast<std::uint16_t>(100 + i)));
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    }
+    ErgoSimulatorConnection replay(path, 1);
+    replay.setPace(0);
+    ErgoDevice unit(&replay, kNoWait);
+    ASSERT_EQ(unit.open(), 0);
+    ErgoSource source(&unit, {.queueSamples = 200});
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source.available() == 200 * 26; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(source.available(), 200 * 26) << "read ahead past the queue's room";
+
+    std::vector<int> leadI;
+    while (leadI.size() < 1000) {
+        ASSERT_TRUE(eventually([&] { return source.available() > 0; }));
+        const std::vector<int> more = leadIOf(drain(source));
+        leadI.insert(leadI.end(), more.begin(), more.end());
+    }
+    EXPECT_TRUE(consecutive(leadI));
+    EXPECT_EQ(leadI.front(), 100 - 2048);
+    EXPECT_EQ(source.peakQueuedBytes(), 200u * 26);
+
+    ASSERT_TRUE(eventually([&] { return source.available() == 200 * 26; }));
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(source.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
+}
+
+// A real unit cannot be held back: its queue grows past the room and every frame is kept.
+TEST_F(ErgoSourceOverUsbTest, AUnitsQueueGrowsPastItsRoomAndKeepsEveryFrame)
+{
+    simulated_.setPace(0);
+    const TraceLines trace;
+    ErgoSource source(&unit_, {.queueSamples = 100});
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source.available() >= 1000 * 26; }));
+    ASSERT_EQ(source.stop(), 0);
+    std::vector<int> leadI = leadIOf(drain(source));
+    leadI.resize(std::min<std::size_t>(leadI.size(), 2000));  // the unit's recording loops after 2000 frames
+    EXPECT_TRUE(consecutive(leadI));
+    EXPECT_EQ(leadI.front(), 100 - 2048);
+    EXPECT_TRUE(trace.has("Cola de adquisicion llena: se amplia a 200 muestras"));
 }
 
 }  // namespace

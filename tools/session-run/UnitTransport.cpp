@@ -63,15 +63,15 @@ void configureAsTheMainWindowDoes(FTDIConnection& connection)
 class DemonstrationTransport final : public UnitTransport {
 public:
     DemonstrationTransport(const CommandLine& line, std::ostream& notices)
-        : connection_(line.recordingPath, kLoopOffset)
+        : connection_(line.recordingPath, kLoopOffset, ErgoDevice::kFrameBytes)
     {
-        // Where the replay loops back, a frame cut short (its sync byte first) joins the first frame out of step, and
-        // the unit's reader gives up on it: the test ends there on a communication error.
-        const std::uintmax_t cut = (playableSize(line.recordingPath) - 1) % ErgoDevice::kFrameBytes;
+        const std::uintmax_t size = playableSize(line.recordingPath);
+        if (size - 1 < ErgoDevice::kFrameBytes)
+            throw Exception("the recording " + line.recordingPath + " holds no whole frame");
+        const std::uintmax_t cut = (size - 1) % ErgoDevice::kFrameBytes;
         if (cut != 0)
             notices << "session-run: the recording " << line.recordingPath << " ends in a frame cut short (" << cut
-                    << " of " << ErgoDevice::kFrameBytes
-                    << " bytes): where the replay loops back the unit's reader may lose step and end the test\n";
+                    << " of " << ErgoDevice::kFrameBytes << " bytes): the replay loops back before it\n";
         connection_.setPace(line.speed);
     }
     ConnectionBase& connection() override { return connection_; }

@@ -24,24 +24,21 @@ protected:
     int threadsBefore_ = 0;
 };
 
-// The replay loops back to the first frame out of step with the frames, which the unit's reader does not realign
-// within its budget: the tool says so before the test, which then ends there with every whole frame saved.
-TEST_F(BadRecordingTest, AFrameCutShortAtTheEndEndsTheTestWhereTheReplayLoopsBack)
+// The replay leaves the cut frame out and loops back in step: the tool says so before the test, which runs to the
+// protocol's end on the whole frames.
+TEST_F(BadRecordingTest, AFrameCutShortAtTheEndIsLeftOutAndTheReplayLoopsInStep)
 {
     saveShortProtocol();
     constexpr int kWholeFrames = 30000;
     const std::string whole = recordingStart(kWholeFrames);
     const std::string cut = recordingFile("cut.bin", whole + recordingStart(1).substr(1, 11));
-    // Paced, so that the monitoring before the test leaves most of the recording to it.
-    const ToolRun result = run({"--protocol", "Corta", "--speed", "10"}, cut);
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("ends in a frame cut short (11 of 22 bytes)"));
-    EXPECT_EQ(occurrences(result.err, TErgoManager::kCommunicationErrorText), 1) << result.err;
-
-    EXPECT_EQ(Printed(result.out).values.at("STAGES"), "1") << result.out;
-    const std::optional<int> start = savedSignalStart(derivedLeads(whole));
-    ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
-    EXPECT_EQ(*start + recordedSamples_, kWholeFrames) << "every whole frame up to the cut is saved";
+    const ToolRun result = run({"--protocol", "Corta"}, cut);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("ends in a frame cut short (11 of 22 bytes): the replay loops back before it"));
+    EXPECT_EQ(occurrences(result.err, TErgoManager::kCommunicationErrorText), 0) << result.err;
+    EXPECT_EQ(Printed(result.out).values.at("STAGES"), "3") << result.out;
+    EXPECT_TRUE(savedSignalStart(derivedLeads(whole)).has_value())
+        << "the saved signal is not the looped recording frame for frame";
 }
 
 TEST_F(BadRecordingTest, FramesWhoseTagsAreAllWrongEndTheRunBeforeTheTest)
