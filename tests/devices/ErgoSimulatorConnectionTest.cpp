@@ -187,7 +187,9 @@ TEST_F(ErgoSimulatorConnectionTest, APacedReplayKeepsTheClockThroughTheReadersWo
         const double elapsedUs = std::chrono::duration<double, std::micro>(clock->now() - start).count();
         const double expectedUs = std::chrono::duration<double, std::micro>(c.expectedEnd).count();
         EXPECT_NEAR(elapsedUs, expectedUs, 0.005 * expectedUs) << "pace " << c.pace;
-        if (c.pace == 0) EXPECT_EQ(clock->waits, 0);
+        if (c.pace == 0) {
+            EXPECT_EQ(clock->waits, 0);
+        }
     }
 }
 

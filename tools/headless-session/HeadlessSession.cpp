@@ -20,7 +20,12 @@ constexpr int kReadingLeadSec = 20;
 
 HeadlessSession::HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
                                  TErgoController* controller, HeadlessSessionScript script)
-    : source_(source), study_(study), protocol_(protocol), controller_(controller), script_(std::move(script))
+    : source_(source),
+      study_(study),
+      protocol_(protocol),
+      controller_(controller),
+      script_(std::move(script)),
+      supervisor_(script_.interruption)
 {
 }
 
@@ -29,11 +34,11 @@ bool HeadlessSession::run()
     deadline_ = std::chrono::steady_clock::now() + script_.limit;
     startManager(false);
     bool inTime = serveUntil(
-        [this] { return acquisitionFailed_ || manager_->getSignal()->getDuration() >= script_.monitoringSeconds; });
-    if (inTime && !acquisitionFailed_) {
+        [this] { return supervisor_.end() || manager_->getSignal()->getDuration() >= script_.monitoringSeconds; });
+    if (inTime && !supervisor_.end()) {
         stopManager();
         startManager(true);
-        inTime = serveUntil([this] { return acquisitionFailed_ || lastStageDone_ || endCommanded_; });
+        inTime = serveUntil([this] { return lastStageDone_ || supervisor_.end(); });
     }
     if (inTime) closeProtocol();
     stopManager();
@@ -45,6 +50,7 @@ bool HeadlessSession::run()
 void HeadlessSession::startManager(bool qrsProcessing)
 {
     manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, controller_, script_.driverTiming);
+    detecting_ = qrsProcessing;
     manager_->addObserver(this);
     if (script_.displayFilters) manager_->setDisplayFilter(true, true, true);
     manager_->start(qrsProcessing);
@@ -73,10 +79,10 @@ bool HeadlessSession::serveUntil(const std::function<bool()>& done)
 
 void HeadlessSession::newData()
 {
-    if (!manager_->isRecording()) return;
+    if (!detecting_ || protocolEnded_) return;
     giveDueCommands();
-    watchRecordingTime();
-    if (endCommanded_) return;
+    supervisor_.watch(manager_->getSignal()->getDuration(), protocolStarted_, manager_->getTime());
+    if (!manager_->isRecording() || supervisor_.end()) return;
     takeDueReading();
     const TErgoProtocolStage& stage = *manager_->getCurrentStage();
     if (manager_->isLastStage() && manager_->getStageTime() >= stage.getDuration()) lastStageDone_ = true;
@@ -100,7 +106,15 @@ void HeadlessSession::takeDueReading()
 
 void HeadlessSession::giveDueCommands()
 {
-    while (nextCommand_ < script_.commands.size() && !endCommanded_ &&
+    if (!manager_->isRecording()) {
+        const double received = manager_->getSignal()->getDuration();
+        const bool endDue = std::any_of(script_.commands.begin(), script_.commands.end(), [&](const auto& timed) {
+            return timed.command == OperatorCommand::End && timed.seconds <= received;
+        });
+        if (endDue) supervisor_.endCommanded(false);
+        return;
+    }
+    while (nextCommand_ < script_.commands.size() && !supervisor_.end() &&
            manager_->getTime() >= script_.commands[nextCommand_].seconds) {
         switch (script_.commands[nextCommand_++].command) {
             case OperatorCommand::Next:
@@ -116,21 +130,9 @@ void HeadlessSession::giveDueCommands()
                 manager_->setPause(false);
                 break;
             case OperatorCommand::End:
-                endCommanded_ = true;
+                supervisor_.endCommanded(true);
                 break;
         }
-    }
-}
-
-void HeadlessSession::watchRecordingTime()
-{
-    const double received = manager_->getSignal()->getDuration();
-    if (manager_->getTime() != recordingTime_) {
-        recordingTime_ = manager_->getTime();
-        receivedWhenItMoved_ = received;
-    } else if (received - receivedWhenItMoved_ >= kStalledRecordingSec) {
-        recordingStalled_ = true;
-        endCommanded_ = true;
     }
 }
 
@@ -157,7 +159,7 @@ void HeadlessSession::newBeat(const TBeat& beat)
 void HeadlessSession::errorMessage(const char* text)
 {
     errors_.emplace_back(text);
-    if (errors_.back() == translated(TErgoManager::kCommunicationErrorText)) acquisitionFailed_ = true;
+    if (errors_.back() == translated(TErgoManager::kCommunicationErrorText)) supervisor_.acquisitionFailed();
 }
 
 void HeadlessSession::closeProtocol()

@@ -11,14 +11,14 @@
 //      reading (0/0 when none is scripted), any other stage an empty one.
 //   4. The scripted commands are given once the protocol's time reaches
 //      theirs, in the order they are listed: next stage, recovery, pause,
-//      resume, or end (which closes the protocol as in 5).
-//   5. Once the last stage has run its planned time, after an acquisition
-//      failure, or once the recording time has stood still (the study's
-//      signal cannot be written: a full disk, a file-size limit) while
-//      kStalledRecordingSec more seconds of ECG arrived, the protocol is
-//      closed as the window closes it: a reading still due in a stage that
-//      wants one is taken, a stage that wants none gets an empty one, then
-//      the protocol ends.
+//      resume, or end (which closes the protocol as in 5). Before the
+//      protocol starts, an end acts once as many seconds of ECG arrived.
+//   5. Once the last stage has run its planned time, or once RunSupervisor
+//      ends the run (acquisition failure, no beat, the recording time
+//      standing still, the end command, a termination request), the
+//      protocol is closed as the window closes it: a reading still due in a
+//      stage that wants one is taken, a stage that wants none gets an empty
+//      one, then the protocol ends (which stops the machine).
 //   6. The manager is reset and deleted, the study is marked processed and
 //      saved.
 // It drains the headless main thread from its own loop, and resets or
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "devices/ErgoDriver.h"
+#include "headless-session/RunSupervisor.h"
 #include "session/ErgoManager.h"
 #include "session/ErgoManagerObserver.h"
 
@@ -63,13 +64,12 @@ struct HeadlessSessionScript {
     bool displayFilters = false;
     // Wall-clock time a run may take at most.
     std::chrono::milliseconds limit = std::chrono::minutes(10);
+    // Set from a signal handler to end the test as the operator would; may be null.
+    const std::atomic<bool>* interruption = nullptr;
 };
 
 class HeadlessSession final : public IErgoManagerObserver {
 public:
-    // The operator at the window sees the test's clock stand still and ends the test; a shorter failure heals.
-    static constexpr double kStalledRecordingSec = 30;
-
     // The source, the study (attached to ergoDatabase) and the controller are not owned.
     HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoController* controller,
                     HeadlessSessionScript script);
@@ -79,10 +79,9 @@ public:
     // Runs the whole session; true when the protocol ended within the limit and the study was saved.
     bool run();
 
-    // Whether the run ended on the acquisition's communication error.
-    bool acquisitionFailed() const { return acquisitionFailed_; }
-    // Whether the run ended because the recording time stood still.
-    bool recordingStalled() const { return recordingStalled_; }
+    // What ended the run: Completed when the protocol ran its planned time (or the run hit its limit).
+    RunEnd end() const { return supervisor_.end().value_or(RunEnd::Completed); }
+    const RunSupervisor& supervisor() const { return supervisor_; }
 
     // The texts the managers reported, in order.
     const std::vector<std::string>& errors() const { return errors_; }
@@ -105,7 +104,6 @@ private:
     bool serveUntil(const std::function<bool()>& done);
     void takeDueReading();
     void giveDueCommands();
-    void watchRecordingTime();
     // What the operator enters for the current stage.
     void takeReading(bool wanted);
     void closeProtocol();
@@ -117,16 +115,12 @@ private:
     const HeadlessSessionScript script_;
     std::chrono::steady_clock::time_point deadline_;
     std::unique_ptr<TErgoManager> manager_;
+    bool detecting_ = false;
+    RunSupervisor supervisor_;
     std::vector<std::string> errors_;
     bool protocolStarted_ = false;
     bool lastStageDone_ = false;
-    bool endCommanded_ = false;
     std::size_t nextCommand_ = 0;
-    bool acquisitionFailed_ = false;
-    bool recordingStalled_ = false;
-    // The recording time last seen, and the seconds of ECG received when it last moved.
-    double recordingTime_ = -1;
-    double receivedWhenItMoved_ = 0;
     bool protocolEnded_ = false;
     std::chrono::milliseconds longestStall_{0};
 };

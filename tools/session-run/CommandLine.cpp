@@ -120,7 +120,8 @@ std::string usageText()
            "  --speed K              replay pace: K times the unit's 1000 frames per second (default 20; 1 is\n"
            "                         real time, kept by the clock), 0 unpaced (reads at most a few seconds ahead)\n"
            "  --protocol NAME        a protocol of the protocol table (default \"Bruce\")\n"
-           "  --at SECONDS:COMMAND   next, recovery, pause, resume or end at that recording time (repeatable)\n"
+           "  --at SECONDS:COMMAND   next, recovery, pause, resume or end at that recording time (repeatable);\n"
+           "                         before the test starts (no beat yet), an end acts at that many seconds of ECG\n"
            "  --data DIR             the application-data folder of the run, its registry file DIR/registry.ini\n"
            "                         (default: a new temporary folder, printed, removed afterwards unless --keep)\n"
            "  --st manual|auto       the ST measurement (\"process/STCalc\" in the run's registry file)\n"
@@ -146,14 +147,19 @@ std::string usageText()
            "  MAX_BPM= MAX_SYS_BP= MAX_DIA_BP= MAX_METS= MAX_DP= MAX_VO2= PREDICTED_MAX_BPM=\n"
            "    PREDICTED_SUBMAX_BPM= (METs and VO2 with 2 decimals, the others with none)\n"
            "  STAGES=<n> BEATS=<valid>/<all> EVENTS=<n> PULSES=<pacemaker pulses> RECORDED=<seconds>\n"
+           "    and after a test END=completed|acquisition|stalled|write|nobeat|interrupted: the protocol ran\n"
+           "    to its end, the unit failed, the signal could not be written for 30 s of ECG, the study was not\n"
+           "    saved whole, no beat came within 60 s of ECG, or SIGINT or SIGTERM ended the test (the machine\n"
+           "    is stopped and the study saved as when the operator ends it)\n"
            "The beat file: a header line, then time hr st(I) ... st(CM5) per valid beat (time in s, ST level in\n"
            "mm), a value the study's trends lack left empty.\n"
            "On stderr after a test: the operator's messages, and \"longest main-thread stall <ms> ms\", the\n"
            "longest the main thread was held at once (a machine that does not answer holds it).\n"
            "\n"
            "Exit status: 0 the protocol ran to its end and the study was saved (--show: it was shown); 1 the\n"
-           "test ended on a failure or the study to show does not open (the message on stderr); 2 the test\n"
-           "could not start or the command line is wrong.\n";
+           "test ended on a failure or a signal, or the study to show does not open (the message on stderr);\n"
+           "2 the test could not start (no beat within 60 s of ECG among the reasons) or the command line is\n"
+           "wrong.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)

@@ -135,15 +135,18 @@ std::vector<TBeat> validBeats(const TErgoStudy& study)
     return beats;
 }
 
-void printCounts(std::ostream& out, TErgoStudy& study)
+void printCounts(std::ostream& out, TErgoStudy& study, const std::string& runEnd)
 {
     const TRawFileBeatList* beats = study.getBeatList();
     const TSignal* signal = study.getSignal();
-    printLine(out, {formatC("STAGES=%d", study.getProtocol()->getStageCount()),
-                    formatC("BEATS=%zu/%d", validBeats(study).size(), beats != nullptr ? beats->getCount() : 0),
-                    formatC("EVENTS=%d", study.getEventList() != nullptr ? study.getEventList()->getCount() : 0),
-                    formatC("PULSES=%d", study.getResultSet()->pacemakerPulses().getCount()),
-                    formatC("RECORDED=%.3f", signal != nullptr ? signal->getDuration() : 0.0)});
+    std::vector<std::string> counts = {
+        formatC("STAGES=%d", study.getProtocol()->getStageCount()),
+        formatC("BEATS=%zu/%d", validBeats(study).size(), beats != nullptr ? beats->getCount() : 0),
+        formatC("EVENTS=%d", study.getEventList() != nullptr ? study.getEventList()->getCount() : 0),
+        formatC("PULSES=%d", study.getResultSet()->pacemakerPulses().getCount()),
+        formatC("RECORDED=%.3f", signal != nullptr ? signal->getDuration() : 0.0)};
+    if (!runEnd.empty()) counts.push_back("END=" + runEnd);
+    printLine(out, counts);
 }
 
 // Walks a trend alongside the beats, in time order. A beat's point is the
@@ -189,7 +192,8 @@ std::string stCalculationName(const std::string& setting)
     return equalsIgnoringAsciiCase(setting, "manual") ? "manual" : "auto";
 }
 
-void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation)
+void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation,
+                const std::string& runEnd)
 {
     const TErgoProtocol& protocol = *study.getProtocol();
     printLine(out, {formatC("study=%d", study.getId()), "folder=" + dataFolder,
@@ -198,7 +202,7 @@ void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFol
     printStageTable(out, study);
     printReadings(out, *study.getResultSet());
     printMaxima(out, *study.getResultSet());
-    printCounts(out, study);
+    printCounts(out, study, runEnd);
 }
 
 void printBeats(std::ostream& out, TErgoStudy& study)

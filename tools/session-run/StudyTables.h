@@ -5,7 +5,8 @@
 //   the stage table (a header line, then one line per stage of the study's
 //   protocol copy), the blood-pressure readings (a header line, then one line
 //   per reading), the maxima and predicted rates, and last the counts
-//   STAGES= BEATS=<valid>/<all> EVENTS= PULSES= RECORDED=<seconds>.
+//   STAGES= BEATS=<valid>/<all> EVENTS= PULSES= RECORDED=<seconds>, and
+//   END=<how the test ended> after a test.
 // The beat table: a header line, then one line per valid beat of the beat
 // list with its heart rate and the ST level of each lead from the study's
 // trends, a value the trends lack left empty.
@@ -26,7 +27,9 @@ const char* typeName(int type);
 // "manual" or "auto", as the setting "process/STCalc" chooses the measurement.
 std::string stCalculationName(const std::string& setting);
 
-void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation);
+// runEnd: the END= word of a test just run, empty for a stored study.
+void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation,
+                const std::string& runEnd = "");
 
 void printBeats(std::ostream& out, TErgoStudy& study);
 

@@ -1,5 +1,7 @@
 #include "session-run/TestRun.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -131,6 +133,38 @@ private:
     ConnectionBase& transport_;
 };
 
+// SIGINT and SIGTERM end the test as the operator ends it, the machine stopped and the study saved, instead of
+// killing the tool with a treadmill still running. One at a time: the flag is the process's.
+class TerminationRequests {
+public:
+    TerminationRequests()
+    {
+        requested_ = false;
+        struct sigaction action {};
+        action.sa_handler = &TerminationRequests::onSignal;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &previousInterrupt_);
+        ::sigaction(SIGTERM, &action, &previousTerminate_);
+    }
+    ~TerminationRequests()
+    {
+        ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+        ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+    }
+    TerminationRequests(const TerminationRequests&) = delete;
+    TerminationRequests& operator=(const TerminationRequests&) = delete;
+
+    const std::atomic<bool>& requested() const { return requested_; }
+
+private:
+    static void onSignal(int) { requested_ = true; }
+
+    static inline std::atomic<bool> requested_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
+};
+
 using ControllerPtr = std::unique_ptr<TErgoController, void (*)(TErgoController*)>;
 
 // The machine of --controller on --port; none without one. Throws Exception with the factory's or the machine's text.
@@ -141,9 +175,30 @@ ControllerPtr makeController(const CommandLine& line)
             &TErgoController::destroyController};
 }
 
-HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& protocol)
+// The word of the counts line's END= for a script; "write" when the test ended as planned but its study was not
+// saved whole.
+const char* endWord(RunEnd end, bool saved)
+{
+    switch (end) {
+        case RunEnd::Completed:
+            return saved ? "completed" : "write";
+        case RunEnd::Acquisition:
+            return "acquisition";
+        case RunEnd::Stalled:
+            return "stalled";
+        case RunEnd::NoBeat:
+            return "nobeat";
+        case RunEnd::Interrupted:
+            return "interrupted";
+    }
+    return "?";
+}
+
+HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& protocol,
+                             const std::atomic<bool>& interruption)
 {
     HeadlessSessionScript script;
+    script.interruption = &interruption;
     script.monitoringSeconds = line.monitorSeconds;
     script.displayFilters = line.displayFilters;
     // The readings go, in order, to the stages that want one.
@@ -161,11 +216,11 @@ HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& proto
 }
 
 void printReopened(TErgoDatabase& database, int studyId, const CommandLine& line, const std::string& folder,
-                   std::ostream& out)
+                   const std::string& runEnd, std::ostream& out)
 {
     TErgoStudy* study = database.openStudy(studyId);
     if (study == nullptr) throw Exception("the saved study " + std::to_string(studyId) + " does not open again");
-    printStudy(out, *study, folder, stCalculationName(database.readConfig("process/STCalc")));
+    printStudy(out, *study, folder, stCalculationName(database.readConfig("process/STCalc")), runEnd);
     if (!line.beatsOutPath.empty()) {
         std::ostringstream beats;
         printBeats(beats, *study);
@@ -174,7 +229,7 @@ void printReopened(TErgoDatabase& database, int studyId, const CommandLine& line
 }
 
 int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& database, const std::string& folder,
-              std::ostream& out, std::ostream& err)
+              const std::atomic<bool>& interruption, std::ostream& out, std::ostream& err)
 {
     if (!line.stCalculation.empty()) database.writeConfig("process/STCalc", line.stCalculation.c_str());
     TErgoProtocol protocol;
@@ -212,25 +267,35 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     const int studyId = study->getId();
-    HeadlessSession session(source, *study, protocol, controller.get(), script(line, protocol));
+    HeadlessSession session(source, *study, protocol, controller.get(), script(line, protocol, interruption));
     const bool ranToItsEnd = session.run();
     if (hooks.afterRun) hooks.afterRun(source);
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
     err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
-    const bool studyClosed = database.closeStudy(study);
-    printReopened(database, studyId, line, database.getDataFolder(), out);
-    if (session.acquisitionFailed()) return kFailed;
-    if (session.recordingStalled()) {
-        err << "session-run: the study's signal could not be written for " << HeadlessSession::kStalledRecordingSec
-            << " s of ECG; the test was ended there\n";
-        return kFailed;
+    const bool saved = database.closeStudy(study) && ranToItsEnd;
+    const RunEnd end = session.end();
+    printReopened(database, studyId, line, database.getDataFolder(), endWord(end, saved), out);
+    switch (end) {
+        case RunEnd::Completed:
+            if (saved) return kSucceeded;
+            err << "session-run: the test did not run to its end and was not saved whole\n";
+            return kFailed;
+        case RunEnd::Acquisition:
+            return kFailed;
+        case RunEnd::Stalled:
+            err << "session-run: the study's signal could not be written for " << RunSupervisor::kStalledRecordingSec
+                << " s of ECG; the test was ended there\n";
+            return kFailed;
+        case RunEnd::NoBeat:
+            err << "session-run: no beat in " << formatC("%.0f", session.supervisor().receivedAtEndSec())
+                << " s of ECG\n";
+            return kNotStarted;
+        case RunEnd::Interrupted:
+            err << "session-run: the test was ended by a termination signal\n";
+            return kFailed;
     }
-    if (!ranToItsEnd || !studyClosed) {
-        err << "session-run: the test did not run to its end and was not saved whole\n";
-        return kFailed;
-    }
-    return kSucceeded;
+    return kFailed;
 }
 
 }  // namespace
@@ -243,13 +308,17 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
         NotifierToStream notices(err);
         TVclErgoDatabase database;
         const CurrentDatabase current(database);
-        return runOnUnit(line, hooks, database, folder.path(), out, err);
+        const TerminationRequests termination;
+        return runOnUnit(line, hooks, database, folder.path(), termination.requested(), out, err);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";
         return kFailed;
     } catch (const std::filesystem::filesystem_error& failure) {
         err << "session-run: " << failure.what() << "\n";
         return kNotStarted;
+    } catch (const std::exception& failure) {
+        err << "session-run: " << failure.what() << "\n";
+        return kFailed;
     }
 }
 

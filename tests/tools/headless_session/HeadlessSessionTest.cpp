@@ -131,7 +131,7 @@ TEST_F(HeadlessSessionTest, AWholeTestIsSavedAndReadsBackStageByStage)
     ScriptedSource source(recording(), 250);
     HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
     ASSERT_TRUE(session.run());
-    EXPECT_FALSE(session.acquisitionFailed());
+    EXPECT_EQ(session.end(), RunEnd::Completed);
     EXPECT_TRUE(session.errors().empty());
 
     const StageValues saved(*study);
@@ -182,13 +182,41 @@ TEST_F(HeadlessSessionTest, AnAcquisitionFailureEndsTheProtocolAndTheStudyIsSave
     source.raiseErrorAt(30000);  // in the exercise stage
     HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
     ASSERT_TRUE(session.run());
-    EXPECT_TRUE(session.acquisitionFailed());
+    EXPECT_EQ(session.end(), RunEnd::Acquisition);
     EXPECT_EQ(session.errors(), (std::vector<std::string>{TErgoManager::kCommunicationErrorText}));
     EXPECT_EQ(study->getProtocol()->getStageCount(), 2) << "rest, and the exercise stage closed at the failure";
     EXPECT_EQ(values(study->getResultSet()->sysBpPerStage()), (std::vector<double>{0, 150}))
         << "one reading for each stage recorded";
     EXPECT_EQ(study->getStatus(), TErgoStudy::PROCESSED_STUDY);
     database_->closeStudy(study);
+}
+
+// Without a beat the protocol never starts: the run ends after a minute of
+// ECG, and a termination request ends it at once; each saves the study.
+TEST_F(HeadlessSessionTest, ARunWithoutABeatOrInterruptedEndsAndSavesTheStudy)
+{
+    ScriptedSource::Recording flat(13, std::vector<short>(90000, 0));
+    const std::atomic<bool> notInterrupted{false};
+    const std::atomic<bool> interrupted{true};
+    struct Case {
+        const char* what;
+        const std::atomic<bool>* interruption;
+        RunEnd expected;
+    };
+    for (const Case& c :
+         {Case{"no beat", &notInterrupted, RunEnd::NoBeat}, Case{"interrupted", &interrupted, RunEnd::Interrupted}}) {
+        TErgoStudy* study = newStudy();
+        ASSERT_NE(study, nullptr);
+        ScriptedSource source(flat, 500);
+        HeadlessSessionScript flatScript = script();
+        flatScript.interruption = c.interruption;
+        HeadlessSession session(source, *study, shortProtocol(), nullptr, flatScript);
+        EXPECT_FALSE(session.run()) << c.what;
+        EXPECT_EQ(session.end(), c.expected) << c.what;
+        EXPECT_EQ(study->getStatus(), TErgoStudy::PROCESSED_STUDY) << c.what;
+        EXPECT_NEAR(study->getSignal()->getDuration(), 0, 1e-9) << c.what << ": nothing recorded without a test";
+        database_->closeStudy(study);
+    }
 }
 
 }  // namespace

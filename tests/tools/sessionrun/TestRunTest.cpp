@@ -91,7 +91,9 @@ TEST_F(TestRunTest, ABuiltInProtocolEndedByCommandsShowsTheSameTablesAfterwards)
     // The saved study shows the same tables from outside.
     const ToolRun shown = runTool({"--show", "--data", home_.path()});
     ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, result.out);
+    const std::string runEnd = "\tEND=completed\n";
+    ASSERT_TRUE(result.out.ends_with(runEnd)) << result.out;
+    EXPECT_EQ(shown.out, result.out.substr(0, result.out.size() - runEnd.size()) + "\n");
 }
 
 TEST_F(TestRunTest, TheDisplayFiltersOnTheTestRunsAsWithoutThem)
@@ -189,7 +191,7 @@ TEST_F(TestRunTest, AnUnknownProtocolListsTheAvailableOnes)
 
 TEST_F(TestRunTest, WithoutADataFolderTheRunUsesATemporaryOneAndRemovesIt)
 {
-    const ToolRun result = runTool({"--speed", "0", "--monitor", "1", "--at", "5:end", builtRecording()});
+    const ToolRun result = runTool({"--speed", "0", "--monitor", "1", "--at", "15:end", builtRecording()});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string announced = "data folder ";
     const std::size_t at = result.err.find(announced);
