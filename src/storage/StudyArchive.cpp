@@ -1,9 +1,6 @@
 #include "storage/StudyArchive.h"
 
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/MemoryIniFile.h"
 #include "platform/NumberText.h"
@@ -65,18 +63,6 @@ int studyNumberOf(const std::string& text)
     if (!number || *number <= 0 || *number >= StudyPatientLists::FIRST_TEMPORARY_NUMBER)
         throw Exception("'" + text + "' no es un número de estudio.");
     return static_cast<int>(*number);
-}
-
-// Moves the file into place, never over an existing one.
-void moveWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    // A file system that cannot rename so: a link is refused over an existing name too.
-    if ((errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return;
-    }
-    throw Exception("No se pudo mover '" + from + "' a '" + to + "': " + std::strerror(errno));
 }
 
 // A folder of its own inside the data folder for one import's files before
