@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -114,4 +115,14 @@ std::string keepDamagedCopy(const std::string& path, std::string_view original, 
         }
         return copy;
     }
+}
+
+void moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return;
+    }
+    throw Exception("No se pudo mover '" + from + "' a '" + to + "': " + std::strerror(errno));
 }

@@ -20,3 +20,10 @@ void writeFileAtomically(const std::string& path, std::string_view contents);
 // '<path>': no se pudo conservar el original dañado en '<copy>': <reason>")
 // when it cannot be written whole; no part of it is left then.
 std::string keepDamagedCopy(const std::string& path, std::string_view original, std::string_view stamp);
+
+// Moves a whole file into place under a name no file holds: renamed without
+// replacing (or, where the file system cannot rename so, linked and then
+// unlinked, which refuses an existing name too). Throws Exception("No se pudo
+// mover '<from>' a '<to>': <reason>") when the name is taken or the move
+// fails; the file at to, if any, and the one at from are then as they were.
+void moveWithoutReplacing(const std::string& from, const std::string& to);

@@ -1,9 +1,7 @@
 #include "storage/StudyArchive.h"
 
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <stdio.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <array>
@@ -12,10 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/MemoryIniFile.h"
 #include "platform/NumberText.h"
@@ -48,6 +50,13 @@ constexpr std::array<ArchiveMember, 7> kArchiveMembers{{{".study", 256 * kMiB},
                                                         {".events", 256 * kMiB},
                                                         {".report", 256 * kMiB}}};
 
+// What an import leaves free on the data folder's disk: a stress test
+// records its 13 leads at 1000 Hz (about 94 MB an hour) with their beats and
+// averaged beats as it goes, and a disk that fills during a test loses the
+// rest of it. 256 MiB keeps room for well over two hours of that, more than
+// the longest test with its recovery.
+constexpr std::uint64_t kReserveBytes = 256 * kMiB;
+
 void trace(const std::string& text)
 {
     Traza::instancia()->imprimir(0, text);
@@ -58,6 +67,19 @@ Exception invalidArchive()
     return Exception(translated("El archivo no es válido."));
 }
 
+// The text with each "%s" in turn replaced by the next value.
+std::string filledIn(std::string text, std::initializer_list<std::string> values)
+{
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
 // A study number given as decimal text; throws Exception for any other text.
 int studyNumberOf(const std::string& text)
 {
@@ -65,18 +87,6 @@ int studyNumberOf(const std::string& text)
     if (!number || *number <= 0 || *number >= StudyPatientLists::FIRST_TEMPORARY_NUMBER)
         throw Exception("'" + text + "' no es un número de estudio.");
     return static_cast<int>(*number);
-}
-
-// Moves the file into place, never over an existing one.
-void moveWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    // A file system that cannot rename so: a link is refused over an existing name too.
-    if ((errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return;
-    }
-    throw Exception("No se pudo mover '" + from + "' a '" + to + "': " + std::strerror(errno));
 }
 
 // A folder of its own inside the data folder for one import's files before
@@ -218,18 +228,48 @@ private:
     bool committed_ = false;
 };
 
-// The extension of a file name, its point included ("" when it has none).
-std::string extensionOf(const std::string& name)
+// The study file extension a file name ends in, as the study's files spell
+// it (a file from a system that ignores case may spell it otherwise);
+// nullptr for any other name.
+const char* studyExtensionOf(const std::string& name)
 {
     const auto point = name.rfind('.');
-    return point == std::string::npos ? std::string() : name.substr(point);
+    if (point == std::string::npos) return nullptr;
+    for (const char* extension : kStudyFileExtensions)
+        if (equalsIgnoringAsciiCase(std::string_view(name).substr(point), extension)) return extension;
+    return nullptr;
 }
 
 }  // namespace
 
-StudyArchive::StudyArchive(std::string dataFolder, StudyStore& store, StudyPatientLists& lists)
-    : dataFolder_(std::move(dataFolder)), store_(store), lists_(lists)
+std::uint64_t StudyArchive::freeBytesOnDisk(const std::string& folder)
 {
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        throw Exception("No se pudo saber el espacio libre del disco de '" + folder + "': " + std::strerror(errno));
+    return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+}
+
+StudyArchive::StudyArchive(std::string dataFolder, StudyStore& store, StudyPatientLists& lists,
+                           FreeDiskBytes freeDiskBytes)
+    : dataFolder_(std::move(dataFolder)),
+      store_(store),
+      lists_(lists),
+      freeDiskBytes_(freeDiskBytes ? std::move(freeDiskBytes) : FreeDiskBytes(freeBytesOnDisk))
+{
+}
+
+void StudyArchive::ensureRoomFor(std::uint64_t bytes) const
+{
+    const std::uint64_t freeBytes = freeDiskBytes_(dataFolder_);
+    if (freeBytes >= kReserveBytes && freeBytes - kReserveBytes >= bytes) return;
+    trace(numbertext::formatC("an import of %llu bytes refused: %llu bytes free",
+                              static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(freeBytes)));
+    throw Exception(filledIn(translated("No hay espacio suficiente para importar: los estudios ocupan %s MB y en el "
+                                        "disco de la carpeta de datos quedan %s MB libres, de los que %s MB han de "
+                                        "quedar libres para grabar pruebas."),
+                             {std::to_string((bytes + kMiB - 1) / kMiB), std::to_string(freeBytes / kMiB),
+                              std::to_string(kReserveBytes / kMiB)}));
 }
 
 void StudyArchive::exportArchive(const StringList& studyIds, const char* archivePath)
@@ -266,16 +306,34 @@ int StudyArchive::importArchive(const char* archivePath)
 
 int StudyArchive::importArchive(ZipReader& archive)
 {
-    const StringList lines = MemoryIniFile(archive.comment()).ReadSectionValues("ergoArchive");
-    const TransientFolder folder(dataFolder_);
-    int last = 0;
-    for (const std::string& line : lines) {
+    // The numbers of the lines that name studies, up to one that names none
+    // by a number: the studies before that line are imported, then the archive is refused.
+    std::vector<int> numbers;
+    bool invalidLine = false;
+    for (const std::string& line : MemoryIniFile(archive.comment()).ReadSectionValues("ergoArchive")) {
         if (line.rfind("StudyID=", 0) != 0) break;
         const int oldNumber = MemoryIniFile("[ergoNumber]\n" + line).ReadInteger("ergoNumber", "StudyID", 0);
-        if (oldNumber <= 0) throw invalidArchive();
-        last = importArchiveStudy(archive, oldNumber, folder.path());
+        invalidLine = oldNumber <= 0;
+        if (invalidLine) break;
+        if (std::find(numbers.begin(), numbers.end(), oldNumber) != numbers.end())
+            throw Exception(
+                filledIn(translated("El archivo nombra el estudio %s más de una vez: no se importa ningún estudio."),
+                         {std::to_string(oldNumber)}));
+        numbers.push_back(oldNumber);
     }
-    if (last == 0) throw invalidArchive();
+    if (numbers.empty()) throw invalidArchive();
+    // extract writes no more than a member declares nor more than its kind's bound.
+    std::uint64_t inflated = 0;
+    for (const int number : numbers)
+        for (const ArchiveMember& member : kArchiveMembers)
+            inflated += std::min(archive.inflatedSize(studyFileName(number, member.extension)), member.maxBytes);
+    ensureRoomFor(inflated);
+
+    const TransientFolder folder(dataFolder_);
+    int last = 0;
+    for (const int number : numbers)
+        last = importArchiveStudy(archive, number, folder.path());
+    if (invalidLine) throw invalidArchive();
     return last;
 }
 
@@ -316,18 +374,25 @@ int StudyArchive::importStudyFiles(const char* filePattern)
     const std::string namePattern = pattern.filename().string();
     // By extension, which names the copy: two files of one extension would be copied over each other.
     std::map<std::string, std::string> sources;
+    std::uint64_t bytes = 0;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_PERIOD) != 0 || !entry->is_regular_file()) continue;
-        const auto [found, added] = sources.emplace(extensionOf(name), entry->path().string());
+        const char* extension = studyExtensionOf(name);
+        if (extension == nullptr || ::fnmatch(namePattern.c_str(), name.c_str(), FNM_PERIOD) != 0 ||
+            !entry->is_regular_file())
+            continue;
+        const auto [found, added] = sources.emplace(extension, entry->path().string());
         if (!added)
             throw Exception("'" + found->second + "' y '" + entry->path().string() +
                             "' se copiarían al mismo archivo: no se importa nada.");
+        bytes += entry->file_size(error);
+        if (error) break;
     }
     if (error) throw Exception("No se pudo leer la carpeta '" + folder + "': " + error.message());
     if (sources.empty()) throw Exception(std::string("Ningún archivo coincide con '") + filePattern + "'.");
+    ensureRoomFor(bytes);
 
     try {
         StudyImport study(store_, lists_);

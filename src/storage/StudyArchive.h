@@ -10,9 +10,13 @@
 // its study record are taken back (both lists saved again) and the error is
 // raised, while the studies imported before it stay. Archives may come from
 // anywhere: only the exact entry names of the studies the comment lists are
-// read, each into a file named here, and each kind of file is bounded.
+// read, each into a file named here, and each kind of file is bounded. No
+// import starts that would leave the data folder's disk without the room a
+// stress test needs to be recorded.
 // Main thread only.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/StringList.h"
@@ -23,8 +27,15 @@ class ZipReader;
 
 class StudyArchive {
 public:
+    // The bytes that can still be written on the disk that holds a folder;
+    // throws Exception when that cannot be told.
+    using FreeDiskBytes = std::function<std::uint64_t(const std::string& folder)>;
+    // The file system's own count, as an unprivileged user may fill it.
+    static std::uint64_t freeBytesOnDisk(const std::string& folder);
+
     // The store and the lists are the database's; both outlive this object.
-    StudyArchive(std::string dataFolder, StudyStore& store, StudyPatientLists& lists);
+    // An empty freeDiskBytes counts with freeBytesOnDisk.
+    StudyArchive(std::string dataFolder, StudyStore& store, StudyPatientLists& lists, FreeDiskBytes freeDiskBytes = {});
 
     // Writes the archive of the studies (decimal texts) at the path: for each
     // study its existing files "%08d" + ".study", ".ecg", ".beats", ".class",
@@ -42,21 +53,32 @@ public:
     // válido." (translated) when the comment names no study, or one by a
     // text that is no study number (after importing those before it), and
     // Exception when the archive cannot be read or a study cannot be imported.
+    // Imports nothing, and throws Exception with a translated text, when the
+    // comment names one study twice, or when the files of its studies would
+    // inflate to more than the data folder's disk can take while keeping
+    // its reserve for recordings free.
     int importArchive(const char* archivePath);
     int importArchive(ZipReader& archive);
 
     // Copies every regular file that matches the pattern (a folder and a
-    // file name with wildcards) under one new number followed by the file's
-    // own extension, and imports the study their ".study" holds. Answers 0.
-    // Throws Exception, with nothing copied left behind, when no file
-    // matches, two files have the same extension, a copy fails, the ".study"
-    // is missing or does not load whole, or the study cannot be imported.
+    // file name with wildcards) and bears one of the seven study file
+    // extensions (in any case) under one new number followed by that
+    // extension, and imports the study their ".study" holds; other files are
+    // left where they are. Answers 0. Throws Exception, with nothing copied
+    // left behind, when no study file matches, two files have the same
+    // extension, they would leave the disk less than its reserve, a copy
+    // fails, the ".study" is missing or does not load whole, or the study
+    // cannot be imported.
     int importStudyFiles(const char* filePattern);
 
 private:
     int importArchiveStudy(ZipReader& archive, int oldNumber, const std::string& transientFolder);
+    // Throws Exception with a translated text when writing that many bytes
+    // would leave the data folder's disk less than the reserve.
+    void ensureRoomFor(std::uint64_t bytes) const;
 
     std::string dataFolder_;
     StudyStore& store_;
     StudyPatientLists& lists_;
+    FreeDiskBytes freeDiskBytes_;
 };

@@ -39,7 +39,8 @@ std::string dataFolderBelow(const std::string& commonAppData)
 
 }  // namespace
 
-TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock)
+TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock,
+                                   std::function<std::uint64_t(const std::string& folder)> freeDiskBytes)
     : dataFolder(dataFolderBelow(getSpecialFolderPath(CSIDL_COMMON_APPDATA))), clock_(std::move(clock))
 {
     settings_ = std::make_unique<SettingsStore>();
@@ -58,7 +59,7 @@ TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock)
     readDefaultReportOptions();
     studies_ = std::make_unique<StudyStore>(dataFolder, *this, *lists_, clock_);
     tempSignalFiles_ = std::make_unique<TempSignalFiles>(dataFolder);
-    archives_ = std::make_unique<StudyArchive>(dataFolder, *studies_, *lists_);
+    archives_ = std::make_unique<StudyArchive>(dataFolder, *studies_, *lists_, std::move(freeDiskBytes));
 }
 
 TVclErgoDatabase::~TVclErgoDatabase()

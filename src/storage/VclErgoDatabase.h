@@ -14,6 +14,8 @@
 // before anything is written over it; a failed save of a table is traced and
 // raised with the tables in memory unchanged. Main thread only.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,8 +37,11 @@ class TVclErgoDatabase : public TErgoDatabase {
 public:
     // The data folder below the common application-data folder; throws
     // Exception when no such folder can be named or it cannot be created, or
-    // when a table document is there but cannot be read.
-    explicit TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
+    // when a table document is there but cannot be read. freeDiskBytes tells
+    // the archive imports the bytes still free on the data folder's disk
+    // (the file system's own count when empty).
+    explicit TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>(),
+                              std::function<std::uint64_t(const std::string& folder)> freeDiskBytes = {});
     // Saves the default report options (a failure is traced).
     ~TVclErgoDatabase() override;
 

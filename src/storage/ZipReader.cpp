@@ -206,8 +206,10 @@ void ZipReader::open(void* archive)
         if (info.size_filename > kMaxNameBytes) continue;
         unz64_file_pos position{};
         ::unzGetFilePos64(archive_, &position);
-        entries_.emplace(std::string(name, info.size_filename),
-                         Position{position.pos_in_zip_directory, position.num_of_file});
+        const auto [entry, added] =
+            entries_.emplace(std::string(name, info.size_filename),
+                             Entry{position.pos_in_zip_directory, position.num_of_file, info.uncompressed_size});
+        if (!added) failEntry(entry->first, "figura más de una vez.");
     }
     if (status != UNZ_END_OF_LIST_OF_FILE) fail(kNotWhole);
 }
@@ -215,6 +217,12 @@ void ZipReader::open(void* archive)
 bool ZipReader::contains(const std::string& entryName) const
 {
     return entries_.count(entryName) != 0;
+}
+
+std::uint64_t ZipReader::inflatedSize(const std::string& entryName) const
+{
+    const auto found = entries_.find(entryName);
+    return found == entries_.end() ? 0 : found->second.inflatedSize;
 }
 
 void ZipReader::extract(const std::string& entryName, const std::string& path, std::uint64_t maxBytes)
@@ -230,6 +238,9 @@ void ZipReader::extract(const std::string& entryName, const std::string& path, s
     if ((info.flag & (kEncrypted | kStrongEncryption)) != 0) failEntry(entryName, "está cifrado.");
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
         failEntry(entryName, "usa un método de compresión no admitido.");
+    // minizip inflates no more than the entry declares: a bomb stops before its first byte.
+    if (info.uncompressed_size > maxBytes)
+        failEntry(entryName, "es demasiado grande: pasa de " + std::to_string(maxBytes) + " bytes.");
     if (::unzOpenCurrentFile(archive_) != UNZ_OK) failEntry(entryName, "está dañado.");
 
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -249,10 +260,6 @@ void ZipReader::extract(const std::string& entryName, const std::string& path, s
         }
         if (count == 0) break;
         total += static_cast<std::uint64_t>(count);
-        if (total > maxBytes) {
-            problem = "es demasiado grande: pasa de " + std::to_string(maxBytes) + " bytes.";
-            break;
-        }
         if (!writeAll(fd, chunk_.data(), static_cast<std::size_t>(count))) {
             problem = std::string("no se pudo escribir: ") + std::strerror(errno);
             break;

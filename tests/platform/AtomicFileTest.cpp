@@ -192,4 +192,29 @@ TEST_F(AtomicFileTest, WriteFailureHalfWayKeepsTheOldFile)
     EXPECT_EQ(folderContents(), std::set<std::string>{"study.xml"});
 }
 
+TEST_F(AtomicFileTest, AMoveIntoPlaceNeverReplacesAFileThatHoldsTheName)
+{
+    std::filesystem::create_directory(folder_.file("import"));
+    const std::string from = folder_.file("import/00000021.ecg");
+    const std::string to = folder_.file("00000021.ecg");
+    std::ofstream(from) << "imported signal";
+    std::ofstream(to) << "someone's signal";
+    std::filesystem::create_symlink(folder_.file("elsewhere"), folder_.file("00000021.beats"));
+    for (const std::string& taken : {to, folder_.file("00000021.beats")}) {
+        try {
+            moveWithoutReplacing(from, taken);
+            ADD_FAILURE() << "moved over " << taken;
+        } catch (const Exception& failure) {
+            EXPECT_EQ(failure.message(), "No se pudo mover '" + from + "' a '" + taken + "': File exists");
+        }
+    }
+    EXPECT_EQ(readFileBytes(to), "someone's signal");
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("elsewhere"))) << "nothing written through the link";
+    EXPECT_EQ(readFileBytes(from), "imported signal");
+
+    moveWithoutReplacing(from, folder_.file("00000022.ecg"));
+    EXPECT_EQ(readFileBytes(folder_.file("00000022.ecg")), "imported signal");
+    EXPECT_FALSE(std::filesystem::exists(from));
+}
+
 }  // namespace

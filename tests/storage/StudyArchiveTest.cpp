@@ -249,6 +249,59 @@ TEST_F(StudyArchiveTest, TheCommentIsWalkedWhileItsLinesNameStudies)
     }
 }
 
+TEST_F(StudyArchiveTest, AnArchiveThatNamesAStudyTwiceImportsNothing)
+{
+    const std::string bytes = readFileBytes(archive());
+    std::string fortyTimes = "[ergoArchive]\n";
+    for (int line = 0; line < 40; ++line)
+        fortyTimes += "StudyID=3\n";
+    for (const std::string& comment :
+         {fortyTimes, std::string("[ergoArchive]\nStudyID=3\nStudyID=7\nStudyID = 03\n")}) {
+        SCOPED_TRACE(comment);
+        writeBytes(home_.file("case.zip"), withComment(bytes, std::string(kComment).size(), comment));
+        expectRefused([&] { database_->importArchive(home_.file("case.zip").c_str()); },
+                      "El archivo nombra el estudio 3 más de una vez: no se importa ningún estudio.");
+    }
+}
+
+TEST_F(StudyArchiveTest, AnImportThatWouldLeaveTheDiskWithoutItsReserveImportsNothing)
+{
+    constexpr std::uint64_t kReserve = 256 << 20;
+    const auto bytesOf = [&](int number) {
+        std::uint64_t bytes = 0;
+        for (const char* extension : kExtensions)
+            bytes += std::filesystem::file_size(file(number, extension));
+        return bytes;
+    };
+    std::uint64_t freeBytes = 0;
+    database_.reset();
+    database_ = std::make_unique<TVclErgoDatabase>(clock_, [&](const std::string& folder) {
+        EXPECT_EQ(folder, dataFolder_);
+        return freeBytes;
+    });
+    const std::string recording = recordingOfStudy3();
+    struct Import {
+        const char* what;
+        std::function<int()> run;
+        std::uint64_t bytes;
+    };
+    const Import imports[] = {
+        {"archive", [&] { return database_->importArchive(archive().c_str()); }, bytesOf(3) + bytesOf(7)},
+        {"folder", [&] { return database_->importStudyFiles((recording + "/test.*").c_str()); }, bytesOf(3)},
+    };
+    for (const Import& import : imports) {
+        SCOPED_TRACE(import.what);
+        for (const std::uint64_t claimed : {std::uint64_t{0}, kReserve, kReserve + import.bytes - 1}) {
+            freeBytes = claimed;
+            expectRefused(import.run, "No hay espacio suficiente para importar: los estudios ocupan " +
+                                          std::to_string((import.bytes + (1 << 20) - 1) >> 20) + " MB y ");
+        }
+        freeBytes = kReserve + import.bytes;
+        EXPECT_NO_THROW(import.run());
+    }
+    EXPECT_THAT(studyNumbers(), ElementsAre(3, 7, 21, 22, 23));
+}
+
 TEST_F(StudyArchiveTest, AnExportThatCannotBeWholeWritesNothingAndSaysWhy)
 {
     const auto twoStudies = std::filesystem::file_size(archive());
@@ -398,17 +451,29 @@ TEST_F(StudyArchiveTest, AFullDiskTakesTheStudyBackAndALaterImportSucceeds)
     EXPECT_EQ(readFileBytes(dataFolder_ + "/import-a1b2c3/00000021.study"), "left behind");
 }
 
-TEST_F(StudyArchiveTest, OneRecordingsFilesAreImportedFromAFolderUnderOneNewNumber)
+TEST_F(StudyArchiveTest, OneRecordingsStudyFilesAreImportedFromAFolderUnderOneNewNumber)
 {
     const std::string recording = recordingOfStudy3();
     writeBytes(recording + "/other.ecg", "another recording");
     std::filesystem::create_directory(recording + "/test.folder");
+    // A signal file named where case does not count, and files beside the study that are none of its.
+    std::filesystem::rename(recording + "/test.ecg", recording + "/test.ECG");
+    for (const char* other : {"test.notes", "test.study.bak", "test.raw"})
+        writeBytes(recording + "/" + other, "not the study's");
+    // Another program's file under the new number.
+    writeBytes(file(21, ".notes"), "someone's notes");
+    const auto before = snapshot();
 
     EXPECT_EQ(database_->importStudyFiles((recording + "/test.*").c_str()), 0);
     EXPECT_EQ(studyNumbers().back(), 21);
+    std::set<std::string> added;
+    for (const auto& [name, bytes] : snapshot().files)
+        if (before.files.count(name) == 0) added.insert(name);
+    std::set<std::string> expected;
     for (const char* extension : kExtensions)
-        EXPECT_TRUE(std::filesystem::exists(file(21, extension))) << extension;
-    EXPECT_FALSE(std::filesystem::exists(file(21, ".folder")));
+        expected.insert(entryName(21, extension));
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(readFileBytes(file(21, ".notes")), "someone's notes");
     Ergo::StudyData record;
     ASSERT_TRUE(StudyDocument::loadStudyFile(file(21, ".study"), record));
     EXPECT_EQ(record.id, 21);
@@ -428,10 +493,6 @@ TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
     writeBytes(recording + "/bad.study", "<ergoStudy version='1' id='3'><patientId>3</pat");
     writeBytes(recording + "/bad.ecg", readFileBytes(file(3, ".ecg")));
     writeBytes(recording + "/lone.ecg", readFileBytes(file(3, ".ecg")));
-    for (const char* extension : {".study", ".ecg", ".notes"})
-        writeBytes(recording + "/keep" + extension, readFileBytes(file(3, ".study")));
-    // Not a study file, so it does not take the number: a copy never replaces it.
-    writeBytes(file(21, ".notes"), "someone's notes");
     struct Case {
         const char* pattern;
         const char* message;
@@ -441,7 +502,6 @@ TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
         {"test.*", "se copiarían al mismo archivo"},
         {"bad.*", "está dañado."},
         {"lone.*", "Falta el documento del estudio"},
-        {"keep.*", "ya existe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
@@ -19,6 +21,22 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr std::uint64_t kNoLimit = 1ULL << 40;
+
+// The bytes as a raw Deflate stream, as an entry stores them.
+std::string rawDeflate(const std::string& bytes)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
 
 class ZipReaderTest : public ::testing::Test {
 protected:
@@ -121,6 +139,45 @@ TEST_F(ZipReaderTest, HostileEntriesAreRefusedAndLeaveNoFile)
     CraftedZip(folder_.file("limit.zip")).add("exact", std::string(1 << 20, '\0')).close("");
     ZipReader::openFile(folder_.file("limit.zip"))->extract("exact", out(), 1 << 20);
     EXPECT_EQ(std::filesystem::file_size(out()), 1u << 20);
+}
+
+TEST_F(ZipReaderTest, AnEntryInflatesNoFurtherThanItDeclares)
+{
+    // 3 MiB of zeros said to be 1000 bytes: what a caller counts on from the declared sizes holds.
+    const std::string zeros(1000, '\0');
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+    const std::string path = folder_.file("small.zip");
+    CraftedZip(path)
+        .add({"said small", rawDeflate(std::string(3 << 20, '\0')), Z_DEFLATED, nullptr, 0, true,
+              static_cast<std::uint32_t>(crc), zeros.size()})
+        .close("");
+    const auto reader = ZipReader::openFile(path);
+    EXPECT_EQ(reader->inflatedSize("said small"), 1000u);
+    EXPECT_EQ(reader->inflatedSize("no such entry"), 0u);
+    reader->extract("said small", out(), kNoLimit);
+    EXPECT_EQ(readFileBytes(out()), zeros);
+}
+
+TEST_F(ZipReaderTest, AnArchiveHoldingTwoEntriesOfOneNameIsRefusedWhole)
+{
+    const std::string path = folder_.file("twice.zip");
+    CraftedZip(path)
+        .add("00000001.study", "<ergoStudy/>")
+        .add("00000001.ecg", "one signal")
+        .add("00000001.ECG", "another name")
+        .add("00000001.ecg", "another signal")
+        .close("[ergoArchive]\n");
+    for (const auto& open : std::vector<std::function<void()>>{
+             [&] { ZipReader::openFile(path); }, [&] { ZipReader::openBytes(readFileBytes(path), path); }}) {
+        try {
+            open();
+            ADD_FAILURE() << "opened";
+        } catch (const Exception& failure) {
+            EXPECT_EQ(failure.message(),
+                      "No se pudo leer el archivo '" + path + "': '00000001.ecg' figura más de una vez.");
+        }
+    }
+    EXPECT_TRUE(descriptorsOpenOn(path).empty());
 }
 
 TEST_F(ZipReaderTest, ATruncatedOrForeignFileFailsToOpenClearly)

@@ -67,9 +67,11 @@ TEST_F(ZipWriterTest, EntriesAreDeflatedInOrderDatedAsTheirFilesInTheClassicForm
 
     const std::set<int> before = openDescriptors();
     ZipWriter writer(target(), "[ergoArchive]\n\nStudyID=3\n \n");
-    for (const int fd : openDescriptors())
-        if (before.count(fd) == 0)
+    for (const int fd : openDescriptors()) {
+        if (before.count(fd) == 0) {
             EXPECT_TRUE(closesOnExec(fd)) << "a program started meanwhile would hold the archive";
+        }
+    }
     writer.addFile("00000003.study", folder_.file("a"));
     writer.addFile("00000003.ecg", folder_.file("b"));
     writer.commit();

@@ -147,7 +147,9 @@ TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoe
 
         const int stallMs = reportedStallMs(result.err);
         ASSERT_GE(stallMs, 0) << result.err;
-        if (c.timesOut) EXPECT_GE(stallMs, static_cast<long>(c.failed.size()) * readTimeout.count());
+        if (c.timesOut) {
+            EXPECT_GE(stallMs, static_cast<long>(c.failed.size()) * readTimeout.count());
+        }
         std::cout << "[ stall    ] " << c.name << ": the main thread was held " << stallMs << " ms\n";
 
         TErgoStudy* study = database_->openStudy(std::stoi(Printed(result.out).values.at("study")));
