@@ -564,16 +564,20 @@ std::string StudyStore::notWritten(const std::string& path)
 
 bool StudyStore::closeStudy(TErgoStudy* study)
 {
-    const auto found =
-        std::find_if(open_.begin(), open_.end(), [study](const auto& open) { return open->study.get() == study; });
-    if (found == open_.end()) return false;
+    OpenStudy* open = find(study);
+    if (open == nullptr) return false;
     // Written while still open: a close that fails leaves the study open with
     // its edits, so the user can free space and close it again.
     std::vector<std::string> failures;
-    saveEventsAndClasses(**found, false, failures);
+    saveEventsAndClasses(*open, false, failures);
     if (!answerSave(study->getId(), failures)) return false;
-    open_.erase(found);
+    releaseStudy(study);
     return true;
+}
+
+void StudyStore::releaseStudy(TErgoStudy* study)
+{
+    std::erase_if(open_, [study](const auto& open) { return open->study.get() == study; });
 }
 
 void StudyStore::deleteStudy(int studyId)

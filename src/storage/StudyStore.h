@@ -77,6 +77,9 @@ public:
     // here, or when a write failed: the study then stays open with all its
     // edits, and the save failure says why.
     bool closeStudy(TErgoStudy* study);
+    // Releases an open study without the close's writes (an import taken
+    // back, whose files go next); nothing for a study not open here.
+    void releaseStudy(TErgoStudy* study);
     // Deletes the files of a study that is not open and its list record;
     // never throws: what cannot be deleted is traced.
     void deleteStudy(int studyId);
