@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -382,8 +384,13 @@ TEST_F(StudyStoreTest, AFailedSaveOrCloseSaysWhyAndACloseThatFailedKeepsTheStudy
         setFileSizeLimit(kLimit);
         if (database_->saveStudy(review)) return 1;
         const std::string reason = database_->getLastSaveFailure();
-        if (reason.find("00000001.events") == std::string::npos || reason.find("File too large") == std::string::npos)
+        if (reason.find("00000001.events") == std::string::npos ||
+            reason.find(std::strerror(EFBIG)) == std::string::npos)
             return 2;
+        // The study's own files report into it too, and a save that worked empties it.
+        if (!review->getReportData()->save() || !database_->getLastSaveFailure().empty()) return 7;
+        if (review->getEventList()->save() || database_->getLastSaveFailure().find(".events") == std::string::npos)
+            return 8;
         if (database_->closeStudy(review) || !database_->isStudyOpen(1)) return 3;
         if (database_->getLastSaveFailure() != reason || review->getEventList()->getCount() != kEvents) return 4;
         setFileSizeLimit(RLIM_INFINITY);
@@ -493,14 +500,14 @@ TEST_F(StudyStoreTest, AStudyInAFolderThatCannotBeWrittenIsReviewed)
     ASSERT_TRUE(database_->closeStudy(study));
     const std::vector<std::string> folders = {home_.path(), home_.path() + "/Ulvetta", dataFolder_};
 
-    // Root writes whatever the modes say: the child reads as an ordinary user.
+    // Root writes whatever the modes say: the child of a root test reads as an ordinary user.
     const int code = runInChild([&] {
         for (const std::string& folder : folders)
             ::chmod(folder.c_str(), 0755);
         for (const std::string& name : dataFiles())
             ::chmod((dataFolder_ + "/" + name).c_str(), 0444);
         ::chmod(dataFolder_.c_str(), 0555);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
         TErgoStudy* review = database_->openStudy(1);
         if (review == nullptr) return 1;
         if (review->getSignal()->getSampleCount() != 2000 || review->getBeatList()->getCount() != 1 ||

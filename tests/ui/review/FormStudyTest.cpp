@@ -8,8 +8,10 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QSplitter>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -326,10 +328,8 @@ TEST_F(FormStudyTest, AStudyThatCannotBeWrittenAtTheCloseKeepsItsWindowOpenUntil
     TraceLines traced;
     {
         ScriptedNotifier boxes(
-            {ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el "
-                         "archivo '" +
-                             eventFile + "': File too large",
-                         MessageButtons::Ok)});
+            {ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" + eventFile +
+                         "': " + std::strerror(EFBIG))});
         setFileSizeLimit(limit);
         window->close();
         setFileSizeLimit(RLIM_INFINITY);
@@ -351,7 +351,7 @@ TEST_F(FormStudyTest, AStudyThatCannotBeWrittenAtTheCloseKeepsItsWindowOpenUntil
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(database->isStudyOpen(studyId));
     EXPECT_TRUE(traced.has("No se pudo guardar el estudio " + std::to_string(studyId) +
-                           " al cerrarlo: No se pudo guardar el archivo '" + eventFile + "': File too large"));
+                           " al cerrarlo: No se pudo guardar el archivo '" + eventFile + "': " + std::strerror(EFBIG)));
 
     ASSERT_TRUE(database->closeStudy(study));
     TErgoStudy* again = database->openStudy(studyId);
