@@ -73,9 +73,9 @@ public:
     // study missing from the study or patient list is added back (traced).
     bool saveStudy(TErgoStudy* study);
     // Writes the events and the classes that changed while the study is
-    // still open, then releases every part and the study. False when the study is not open
-    // here, or when a write failed: the study then stays open with all its
-    // edits, and the save failure says why.
+    // still open, then releases every part and the study. False when the
+    // study is not open here, or when a write failed: the study then stays
+    // open with all its edits, and the save failure says why.
     bool closeStudy(TErgoStudy* study);
     // Releases an open study without the close's writes (an import taken
     // back, whose files go next); nothing for a study not open here.
@@ -109,8 +109,9 @@ private:
     Ergo::StudyData recordOf(TErgoStudy& study) const;
     bool writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) const;
     void saveListRecords(TErgoStudy& study, const Ergo::StudyData& record);
-    // Adds the reason of each write that failed to failures. The events and
-    // classes are written even when unchanged when unchanged says so.
+    // Adds the reason of each write that failed to failures. With
+    // unchanged, the events and classes are written even when they hold
+    // nothing new.
     void saveEventsAndClasses(OpenStudy& open, bool unchanged, std::vector<std::string>& failures);
     // Sets the save failure from failures (none: emptied) and answers whether there were none.
     bool answerSave(int studyId, const std::vector<std::string>& failures);
