@@ -60,6 +60,7 @@ void QtStartupHooks::createWindows()
     auto* mainForm = new TMainForm(std::move(services));
     mainForm->setAttribute(Qt::WA_DeleteOnClose);
     terminationSignals_.setMainWindow(mainForm);
+    application_.setMainWindow(mainForm);
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());

@@ -1,5 +1,7 @@
 #include "app/TerminationSignals.h"
 
+#include "app/EndOfRun.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
@@ -60,7 +62,7 @@ void TerminationSignals::closeMainWindow()
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
     if (mainWindow_)
-        mainWindow_->close();
+        closeMainWindowForGood(mainWindow_);
     else
         QApplication::quit();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT close the main window as if the user had closed it, so
-// the run ends normally with its closing trace line. The signal handler only
+// SIGTERM and SIGINT close the main window for good (see EndOfRun.h), so the
+// run ends normally with its closing trace line. The signal handler only
 // writes a byte to a socket; the event loop reads it and closes the window (or
 // ends the loop when there is no main window).
 

@@ -183,9 +183,9 @@ public:
         if (open_ == nullptr) throw Exception("El estudio no está en la lista de estudios.");
         open_->setPatientId(number_);
         if (!store_.saveStudy(open_)) throw Exception("No se pudo guardar el estudio.");
-        TErgoStudy* study = open_;
+        // A close that fails leaves the study open: the rollback releases it.
+        if (!store_.closeStudy(open_)) throw Exception("No se pudo cerrar el estudio.");
         open_ = nullptr;
-        if (!store_.closeStudy(study)) throw Exception("No se pudo cerrar el estudio.");
     }
 
     void commit() { committed_ = true; }
@@ -193,7 +193,7 @@ public:
 private:
     void rollBack() noexcept
     {
-        if (open_ != nullptr) store_.closeStudy(open_);
+        if (open_ != nullptr) store_.releaseStudy(open_);
         // The number was free on disk: every study file under it is this import's.
         for (const ArchiveMember& member : kArchiveMembers)
             placed_.push_back(path(member.extension));

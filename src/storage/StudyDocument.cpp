@@ -219,16 +219,18 @@ void StudyDocument::buildStudyDocument(tinyxml2::XMLDocument& document, const Er
     }
 }
 
-bool StudyDocument::writeStudyFile(const std::string& path, const Ergo::StudyData& record, TErgoStudy* study)
+bool StudyDocument::writeStudyFile(const std::string& path, const Ergo::StudyData& record, TErgoStudy* study,
+                                   std::string* failure)
 {
     tinyxml2::XMLDocument document;
     buildStudyDocument(document, record, study);
     try {
         saveXmlFile(path, document);
         return true;
-    } catch (const Exception& failure) {
+    } catch (const Exception& error) {
         if (study != nullptr) dumpStudyText(path + ".raw", record, study);
-        trace(": Error while saving study: " + path + " " + failure.message());
+        trace(": Error while saving study: " + path + " " + error.message());
+        if (failure != nullptr) *failure = error.message();
         return false;
     }
 }

@@ -33,8 +33,10 @@ public:
     // result of a stored kind, in name order.
     static void buildStudyDocument(tinyxml2::XMLDocument& document, const Ergo::StudyData& record, TErgoStudy* study);
     // Saves that document over path. False when it could not be written:
-    // traced, the old file intact and, when a study is given, the dump made.
-    static bool writeStudyFile(const std::string& path, const Ergo::StudyData& record, TErgoStudy* study);
+    // traced, the old file intact, the write's reason in failure when one is
+    // given and, when a study is given, the dump made.
+    static bool writeStudyFile(const std::string& path, const Ergo::StudyData& record, TErgoStudy* study,
+                               std::string* failure = nullptr);
 
     // Reads the document's protocol, risk factors (appended) and results into
     // the study; a part the document lacks stays as it is, and a result whose

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "classification/analyses/ErgoAnalysis.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/Exception.h"
+#include "platform/FileContents.h"
 #include "platform/NumberText.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
@@ -27,8 +32,10 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "study/SaveFailure.h"
 #include "study/XmlFileErgoEventList.h"
 #include "study/XmlFileErgoReportData.h"
+#include "trace/DamagedOriginal.h"
 #include "trace/Traza.h"
 
 // Declared in the order the Part's close deletes them backwards: the members
@@ -107,6 +114,12 @@ bool studyFileExists(const std::string& path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
+bool holdsBytes(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && status.st_size > 0;
+}
+
 // A signal file holds samples past its header.
 bool holdsSamples(const std::string& path)
 {
@@ -118,6 +131,17 @@ bool isKnownStatus(int status)
 {
     return status == TErgoStudy::NEW_STUDY || status == TErgoStudy::ACQUIRED_STUDY ||
            status == TErgoStudy::PROCESSED_STUDY;
+}
+
+// The file made by make; the Exception it throws names the file.
+template <class Make>
+auto openedFile(const std::string& path, Make make)
+{
+    try {
+        return make();
+    } catch (const Exception& failure) {
+        throw Exception("No se pudo abrir el archivo '" + path + "': " + failure.message());
+    }
 }
 
 // The study signal laid out as the record says, its first channels named after the leads.
@@ -176,14 +200,18 @@ std::unique_ptr<TRawFileSignal<short>> averagesSignal(TSignal& studySignal, cons
 
 std::unique_ptr<TRawFileSignal<short>> createStudySignal(const std::string& path, const Ergo::StudyData& data)
 {
-    return studySignal(path.c_str(), data, 1);
+    return openedFile(path, [&] { return studySignal(path.c_str(), data, 1); });
 }
 
 }  // namespace
 
 StudyStore::StudyStore(std::string dataFolder, TErgoDatabase& database, StudyPatientLists& lists,
-                       std::shared_ptr<const TrazaClock> clock)
-    : dataFolder_(std::move(dataFolder)), database_(database), lists_(lists), clock_(std::move(clock))
+                       SaveFailure& saveFailure, std::shared_ptr<const TrazaClock> clock)
+    : dataFolder_(std::move(dataFolder)),
+      database_(database),
+      lists_(lists),
+      saveFailure_(saveFailure),
+      clock_(std::move(clock))
 {
 }
 
@@ -217,7 +245,7 @@ TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
         study.setPatientId(number);
         study.setStatus(record.status);
         open->signal = createStudySignal(studyFilePath(number, ".ecg"), record);
-        openParts(*open, false);
+        openParts(*open, Parts::New);
         study.setStudyDateTime(record.studyDateTime.c_str());
         study.setRecordingDateTime(record.recordingDateTime.c_str());
         fillInfo(study, record, patientOf(number));
@@ -259,6 +287,12 @@ TErgoStudy* StudyStore::openStudy(int studyId)
         throw Exception(numbertext::formatC("No se pudo abrir el estudio %d: su documento está dañado.", studyId));
     }
 
+    // Below this no beat can be found or shown: the review would fail deep in its filters.
+    if (const int rateHz = numbertext::leadingInteger(record.ECGSamplingRate); rateHz < kMinimumSampleRateHz)
+        throw Exception(numbertext::formatC(
+            "No se puede abrir el estudio %d: su señal está muestreada a %d Hz, y un ECG necesita al menos %d Hz.",
+            studyId, rateHz, kMinimumSampleRateHz));
+
     bool processed = record.status == TErgoStudy::PROCESSED_STUDY;
     bool newSignal = record.status == TErgoStudy::NEW_STUDY;
     const std::string signalPath = studyFilePath(studyId, ".ecg");
@@ -268,8 +302,10 @@ TErgoStudy* StudyStore::openStudy(int studyId)
         processed = true;
         newSignal = false;
     }
-    open->signal = studySignal(signalPath.c_str(), record, newSignal ? 1 : 0);
-    openParts(*open, processed);
+    open->signal = openedFile(signalPath, [&] { return studySignal(signalPath.c_str(), record, newSignal ? 1 : 0); });
+    openParts(*open, processed                                     ? Parts::Processed
+                     : record.status == TErgoStudy::ACQUIRED_STUDY ? Parts::Acquired
+                                                                   : Parts::New);
     study.setStudyDateTime(record.studyDateTime.c_str());
     study.setRecordingDateTime(record.recordingDateTime.c_str());
     open->signal->setHeartAxis(record.HeartAxis.c_str());
@@ -291,34 +327,47 @@ TErgoStudy* StudyStore::openStudy(int studyId)
     return adopt(std::move(open));
 }
 
-void StudyStore::openParts(OpenStudy& open, bool processed)
+void StudyStore::openParts(OpenStudy& open, Parts parts)
 {
     const int number = open.study->getId();
-    // A processed study keeps every derived file; one missing (a study
-    // exported without its classes) is made empty, as events and report are.
-    const auto modeOf = [&](const std::string& path) {
-        if (!processed) return 1;
+    // A file opened as stored that is missing (a study exported without its
+    // classes) is made empty.
+    const auto modeOf = [&](const std::string& path, bool stored) {
+        if (!stored) return 1;
         if (studyFileExists(path)) return 0;
         trace("study file " + path + " is missing: it is made empty");
         return 1;
     };
+    const bool processed = parts == Parts::Processed;
+    // Nothing here writes an acquired study's events and report (they may
+    // come from another workstation and cannot be derived again); its
+    // derived files are made anew from the signal.
+    const bool textsStored = parts != Parts::New;
+    if (parts == Parts::Acquired) keepDerivedFilesAside(number);
     const std::string beatsPath = studyFilePath(number, ".beats");
-    open.beats = std::make_unique<TRawFileBeatList>(open.signal.get(), beatsPath.c_str(), modeOf(beatsPath));
+    open.beats = openedFile(beatsPath, [&] {
+        return std::make_unique<TRawFileBeatList>(open.signal.get(), beatsPath.c_str(), modeOf(beatsPath, processed));
+    });
     const std::string classPath = studyFilePath(number, ".class");
-    open.classes = std::make_unique<TRawFileBeatClassification>(open.signal.get(), open.beats.get(), classPath.c_str(),
-                                                                modeOf(classPath), clock_);
+    open.classes = openedFile(classPath, [&] {
+        return std::make_unique<TRawFileBeatClassification>(open.signal.get(), open.beats.get(), classPath.c_str(),
+                                                            modeOf(classPath, processed), clock_);
+    });
     if (processed) {
         if (const int changed = alignBeatsWithClasses(*open.beats, *open.classes))
             trace(numbertext::formatC("study %d: %d beats named a class no save had put them in: set back", number,
                                       changed));
     }
     const std::string averagesPath = studyFilePath(number, ".averages");
-    open.averages = averagesSignal(*open.signal, averagesPath, modeOf(averagesPath));
-    const int listMode = processed ? TXmlFileErgoEventList::openMode : TXmlFileErgoEventList::createMode;
-    open.events = std::make_unique<TXmlFileErgoEventList>(open.signal.get(), studyFilePath(number, ".events").c_str(),
-                                                          listMode, clock_);
+    open.averages = openedFile(
+        averagesPath, [&] { return averagesSignal(*open.signal, averagesPath, modeOf(averagesPath, processed)); });
+    const std::string eventsPath = studyFilePath(number, ".events");
+    const int listMode =
+        modeOf(eventsPath, textsStored) == 0 ? TXmlFileErgoEventList::openMode : TXmlFileErgoEventList::createMode;
+    open.events = std::make_unique<TXmlFileErgoEventList>(open.signal.get(), eventsPath.c_str(), listMode, clock_);
+    open.events->reportSaveFailuresTo(&saveFailure_);
     const std::string reportPath = studyFilePath(number, ".report");
-    if (processed) {
+    if (modeOf(reportPath, textsStored) == 0) {
         open.report =
             std::make_unique<TXmlFileErgoReportData>(reportPath.c_str(), TXmlFileErgoReportData::openMode, clock_);
     } else {
@@ -329,7 +378,26 @@ void StudyStore::openParts(OpenStudy& open, bool processed)
             open.report->setOption(key.c_str(), database_.getDefaultReportOption(key.c_str()).c_str());
         if (!open.report->save()) throw Exception("No se pudo guardar el archivo '" + reportPath + "'.");
     }
+    open.report->reportSaveFailuresTo(&saveFailure_);
     open.attach();
+}
+
+// The beats, averages and classes another workstation (or an earlier open)
+// derived are kept beside their files before they are emptied, so they can
+// still be recovered by hand. The classes name beats: without beats they hold
+// nothing to keep. A copy that cannot be written whole stops the open.
+void StudyStore::keepDerivedFilesAside(int number) const
+{
+    const std::string beatsPath = studyFilePath(number, ".beats");
+    const bool beatsHeld = holdsBytes(beatsPath);
+    for (const char* extension : {".beats", ".class", ".averages"}) {
+        const std::string path = studyFilePath(number, extension);
+        if (!holdsBytes(path) || (std::string_view(extension) == ".class" && !beatsHeld)) continue;
+        const std::optional<std::string> bytes = readFileContents(path);
+        if (!bytes) throw Exception("No se pudo leer el archivo '" + path + "': " + std::strerror(errno));
+        const std::string copy = DamagedOriginal::keepCopy(path, *bytes, *clock_);
+        trace("study file " + path + " is made anew from the acquired signal: what it held is kept as " + copy);
+    }
 }
 
 TErgoStudy* StudyStore::adopt(std::unique_ptr<OpenStudy> open)
@@ -406,64 +474,110 @@ bool StudyStore::writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) c
 bool StudyStore::saveStudy(TErgoStudy* study)
 {
     OpenStudy* open = find(study);
+    const int studyId = study != nullptr ? study->getId() : 0;
     if (open == nullptr) {
-        trace(numbertext::formatC("study %d not saved: it is not open", study != nullptr ? study->getId() : 0));
+        trace(numbertext::formatC("study %d not saved: it is not open", studyId));
+        saveFailure_.failed(numbertext::formatC("El estudio %d no está abierto.", studyId));
         return false;
     }
     const Ergo::StudyData record = recordOf(*study);
-    bool saved = StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, study);
-    saved = open->signal->flush() && saved;
-    saved = open->beats->flush() && saved;
+    std::vector<std::string> failures;
+    std::string documentFailure;
+    if (!StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, study, &documentFailure))
+        failures.push_back(documentFailure);
+    const bool signalFlushed = open->signal->flush();
+    if (!open->beats->flush()) failures.push_back(notWritten(studyFilePath(record.id, ".beats")));
     if (auto* averagesFile = dynamic_cast<TRawFileSignal<short>*>(open->averages.get()))
-        saved = averagesFile->flush() && saved;
-    saved = writeHeader(*study, *open->signal) && saved;
-    saved = open->events->save() && saved;
+        if (!averagesFile->flush()) failures.push_back(notWritten(studyFilePath(record.id, ".averages")));
+    if (!writeHeader(*study, *open->signal) || !signalFlushed)
+        failures.push_back(notWritten(studyFilePath(record.id, ".ecg")));
+    saveEventsAndClasses(*open, true, failures);
     try {
-        // The beat records carry a beat's new class at once: the classes must follow at every save.
-        open->classes->save();
+        saveListRecords(*study, record);
     } catch (const Exception& failure) {
         trace(failure.message());
-        saved = false;
+        failures.push_back(failure.message());
     }
+    return answerSave(record.id, failures);
+}
+
+// A list in memory is what its document holds (it changes only once written),
+// and writing 500 records at every stage change costs more than the rest of
+// the save: a list is written when the save changes it. A study or patient
+// missing from its list (a list rebuilt or written meanwhile without it) is
+// added back: rewriting the list without it would lose the study.
+void StudyStore::saveListRecords(TErgoStudy& study, const Ergo::StudyData& record)
+{
+    Ergo::StudyData listedStudy;
+    if (!lists_.findStudy(record.id, listedStudy)) {
+        trace(numbertext::formatC("study %d was missing from the study list: added back", record.id));
+        lists_.addStudy(record);
+    } else if (listedStudy != record) {
+        lists_.updateStudy(record);
+    }
+    Ergo::PatientData listedPatient;
+    listedPatient.id = record.id;
+    const bool patientListed = lists_.findPatient(record.id, listedPatient);
+    Ergo::PatientData patient = listedPatient;
+    for (const PatientText& text : kPatientTexts)
+        patient.*text.field = study.getInfo(text.infoKey);
+    if (!patientListed) {
+        trace(numbertext::formatC("patient %d was missing from the patient list: added back", record.id));
+        lists_.insertPatient(patient);
+    } else if (patient != listedPatient) {
+        lists_.updatePatient(patient);
+    }
+}
+
+void StudyStore::saveEventsAndClasses(OpenStudy& open, bool unchanged, std::vector<std::string>& failures)
+{
+    // A close writes only what changed: a study in a folder it cannot write to can still be reviewed.
+    if ((unchanged || !open.events->isSaved()) && !open.events->save()) failures.push_back(saveFailure_.reason());
+    if (!unchanged && !open.classes->hasChanges()) return;
     try {
-        // A list in memory is what its document holds (it changes only once
-        // written), and writing 500 records at every stage change costs more
-        // than the rest of the save: a list is written when the save changes it.
-        Ergo::StudyData listedStudy;
-        if (!lists_.findStudy(record.id, listedStudy) || listedStudy != record) lists_.updateStudy(record);
-        Ergo::PatientData listedPatient;
-        listedPatient.id = record.id;
-        const bool patientListed = lists_.findPatient(record.id, listedPatient);
-        Ergo::PatientData patient = listedPatient;
-        for (const PatientText& text : kPatientTexts)
-            patient.*text.field = study->getInfo(text.infoKey);
-        if (!patientListed || patient != listedPatient) lists_.updatePatient(patient);
+        // The beat records carry a beat's new class at once: the classes must follow.
+        open.classes->save();
     } catch (const Exception& failure) {
         trace(failure.message());
-        saved = false;
+        failures.push_back(failure.message());
     }
-    if (!saved) trace(numbertext::formatC("study %d: the save did not write everything", record.id));
-    return saved;
+}
+
+bool StudyStore::answerSave(int studyId, const std::vector<std::string>& failures)
+{
+    if (failures.empty()) {
+        saveFailure_.succeeded();
+        return true;
+    }
+    std::string reason;
+    for (const std::string& failure : failures)
+        reason += (reason.empty() ? "" : "\n") + failure;
+    saveFailure_.failed(reason);
+    trace(numbertext::formatC("study %d: the save did not write everything", studyId));
+    return false;
+}
+
+std::string StudyStore::notWritten(const std::string& path)
+{
+    return "No se pudo guardar el archivo '" + path + "'.";
 }
 
 bool StudyStore::closeStudy(TErgoStudy* study)
 {
-    const auto found =
-        std::find_if(open_.begin(), open_.end(), [study](const auto& open) { return open->study.get() == study; });
-    if (found == open_.end()) return false;
-    std::unique_ptr<OpenStudy> open = std::move(*found);
-    open_.erase(found);
-    open->analyses.clear();
-    open->report.reset();
-    bool written = open->events->save();
-    open->events.reset();
-    try {
-        open->classes->save();
-    } catch (const Exception& failure) {
-        trace(failure.message());
-        written = false;
-    }
-    return written;
+    OpenStudy* open = find(study);
+    if (open == nullptr) return false;
+    // Written while still open: a close that fails leaves the study open with
+    // its edits, so the user can free space and close it again.
+    std::vector<std::string> failures;
+    saveEventsAndClasses(*open, false, failures);
+    if (!answerSave(study->getId(), failures)) return false;
+    releaseStudy(study);
+    return true;
+}
+
+void StudyStore::releaseStudy(TErgoStudy* study)
+{
+    std::erase_if(open_, [study](const auto& open) { return open->study.get() == study; });
 }
 
 void StudyStore::deleteStudy(int studyId)
@@ -487,16 +601,22 @@ void StudyStore::deleteStudy(int studyId)
 
 TRawFileSignal<short>* StudyStore::openStudySignal(const char* path, const Ergo::StudyData& data) const
 {
-    return studySignal(path, data, 0).release();
+    return openedFile(path != nullptr ? path : "", [&] { return studySignal(path, data, 0); }).release();
 }
 
 TRawFileBeatList* StudyStore::openBeatList(TSignal* signal, const char* path) const
 {
-    return new TRawFileBeatList(signal, path, 0);
+    return openedFile(path != nullptr ? path : "", [&] { return std::make_unique<TRawFileBeatList>(signal, path, 0); })
+        .release();
 }
 
 TRawFileBeatClassification* StudyStore::openBeatClassification(TSignal* signal, TRawFileBeatList* beats,
                                                                const char* path) const
 {
-    return new TRawFileBeatClassification(signal, beats, path, TRawFileBeatClassification::openMode, clock_);
+    return openedFile(path != nullptr ? path : "",
+                      [&] {
+                          return std::make_unique<TRawFileBeatClassification>(
+                              signal, beats, path, TRawFileBeatClassification::openMode, clock_);
+                      })
+        .release();
 }

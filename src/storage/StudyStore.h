@@ -11,7 +11,9 @@
 // the class the class file (the last save) lists it in.
 // Nothing that holds data is emptied by an open: a study whose document does
 // not load, or whose status is unknown, or a new study whose signal already
-// holds samples, is never opened as a new one. Main thread only.
+// holds samples, is never opened as a new one; an acquired study keeps its
+// events and report, and what its derived files held is kept beside them
+// before they are made anew. Main thread only.
 
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "study/ErgoRecords.h"
 #include "trace/TrazaClock.h"
 
+class SaveFailure;
 class StudyPatientLists;
 class TErgoAnalysis;
 class TErgoDatabase;
@@ -36,10 +39,13 @@ class TRawFileSignal;
 class StudyStore {
 public:
     // The database gives the settings, the default report options and the
-    // risk-factor table; the lists are the database's too. Both outlive the store.
-    StudyStore(std::string dataFolder, TErgoDatabase& database, StudyPatientLists& lists,
+    // risk-factor table; the lists and the save failure are the database's
+    // too. All outlive the store.
+    StudyStore(std::string dataFolder, TErgoDatabase& database, StudyPatientLists& lists, SaveFailure& saveFailure,
                std::shared_ptr<const TrazaClock> clock);
-    // The studies still open are released without being saved.
+    // The studies still open are released: their event lists and classes
+    // are written once more if they changed since their last save (a
+    // failure is traced), nothing else of them is.
     ~StudyStore();
     StudyStore(const StudyStore&) = delete;
     StudyStore& operator=(const StudyStore&) = delete;
@@ -54,15 +60,26 @@ public:
     // removed and the list is unchanged.
     TErgoStudy* createStudy(Ergo::StudyData& data);
     // Null when the number is not in the study list. Throws Exception, every
-    // file left as it was, when the study is open already or its document
-    // does not load whole, and when a part cannot be opened.
+    // file left as it was, when the study is open already, its document does
+    // not load whole or its sample rate is below kMinimumSampleRateHz, and
+    // when a part cannot be opened (the text then names the file). A file
+    // that cannot be written is opened for reading only, so a study in a
+    // read-only folder can be reviewed.
     TErgoStudy* openStudy(int studyId);
+    static constexpr int kMinimumSampleRateHz = 100;
     // False, traced, when the document, the header, a flush, the classes, the
-    // events or a list could not be written.
+    // events or a list could not be written; the save failure then holds the
+    // reasons, one a line, and is emptied by a save that wrote everything. A
+    // study missing from the study or patient list is added back (traced).
     bool saveStudy(TErgoStudy* study);
-    // Writes the events and the classes, then releases every part and the
-    // study. False when the study is not open here or a write failed.
+    // Writes the events and the classes that changed while the study is
+    // still open, then releases every part and the study. False when the
+    // study is not open here, or when a write failed: the study then stays
+    // open with all its edits, and the save failure says why.
     bool closeStudy(TErgoStudy* study);
+    // Releases an open study without the close's writes (an import taken
+    // back, whose files go next); nothing for a study not open here.
+    void releaseStudy(TErgoStudy* study);
     // Deletes the files of a study that is not open and its list record;
     // never throws: what cannot be deleted is traced.
     void deleteStudy(int studyId);
@@ -78,18 +95,33 @@ public:
 private:
     struct OpenStudy;
 
+    // How an open takes the files beside the signal: a new study makes them
+    // all anew; an acquired one opens its events and report as stored and
+    // makes the files derived from the signal anew; a processed one opens
+    // them all.
+    enum class Parts { New, Acquired, Processed };
+
     TErgoStudy* adopt(std::unique_ptr<OpenStudy> open);
-    // Opens (processed) or makes anew the files derived from the signal.
-    void openParts(OpenStudy& open, bool processed);
+    void openParts(OpenStudy& open, Parts parts);
+    void keepDerivedFilesAside(int number) const;
     void fillInfo(TErgoStudy& study, const Ergo::StudyData& record, const Ergo::PatientData& patient) const;
     Ergo::PatientData patientOf(int studyId) const;
     Ergo::StudyData recordOf(TErgoStudy& study) const;
     bool writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) const;
+    void saveListRecords(TErgoStudy& study, const Ergo::StudyData& record);
+    // Adds the reason of each write that failed to failures. With
+    // unchanged, the events and classes are written even when they hold
+    // nothing new.
+    void saveEventsAndClasses(OpenStudy& open, bool unchanged, std::vector<std::string>& failures);
+    // Sets the save failure from failures (none: emptied) and answers whether there were none.
+    bool answerSave(int studyId, const std::vector<std::string>& failures);
+    static std::string notWritten(const std::string& path);
     OpenStudy* find(const TErgoStudy* study) const;
 
     std::string dataFolder_;
     TErgoDatabase& database_;
     StudyPatientLists& lists_;
+    SaveFailure& saveFailure_;
     std::shared_ptr<const TrazaClock> clock_;
     std::vector<std::unique_ptr<OpenStudy>> open_;
 };

@@ -57,7 +57,7 @@ TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock,
     colors_ = std::make_unique<ColorTable>(dataFolder, clock_);
     colors_->readColorTable();
     readDefaultReportOptions();
-    studies_ = std::make_unique<StudyStore>(dataFolder, *this, *lists_, clock_);
+    studies_ = std::make_unique<StudyStore>(dataFolder, *this, *lists_, lastSaveFailure_, clock_);
     tempSignalFiles_ = std::make_unique<TempSignalFiles>(dataFolder);
     archives_ = std::make_unique<StudyArchive>(dataFolder, *studies_, *lists_, std::move(freeDiskBytes));
 }
@@ -127,6 +127,11 @@ bool TVclErgoDatabase::saveStudy(TErgoStudy* study)
 bool TVclErgoDatabase::closeStudy(TErgoStudy* study)
 {
     return studies_->closeStudy(study);
+}
+
+const std::string& TVclErgoDatabase::getLastSaveFailure() const
+{
+    return lastSaveFailure_.reason();
 }
 
 void TVclErgoDatabase::deleteStudy(int studyId)

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "study/ErgoDatabase.h"
+#include "study/SaveFailure.h"
 #include "trace/TrazaClock.h"
 
 class ColorTable;
@@ -54,6 +55,7 @@ public:
     bool closeStudy(TErgoStudy* study) override;
     void deleteStudy(int studyId) override;
     bool isStudyOpen(int studyId) override;
+    const std::string& getLastSaveFailure() const override;
     void resetDefaultReportOptions() override;
     void rebuildStudyList() override;
     void rebuildPatientList() override;
@@ -123,6 +125,8 @@ private:
     std::unique_ptr<ReferenceTables> referenceTables_;
     std::unique_ptr<ColorTable> colors_;
     std::unique_ptr<TXmlFileErgoReportData> defaultReportOptions_;
+    // Before the store, whose studies report into it until they are released.
+    SaveFailure lastSaveFailure_;
     std::unique_ptr<StudyStore> studies_;
     std::unique_ptr<TempSignalFiles> tempSignalFiles_;
     std::unique_ptr<StudyArchive> archives_;

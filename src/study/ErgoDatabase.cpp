@@ -4,6 +4,12 @@ TErgoDatabase* ergoDatabase = nullptr;
 
 TErgoDatabase::~TErgoDatabase() = default;
 
+const std::string& TErgoDatabase::getLastSaveFailure() const
+{
+    static const std::string none;
+    return none;
+}
+
 void TErgoDatabase::resetDefaultReportOptions() {}
 
 void TErgoDatabase::rebuildStudyList() {}

@@ -41,10 +41,17 @@ public:
     // False when something could not be written (traced); the study stays
     // as it is in memory.
     virtual bool saveStudy(TErgoStudy* study) = 0;
-    // False when the study was not open here or its last writes failed.
+    // Writes what the study holds while it is still open, then releases it.
+    // False when the study was not open here, or when a write failed: the
+    // study then stays open with its edits, so it can be closed again.
     virtual bool closeStudy(TErgoStudy* study) = 0;
     virtual void deleteStudy(int studyId) = 0;
     virtual bool isStudyOpen(int studyId) = 0;
+    // Why the last save failed, in words for the user ("No se pudo guardar
+    // el archivo '...': ..."; several reasons one a line): of saveStudy,
+    // closeStudy, or the save of an open study's event list or report data.
+    // Empty after a save that worked, and here.
+    virtual const std::string& getLastSaveFailure() const;
     virtual void resetDefaultReportOptions();
     // Remake the lists from the study files.
     virtual void rebuildStudyList();

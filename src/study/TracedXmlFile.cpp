@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/AtomicFile.h"
 #include "trace/Traza.h"
 
 TracedXmlFile::TracedXmlFile(std::string kind, std::string path, std::shared_ptr<const TrazaClock> clock)
@@ -12,6 +13,8 @@ TracedXmlFile::TracedXmlFile(std::string kind, std::string path, std::shared_ptr
 tinyxml2::XMLElement* TracedXmlFile::load(tinyxml2::XMLDocument& document)
 {
     lastLoad_ = loadXmlFile(path_, document);
+    fileBytes_.reset();
+    if (lastLoad_.state == XmlFileState::Loaded) fileBytes_ = lastLoad_.bytes;
     switch (lastLoad_.state) {
         case XmlFileState::Missing:
             return nullptr;
@@ -46,16 +49,29 @@ void TracedXmlFile::leftOut(const std::string& problem)
 
 bool TracedXmlFile::save(const tinyxml2::XMLDocument& document)
 {
+    const auto fail = [this](const std::string& reason) {
+        if (saveFailure_ != nullptr) saveFailure_->failed(reason);
+        return false;
+    };
     if (lastLoad_.state == XmlFileState::Unreadable) {
         note("not saved: it could not be read when it was loaded, and what it holds would be lost");
-        return false;
+        return fail("No se pudo guardar el archivo '" + path_ + "': no se pudo leer al abrirlo (" + lastLoad_.error +
+                    ")");
     }
+    std::string bytes = xmlFileBytes(document);
     try {
         damagedOriginal_.keepAside(path_);
-        saveXmlFile(path_, document);
-        return true;
+        writeFileAtomically(path_, bytes);
     } catch (const std::exception& failure) {
         note(std::string("not saved: ") + failure.what());
-        return false;
+        return fail(failure.what());
     }
+    fileBytes_ = std::move(bytes);
+    if (saveFailure_ != nullptr) saveFailure_->succeeded();
+    return true;
+}
+
+bool TracedXmlFile::holds(const tinyxml2::XMLDocument& document) const
+{
+    return fileBytes_ && *fileBytes_ == xmlFileBytes(document);
 }

@@ -6,11 +6,13 @@
 // trace/DamagedOriginal.h), so no save ever loses what it held.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <tinyxml2.h>
 
 #include "platform/XmlFile.h"
+#include "study/SaveFailure.h"
 #include "trace/DamagedOriginal.h"
 #include "trace/TrazaClock.h"
 
@@ -43,11 +45,18 @@ public:
     // false when either could not be done (traced; the file stays as it was).
     // A file that was there but could not be read when loaded is never
     // written over: with no bytes to keep aside, all it holds would be lost.
+    // Every save's outcome goes to the failure given last (none at first).
     bool save(const tinyxml2::XMLDocument& document);
+    void reportSaveFailuresTo(SaveFailure* failure) { saveFailure_ = failure; }
+    // The file holds exactly this document, as the last save that worked
+    // wrote it or, before any, as the load found it.
+    bool holds(const tinyxml2::XMLDocument& document) const;
 
 private:
     std::string kind_;
     std::string path_;
     DamagedOriginal damagedOriginal_;
     XmlFileLoad lastLoad_;
+    SaveFailure* saveFailure_ = nullptr;
+    std::optional<std::string> fileBytes_;  // what the file holds, when known whole
 };

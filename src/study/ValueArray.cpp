@@ -5,7 +5,7 @@
 
 double TValueArray::getValue(int i) const
 {
-    if (i < 0 || i >= getCount()) return 0.0;
+    if (i < 0 || i >= static_cast<int>(values_.size())) return 0.0;
     const double value = values_[static_cast<std::size_t>(i)];
     return std::isnan(value) ? 0.0 : value;
 }
@@ -14,7 +14,8 @@ void TValueArray::setValue(int i, double value)
 {
     assert(i >= 0);
     if (i < 0) return;
-    if (i >= getCount()) values_.resize(static_cast<std::size_t>(i) + 1, 0.0);
+    if (i >= count_) count_ = i + 1;
+    if (i >= static_cast<int>(values_.size())) values_.resize(static_cast<std::size_t>(i) + 1, 0.0);
     values_[static_cast<std::size_t>(i)] = value;
 }
 
@@ -22,5 +23,6 @@ void TValueArray::resize(int count)
 {
     assert(count >= 0);
     if (count < 0) return;
-    values_.resize(static_cast<std::size_t>(count), 0.0);
+    count_ = count;
+    if (static_cast<int>(values_.size()) > count) values_.resize(static_cast<std::size_t>(count));
 }

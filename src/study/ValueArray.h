@@ -13,16 +13,19 @@ public:
     // Empty after construction.
     TValueArray(int tag, const char* name) : TResult(tag, kValueArrayKind, name) {}
 
-    int getCount() const { return static_cast<int>(values_.size()); }
+    int getCount() const { return count_; }
     // 0 for an index outside the list and for a NaN element.
     double getValue(int i) const;
     // Grows the list to i + 1 elements (new ones 0) when needed, then sets
     // element i. A negative index does nothing (asserted in debug builds).
     void setValue(int i, double value);
     // New elements are 0; elements from count on are dropped. A negative
-    // count does nothing (asserted in debug builds).
+    // count does nothing (asserted in debug builds). Growing costs nothing:
+    // a document may name a long array and hold few values.
     void resize(int count);
 
 private:
+    // The elements up to the last one set; the rest of the count reads 0.
     std::vector<double> values_;
+    int count_ = 0;
 };

@@ -49,7 +49,15 @@ TXmlFileErgoEventList::TXmlFileErgoEventList(TSignal* signal, const char* path, 
 
 TXmlFileErgoEventList::~TXmlFileErgoEventList()
 {
-    save();
+    // A close that has just saved the list does not write it again.
+    if (!isSaved()) save();
+}
+
+bool TXmlFileErgoEventList::isSaved() const
+{
+    tinyxml2::XMLDocument document;
+    build(document);
+    return file_.holds(document);
 }
 
 TErgoEvent* TXmlFileErgoEventList::getEvent(int i) const
@@ -71,6 +79,12 @@ void TXmlFileErgoEventList::deleteEvent(int i)
 bool TXmlFileErgoEventList::save()
 {
     tinyxml2::XMLDocument document;
+    build(document);
+    return file_.save(document);
+}
+
+void TXmlFileErgoEventList::build(tinyxml2::XMLDocument& document) const
+{
     tinyxml2::XMLElement* root = document.NewElement(rootName);
     document.InsertEndChild(root);
     root->SetAttribute("count", numbertext::formatInt(getCount()).c_str());
@@ -83,7 +97,6 @@ bool TXmlFileErgoEventList::save()
         element->SetAttribute("description", event.getDescription());
         element->SetAttribute("showReport", event.getShowReport() ? "1" : "0");
     }
-    return file_.save(document);
 }
 
 void TXmlFileErgoEventList::load()

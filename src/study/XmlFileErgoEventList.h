@@ -40,7 +40,8 @@ public:
     // clock names the copy of a damaged file.
     TXmlFileErgoEventList(TSignal* signal, const char* path, int mode,
                           std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
-    // Saves the list (a study's close relies on it), tracing a failure.
+    // Saves the list (a study's close relies on it), tracing a failure,
+    // unless the file holds it already.
     ~TXmlFileErgoEventList() override;
 
     int getCount() const override { return static_cast<int>(events_.size()); }
@@ -50,9 +51,15 @@ public:
     // False when the file could not be written whole (traced; the file keeps
     // what it held).
     bool save() override;
+    // The file holds the list as it is (as loaded or last saved), so a
+    // save would write nothing new.
+    bool isSaved() const;
+    // Every later save's outcome goes to failure (see TracedXmlFile).
+    void reportSaveFailuresTo(SaveFailure* failure) { file_.reportSaveFailuresTo(failure); }
 
 private:
     void load();
+    void build(tinyxml2::XMLDocument& document) const;
     void readEvent(const tinyxml2::XMLElement& element, std::vector<bool>& filled, int& leftOut, int& irregular);
 
     TSignal* signal_;

@@ -50,6 +50,8 @@ public:
     // False when the file could not be written whole (traced; the file keeps
     // what it held).
     bool save() override;
+    // Every later save's outcome goes to failure (see TracedXmlFile).
+    void reportSaveFailuresTo(SaveFailure* failure) { file_.reportSaveFailuresTo(failure); }
 
     // Whether the file can be opened and has length 0.
     bool isFileEmpty() const;

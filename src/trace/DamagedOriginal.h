@@ -30,6 +30,10 @@ public:
     // file must not be written over.
     void keepAside(const std::string& path);
 
+    // Keeps bytes beside the file at path as keepAside does, named by the
+    // clock's local time; answers the copy's path. Throws as keepAside.
+    static std::string keepCopy(const std::string& path, std::string_view bytes, const TrazaClock& clock);
+
 private:
     std::string kind_;
     std::shared_ptr<const TrazaClock> clock_;

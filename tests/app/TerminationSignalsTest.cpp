@@ -12,9 +12,14 @@
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <set>
 
+#include "support/EditableStudy.h"
 #include "support/OpenDescriptors.h"
+#include "support/WindowTestSettings.h"
+#include "ui/main/FakeReviewWindow.h"
+#include "ui/main/MainForm.h"
 
 namespace {
 
@@ -66,6 +71,36 @@ TEST(TerminationSignalsTest, AFloodOfSignalsNeverBlocksClosesTheWindowAndTheSock
         EXPECT_FALSE(window.isVisible());
     }
     EXPECT_EQ(openSockets(), socketsBefore) << "the socket pair outlived the object";
+}
+
+// A termination signal ends the run even when a review window cannot write
+// its study: the window is told the run ends (it then traces the failure and
+// closes), and the main window closes.
+TEST(TerminationSignalsTest, ASignalClosesTheMainWindowForGoodWhateverAReviewWindowAnswers)
+{
+    writeWindowTestSettings();
+    // Made after the main window (which names the beat types), gone after it.
+    std::unique_ptr<EditableStudy> study;
+    FakeReviewWindow* review = nullptr;
+    MainFormServices services;
+    services.screenSize = [] { return QSize(1280, 800); };
+    services.makeReviewWindow = [&review](TErgoStudy* shown) { return review = new FakeReviewWindow(shown); };
+    TMainForm mainForm(std::move(services));
+    study = std::make_unique<EditableStudy>();
+    mainForm.show();
+    mainForm.openStudyWindow(&study->study);
+    ASSERT_NE(review, nullptr);
+    review->refuseClose = true;
+
+    TerminationSignals termination;
+    termination.setMainWindow(&mainForm);
+    std::raise(SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    while (mainForm.isVisible() && waited.elapsed() < 10000)
+        QApplication::processEvents();
+    EXPECT_FALSE(mainForm.isVisible());
+    EXPECT_TRUE(review->endsWithTheRun());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "storage/EcgHeader.h"
 #include "storage/StudyDocument.h"
 #include "storage/ZipReader.h"
+#include "study/ErgoReportData.h"
 #include "support/OpenDescriptors.h"
 
 namespace {
@@ -182,6 +183,38 @@ TEST_F(StudyArchiveTest, TwoStudiesTravelWithTheirFilesAndComeBackUnderNewNumber
     }
     EXPECT_EQ(patientNumbers().back(), 22);
     EXPECT_FALSE(std::filesystem::exists(file(23, ".study")));
+}
+
+// An acquired study comes from a workstation whose events and report text
+// cannot be derived again: the import and every open keep them.
+TEST_F(StudyArchiveTest, AnAcquiredStudyKeepsItsEventsAndReportThroughExportImportAndOpen)
+{
+    TErgoStudy* study = database_->openStudy(3);
+    ASSERT_NE(study, nullptr);
+    study->setStatus(TErgoStudy::ACQUIRED_STUDY);
+    study->getReportData()->setUserData("MAX_BPM", "172");
+    ASSERT_TRUE(study->getReportData()->save());
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    const std::string beats = readFileBytes(file(3, ".beats"));
+    database_->exportArchive(studyIds({"3"}), archive().c_str());
+
+    ASSERT_EQ(database_->importArchive(archive().c_str()), 21);
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        study = database_->openStudy(21);
+        ASSERT_NE(study, nullptr);
+        ASSERT_EQ(study->getEventList()->getCount(), 1);
+        EXPECT_STREQ(study->getEventList()->getEvent(0)->getDescription(), "Fin de etapa");
+        EXPECT_STREQ(study->getReportData()->getUserData("MAX_BPM"), "172");
+        EXPECT_EQ(study->getStatus(), TErgoStudy::ACQUIRED_STUDY);
+        EXPECT_TRUE(database_->closeStudy(study));
+    }
+    // The beats the other workstation found are kept beside the file made anew.
+    std::vector<std::string> keptBeats;
+    for (const auto& [name, bytes] : dataFiles())
+        if (name.rfind("00000021.beats.damaged-", 0) == 0) keptBeats.push_back(bytes);
+    EXPECT_THAT(keptBeats, ElementsAre(beats));
 }
 
 TEST_F(StudyArchiveTest, AStudyExportedWithoutItsClassesImportsAndStoredEntriesAreTaken)

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -192,6 +194,27 @@ TEST_F(StudyDocumentTest, ValueArraysTakeTheirCountWithinBounds)
     readElement("<valueArrayResult count='1000000'><values>7</values></valueArrayResult>", full);
     EXPECT_EQ(full.getCount(), StudyDocument::MAX_VALUE_ARRAY_COUNT);
     EXPECT_EQ(full.getValue(0), 7.0);
+}
+
+// A document naming one long array again and again with a value each takes
+// time for its values, not for the zeros its counts name (before, each
+// element filled the whole count: seconds per megabyte).
+TEST_F(StudyDocumentTest, RepeatedLongValueArraysCostTheirValuesOnly)
+{
+    std::string results;
+    const std::string element =
+        "<valueArrayResult name='BPM_PER_STAGE' count='1000000'><values>7 </values></valueArrayResult>";
+    while (results.size() < (2u << 20))
+        results += element;
+    writeBytes(path(), documentWithResults(results));
+    TErgoStudy study;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const TValueArray& array = study.getResultSet()->bpmPerStage();
+    EXPECT_EQ(array.getCount(), StudyDocument::MAX_VALUE_ARRAY_COUNT);
+    EXPECT_EQ(array.getValue(0), 7.0);
+    EXPECT_EQ(array.getValue(999'999), 0.0);
 }
 
 TEST_F(StudyDocumentTest, EventListsAndTrendsTakeCompleteEntriesOfTheirCount)

@@ -3,6 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +21,7 @@
 #include "platform/Exception.h"
 #include "platform/ScopedEnvironment.h"
 #include "signal/beats/Beat.h"
+#include "signal/files/FileTestSupport.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/NewUserDatabase.h"
@@ -24,12 +32,14 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "support/FakeTrazaClock.h"
+#include "support/OpenDescriptors.h"
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A study of the database on a new user's machine, as the main window makes one.
 class StudyStoreTest : public NewUserDatabase {
@@ -160,27 +170,34 @@ TEST_F(StudyStoreTest, OpeningByStatusKeepsWhatHoldsData)
     }
 }
 
+// The document is read before anything is made or emptied: a new or acquired
+// study's files would be made anew by the open.
 TEST_F(StudyStoreTest, AStudyWhoseDocumentDoesNotLoadIsNotOpenedAndNoFileChanges)
 {
-    TErgoStudy* study = newStudy();
-    appendSeconds(*study->getSignal(), 1.0);
-    addBeat(*study, 0.5);
-    ASSERT_TRUE(database_->saveStudy(study));
-    ASSERT_TRUE(database_->closeStudy(study));
-    writeBytes(file(1, ".study"), "<ergoStudy version='1' id='1'><patientId>1</pat");
-    std::map<std::string, std::string> before;
-    for (const std::string& name : dataFiles())
-        before[name] = readFileBytes(dataFolder_ + "/" + name);
+    for (const int status : {TErgoStudy::NEW_STUDY, TErgoStudy::ACQUIRED_STUDY, TErgoStudy::PROCESSED_STUDY}) {
+        SCOPED_TRACE(status);
+        TErgoStudy* study = newStudy(status);
+        const int number = study->getId();
+        addBeat(*study, 0.5);
+        study->getEventList()->addEvent()->setDescription("Fin de etapa");
+        study->getReportData()->setUserData("MAX_BPM", "172");
+        ASSERT_TRUE(database_->saveStudy(study));
+        ASSERT_TRUE(database_->closeStudy(study));
+        writeBytes(file(number, ".study"), "<ergoStudy version='1' id='1'><patientId>1</pat");
+        std::map<std::string, std::string> before;
+        for (const std::string& name : dataFiles())
+            before[name] = readFileBytes(dataFolder_ + "/" + name);
 
-    try {
-        database_->openStudy(1);
-        FAIL() << "a study with a damaged document was opened";
-    } catch (const Exception& failure) {
-        EXPECT_THAT(failure.message(), HasSubstr("No se pudo abrir el estudio 1"));
+        try {
+            database_->openStudy(number);
+            ADD_FAILURE() << "a study with a damaged document was opened";
+        } catch (const Exception& failure) {
+            EXPECT_THAT(failure.message(), HasSubstr("No se pudo abrir el estudio " + std::to_string(number)));
+        }
+        EXPECT_FALSE(database_->isStudyOpen(number));
+        for (const auto& [name, bytes] : before)
+            EXPECT_EQ(readFileBytes(dataFolder_ + "/" + name), bytes) << name;
     }
-    EXPECT_FALSE(database_->isStudyOpen(1));
-    for (const auto& [name, bytes] : before)
-        EXPECT_EQ(readFileBytes(dataFolder_ + "/" + name), bytes) << name;
 }
 
 TEST_F(StudyStoreTest, AnOpenStudyIsNeitherOpenedTwiceNorDeleted)
@@ -311,6 +328,242 @@ TEST_F(StudyStoreTest, TheStoredAveragesAreFilteredAndCutWhenAStudyIsOpened)
     EXPECT_TRUE(study->averagesFiltered);
     EXPECT_EQ(study->getAverages()->getSampleCount(), 4000);
     EXPECT_EQ(std::filesystem::file_size(file(1, ".averages")), 19000u * 13 * 2) << "the file stays as it is";
+}
+
+// Another workstation's events and report cannot be derived again: an
+// acquired study keeps them, and what its derived files held is kept beside them.
+TEST_F(StudyStoreTest, OpeningAnAcquiredStudyKeepsItsEventsAndReportAndKeepsItsDerivedFilesAside)
+{
+    TErgoStudy* study = newStudy(TErgoStudy::ACQUIRED_STUDY);
+    appendSeconds(*study->getSignal(), 2.0);
+    appendSeconds(*study->getAverages(), 1.0);
+    addBeat(*study, 0.5);
+    study->getEventList()->addEvent()->setDescription("Dolor torácico");
+    study->getReportData()->setUserData("MAX_BPM", "172");
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(study->getReportData()->save());
+    ASSERT_TRUE(database_->closeStudy(study));
+    std::map<std::string, std::string> derived;
+    for (const char* extension : {".beats", ".class", ".averages"})
+        derived[extension] = readFileBytes(file(1, extension));
+
+    study = database_->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    ASSERT_EQ(study->getEventList()->getCount(), 1);
+    EXPECT_STREQ(study->getEventList()->getEvent(0)->getDescription(), "Dolor torácico");
+    EXPECT_STREQ(study->getReportData()->getUserData("MAX_BPM"), "172");
+    EXPECT_EQ(study->getBeatList()->getCount(), 0) << "the beats are found again from the signal";
+    EXPECT_EQ(study->getSignal()->getSampleCount(), 2000);
+    for (const auto& [extension, bytes] : derived) {
+        std::vector<std::string> copies;
+        for (const std::string& name : dataFiles())
+            if (name.rfind("00000001" + extension + ".damaged-", 0) == 0) copies.push_back(name);
+        ASSERT_EQ(copies.size(), 1u) << extension;
+        EXPECT_EQ(readFileBytes(dataFolder_ + "/" + copies[0]), bytes) << extension;
+    }
+    ASSERT_TRUE(database_->closeStudy(study));
+}
+
+// A failed write is told with its reason, and a close that cannot write
+// leaves the study open with its edits until the write works.
+TEST_F(StudyStoreTest, AFailedSaveOrCloseSaysWhyAndACloseThatFailedKeepsTheStudyOpen)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 1.0);
+    ASSERT_TRUE(database_->saveStudy(study));
+    EXPECT_EQ(database_->getLastSaveFailure(), "");
+    ASSERT_TRUE(database_->closeStudy(study));
+    // More events than the file-size limit lets the event file hold; every other file fits.
+    constexpr int kEvents = 2000;
+    constexpr rlim_t kLimit = 160'000;
+
+    const int code = runInChild([&] {
+        TErgoStudy* review = database_->openStudy(1);
+        for (int i = 0; i < kEvents; ++i)
+            review->getEventList()->addEvent()->setDescription("Extrasístole ventricular aislada del registro");
+        setFileSizeLimit(kLimit);
+        if (database_->saveStudy(review)) return 1;
+        const std::string reason = database_->getLastSaveFailure();
+        if (reason.find("00000001.events") == std::string::npos ||
+            reason.find(std::strerror(EFBIG)) == std::string::npos)
+            return 2;
+        // The study's own files report into it too, and a save that worked empties it.
+        if (!review->getReportData()->save() || !database_->getLastSaveFailure().empty()) return 7;
+        if (review->getEventList()->save() || database_->getLastSaveFailure().find(".events") == std::string::npos)
+            return 8;
+        if (database_->closeStudy(review) || !database_->isStudyOpen(1)) return 3;
+        if (database_->getLastSaveFailure() != reason || review->getEventList()->getCount() != kEvents) return 4;
+        setFileSizeLimit(RLIM_INFINITY);
+        if (!database_->closeStudy(review) || database_->isStudyOpen(1)) return 5;
+        return database_->getLastSaveFailure().empty() ? 0 : 6;
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_GT(std::filesystem::file_size(file(1, ".events")), kLimit);
+    study = database_->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getEventList()->getCount(), kEvents);
+    ASSERT_TRUE(database_->closeStudy(study));
+}
+
+// A list that cannot be written fails the save, with its reason; the other files are written.
+TEST_F(StudyStoreTest, ASaveWhoseListCannotBeWrittenAnswersFalse)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_TRUE(database_->saveStudy(study));
+    // A folder in the list's place: the new list cannot be renamed over it.
+    std::filesystem::remove(dataFolder_ + "/STUDIES");
+    std::filesystem::create_directories(dataFolder_ + "/STUDIES/held");
+    study->setInfo("conclusion", "Isquemia inducible");
+    EXPECT_FALSE(database_->saveStudy(study));
+    EXPECT_THAT(database_->getLastSaveFailure(), HasSubstr("STUDIES"));
+    EXPECT_THAT(readFileBytes(file(1, ".study")), HasSubstr("Isquemia inducible"));
+
+    std::filesystem::remove_all(dataFolder_ + "/STUDIES");
+    EXPECT_TRUE(database_->saveStudy(study));
+    EXPECT_EQ(database_->getLastSaveFailure(), "");
+    EXPECT_THAT(readFileBytes(dataFolder_ + "/STUDIES"), HasSubstr("Isquemia inducible"));
+    ASSERT_TRUE(database_->closeStudy(study));
+}
+
+// A study or patient that left its list while the study was open (a rebuild
+// that did not find its document) is put back by the next save.
+TEST_F(StudyStoreTest, ASaveAddsBackAStudyAndPatientMissingFromTheLists)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_TRUE(database_->saveStudy(study));
+    std::filesystem::remove(file(1, ".study"));
+    database_->rebuildStudyList();
+    database_->deletePatient(1);
+    Ergo::StudyData listed;
+    ASSERT_FALSE(database_->getFirstStudy(listed));
+
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->getFirstStudy(listed));
+    EXPECT_EQ(listed.id, 1);
+    EXPECT_EQ(listed.conclusion, "Prueba negativa");
+    Ergo::PatientData patient;
+    ASSERT_TRUE(database_->findPatient(1, patient));
+    EXPECT_EQ(patient.name, "Ana");
+    EXPECT_THAT(readFileBytes(dataFolder_ + "/STUDIES"), HasSubstr("Prueba negativa"));
+    EXPECT_THAT(readFileBytes(dataFolder_ + "/PATIENTS"), HasSubstr("Ana"));
+    ASSERT_TRUE(database_->closeStudy(study));
+}
+
+// The event file is replaced by renaming a new file over it: a close writes it once.
+TEST_F(StudyStoreTest, ACloseWritesTheEventFileOnce)
+{
+    TErgoStudy* study = newStudy();
+    study->getEventList()->addEvent()->setDescription("Fin de etapa");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, dataFolder_.c_str(), IN_MOVED_TO), 0);
+    ASSERT_TRUE(database_->closeStudy(study));
+    int replaced = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string(event->name) == "00000001.events") ++replaced;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_THAT(readFileBytes(file(1, ".events")), HasSubstr("Fin de etapa"));
+}
+
+// A program started while a study is open (the mail client, a viewer) holds none of its files.
+TEST_F(StudyStoreTest, AStartedProgramInheritsNoFileOfAnOpenStudy)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 1.0);
+    addBeat(*study, 0.5);
+    ASSERT_FALSE(descriptorsOpenOn(file(1, ".ecg")).empty()) << "the signal file is held open";
+    std::FILE* listing = ::popen("ls -l /proc/self/fd/", "r");
+    ASSERT_NE(listing, nullptr);
+    std::string inherited;
+    char line[512];
+    while (std::fgets(line, sizeof line, listing) != nullptr)
+        inherited += line;
+    ASSERT_EQ(::pclose(listing), 0);
+    EXPECT_THAT(inherited, Not(HasSubstr(dataFolder_))) << inherited;
+    ASSERT_TRUE(database_->closeStudy(study));
+}
+
+// A study on a folder that cannot be written (a colleague's disk mounted
+// read-only) can be reviewed: it opens, reads and closes when nothing changed.
+TEST_F(StudyStoreTest, AStudyInAFolderThatCannotBeWrittenIsReviewed)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 2.0);
+    addBeat(*study, 0.5);
+    study->getEventList()->addEvent()->setDescription("Fin de etapa");
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    const std::vector<std::string> folders = {home_.path(), home_.path() + "/Ulvetta", dataFolder_};
+
+    // Root writes whatever the modes say: the child of a root test reads as an ordinary user.
+    const int code = runInChild([&] {
+        for (const std::string& folder : folders)
+            ::chmod(folder.c_str(), 0755);
+        for (const std::string& name : dataFiles())
+            ::chmod((dataFolder_ + "/" + name).c_str(), 0444);
+        ::chmod(dataFolder_.c_str(), 0555);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+        TErgoStudy* review = database_->openStudy(1);
+        if (review == nullptr) return 1;
+        if (review->getSignal()->getSampleCount() != 2000 || review->getBeatList()->getCount() != 1 ||
+            review->getEventList()->getCount() != 1)
+            return 2;
+        return database_->closeStudy(review) ? 0 : 3;
+    });
+    ::chmod(dataFolder_.c_str(), 0755);
+    EXPECT_EQ(code, 0);
+}
+
+// Whatever part of a study cannot be opened, the message names its file.
+TEST_F(StudyStoreTest, AnOpenThatFailsNamesTheFile)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 1.0);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    for (const char* extension : {".class", ".beats", ".averages", ".ecg"}) {
+        SCOPED_TRACE(extension);
+        const std::string path = file(1, extension);
+        const std::string held = dataFolder_ + "/held";
+        std::filesystem::rename(path, held);
+        std::filesystem::create_directory(path);
+        try {
+            database_->openStudy(1);
+            ADD_FAILURE() << "opened";
+        } catch (const Exception& failure) {
+            EXPECT_THAT(failure.message(), HasSubstr("'" + path + "'"));
+        }
+        EXPECT_FALSE(database_->isStudyOpen(1));
+        std::filesystem::remove(path);
+        std::filesystem::rename(held, path);
+    }
+}
+
+// A rate no ECG is sampled at is refused by name before any file is opened.
+TEST_F(StudyStoreTest, AStudySampledAtOneHertzIsRefusedClearly)
+{
+    Ergo::PatientData patient;
+    database_->addPatient(patient);
+    Ergo::StudyData data = studyData();
+    data.ECGSamplingRate = "1";
+    TErgoStudy* study = database_->createStudy(data);
+    appendSeconds(*study->getSignal(), 30.0);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    try {
+        database_->openStudy(1);
+        FAIL() << "opened";
+    } catch (const Exception& failure) {
+        EXPECT_EQ(
+            failure.message(),
+            "No se puede abrir el estudio 1: su señal está muestreada a 1 Hz, y un ECG necesita al menos 100 Hz.");
+    }
+    EXPECT_FALSE(database_->isStudyOpen(1));
 }
 
 }  // namespace

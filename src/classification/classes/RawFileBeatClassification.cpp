@@ -109,11 +109,11 @@ void appendFloat64(std::string& out, double value)
     out.append(bytes, sizeof bytes);
 }
 
-// The whole file as bytes: nullopt when it cannot be opened for reading and
-// writing (as the class file must be) or read.
+// The whole file as bytes: nullopt when it cannot be opened or read. A file
+// that cannot be written is read all the same: its saves fail, and say so.
 std::optional<std::string> readWholeFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb+");
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr) return std::nullopt;
     std::string bytes;
     char buffer[65536];

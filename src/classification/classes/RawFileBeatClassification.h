@@ -101,6 +101,9 @@ public:
     void save() override;
 
     const std::string& getPath() const { return path_; }
+    // A class was created, deleted, merged away or changed since the file
+    // was opened or last saved.
+    bool hasChanges() const;
     // One text per problem that loading found in the file; empty for a sound file.
     const std::vector<std::string>& getLoadDamage() const { return loadDamage_; }
 
@@ -115,7 +118,6 @@ private:
     static std::string checkCode(int code, const std::set<int>& codesRead);
     // Takes the ids the beat list cannot hold out of the list; how many there were.
     std::size_t dropIdsOutsideBeatList(std::vector<int>& ids) const;
-    bool hasChanges() const;
     void forgetChanges();
     void writeClass(std::string& out, const TBeatClass& beatClass) const;
     void reportDamage(int recordIndex, std::size_t offset, const std::string& problem);

@@ -25,7 +25,14 @@ RawFile::RawFile(const char* fileName, int mode)
     const char* failure = mode == openMode ? "error opening file" : "error creating file";
     if (fileName == nullptr) throw Exception(failure);
     name_ = fileName;
-    stream_ = std::fopen(fileName, mode == openMode ? "rb+" : "wb+");
+    // "e": close-on-exec, so a program started meanwhile (the mail client,
+    // a viewer) never holds an open study's file.
+    stream_ = std::fopen(fileName, mode == openMode ? "rb+e" : "wb+e");
+    if (stream_ == nullptr && mode == openMode && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A study in a folder or on a disk that cannot be written can still be read.
+        stream_ = std::fopen(fileName, "rbe");
+        if (stream_ != nullptr) Traza::instancia()->imprimir(0, "file %s opened read-only", fileName);
+    }
     if (stream_ == nullptr) throw Exception(failure);
     std::setvbuf(stream_, nullptr, _IONBF, 0);
 }

@@ -23,6 +23,8 @@ public:
     // Throws Exception "invalid open mode" for any other mode (before any file
     // is touched), "error opening file" when mode 0 cannot open the file and
     // "error creating file" when mode 1 cannot create it (also for a null name).
+    // Mode 0 opens a file it may not write (a read-only folder or disk) for
+    // reading only, traced: every write to it then fails.
     RawFile(const char* fileName, int mode);
     ~RawFile();
     RawFile(const RawFile&) = delete;

@@ -400,14 +400,25 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // Every window is tried, so each study that can be written is, and each
+    // one that cannot is told by its window (traced, when the run ends).
+    bool allClosed = true;
     const QList<QMdiSubWindow*> windows = workspace->subWindowList();
     for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-        if (!(*window)->close()) {
-            event->ignore();
-            return;
-        }
+        if (auto* review = qobject_cast<ReviewWindow*>((*window)->widget()); review && closingForGood_)
+            review->endWithTheRun();
+        allClosed = (*window)->close() && allClosed;
     }
-    event->accept();
+    if (allClosed || closingForGood_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::closeForGood()
+{
+    closingForGood_ = true;
+    close();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

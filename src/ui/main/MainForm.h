@@ -58,6 +58,11 @@ public:
     // study is closed and the failure goes to the caller.
     void openStudyWindow(TErgoStudy* study);
 
+    // Ends the run (a termination signal, an exception nothing handled):
+    // every review window closes, a study that cannot be written being
+    // traced rather than keeping its window open, then this window closes.
+    void closeForGood();
+
     QAction* action(const QString& name) const;
     ReviewWindow* activeReviewWindow() const;
     // The manual of the language in use.
@@ -109,6 +114,7 @@ private:
     std::map<QString, std::string> viewKeys_;  // view action name -> view key
     int runningCommands_ = 0;
     bool refreshQueued_ = false;
+    bool closingForGood_ = false;
 };
 
 // The language of the user's interface: "en", "es", "it" or "pt", else "en".

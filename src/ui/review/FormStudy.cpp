@@ -3,8 +3,12 @@
 #include <QCloseEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <exception>
+#include <functional>
 
+#include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/Translator.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoDatabase.h"
@@ -23,6 +27,18 @@
 namespace {
 
 // "Entrando a TFormStudy::<name>" now, "Saliendo de TFormStudy::<name>" on the way out.
+// Runs one step of the close; what it throws is traced, and the close goes on.
+void guarded(const char* step, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& failure) {
+        Traza::instancia()->imprimir(0, "Error al cerrar la ventana del estudio (%s): %s", step, failure.what());
+    } catch (...) {
+        Traza::instancia()->imprimir(0, "Error al cerrar la ventana del estudio (%s)", step);
+    }
+}
+
 class Traced {
 public:
     explicit Traced(const char* name) : name_(name)
@@ -64,7 +80,8 @@ private:
     TFormStudy& window_;
 };
 
-TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes) : ReviewWindow(owner), study(study)
+TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes)
+    : ReviewWindow(owner), panes_(panes), study(study)
 {
     Traced traced("TFormStudy (con parametros)");
     setObjectName("FormStudy");
@@ -82,6 +99,12 @@ TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& pan
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitterData);
 
+    buildPanes();
+}
+
+// The listener, the panes and their routes, the ECG over the whole window.
+void TFormStudy::buildPanes()
+{
     listener = std::make_unique<TErgoStudyEventListener>(*this);
     study->attachObserver(listener.get());
 
@@ -97,7 +120,7 @@ TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& pan
                                                       {"conclusion", panelView},
                                                       {"report", panelView}};
     for (const auto& [key, holder] : table) {
-        TFrameStudyView* view = panes.make(key, holder == panelECG ? this : nullptr, study);
+        TFrameStudyView* view = panes_.make(key, holder == panelECG ? this : nullptr, study);
         views[key] = view;
         view->setParent(holder);
         holder->layout()->addWidget(view);
@@ -371,7 +394,34 @@ void TFormStudy::closeEvent(QCloseEvent* event)
     Traced traced("FormClose");
     event->accept();
     if (closed_) return;
-    if (auto* conclusion = offered<IConclusionPane>(pane("conclusion"))) conclusion->savePhrases();
+    // Each step is guarded, so whatever a pane throws the study is still written and closed.
+    guarded("savePhrases", [this] {
+        if (auto* conclusion = offered<IConclusionPane>(pane("conclusion"))) conclusion->savePhrases();
+    });
+    // The panes go while the study they show is still open.
+    guarded("removePanes", [this] { removePanes(); });
+    const int studyId = study->getId();
+    bool written = false;
+    guarded("closeStudy", [this, &written] { written = ergoDatabase->closeStudy(study); });
+    if (!written) {
+        const std::string reason = ergoDatabase->getLastSaveFailure();
+        Traza::instancia()->imprimir(0, "No se pudo guardar el estudio %d al cerrarlo: %s", studyId, reason.c_str());
+        if (!endsWithTheRun()) {
+            // Still open with its edits: the user can free space and close it again.
+            event->ignore();
+            guarded("buildPanes", [this] { buildPanes(); });
+            std::string message = translated("No se pudieron guardar los cambios del estudio: %s");
+            if (const std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, reason);
+            notifier().showMessage(message, MessageType::Error, MessageButtons::Ok);
+            return;
+        }
+    }
+    closed_ = true;
+    if (written) Traza::instancia()->imprimir(0, "Estudio cerrado Id: %d", studyId);
+}
+
+void TFormStudy::removePanes()
+{
     for (auto& [key, view] : views) {
         delete view;
         view = nullptr;
@@ -379,7 +429,4 @@ void TFormStudy::closeEvent(QCloseEvent* event)
     views.clear();
     study->detachObserver(listener.get());
     listener.reset();
-    closed_ = true;
-    Traza::instancia()->imprimir(0, "Estudio cerrado Id: %d", study->getId());
-    ergoDatabase->closeStudy(study);
 }

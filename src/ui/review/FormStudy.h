@@ -20,7 +20,11 @@ class TFormStudy : public ReviewWindow {
     Q_OBJECT
 
 public:
-    // The study is open in the database; the window closes it when it closes.
+    // The study is open in the database; the window closes it when it
+    // closes. A study that cannot be written then is told to the user with
+    // the reason, and the window stays open with it (with new panes), so the
+    // user can free space and close again; a window that ends with the run
+    // traces the failure and closes. The pane factory outlives the window.
     TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes);
     explicit TFormStudy(QWidget* owner) = delete;
     ~TFormStudy() override;
@@ -46,6 +50,8 @@ protected:
 
 private:
     class TErgoStudyEventListener;
+    void buildPanes();
+    void removePanes();
     void FormCreate();
     void createPane(const std::string& key, QWidget* panel, bool visible);
     TFrameStudyView* pane(const std::string& key) const;
@@ -69,6 +75,7 @@ private:
     void followPickedTime(const char* key, void (IEcgPane::*position)(double, double));
     void showBeatAfter(double timeSec);
 
+    const PaneFactory& panes_;
     TErgoStudy* study;
     std::unique_ptr<TErgoStudyEventListener> listener;
     std::map<std::string, TFrameStudyView*> views;

@@ -22,8 +22,16 @@ public:
     virtual void doCommand(const std::string& command) = 0;
     virtual TErgoStudy* getStudy() const = 0;
 
+    // The run is ending (the main window closes for good): a study that
+    // cannot be written at the close is traced, and the window closes anyway.
+    void endWithTheRun() { endsWithTheRun_ = true; }
+    bool endsWithTheRun() const { return endsWithTheRun_; }
+
 signals:
     void viewsChanged();
     void studyBeatsChanged();
     void studyResultsChanged();
+
+private:
+    bool endsWithTheRun_ = false;
 };

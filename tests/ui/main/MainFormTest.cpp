@@ -396,29 +396,34 @@ TEST_F(MainFormTest, TheArrhythmiaViewRefreshesOnceAfterABurstOfEditsNeverInside
     EXPECT_EQ(off.count(TracingAnalysis::kLine), 0);
 }
 
-TEST_F(MainFormTest, ClosingAsksTheReviewWindowsFromTheLastAndStopsAtTheFirstRefusal)
+// Every review window is asked, so each study that can be written is; one
+// that refuses (its study could not be written) keeps the main window open,
+// unless the run ends: then it is told so, and the main window closes.
+TEST_F(MainFormTest, ClosingAsksEveryReviewWindowFromTheLastAndARefusalKeepsItOpenUnlessTheRunEnds)
 {
     auto window = makeWindow();
-    EditableStudy first, second;
-    FakeReviewWindow* w1 = openFake(*window, first.study);
+    window->show();
+    settle();
+    EditableStudy first, second, third;
+    openFake(*window, first.study);
     FakeReviewWindow* w2 = openFake(*window, second.study);
 
     w2->refuseClose = true;
-    TraceLines lastRefuses;
+    TraceLines refused;
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(lastRefuses.texts(), (std::vector<std::string>{"ventana w2: rehusa cerrar"}));
-    EXPECT_EQ(window->workspace->subWindowList().size(), 2);
-
-    w2->refuseClose = false;
-    w1->refuseClose = true;
-    TraceLines earlierRefuses;
-    EXPECT_FALSE(window->close());
-    EXPECT_EQ(earlierRefuses.texts(), (std::vector<std::string>{"ventana w2: cerrada", "ventana w1: rehusa cerrar"}));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(refused.texts(), (std::vector<std::string>{"ventana w2: rehusa cerrar", "ventana w1: cerrada"}));
     settle();
     EXPECT_EQ(window->workspace->subWindowList().size(), 1);
+    EXPECT_FALSE(w2->endsWithTheRun());
 
-    w1->refuseClose = false;
-    EXPECT_TRUE(window->close());
+    FakeReviewWindow* w3 = openFake(*window, third.study);
+    TraceLines ending;
+    window->closeForGood();
+    EXPECT_EQ(ending.texts(), (std::vector<std::string>{"ventana w3: cerrada", "ventana w2: rehusa cerrar"}));
+    EXPECT_TRUE(w2->endsWithTheRun());
+    EXPECT_TRUE(w3->endsWithTheRun());
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainFormTest, TheResolutionWarningShowsOnceOnASmallScreenAndCanBeSilenced)

@@ -8,8 +8,11 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QSplitter>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -20,6 +23,7 @@
 #include "classification/classes/RawFileBeatClassification.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
+#include "signal/files/FileTestSupport.h"
 #include "signal/files/RawFileBeatList.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoEvent.h"
@@ -29,8 +33,10 @@
 #include "study/ErgoStudy.h"
 #include "support/FixtureStudy.h"
 #include "support/ReviewStudy.h"
+#include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
+#include "trace/Traza.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/RecordingPanes.h"
 
@@ -290,6 +296,67 @@ TEST_F(FormStudyTest, ClosingSavesThePhrasesDeletesThePanesAndClosesTheStudy)
     EXPECT_FALSE(database->isStudyOpen(studyId));
     TErgoStudy* again = database->openStudy(studyId);
     ASSERT_NE(again, nullptr) << "the study opens again";
+    database->closeStudy(again);
+}
+
+// A pane that fails at the close does not keep the study from being written and closed.
+TEST_F(FormStudyTest, AStepOfTheCloseThatThrowsIsTracedAndTheStudyIsStillClosed)
+{
+    pane<ConclusionPane>("conclusion").failToSave = true;
+    TraceLines trace;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(database->isStudyOpen(studyId));
+    EXPECT_TRUE(trace.has("Error al cerrar la ventana del estudio (savePhrases): no se pudieron guardar las frases"));
+}
+
+// Edits that cannot be written at the close are not lost: the user is told
+// why and the window stays open with its study, so space can be freed and the
+// window closed again. When the run ends, the failure is traced instead.
+TEST_F(FormStudyTest, AStudyThatCannotBeWrittenAtTheCloseKeepsItsWindowOpenUntilItCanBe)
+{
+    const std::string trace = Traza::instancia()->nombreArchivo();
+    // Room for the trace to grow; the event file needs more.
+    const std::uintmax_t limit = std::filesystem::file_size(trace) + (256u << 10);
+    const int events = study->getEventList()->getCount();
+    const int added = static_cast<int>(limit / 80);
+    for (int i = 0; i < added; ++i)
+        study->getEventList()->addEvent()->setDescription("Extrasístole ventricular aislada del registro");
+    const std::string eventFile =
+        database->getDataFolder() + "/" + QString::asprintf("%08d", studyId).toStdString() + ".events";
+    TraceLines traced;
+    {
+        ScriptedNotifier boxes(
+            {ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" + eventFile +
+                         "': " + std::strerror(EFBIG))});
+        setFileSizeLimit(limit);
+        window->close();
+        setFileSizeLimit(RLIM_INFINITY);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(database->isStudyOpen(studyId));
+    EXPECT_NE(window->getView("ecg"), nullptr) << "the panes are made again";
+    EXPECT_EQ(study->getEventList()->getCount(), events + added);
+    EXPECT_FALSE(traced.has("Estudio cerrado Id: " + std::to_string(studyId)));
+
+    // The run ends: traced, and the window goes; the study stays open in the database with its edits.
+    window->endWithTheRun();
+    setFileSizeLimit(limit);
+    window->close();
+    setFileSizeLimit(RLIM_INFINITY);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(database->isStudyOpen(studyId));
+    EXPECT_TRUE(traced.has("No se pudo guardar el estudio " + std::to_string(studyId) +
+                           " al cerrarlo: No se pudo guardar el archivo '" + eventFile + "': " + std::strerror(EFBIG)));
+
+    ASSERT_TRUE(database->closeStudy(study));
+    TErgoStudy* again = database->openStudy(studyId);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getEventList()->getCount(), events + added);
     database->closeStudy(again);
 }
 

@@ -2,6 +2,7 @@
 // Panes that write every operation the review window calls into one shared
 // log ("ecg showBeat 3"), with picks the test sets, for each kind of pane.
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,12 @@ public:
 class ConclusionPane : public RecordingPane, public IConclusionPane {
 public:
     using RecordingPane::RecordingPane;
-    void savePhrases() override { record("savePhrases"); }
+    void savePhrases() override
+    {
+        record("savePhrases");
+        if (failToSave) throw std::runtime_error("no se pudieron guardar las frases");
+    }
+    bool failToSave = false;
 };
 
 template <typename Pane>
