@@ -205,6 +205,14 @@ void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFol
     printCounts(out, study, runEnd);
 }
 
+double rWaveTime(const TBeat& beat)
+{
+    if (beat.hasLeadValue(0, TBeat::rWaveColumn)) return beat.getLeadValue(0, TBeat::rWaveColumn);
+    // The fiducial point is stored whether or not it was set: only a time within the recording is one.
+    const double fiducial = beat.getLeadValue(0, TBeat::fiducialColumn);
+    return fiducial > 0 ? fiducial : beat.getTime();
+}
+
 void printBeats(std::ostream& out, TErgoStudy& study)
 {
     TErgoResultSet& results = *study.getResultSet();
@@ -218,8 +226,9 @@ void printBeats(std::ostream& out, TErgoStudy& study)
     for (int lead = 0; lead < leads; ++lead)
         stLevels.emplace_back(results.stLevelTrend(lead));
     for (const TBeat& beat : validBeats(study)) {
+        // The trends keep each beat's values at its window start.
         const double t = beat.getTime();
-        std::vector<std::string> cells = {formatC("%.3f", t), cell(heartRate.valueAt(t), "%.1f")};
+        std::vector<std::string> cells = {formatC("%.3f", rWaveTime(beat)), cell(heartRate.valueAt(t), "%.1f")};
         for (TrendCursor& stLevel : stLevels)
             cells.push_back(cell(stLevel.valueAt(t), "%.3f"));
         printLine(out, cells);

@@ -8,8 +8,8 @@
 //   STAGES= BEATS=<valid>/<all> EVENTS= PULSES= RECORDED=<seconds>, and
 //   END=<how the test ended> after a test.
 // The beat table: a header line, then one line per valid beat of the beat
-// list with its heart rate and the ST level of each lead from the study's
-// trends, a value the trends lack left empty.
+// list: its R wave's time (rWaveTime), its heart rate and the ST level of
+// each lead from the study's trends, a value the trends lack left empty.
 //
 // The study must have its signal, beat list and event list attached, as an
 // opened study has.
@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 
+class TBeat;
 class TErgoStudy;
 
 namespace sessionrun {
@@ -30,6 +31,12 @@ std::string stCalculationName(const std::string& setting);
 // runEnd: the END= word of a test just run, empty for a stored study.
 void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation,
                 const std::string& runEnd = "");
+
+// The R wave of the first lead, on which the averager aligns the beat; the
+// detector's fiducial point when it has none, the beat's window start when
+// it has neither (a beat not made by the detector). Seconds from the
+// recording's start.
+double rWaveTime(const TBeat& beat);
 
 void printBeats(std::ostream& out, TErgoStudy& study);
 

@@ -273,13 +273,15 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
     err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
-    const bool saved = database.closeStudy(study) && ranToItsEnd;
+    const bool studyClosed = database.closeStudy(study);
     const RunEnd end = session.end();
-    printReopened(database, studyId, line, database.getDataFolder(), endWord(end, saved), out);
+    printReopened(database, studyId, line, database.getDataFolder(), endWord(end, studyClosed && ranToItsEnd), out);
     switch (end) {
         case RunEnd::Completed:
-            if (saved) return kSucceeded;
-            err << "session-run: the test did not run to its end and was not saved whole\n";
+            if (studyClosed && ranToItsEnd) return kSucceeded;
+            // A write that failed and healed before the last save leaves nothing to report.
+            if (!ranToItsEnd) err << "session-run: the test did not run to its end\n";
+            if (!studyClosed) err << "session-run: the study was not saved whole\n";
             return kFailed;
         case RunEnd::Acquisition:
             return kFailed;

@@ -84,6 +84,7 @@ private:
 struct UnitRecording {
     explicit UnitRecording(const std::string& path)
     {
+        playableSize(path);  // a device or a pipe is no recording: it would be read without end
         const std::string bytes = recordingBytes(path);
         const std::size_t frameBytes = (bytes.size() - 1) / ErgoDevice::kFrameBytes * ErgoDevice::kFrameBytes;
         if (frameBytes == 0) throw Exception("the recording " + path + " holds no whole frame");

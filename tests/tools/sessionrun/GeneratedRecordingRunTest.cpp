@@ -27,6 +27,7 @@
 #include "devices/ErgoDevice.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/SeamlessLoop.h"
+#include "session-run/StudyTables.h"
 #include "storage/NewUserDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -206,13 +207,6 @@ std::vector<RecordedBeat> readBeats(const std::string& path)
     return beats;
 }
 
-// The R wave the averager aligns the beat's window on; the detector's fiducial point when it has none.
-double fiducialTime(const TBeat& beat)
-{
-    return beat.hasLeadValue(0, TBeat::rWaveColumn) ? beat.getLeadValue(0, TBeat::rWaveColumn)
-                                                    : beat.getLeadValue(0, TBeat::fiducialColumn);
-}
-
 // The largest error seen, with where it was seen.
 struct Worst {
     double error = 0;
@@ -338,7 +332,7 @@ protected:
         run.startFrame = loopStart(*study->getSignal(), frames).value_or(-1);
         TBeat beat;
         for (int i = 0; study->getBeatList()->getBeat(i, beat); ++i)
-            if (beat.isValid()) run.fiducials.push_back(fiducialTime(beat));
+            if (beat.isValid()) run.fiducials.push_back(sessionrun::rWaveTime(beat));
         const TValueArray& pulses = study->getResultSet()->pacemakerPulses();
         for (int i = 0; i < pulses.getCount(); ++i)
             run.pulses.push_back(pulses.getValue(i));
@@ -501,6 +495,8 @@ TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTh
         // calipers stand where they stand on the true beat.
         const ecgsynth::BeatTruth* truth = trueBeatNear(clean, fiducial, kBeatMatchSec);
         ASSERT_NE(truth, nullptr) << "beat at " << beat.time << " s";
+        // The beat file gives the R wave's time too.
+        EXPECT_EQ(trueBeatNear(clean, recordingSample(manual, beat.time), kBeatMatchSec), truth) << beat.time;
         for (int lead = 0; lead < kLeads; ++lead) {
             const double level = beat.st[static_cast<std::size_t>(lead)];
             ASSERT_FALSE(std::isnan(level)) << beat.time;

@@ -4,6 +4,8 @@
 
 #include "session-run/UnitTransport.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -122,8 +124,13 @@ TEST_F(UnitTransportTest, RecordingsTheUnitCannotPlayGiveTheirReason)
 {
     std::string otherUnit = recordingStart(200);
     otherUnit[0] = static_cast<char>(ErgoDevice::DEVICE_ID + 1);
+    // A device and a pipe would be read without end.
+    const std::string pipe = home_.file("pipe.bin");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::map<std::string, std::string> reasons = {
         {home_.file("none.bin"), "is missing, unreadable or empty"},
+        {"/dev/zero", "is missing, unreadable or empty"},
+        {pipe, "is missing, unreadable or empty"},
         {recordingFile("short.bin", recordingStart(0) + std::string(21, '\x10')), "holds no whole frame"},
         {recordingFile("other.bin", otherUnit),
          "El dispositivo de adquisición no se corresponde con el software que esta ejecutando."},
