@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
 #include "classification/ClassificationSupport.h"
+#include "platform/ChildProcess.h"
 #include "platform/Exception.h"
 #include "platform/ScopedEnvironment.h"
 #include "storage/StorageSupport.h"
@@ -20,6 +24,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A new user's machine: an empty application-data folder and registry.
 class VclErgoDatabaseTest : public ::testing::Test {
@@ -62,8 +67,9 @@ TEST_F(VclErgoDatabaseTest, AFirstStartWritesEveryTableAndReadsTheBuiltInOnes)
     auto database = open();
 
     EXPECT_EQ(database->getDataFolder(), dataFolder_);
-    EXPECT_EQ(dataFiles(), (std::set<std::string>{"ACQTEMPLATES", "AUXTABLES", "COLORS", "DefaultReportOptions",
-                                                  "HEADINGS", "PATIENTS", "PROTOCOLS", "RISKFACTORS", "STUDIES"}));
+    EXPECT_EQ(dataFiles(),
+              (std::set<std::string>{"ACQTEMPLATES", "AUXTABLES", "COLORS", "DefaultReportOptions", "HEADINGS",
+                                     "OstrelineZurozidavo.lock", "PATIENTS", "PROTOCOLS", "RISKFACTORS", "STUDIES"}));
     EXPECT_THAT(readFileBytes(dataFile("PROTOCOLS")), HasSubstr("<?xml version='1.0' encoding='ISO-8859-1'?>"));
     EXPECT_THAT(readFileBytes(dataFile("STUDIES")), HasSubstr("<studyTable version=\"1\""));
     EXPECT_TRUE(notices_.messages.empty());
@@ -202,6 +208,50 @@ TEST_F(VclErgoDatabaseTest, ListsThatAreMissingOrDamagedAreRebuiltFromTheStudyFi
     EXPECT_EQ(patient.name, "Ana");
     EXPECT_EQ(notices_.messages.size(), 1u) << "the damaged patient list is told";
     EXPECT_TRUE(std::filesystem::exists(dataFile("PATIENTS.damaged-20240305-090503")));
+}
+
+// Each database rewrites whole lists from its own memory and deletes the files
+// of the studies it deletes: a second one on the folder would undo the first's
+// saves and pull its open study away.
+TEST_F(VclErgoDatabaseTest, OneDatabaseAtATimeHoldsTheDataFolder)
+{
+    auto first = open();
+    const std::string studies = readFileBytes(dataFile("STUDIES"));
+    try {
+        open();
+        FAIL() << "a second database opened the held folder";
+    } catch (const Exception& refused) {
+        EXPECT_THAT(refused.message(), HasSubstr("'" + dataFolder_ + "' ya está en uso"));
+    }
+    const int otherProcess = runInChild([this] {
+        try {
+            open();
+            return 1;
+        } catch (const Exception&) {
+            return 0;
+        }
+    });
+    EXPECT_EQ(otherProcess, 0) << "another process opened the held folder";
+    EXPECT_EQ(readFileBytes(dataFile("STUDIES")), studies);
+
+    first.reset();
+    EXPECT_NO_THROW(open()) << "the folder is let go with its database";
+    EXPECT_EQ(runInChild([this] { return open() ? 0 : 1; }), 0);
+}
+
+// A program started while the folder is held (a mail client, a document
+// viewer) may outlive the run: it must not keep the next run out.
+TEST_F(VclErgoDatabaseTest, AStartedProgramDoesNotInheritTheFoldersLock)
+{
+    auto database = open();
+    const std::string listing = home_.file("fds.txt");
+    const int status = runInChild([&] {
+        if (!std::freopen(listing.c_str(), "w", stdout)) return 126;
+        ::execl("/bin/ls", "ls", "-l", "/proc/self/fd/", static_cast<char*>(nullptr));
+        return 127;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_THAT(readFileBytes(listing), Not(HasSubstr(dataFolder_)));
 }
 
 }  // namespace

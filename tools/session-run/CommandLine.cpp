@@ -153,7 +153,8 @@ std::string usageText()
            "\n"
            "Exit status: 0 the protocol ran to its end and the study was saved (--show: it was shown); 1 the\n"
            "test ended on a failure or the study to show does not open (the message on stderr); 2 the test\n"
-           "could not start or the command line is wrong.\n";
+           "could not start, the data folder could not be opened (another copy of the program holds it) or the\n"
+           "command line is wrong.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)

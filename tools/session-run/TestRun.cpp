@@ -241,9 +241,10 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
         const DataFolder folder(line, err);
         useApplicationDataFolder(folder.path());
         NotifierToStream notices(err);
-        TVclErgoDatabase database;
-        const CurrentDatabase current(database);
-        return runOnUnit(line, hooks, database, folder.path(), out, err);
+        const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
+        if (!database) return kNotStarted;
+        const CurrentDatabase current(*database);
+        return runOnUnit(line, hooks, *database, folder.path(), out, err);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";
         return kFailed;
