@@ -19,6 +19,7 @@
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
+#include "trace/Traza.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ class VclErgoDatabaseTest : public ::testing::Test {
 protected:
     VclErgoDatabaseTest()
     {
+        // The trace log stays where the test program put it, out of the data folder.
+        Traza::instancia();
         environment_.set("OSTRELINE_COMMON_APPDATA", home_.path() + "/");
         environment_.set("OSTRELINE_REGISTRY", home_.file("registry.ini"));
     }
@@ -44,6 +47,22 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(dataFolder_))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    // A closed 13-lead study of its own new patient; answers its number.
+    static int storeStudyOf(TVclErgoDatabase& database, const std::string& name)
+    {
+        Ergo::PatientData patient;
+        patient.name = name;
+        database.addPatient(patient);
+        Ergo::StudyData data;
+        data.status = TErgoStudy::PROCESSED_STUDY;
+        data.ECGChannels = "13";
+        data.ECGSamplingRate = "1000";
+        data.ECGResolution = "12";
+        TErgoStudy* study = database.createStudy(data);
+        EXPECT_TRUE(database.closeStudy(study));
+        return data.id;
     }
 
     static std::vector<std::string> protocolNames(TErgoDatabase& database, int type)
@@ -252,6 +271,52 @@ TEST_F(VclErgoDatabaseTest, AStartedProgramDoesNotInheritTheFoldersLock)
     });
     ASSERT_EQ(status, 0);
     EXPECT_THAT(readFileBytes(listing), Not(HasSubstr(dataFolder_)));
+}
+
+// Old archives, reports and dumps still name a deleted study by its number.
+TEST_F(VclErgoDatabaseTest, ANumberIsNotGivenAgainAfterItsStudyAndPatientAreDeleted)
+{
+    installBasicTypeLabels();
+    {
+        auto database = open();
+        storeStudyOf(*database, "Ana");
+        const int last = storeStudyOf(*database, "Eva");
+        database->deleteStudy(last);
+        database->deletePatient(last);
+        ASSERT_FALSE(std::filesystem::exists(dataFile("00000002.ecg")));
+        EXPECT_EQ(database->newStudyId(), 3);
+    }
+    auto database = open();
+    EXPECT_EQ(storeStudyOf(*database, "Zoe"), 3);
+}
+
+// A stray or half-imported signal file may name another study's patient in
+// its header; the rebuilt list must still give each study its own patient.
+TEST_F(VclErgoDatabaseTest, ARebuiltPatientListGivesEachStudyThePatientOfItsOwnFile)
+{
+    installBasicTypeLabels();
+    auto database = open();
+    const int zoe = storeStudyOf(*database, "Zoe");
+    const int eva = storeStudyOf(*database, "Eva");
+    const std::string zoeFile = dataFile("00000001.ecg");
+    std::string bytes = readFileBytes(zoeFile);
+    const std::string named = "<patientID>1</patientID>";
+    ASSERT_NE(bytes.find(named), std::string::npos);
+    bytes.replace(bytes.find(named), named.size(), "<patientID>2</patientID>");
+    writeBytes(zoeFile, bytes);
+
+    database->rebuildPatientList();
+
+    std::vector<std::pair<int, std::string>> patients;
+    Ergo::PatientData patient;
+    for (bool more = database->getFirstPatient(patient); more; more = database->getNextPatient(patient))
+        patients.emplace_back(patient.id, patient.name);
+    EXPECT_THAT(patients, ElementsAre(std::pair(zoe, "Zoe"), std::pair(eva, "Eva")));
+    TErgoStudy* study = database->openStudy(eva);
+    ASSERT_NE(study, nullptr);
+    EXPECT_STREQ(study->getInfo("patient/name"), "Eva");
+    EXPECT_TRUE(database->closeStudy(study));
+    EXPECT_THAT(TraceInTempFolder::tracedText(), HasSubstr(zoeFile + " names patient 2"));
 }
 
 }  // namespace
