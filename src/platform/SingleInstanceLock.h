@@ -1,6 +1,7 @@
 #pragma once
-// The named mutex that keeps a user from running the program twice: an flock
-// on a file named after the mutex. The kernel releases it when the process
+// A named mutex held across processes: an flock on a file named after the
+// mutex, opened close-on-exec so no started program inherits it. It keeps a
+// user from running the program twice, and two databases off one data folder. The kernel releases it when the process
 // ends, however it ends, so a crash never leaves the program locked out.
 
 #include <string>

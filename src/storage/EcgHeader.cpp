@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "platform/NumberText.h"
 #include "platform/XmlFile.h"
 #include "signal/core/Signal.h"
+#include "storage/RecordTexts.h"
 #include "storage/StudyFileNames.h"
 #include "storage/StudyPatientLists.h"
 #include "storage/TableDocument.h"
@@ -37,12 +37,22 @@ constexpr std::array<InfoText, 3> kStaffTexts{{
     {"referringDoctorName", "referringDoctorName"},
 }};
 
-// The children of "patient", in order; each holds the study's information key
-// "patient/" followed by the child's name.
-constexpr std::array<const char*, 16> kPatientChildren{"name",      "surname",  "gender",          "age",
-                                                       "weight",    "height",   "trainingZoneMax", "trainingZoneSubMax",
-                                                       "birthDate", "personID", "hospitalID",      "socialSecurity",
-                                                       "address",   "city",     "state",           "phoneNumber"};
+// The information keys of the children of "patient", in their order: the
+// patient's texts, with the study's measures of the patient (age, weight,
+// height, training zones) after the gender. Each child is named by the rest
+// of its key after "patient/".
+std::vector<const char*> patientChildKeys()
+{
+    std::vector<const char*> keys;
+    for (const RecordText<Ergo::PatientData>& text : kPatientTexts) {
+        keys.push_back(text.infoKey);
+        if (text.field != &Ergo::PatientData::gender) continue;
+        for (const RecordText<Ergo::StudyData>& measure : kStudyTexts)
+            if (measure.infoKey != nullptr && std::string_view(measure.infoKey).starts_with(kPatientInfoPrefix))
+                keys.push_back(measure.infoKey);
+    }
+    return keys;
+}
 
 bool isUtf8Continuation(char byte)
 {
@@ -123,9 +133,9 @@ std::string headerBytes(TErgoStudy& study, const TSignal& signal, TextLimit& tex
     addXmlTextElement(root, "studyDateTime", study.getStudyDateTime());
     addXmlTextElement(root, "recordingDateTime", study.getRecordingDateTime());
     tinyxml2::XMLElement* patient = root->InsertNewChildElement("patient");
-    for (const char* child : kPatientChildren) {
-        const std::string key = std::string("patient/") + child;
-        addXmlTextElement(patient, child, texts.apply(key, study.getInfo(key.c_str())));
+    for (const char* key : patientChildKeys()) {
+        const char* child = key + kPatientInfoPrefix.size();
+        addXmlTextElement(patient, child, texts.apply(key, study.getInfo(key)));
     }
     writeSignalLayout(root->InsertNewChildElement("ecg"), signal, texts);
     return xmlFileBytes(document);
@@ -217,25 +227,25 @@ bool readPatientFromEcgHeader(const std::string& path, Ergo::PatientData& out)
 
 std::vector<Ergo::PatientData> patientsFromEcgHeaders(const std::string& dataFolder)
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(dataFolder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        const int number = studyFileNumber(name, ".ecg");
-        if (number > 0 && number < StudyPatientLists::FIRST_TEMPORARY_NUMBER) names.push_back(name);
-    }
-    if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder + "': " + error.message());
-    std::sort(names.begin(), names.end());
+    constexpr std::array<const char*, 1> kSignalFiles{".ecg"};
     std::vector<Ergo::PatientData> patients;
-    for (const std::string& name : names) {
+    for (const StudyFile& file : studyFilesIn(dataFolder, kSignalFiles)) {
         Ergo::PatientData patient;
-        const std::string path = dataFolder + "/" + name;
-        if (readPatientFromEcgHeader(path, patient))
-            patients.push_back(patient);
-        else
+        if (!readPatientFromEcgHeader(file.path, patient)) {
             Traza::instancia()->imprimir(
-                0, "patient list rebuild: the header of " + path + " gives no patient, the file is passed over");
+                0, "patient list rebuild: the header of " + file.path + " gives no patient, the file is passed over");
+            continue;
+        }
+        // Every study has its own patient record under its own number: a
+        // header naming another (a stray copy, a half-imported file) must not
+        // give that study this file's patient.
+        if (patient.id != file.number) {
+            Traza::instancia()->imprimir(0, "patient list rebuild: the header of " + file.path + " names patient " +
+                                                numbertext::formatInt(patient.id) +
+                                                "; its patient is listed under the file's number");
+            patient.id = file.number;
+        }
+        patients.push_back(patient);
     }
     return patients;
 }

@@ -41,9 +41,11 @@ std::string buildEcgHeader(TErgoStudy* study);
 bool readPatientFromEcgHeader(const std::string& path, Ergo::PatientData& out);
 
 // The patients of the headers of the data folder's study signal files
-// ("00000042.ecg"), in ascending name order. A file whose header gives none is
-// passed over (traced); so are the files of other names (the temporary
-// copies of a write in progress, kept damaged documents) and the temporary
-// signal files, which belong to no study. Throws Exception when the folder
-// cannot be listed: a list rebuilt from part of the folder would lose patients.
+// ("00000042.ecg"), in ascending name order, each numbered as its file (as
+// every study has its patient record under its own number; a header naming
+// another number is traced). A file whose header gives none is passed over
+// (traced); so are the files of other names (the temporary copies of a write
+// in progress, kept damaged documents) and the temporary signal files, which
+// belong to no study. Throws Exception when the folder cannot be listed: a
+// list rebuilt from part of the folder would lose patients.
 std::vector<Ergo::PatientData> patientsFromEcgHeaders(const std::string& dataFolder);

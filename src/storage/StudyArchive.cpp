@@ -204,7 +204,7 @@ private:
             if (error) trace("imported file " + placed + " not removed: " + error.message());
         }
         try {
-            if (studyAdded_) lists_.removeStudy(number_);
+            if (studyAdded_) lists_.takeBackStudy(number_);
         } catch (const Exception& failure) {
             trace(failure.message());
         }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 
 #include "classification/analyses/EventList.h"
 #include "platform/AtomicFile.h"
@@ -299,28 +298,16 @@ bool StudyDocument::repairStudyFile(const std::string& path, const std::string& 
 
 std::vector<Ergo::StudyData> StudyDocument::studiesFromStudyFiles(const std::string& dataFolder)
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(dataFolder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::string name = entry->path().filename().string();
-        if (studyFileNumber(name, ".study") >= 0) names.push_back(std::move(name));
-    }
-    // A list rebuilt without seeing every document would drop studies.
-    if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder + "': " + error.message());
-    std::sort(names.begin(), names.end());
-
+    constexpr std::array<const char*, 1> kStudyDocuments{".study"};
     std::vector<Ergo::StudyData> studies;
-    for (const std::string& name : names) {
-        const std::string path = dataFolder + "/" + name;
+    for (const StudyFile& file : studyFilesIn(dataFolder, kStudyDocuments)) {
         Ergo::StudyData study;
-        if (!loadStudyFile(path, study)) continue;
+        if (!loadStudyFile(file.path, study)) continue;
         // The record leads to the files named by its number: those are this document's.
-        const int number = numbertext::leadingInteger(name);
-        if (study.id != number) {
-            trace("The study " + path + " holds the number " + numbertext::formatInt(study.id) +
+        if (study.id != file.number) {
+            trace("The study " + file.path + " holds the number " + numbertext::formatInt(study.id) +
                   "; it is listed as its file is named.");
-            study.id = study.patientId = number;
+            study.id = study.patientId = file.number;
         }
         studies.push_back(std::move(study));
     }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "storage/RecordTexts.h"
 #include "storage/StudyFileNames.h"
 #include "storage/TableDocument.h"
 #include "storage/XmlHelpers.h"
@@ -16,70 +16,28 @@
 
 namespace {
 
-template <typename Record>
-struct TextField {
-    const char* name;
-    std::string Record::*member;
-};
-
-// In the order of the elements; protocolType travels apart.
-constexpr std::array<TextField<Ergo::StudyData>, 21> kStudyTexts{{
-    {"studyDateTime", &Ergo::StudyData::studyDateTime},
-    {"recordingDateTime", &Ergo::StudyData::recordingDateTime},
-    {"ECGSampleFormat", &Ergo::StudyData::ECGSampleFormat},
-    {"ECGSamplingRate", &Ergo::StudyData::ECGSamplingRate},
-    {"ECGChannels", &Ergo::StudyData::ECGChannels},
-    {"ECGResolution", &Ergo::StudyData::ECGResolution},
-    {"ECGGainMin", &Ergo::StudyData::ECGGainMin},
-    {"ECGGainMax", &Ergo::StudyData::ECGGainMax},
-    {"HeartAxis", &Ergo::StudyData::HeartAxis},
-    {"patientAge", &Ergo::StudyData::patientAge},
-    {"patientWeight", &Ergo::StudyData::patientWeight},
-    {"patientHeight", &Ergo::StudyData::patientHeight},
-    {"patientTrainingZoneMax", &Ergo::StudyData::patientTrainingZoneMax},
-    {"patientTrainingZoneSubMax", &Ergo::StudyData::patientTrainingZoneSubMax},
-    {"institutionName", &Ergo::StudyData::institutionName},
-    {"doctorName", &Ergo::StudyData::doctorName},
-    {"referringDoctorName", &Ergo::StudyData::referringDoctorName},
-    {"treatment", &Ergo::StudyData::treatment},
-    {"indication", &Ergo::StudyData::indication},
-    {"comments", &Ergo::StudyData::comments},
-    {"conclusion", &Ergo::StudyData::conclusion},
-}};
-
-constexpr std::array<TextField<Ergo::PatientData>, 11> kPatientTexts{{
-    {"name", &Ergo::PatientData::name},
-    {"surname", &Ergo::PatientData::surname},
-    {"gender", &Ergo::PatientData::gender},
-    {"birthDate", &Ergo::PatientData::birthDate},
-    {"personID", &Ergo::PatientData::personID},
-    {"hospitalID", &Ergo::PatientData::hospitalID},
-    {"socialSecurity", &Ergo::PatientData::socialSecurity},
-    {"address", &Ergo::PatientData::address},
-    {"city", &Ergo::PatientData::city},
-    {"state", &Ergo::PatientData::state},
-    {"phoneNumber", &Ergo::PatientData::phoneNumber},
-}};
-
 // Indexed by the study's status code.
 constexpr std::array<std::string_view, 3> kStatusNames{"NEW_STUDY", "ACQUIRED_STUDY", "PROCESSED_STUDY"};
 static_assert(TErgoStudy::NEW_STUDY == 0 && TErgoStudy::ACQUIRED_STUDY == 1 && TErgoStudy::PROCESSED_STUDY == 2);
 
 constexpr const char* kStudiesFile = "STUDIES";
+// The attribute of the study list's root that keeps the largest number ever
+// given; a list written before it was kept has none.
+constexpr const char* kLastNumberAttribute = "lastId";
 constexpr const char* kPatientsFile = "PATIENTS";
 
 template <typename Record, std::size_t N>
-void writeTexts(tinyxml2::XMLElement* element, const Record& record, const std::array<TextField<Record>, N>& fields)
+void writeTexts(tinyxml2::XMLElement* element, const Record& record, const std::array<RecordText<Record>, N>& texts)
 {
-    for (const TextField<Record>& field : fields)
-        addXmlTextElement(element, field.name, record.*field.member);
+    for (const RecordText<Record>& text : texts)
+        if (text.element != nullptr) addXmlTextElement(element, text.element, record.*text.field);
 }
 
 template <typename Record, std::size_t N>
-void readTexts(const tinyxml2::XMLElement* element, Record& record, const std::array<TextField<Record>, N>& fields)
+void readTexts(const tinyxml2::XMLElement* element, Record& record, const std::array<RecordText<Record>, N>& texts)
 {
-    for (const TextField<Record>& field : fields)
-        record.*field.member = getXmlChildText(element, field.name);
+    for (const RecordText<Record>& text : texts)
+        if (text.element != nullptr) record.*text.field = getXmlChildText(element, text.element);
 }
 
 int idAttribute(const tinyxml2::XMLElement* element)
@@ -94,12 +52,13 @@ void setIdAttribute(tinyxml2::XMLElement* element, int id)
 }
 
 // Appends a record read from each child called entryName of the list document
-// file; false, nothing read, when the document is missing or damaged.
+// file, loaded into document; false, nothing read, when the document is
+// missing or damaged.
 template <typename Record>
 bool readEntries(TableDocument list, const char* diagnostic, const char* entryName,
-                 void (*readFields)(const tinyxml2::XMLElement*, Record&), std::vector<Record>& records)
+                 void (*readFields)(const tinyxml2::XMLElement*, Record&), tinyxml2::XMLDocument& document,
+                 std::vector<Record>& records)
 {
-    tinyxml2::XMLDocument document;
     if (list.load(document, diagnostic) != TableDocument::Load::Loaded) return false;
     for (const tinyxml2::XMLElement* entry = document.RootElement()->FirstChildElement(entryName); entry != nullptr;
          entry = entry->NextSiblingElement(entryName)) {
@@ -116,6 +75,14 @@ auto firstWithId(Records& records, int id)
     return std::find_if(records.begin(), records.end(), [id](const auto& record) { return record.id == id; });
 }
 
+// The largest study number of the records, or largest when none is larger.
+int largestStudyNumber(const std::vector<Ergo::StudyData>& studies, int largest)
+{
+    for (const Ergo::StudyData& study : studies)
+        if (isStudyNumber(study.id)) largest = std::max(largest, study.id);
+    return largest;
+}
+
 // Answers the record at next and moves past it; false at the end.
 template <typename Record>
 bool step(const std::vector<Record>& records, std::size_t& next, Record& out)
@@ -123,22 +90,6 @@ bool step(const std::vector<Record>& records, std::size_t& next, Record& out)
     if (next >= records.size()) return false;
     out = records[next++];
     return true;
-}
-
-// The number of a study file's name ("00000042.class" gives 42); -1 for any other name.
-int studyFileNumber(const std::string& name)
-{
-    for (const char* extension : kStudyFileExtensions) {
-        const int number = ::studyFileNumber(name, extension);
-        if (number >= 0) return number;
-    }
-    return -1;
-}
-
-// Study numbers are those below the temporary signal files' numbers.
-bool isStudyNumber(int number)
-{
-    return number > 0 && number < StudyPatientLists::FIRST_TEMPORARY_NUMBER;
 }
 
 }  // namespace
@@ -192,20 +143,30 @@ TableDocument StudyPatientLists::listDocument(const char* file) const
 void StudyPatientLists::readStudyList()
 {
     studies_.clear();
+    tinyxml2::XMLDocument document;
     if (!readEntries(listDocument(kStudiesFile), "Error while parsing the study list.", "study", readStudyFields,
-                     studies_))
+                     document, studies_)) {
         rebuildStudyList();
+        return;
+    }
+    const char* last = document.RootElement()->Attribute(kLastNumberAttribute);
+    const int lastNumber = last != nullptr ? numbertext::leadingInteger(last) : 0;
+    if (isStudyNumber(lastNumber)) lastNumber_ = std::max(lastNumber_, lastNumber);
+    // A list written before the mark was kept counts its own numbers.
+    lastNumber_ = largestStudyNumber(studies_, lastNumber_);
 }
 
-void StudyPatientLists::saveStudyList() const
+void StudyPatientLists::saveStudyList()
 {
     writeStudies(studies_);
 }
 
-void StudyPatientLists::writeStudies(const std::vector<Ergo::StudyData>& studies) const
+void StudyPatientLists::writeStudies(const std::vector<Ergo::StudyData>& studies)
 {
+    const int lastNumber = largestStudyNumber(studies, lastNumber_);
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = TableDocument::newRoot(document, "studyTable");
+    if (lastNumber > 0) root->SetAttribute(kLastNumberAttribute, numbertext::formatInt(lastNumber).c_str());
     for (const Ergo::StudyData& study : studies) {
         tinyxml2::XMLElement* entry = root->InsertNewChildElement("study");
         setIdAttribute(entry, study.id);
@@ -213,13 +174,15 @@ void StudyPatientLists::writeStudies(const std::vector<Ergo::StudyData>& studies
         entry->InsertNewChildElement("protocol")->SetAttribute("type", study.protocolType.c_str());
     }
     listDocument(kStudiesFile).save(document, "Error while saving the study list. ");
+    lastNumber_ = lastNumber;
 }
 
 void StudyPatientLists::readPatientList()
 {
     patients_.clear();
+    tinyxml2::XMLDocument document;
     if (!readEntries(listDocument(kPatientsFile), "Error while parsing the patient list.", "patient", readPatientFields,
-                     patients_))
+                     document, patients_))
         rebuildPatientList();
 }
 
@@ -304,8 +267,22 @@ void StudyPatientLists::addStudy(const Ergo::StudyData& study)
 {
     std::vector<Ergo::StudyData> changed = studies_;
     changed.push_back(study);
+    const int lastNumber = lastNumber_;
     writeStudies(changed);
     studies_ = std::move(changed);
+    lastNumberBeforeAdding_ = lastNumber;
+}
+
+void StudyPatientLists::takeBackStudy(int studyId)
+{
+    const int lastNumber = lastNumber_;
+    if (!studies_.empty() && studies_.back().id == studyId) lastNumber_ = lastNumberBeforeAdding_;
+    try {
+        removeStudy(studyId);
+    } catch (const Exception&) {
+        lastNumber_ = lastNumber;
+        throw;
+    }
 }
 
 void StudyPatientLists::updateStudy(const Ergo::StudyData& study)
@@ -383,25 +360,11 @@ bool StudyPatientLists::findPatient(int patientId, Ergo::PatientData& out) const
 
 int StudyPatientLists::newStudyId() const
 {
-    int largest = largestNumberOfStudyFiles();
-    for (const Ergo::StudyData& study : studies_)
-        if (isStudyNumber(study.id)) largest = std::max(largest, study.id);
+    int largest = largestStudyNumber(studies_, lastNumber_);
     for (const Ergo::PatientData& patient : patients_)
         if (isStudyNumber(patient.id)) largest = std::max(largest, patient.id);
+    for (const StudyFile& file : studyFilesIn(dataFolder_, kStudyFileExtensions))
+        largest = std::max(largest, file.number);
     if (largest + 1 >= FIRST_TEMPORARY_NUMBER) throw Exception("No quedan números de estudio libres.");
     return largest + 1;
-}
-
-int StudyPatientLists::largestNumberOfStudyFiles() const
-{
-    int largest = 0;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(dataFolder_, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const int number = studyFileNumber(entry->path().filename().string());
-        if (isStudyNumber(number)) largest = std::max(largest, number);
-    }
-    // A number taken without seeing every file could be one a study already has.
-    if (error) throw Exception("No se pudo leer la carpeta de datos '" + dataFolder_ + "': " + error.message());
-    return largest;
 }

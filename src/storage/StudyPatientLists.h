@@ -2,7 +2,8 @@
 // The study list and the patient list of the data folder: one record per
 // stored study and one per patient, kept in memory in the order of their
 // documents ("STUDIES", root "studyTable"; "PATIENTS", root "patientTable")
-// and written back whole after every change.
+// and written back whole after every change. The root of "STUDIES" also keeps
+// the largest number ever given ("lastId"), so numbers only grow.
 //
 // A list document that is missing, or damaged (kept aside and told by
 // TableDocument), is remade from the study files and written at once. A failed save traces
@@ -22,6 +23,7 @@
 
 #include <tinyxml2.h>
 
+#include "storage/StudyFileNames.h"
 #include "storage/TableDocument.h"
 #include "study/ErgoRecords.h"
 #include "trace/TrazaClock.h"
@@ -56,7 +58,7 @@ public:
     // Throw Exception, after tracing, when the document cannot be written (or
     // is there but cannot be read at all).
     void readStudyList();
-    void saveStudyList() const;
+    void saveStudyList();
     void readPatientList();
     void savePatientList() const;
 
@@ -89,27 +91,34 @@ public:
     void addStudy(const Ergo::StudyData& study);
     // Replaces the first record with the study's number, if any.
     void updateStudy(const Ergo::StudyData& study);
-    // Removes the first record with the number, if any.
+    // Removes the first record with the number, if any; the number is not
+    // given again.
     void removeStudy(int studyId);
+    // Removes the record of the study the last addStudy added, which never
+    // came to be (an import taken back): its number is free again and
+    // "STUDIES" is written as it was before the study was added.
+    void takeBackStudy(int studyId);
     // The lists remade from the study files; each saves its document.
     void rebuildStudyList();
     void rebuildPatientList();
     void replaceStudies(std::vector<Ergo::StudyData> studies);
     void replacePatients(std::vector<Ergo::PatientData> patients);
 
-    // One more than the largest study or patient number in use: in either
-    // list or naming a study file of the data folder ("00000042.ecg"). The
+    // One more than the largest study or patient number ever given, so that
+    // no number that old archives, reports or dumps name is given again: in
+    // either list, naming a study file of the data folder ("00000042.ecg"),
+    // or kept by "STUDIES" after its study was deleted. The
     // numbers of the temporary signal files, FIRST_TEMPORARY_NUMBER and on,
     // are not study numbers and do not count. Throws Exception when the data
     // folder cannot be listed or no study number is left.
     int newStudyId() const;
 
-    static constexpr int FIRST_TEMPORARY_NUMBER = 10000000;
+    static constexpr int FIRST_TEMPORARY_NUMBER = kFirstTemporaryNumber;
 
 private:
-    void writeStudies(const std::vector<Ergo::StudyData>& studies) const;
+    // Also keeps the largest number given so far, on the root, when written.
+    void writeStudies(const std::vector<Ergo::StudyData>& studies);
     void writePatients(const std::vector<Ergo::PatientData>& patients) const;
-    int largestNumberOfStudyFiles() const;
 
     TableDocument listDocument(const char* file) const;
 
@@ -122,4 +131,8 @@ private:
     std::size_t nextStudy_ = 0;
     std::size_t nextPatient_ = 0;
     std::optional<int> numberForNextStudy_;
+    // The largest number any study had, as "STUDIES" keeps it, and what it
+    // was before the last addStudy.
+    int lastNumber_ = 0;
+    int lastNumberBeforeAdding_ = 0;
 };

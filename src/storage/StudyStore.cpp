@@ -23,6 +23,7 @@
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/EcgHeader.h"
+#include "storage/RecordTexts.h"
 #include "storage/ReviewAverages.h"
 #include "storage/StudyAnalyses.h"
 #include "storage/StudyDocument.h"
@@ -62,46 +63,6 @@ struct StudyStore::OpenStudy {
 };
 
 namespace {
-
-// The information keys that travel in the study record.
-struct RecordText {
-    const char* infoKey;
-    std::string Ergo::StudyData::*field;
-};
-constexpr std::array<RecordText, 13> kRecordTexts{{
-    {"institutionName", &Ergo::StudyData::institutionName},
-    {"doctorName", &Ergo::StudyData::doctorName},
-    {"referringDoctorName", &Ergo::StudyData::referringDoctorName},
-    {"treatment", &Ergo::StudyData::treatment},
-    {"indication", &Ergo::StudyData::indication},
-    {"comments", &Ergo::StudyData::comments},
-    {"conclusion", &Ergo::StudyData::conclusion},
-    {"protocolType", &Ergo::StudyData::protocolType},
-    {"patient/age", &Ergo::StudyData::patientAge},
-    {"patient/weight", &Ergo::StudyData::patientWeight},
-    {"patient/height", &Ergo::StudyData::patientHeight},
-    {"patient/trainingZoneMax", &Ergo::StudyData::patientTrainingZoneMax},
-    {"patient/trainingZoneSubMax", &Ergo::StudyData::patientTrainingZoneSubMax},
-}};
-
-// The information keys that travel in the patient record.
-struct PatientText {
-    const char* infoKey;
-    std::string Ergo::PatientData::*field;
-};
-constexpr std::array<PatientText, 11> kPatientTexts{{
-    {"patient/name", &Ergo::PatientData::name},
-    {"patient/surname", &Ergo::PatientData::surname},
-    {"patient/gender", &Ergo::PatientData::gender},
-    {"patient/birthDate", &Ergo::PatientData::birthDate},
-    {"patient/personID", &Ergo::PatientData::personID},
-    {"patient/hospitalID", &Ergo::PatientData::hospitalID},
-    {"patient/socialSecurity", &Ergo::PatientData::socialSecurity},
-    {"patient/address", &Ergo::PatientData::address},
-    {"patient/city", &Ergo::PatientData::city},
-    {"patient/state", &Ergo::PatientData::state},
-    {"patient/phoneNumber", &Ergo::PatientData::phoneNumber},
-}};
 
 void trace(const std::string& text)
 {
@@ -421,9 +382,9 @@ bool StudyStore::isStudyOpen(int studyId) const
 
 void StudyStore::fillInfo(TErgoStudy& study, const Ergo::StudyData& record, const Ergo::PatientData& patient) const
 {
-    for (const RecordText& text : kRecordTexts)
-        study.setInfo(text.infoKey, (record.*text.field).c_str());
-    for (const PatientText& text : kPatientTexts)
+    for (const RecordText<Ergo::StudyData>& text : kStudyTexts)
+        if (text.infoKey != nullptr) study.setInfo(text.infoKey, (record.*text.field).c_str());
+    for (const RecordText<Ergo::PatientData>& text : kPatientTexts)
         study.setInfo(text.infoKey, (patient.*text.field).c_str());
 }
 
@@ -459,8 +420,8 @@ Ergo::StudyData StudyStore::recordOf(TErgoStudy& study) const
         record.ECGGainMax = numbertext::formatC("%.2f", signal->getMaxValue());
         record.HeartAxis = signal->getHeartAxis();
     }
-    for (const RecordText& text : kRecordTexts)
-        record.*text.field = study.getInfo(text.infoKey);
+    for (const RecordText<Ergo::StudyData>& text : kStudyTexts)
+        if (text.infoKey != nullptr) record.*text.field = study.getInfo(text.infoKey);
     return record;
 }
 
@@ -519,7 +480,7 @@ void StudyStore::saveListRecords(TErgoStudy& study, const Ergo::StudyData& recor
     listedPatient.id = record.id;
     const bool patientListed = lists_.findPatient(record.id, listedPatient);
     Ergo::PatientData patient = listedPatient;
-    for (const PatientText& text : kPatientTexts)
+    for (const RecordText<Ergo::PatientData>& text : kPatientTexts)
         patient.*text.field = study.getInfo(text.infoKey);
     if (!patientListed) {
         trace(numbertext::formatC("patient %d was missing from the patient list: added back", record.id));

@@ -6,6 +6,7 @@
 #include "platform/ApplicationDataFolder.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/Translator.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/ColorTable.h"
@@ -37,11 +38,25 @@ std::string dataFolderBelow(const std::string& commonAppData)
     return folder;
 }
 
+// The lock file lies in the folder itself, so every copy of the program that
+// reaches the folder, by whatever path, finds it.
+std::unique_ptr<SingleInstanceLock> lockDataFolder(const std::string& folder)
+{
+    auto lock = std::make_unique<SingleInstanceLock>("OstrelineZurozidavo", folder);
+    if (!lock->alreadyExists()) return lock;
+    std::string message = translated("La carpeta de datos '%s' ya está en uso por otra copia del programa.");
+    if (const std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, folder);
+    Traza::instancia()->imprimir(0, "The data folder " + folder + " is held by another database: not opened");
+    throw Exception(message);
+}
+
 }  // namespace
 
 TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock,
                                    std::function<std::uint64_t(const std::string& folder)> freeDiskBytes)
-    : dataFolder(dataFolderBelow(getSpecialFolderPath(CSIDL_COMMON_APPDATA))), clock_(std::move(clock))
+    : dataFolder(dataFolderBelow(getSpecialFolderPath(CSIDL_COMMON_APPDATA))),
+      folderLock_(lockDataFolder(dataFolder)),
+      clock_(std::move(clock))
 {
     settings_ = std::make_unique<SettingsStore>();
     const std::string folder = dataFolder;

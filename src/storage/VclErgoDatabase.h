@@ -10,6 +10,10 @@
 // StudyStore, the signal files of no study by TempSignalFiles; studies leave
 // and enter the data folder through StudyArchive.
 //
+// One database at a time holds the data folder: each rewrites whole lists
+// from its own memory, so a second one (in this process or another) would
+// silently undo the first's changes and delete the files it has open.
+//
 // Every table document that cannot be parsed is kept aside, traced and told
 // before anything is written over it; a failed save of a table is traced and
 // raised with the tables in memory unchanged. Main thread only.
@@ -27,6 +31,7 @@ class ColorTable;
 class ProtocolTable;
 class ReferenceTables;
 class SettingsStore;
+class SingleInstanceLock;
 class StudyArchive;
 class StudyPatientLists;
 class StudyStore;
@@ -37,17 +42,18 @@ class ZipReader;
 class TVclErgoDatabase : public TErgoDatabase {
 public:
     // The data folder below the common application-data folder; throws
-    // Exception when no such folder can be named or it cannot be created, or
-    // when a table document is there but cannot be read. freeDiskBytes tells
-    // the archive imports the bytes still free on the data folder's disk
-    // (the file system's own count when empty).
+    // Exception when no such folder can be named or it cannot be created,
+    // when another database holds it (the text names the folder, for the
+    // user), or when a table document is there but cannot be read.
+    // freeDiskBytes tells the archive imports the bytes still free on the
+    // data folder's disk (the file system's own count when empty).
     explicit TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>(),
                               std::function<std::uint64_t(const std::string& folder)> freeDiskBytes = {});
     // Saves the default report options (a failure is traced).
     ~TVclErgoDatabase() override;
 
     // "<common application data>/Ulvetta/OstrelineZurozidavo", no trailing "/".
-    const std::string& getDataFolder() const { return dataFolder; }
+    std::string getDataFolder() const override { return dataFolder; }
 
     TErgoStudy* createStudy(Ergo::StudyData& data) override;
     TErgoStudy* openStudy(int studyId) override;
@@ -118,6 +124,9 @@ private:
     void readDefaultReportOptions();
 
     std::string dataFolder;
+    // Declared before every keeper of files: held from before the first table
+    // is read until the last open study has released its files.
+    std::unique_ptr<SingleInstanceLock> folderLock_;
     std::shared_ptr<const TrazaClock> clock_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<StudyPatientLists> lists_;

@@ -32,6 +32,9 @@ public:
     TErgoDatabase(const TErgoDatabase&) = delete;
     TErgoDatabase& operator=(const TErgoDatabase&) = delete;
 
+    // The folder that holds the studies and the tables, no trailing "/".
+    virtual std::string getDataFolder() const = 0;
+
     // Studies. A study made or opened here stays open, owned by the database,
     // until closeStudy.
     // Gives data its new study number.

@@ -87,7 +87,7 @@ TEST_F(StudyArchiveRobustnessTest, AMutatedArchiveGivesAWholeStudyOrAClearErrorA
         return found;
     };
     const std::set<std::string> outside = outsideOfData();
-    const auto before = dataFiles();
+    auto before = dataFiles();
     int imported = 0;
     for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
         Random random(seed);
@@ -112,6 +112,8 @@ TEST_F(StudyArchiveRobustnessTest, AMutatedArchiveGivesAWholeStudyOrAClearErrorA
             ASSERT_TRUE(std::filesystem::exists(file(number, extension))) << "seed " << seed << " " << extension;
         database_->deleteStudy(number);
         database_->deletePatient(number);
+        // The study list keeps the largest number given.
+        before = dataFiles();
     }
     EXPECT_GT(imported, 50) << "some mutations leave the study readable";
     EXPECT_EQ(outsideOfData(), outside) << "nothing written outside the data folder";

@@ -262,23 +262,28 @@ TEST_F(StudyArchiveTest, TheCommentIsWalkedWhileItsLinesNameStudies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.comment);
-        // Each case starts from the two studies alone.
-        for (int number = 21; number <= 22; ++number)
-            database_->deleteStudy(number);
-        for (int number = 21; number <= 22; ++number)
-            database_->deletePatient(number);
+        // Numbers are never given twice: each case's first study takes the next one, the table's 21.
+        const int next = database_->newStudyId();
+        std::vector<int> imported;
+        for (const int number : c.imported)
+            imported.push_back(next + number - 21);
         writeBytes(home_.file("case.zip"), withComment(bytes, commentBytes, c.comment));
         try {
             const int last = database_->importArchive(home_.file("case.zip").c_str());
             EXPECT_FALSE(c.invalid);
-            EXPECT_EQ(last, c.imported.back());
+            EXPECT_EQ(last, imported.back());
         } catch (const Exception& failure) {
             EXPECT_TRUE(c.invalid) << failure.message();
             EXPECT_EQ(failure.message(), "El archivo no es válido.");
         }
         std::vector<int> expected{3, 7};
-        expected.insert(expected.end(), c.imported.begin(), c.imported.end());
+        expected.insert(expected.end(), imported.begin(), imported.end());
         EXPECT_EQ(studyNumbers(), expected);
+        // The next case starts from the two studies alone.
+        for (const int number : imported) {
+            database_->deleteStudy(number);
+            database_->deletePatient(number);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
+#include "storage/NewUserDatabase.h"
 #include "storage/StorageSupport.h"
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
@@ -441,11 +442,38 @@ TEST_F(StudyPatientListsTest, NewNumbersStepPastEveryNumberInUse)
     numbered.deletePatient(2);
     EXPECT_EQ(numbered.newStudyId(), 4) << "a gap is never filled";
 
-    // The study list counts, a temporary number in it does not.
+    // The study list counts, a temporary number in it does not, nor in its mark.
     writeBytes(path("STUDIES"),
-               "<studyTable version='1'><study id='70'/><study id='10000005'/><study id='-3'/></studyTable>");
+               "<studyTable version='1' lastId='10000009'><study id='70'/><study id='10000005'/>"
+               "<study id='-3'/></studyTable>");
     numbered.readStudyList();
     EXPECT_EQ(numbered.newStudyId(), 71);
+}
+
+// The study list keeps the largest number given; a list written before it
+// kept one still reads, its numbers counted.
+TEST_F(StudyPatientListsTest, TheStudyListKeepsTheLargestNumberGiven)
+{
+    {
+        StudyPatientLists numbered = lists();
+        Ergo::StudyData study;
+        for (const char* name : {"Ana", "Eva"}) {
+            study.id = study.patientId = addedPatient(numbered, name).id;
+            numbered.addStudy(study);
+        }
+        numbered.removeStudy(2);
+        numbered.deletePatient(2);
+        EXPECT_EQ(numbered.newStudyId(), 3);
+    }
+    EXPECT_EQ(lists().newStudyId(), 3);
+
+    std::filesystem::remove(path("PATIENTS"));
+    writeBytes(path("STUDIES"), "<studyTable version='1'><study id='7'/></studyTable>");
+    StudyPatientLists old = lists();
+    ASSERT_EQ(walkedStudies(old).size(), 1u);
+    EXPECT_EQ(old.newStudyId(), 8);
+    old.removeStudy(7);
+    EXPECT_EQ(lists().newStudyId(), 8);
 }
 
 TEST_F(StudyPatientListsTest, NumberingCountsTheStudyFilesOnly)
@@ -601,6 +629,43 @@ TEST_F(StudyPatientListsTest, RemadeListsReplaceWhatWasThereAndAreSaved)
     ASSERT_TRUE(read.findPatient(5, out));
     EXPECT_EQ(out.name, "nuevo");
     EXPECT_TRUE(read.hasStudy(5));
+}
+
+// A study saves its record into both lists whenever a text of theirs changed.
+using StudyListsOfASavedStudyTest = NewUserDatabase;
+
+// A study whose list record could not be written is not saved whole: the
+// save answers false, so the user hears of it; once the list can be written
+// again, the next save writes it.
+TEST_F(StudyListsOfASavedStudyTest, ASaveWhoseListCannotBeWrittenAnswersFalse)
+{
+    struct Case {
+        const char* list;
+        const char* infoKey;
+    };
+    const Case cases[] = {{"STUDIES", "conclusion"}, {"PATIENTS", "patient/name"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        Ergo::PatientData patient;
+        database_->addPatient(patient);
+        Ergo::StudyData data = thirteenLeadStudyRecord(TErgoStudy::PROCESSED_STUDY);
+        TErgoStudy* study = database_->createStudy(data);
+        ASSERT_NE(study, nullptr);
+        ASSERT_TRUE(database_->saveStudy(study));
+
+        // A folder where the list should be: the list's write cannot replace it.
+        const std::string list = dataFolder_ + "/" + c.list;
+        std::filesystem::rename(list, list + ".aside");
+        std::filesystem::create_directories(list + "/held");
+        study->setInfo(c.infoKey, "cambiado");
+        EXPECT_FALSE(database_->saveStudy(study));
+
+        std::filesystem::remove_all(list);
+        std::filesystem::rename(list + ".aside", list);
+        EXPECT_TRUE(database_->saveStudy(study));
+        EXPECT_THAT(readFileBytes(list), HasSubstr("cambiado"));
+        EXPECT_TRUE(database_->closeStudy(study));
+    }
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
 #include "classification/ClassificationSupport.h"
+#include "platform/ChildProcess.h"
 #include "platform/Exception.h"
 #include "platform/ScopedEnvironment.h"
 #include "storage/StorageSupport.h"
@@ -15,17 +19,21 @@
 #include "support/FakeTrazaClock.h"
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
+#include "trace/Traza.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A new user's machine: an empty application-data folder and registry.
 class VclErgoDatabaseTest : public ::testing::Test {
 protected:
     VclErgoDatabaseTest()
     {
+        // The trace log stays where the test program put it, out of the data folder.
+        Traza::instancia();
         environment_.set("OSTRELINE_COMMON_APPDATA", home_.path() + "/");
         environment_.set("OSTRELINE_REGISTRY", home_.file("registry.ini"));
     }
@@ -39,6 +47,22 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(dataFolder_))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    // A closed 13-lead study of its own new patient; answers its number.
+    static int storeStudyOf(TVclErgoDatabase& database, const std::string& name)
+    {
+        Ergo::PatientData patient;
+        patient.name = name;
+        database.addPatient(patient);
+        Ergo::StudyData data;
+        data.status = TErgoStudy::PROCESSED_STUDY;
+        data.ECGChannels = "13";
+        data.ECGSamplingRate = "1000";
+        data.ECGResolution = "12";
+        TErgoStudy* study = database.createStudy(data);
+        EXPECT_TRUE(database.closeStudy(study));
+        return data.id;
     }
 
     static std::vector<std::string> protocolNames(TErgoDatabase& database, int type)
@@ -62,8 +86,9 @@ TEST_F(VclErgoDatabaseTest, AFirstStartWritesEveryTableAndReadsTheBuiltInOnes)
     auto database = open();
 
     EXPECT_EQ(database->getDataFolder(), dataFolder_);
-    EXPECT_EQ(dataFiles(), (std::set<std::string>{"ACQTEMPLATES", "AUXTABLES", "COLORS", "DefaultReportOptions",
-                                                  "HEADINGS", "PATIENTS", "PROTOCOLS", "RISKFACTORS", "STUDIES"}));
+    EXPECT_EQ(dataFiles(),
+              (std::set<std::string>{"ACQTEMPLATES", "AUXTABLES", "COLORS", "DefaultReportOptions", "HEADINGS",
+                                     "OstrelineZurozidavo.lock", "PATIENTS", "PROTOCOLS", "RISKFACTORS", "STUDIES"}));
     EXPECT_THAT(readFileBytes(dataFile("PROTOCOLS")), HasSubstr("<?xml version='1.0' encoding='ISO-8859-1'?>"));
     EXPECT_THAT(readFileBytes(dataFile("STUDIES")), HasSubstr("<studyTable version=\"1\""));
     EXPECT_TRUE(notices_.messages.empty());
@@ -202,6 +227,96 @@ TEST_F(VclErgoDatabaseTest, ListsThatAreMissingOrDamagedAreRebuiltFromTheStudyFi
     EXPECT_EQ(patient.name, "Ana");
     EXPECT_EQ(notices_.messages.size(), 1u) << "the damaged patient list is told";
     EXPECT_TRUE(std::filesystem::exists(dataFile("PATIENTS.damaged-20240305-090503")));
+}
+
+// Each database rewrites whole lists from its own memory and deletes the files
+// of the studies it deletes: a second one on the folder would undo the first's
+// saves and pull its open study away.
+TEST_F(VclErgoDatabaseTest, OneDatabaseAtATimeHoldsTheDataFolder)
+{
+    auto first = open();
+    const std::string studies = readFileBytes(dataFile("STUDIES"));
+    try {
+        open();
+        FAIL() << "a second database opened the held folder";
+    } catch (const Exception& refused) {
+        EXPECT_THAT(refused.message(), HasSubstr("'" + dataFolder_ + "' ya está en uso"));
+    }
+    const int otherProcess = runInChild([this] {
+        try {
+            open();
+            return 1;
+        } catch (const Exception&) {
+            return 0;
+        }
+    });
+    EXPECT_EQ(otherProcess, 0) << "another process opened the held folder";
+    EXPECT_EQ(readFileBytes(dataFile("STUDIES")), studies);
+
+    first.reset();
+    EXPECT_NO_THROW(open()) << "the folder is let go with its database";
+    EXPECT_EQ(runInChild([this] { return open() ? 0 : 1; }), 0);
+}
+
+// A program started while the folder is held (a mail client, a document
+// viewer) may outlive the run: it must not keep the next run out.
+TEST_F(VclErgoDatabaseTest, AStartedProgramDoesNotInheritTheFoldersLock)
+{
+    auto database = open();
+    const std::string listing = home_.file("fds.txt");
+    const int status = runInChild([&] {
+        if (!std::freopen(listing.c_str(), "w", stdout)) return 126;
+        ::execl("/bin/ls", "ls", "-l", "/proc/self/fd/", static_cast<char*>(nullptr));
+        return 127;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_THAT(readFileBytes(listing), Not(HasSubstr(dataFolder_)));
+}
+
+// Old archives, reports and dumps still name a deleted study by its number.
+TEST_F(VclErgoDatabaseTest, ANumberIsNotGivenAgainAfterItsStudyAndPatientAreDeleted)
+{
+    installBasicTypeLabels();
+    {
+        auto database = open();
+        storeStudyOf(*database, "Ana");
+        const int last = storeStudyOf(*database, "Eva");
+        database->deleteStudy(last);
+        database->deletePatient(last);
+        ASSERT_FALSE(std::filesystem::exists(dataFile("00000002.ecg")));
+        EXPECT_EQ(database->newStudyId(), 3);
+    }
+    auto database = open();
+    EXPECT_EQ(storeStudyOf(*database, "Zoe"), 3);
+}
+
+// A stray or half-imported signal file may name another study's patient in
+// its header; the rebuilt list must still give each study its own patient.
+TEST_F(VclErgoDatabaseTest, ARebuiltPatientListGivesEachStudyThePatientOfItsOwnFile)
+{
+    installBasicTypeLabels();
+    auto database = open();
+    const int zoe = storeStudyOf(*database, "Zoe");
+    const int eva = storeStudyOf(*database, "Eva");
+    const std::string zoeFile = dataFile("00000001.ecg");
+    std::string bytes = readFileBytes(zoeFile);
+    const std::string named = "<patientID>1</patientID>";
+    ASSERT_NE(bytes.find(named), std::string::npos);
+    bytes.replace(bytes.find(named), named.size(), "<patientID>2</patientID>");
+    writeBytes(zoeFile, bytes);
+
+    database->rebuildPatientList();
+
+    std::vector<std::pair<int, std::string>> patients;
+    Ergo::PatientData patient;
+    for (bool more = database->getFirstPatient(patient); more; more = database->getNextPatient(patient))
+        patients.emplace_back(patient.id, patient.name);
+    EXPECT_THAT(patients, ElementsAre(std::pair(zoe, "Zoe"), std::pair(eva, "Eva")));
+    TErgoStudy* study = database->openStudy(eva);
+    ASSERT_NE(study, nullptr);
+    EXPECT_STREQ(study->getInfo("patient/name"), "Eva");
+    EXPECT_TRUE(database->closeStudy(study));
+    EXPECT_THAT(TraceInTempFolder::tracedText(), HasSubstr(zoeFile + " names patient 2"));
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ std::string usageText()
            "\n"
            "Exit status: 0 the protocol ran to its end and the study was saved (--show: it was shown); 1 the\n"
            "test ended on a failure or a signal, or the study to show does not open (the message on stderr);\n"
-           "2 the test could not start (no beat within 60 s of ECG among the reasons) or the command line is\n"
-           "wrong.\n";
+           "2 the test could not start (no beat within 60 s of ECG among the reasons), the data folder could\n"
+           "not be opened (another copy of the program holds it) or the command line is wrong.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)

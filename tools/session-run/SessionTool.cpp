@@ -56,9 +56,10 @@ int showStudy(const CommandLine& line, std::ostream& out, std::ostream& err)
     }
     useApplicationDataFolder(line.dataFolder);
     NotifierToStream notices(err);
+    const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
+    if (!database) return 2;
     try {
-        TVclErgoDatabase database;
-        showOpenStudy(line, database, out);
+        showOpenStudy(line, *database, out);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";
         return 1;

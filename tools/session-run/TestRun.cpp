@@ -308,10 +308,11 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
         const DataFolder folder(line, err);
         useApplicationDataFolder(folder.path());
         NotifierToStream notices(err);
-        TVclErgoDatabase database;
-        const CurrentDatabase current(database);
+        const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
+        if (!database) return kNotStarted;
+        const CurrentDatabase current(*database);
         const TerminationRequests termination;
-        return runOnUnit(line, hooks, database, folder.path(), termination.requested(), out, err);
+        return runOnUnit(line, hooks, *database, folder.path(), termination.requested(), out, err);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";
         return kFailed;

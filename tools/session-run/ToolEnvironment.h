@@ -1,13 +1,16 @@
 #pragma once
-// What a run of session-run sets up around the database: its data folder
-// and the notices the database would show in a box.
+// What a run of session-run sets up around the database: its data folder,
+// the notices the database would show in a box, and the database itself.
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "platform/Exception.h"
 #include "platform/Notifier.h"
+#include "storage/VclErgoDatabase.h"
 
 namespace sessionrun {
 
@@ -35,5 +38,18 @@ private:
     Notifier& previous_;
     HeadlessNotifier notifier_;
 };
+
+// The data folder's database; null, the reason written to err, when it
+// cannot be opened (another copy of the program holds the folder, a table
+// cannot be read): nothing can be run or shown then.
+inline std::unique_ptr<TVclErgoDatabase> openDatabase(std::ostream& err)
+{
+    try {
+        return std::make_unique<TVclErgoDatabase>();
+    } catch (const Exception& refused) {
+        err << "session-run: " << refused.message() << "\n";
+        return nullptr;
+    }
+}
 
 }  // namespace sessionrun

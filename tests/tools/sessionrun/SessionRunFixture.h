@@ -64,8 +64,6 @@ protected:
             stage.setTakeBP(s.takeBP);
         }
         database_->saveProtocol("Corta", protocol);
-        // The tool opens the folder with a database of its own.
-        database_ = nullptr;
     }
 
     // Unpaced unless the options say otherwise.
@@ -77,8 +75,11 @@ protected:
         return all;
     }
 
+    // The tool opens the folder with a database of its own, as another
+    // program would: the test's goes first.
     ToolRun run(const std::vector<std::string>& options, const std::string& recording = builtRecording())
     {
+        database_ = nullptr;
         return runTool(arguments(options, recording));
     }
 
@@ -87,6 +88,7 @@ protected:
                                const std::string& recording = builtRecording())
     {
         options.insert(options.begin(), "--unit-sim");
+        database_ = nullptr;
         std::ostringstream out;
         std::ostringstream err;
         const int status =

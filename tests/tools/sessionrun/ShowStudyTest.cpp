@@ -24,6 +24,7 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "support/SourceTree.h"
+#include "tools/sessionrun/ChildSessionRun.h"
 #include "tools/sessionrun/PlannedProtocol.h"
 #include "tools/sessionrun/ToolRun.h"
 
@@ -259,7 +260,7 @@ TEST_F(ShowStudyTest, TheStMeasurementIsTheDataFoldersSetting)
 {
     storeShortTest();
     for (const auto& [setting, shown] : {std::pair{"MANUAL", "st=manual"}, {"auto", "st=auto"}, {"", "st=manual"}}) {
-        database_ = std::make_unique<TVclErgoDatabase>(clock_);
+        if (!database_) database_ = std::make_unique<TVclErgoDatabase>(clock_);
         database_->writeConfig("process/STCalc", setting);
         EXPECT_THAT(show().out, HasSubstr(std::string("\t") + shown + "\n")) << setting;
     }
@@ -324,6 +325,28 @@ TEST_F(ShowStudyTest, AnEmptyDataFolderHasNoStudyToShow)
     const ToolRun shown = show();
     EXPECT_EQ(shown.status, 1);
     EXPECT_THAT(shown.err, HasSubstr("no study in " + dataFolder_));
+}
+
+// While the test's database holds the folder, as a running copy of the
+// program does, neither a test nor a show may open it.
+TEST_F(ShowStudyTest, AFolderHeldByAnotherCopyIsRefusedWithStatusTwo)
+{
+    storeShortTest();
+    ASSERT_TRUE(database_);
+    const std::vector<std::string> refused[] = {
+        {"--show", "--data", home_.path()},
+        {"--speed", "0", "--at", "5:end", "--data", home_.path(), builtRecording()},
+    };
+    for (const std::vector<std::string>& arguments : refused) {
+        const std::string out = home_.file("out.txt");
+        const std::string err = home_.file("err.txt");
+        EXPECT_EQ(waitChildFor(startSessionRun(arguments, out, err), std::chrono::seconds(60)), 2) << arguments[0];
+        EXPECT_EQ(readFileBytes(out), "");
+        EXPECT_THAT(readFileBytes(err), HasSubstr("'" + dataFolder_ + "' ya está en uso")) << arguments[0];
+    }
+    Ergo::StudyData study;
+    EXPECT_TRUE(database_->getFirstStudy(study));
+    EXPECT_FALSE(database_->getNextStudy(study)) << "the refused test made no study";
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ TEST_F(UnitTransportTest, WithoutAUnitOnUsbTheRunGivesTheMainWindowsMessageAndDo
     LibFtdiDriver driver;
     int devices = 0;
     if (driver.createDeviceList(devices) == 0 && devices > 0) GTEST_SKIP() << "an FTDI device is attached";
+    database_ = nullptr;  // the tool opens the folder itself
     const ToolRun result = runTool({"--data", home_.path(), "--usb"});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("No se pudo establecer la comunicacion con el equipo. Verifique que se "

@@ -22,8 +22,10 @@
 
 #include "classification/classes/BeatClassification.h"
 #include "classification/clustering/BeatClassificator.h"
+#include "platform/Exception.h"
 #include "platform/Translator.h"
 #include "storage/SettingsStore.h"
+#include "storage/VclErgoDatabase.h"
 #include "study/ErgoDatabase.h"
 #include "support/EditableStudy.h"
 #include "support/ModalRunner.h"
@@ -608,4 +610,18 @@ TEST_F(MainFormTest, AFailingCommandIsShownAndTheWindowGoesOn)
     review->failToShow = false;
     window->action("ShowTables")->trigger();
     EXPECT_TRUE(window->action("ShowTables")->isChecked()) << "the next command works as usual";
+}
+
+// Another copy of the program holds the data folder: the main window is not
+// built, and start-up shows the reason, naming the folder, and ends.
+TEST_F(MainFormTest, AMainWindowIsNotBuiltOnADataFolderAnotherCopyHolds)
+{
+    const TVclErgoDatabase held;
+    try {
+        makeWindow();
+        FAIL() << "a main window opened the held data folder";
+    } catch (const Exception& refused) {
+        EXPECT_EQ(refused.message(),
+                  "La carpeta de datos '" + held.getDataFolder() + "' ya está en uso por otra copia del programa.");
+    }
 }
