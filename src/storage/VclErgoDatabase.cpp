@@ -24,14 +24,9 @@
 
 namespace {
 
-std::string dataFolderBelow(const std::string& commonAppData)
+std::string madeDataFolder()
 {
-    // Without a folder to name, the data would land beside the working directory.
-    if (commonAppData.empty())
-        throw Exception(
-            "No se puede determinar la carpeta de datos de la aplicación: defina HOME u "
-            "OSTRELINE_COMMON_APPDATA.");
-    const std::string folder = commonAppData + "Ulvetta/OstrelineZurozidavo";
+    const std::string folder = TVclErgoDatabase::dataFolderPath();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw Exception("No se pudo crear la carpeta de datos '" + folder + "': " + error.message());
@@ -54,9 +49,7 @@ std::unique_ptr<SingleInstanceLock> lockDataFolder(const std::string& folder)
 
 TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock,
                                    std::function<std::uint64_t(const std::string& folder)> freeDiskBytes)
-    : dataFolder(dataFolderBelow(getSpecialFolderPath(CSIDL_COMMON_APPDATA))),
-      folderLock_(lockDataFolder(dataFolder)),
-      clock_(std::move(clock))
+    : dataFolder(madeDataFolder()), folderLock_(lockDataFolder(dataFolder)), clock_(std::move(clock))
 {
     settings_ = std::make_unique<SettingsStore>();
     const std::string folder = dataFolder;
@@ -77,10 +70,22 @@ TVclErgoDatabase::TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock,
     archives_ = std::make_unique<StudyArchive>(dataFolder, *studies_, *lists_, std::move(freeDiskBytes));
 }
 
+std::string TVclErgoDatabase::dataFolderPath()
+{
+    const std::string commonAppData = getSpecialFolderPath(CSIDL_COMMON_APPDATA);
+    // Without a folder to name, the data would land beside the working directory.
+    if (commonAppData.empty())
+        throw Exception(
+            "No se puede determinar la carpeta de datos de la aplicación: defina HOME u "
+            "OSTRELINE_COMMON_APPDATA.");
+    return commonAppData + "Ulvetta/OstrelineZurozidavo";
+}
+
 TVclErgoDatabase::~TVclErgoDatabase()
 {
-    // A failed save is traced by the report file itself.
-    defaultReportOptions_->save();
+    // Written only when changed, so a run that only looks at the folder leaves it as it was. A failed save is traced
+    // by the report file itself.
+    if (defaultReportOptionsChanged_) defaultReportOptions_->save();
 }
 
 void TVclErgoDatabase::readDefaultReportOptions()
@@ -112,6 +117,7 @@ void TVclErgoDatabase::resetDefaultReportOptions()
 void TVclErgoDatabase::setDefaultReportOption(const char* key, const char* value)
 {
     defaultReportOptions_->setOption(key, value);
+    defaultReportOptionsChanged_ = true;
 }
 
 std::string TVclErgoDatabase::getDefaultReportOption(const char* key)

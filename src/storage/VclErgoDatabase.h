@@ -49,8 +49,12 @@ public:
     // data folder's disk (the file system's own count when empty).
     explicit TVclErgoDatabase(std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>(),
                               std::function<std::uint64_t(const std::string& folder)> freeDiskBytes = {});
-    // Saves the default report options (a failure is traced).
+    // Saves the default report options when they were changed (a failure is traced).
     ~TVclErgoDatabase() override;
+
+    // The data folder the database would hold now, made or not; throws
+    // Exception when no such folder can be named.
+    static std::string dataFolderPath();
 
     // "<common application data>/Ulvetta/OstrelineZurozidavo", no trailing "/".
     std::string getDataFolder() const override { return dataFolder; }
@@ -134,6 +138,7 @@ private:
     std::unique_ptr<ReferenceTables> referenceTables_;
     std::unique_ptr<ColorTable> colors_;
     std::unique_ptr<TXmlFileErgoReportData> defaultReportOptions_;
+    bool defaultReportOptionsChanged_ = false;
     // Before the store, whose studies report into it until they are released.
     SaveFailure lastSaveFailure_;
     std::unique_ptr<StudyStore> studies_;

@@ -55,6 +55,12 @@ int showStudy(const CommandLine& line, std::ostream& out, std::ostream& err)
         return 1;
     }
     useApplicationDataFolder(line.dataFolder);
+    // Nothing is built where there is no study list: what is looked at is never written.
+    const std::string studyList = TVclErgoDatabase::dataFolderPath() + "/STUDIES";
+    if (!std::filesystem::is_regular_file(studyList, unreadable)) {
+        err << "session-run: no study list in " << line.dataFolder << " (" << studyList << ")\n";
+        return 1;
+    }
     NotifierToStream notices(err);
     const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
     if (!database) return 2;

@@ -245,17 +245,31 @@ TEST_F(ShowStudyTest, TheBeatFileHasOneLinePerValidBeatWithTheTrendsValues)
 }
 
 // What a crash left is looked at, never changed.
-TEST_F(ShowStudyTest, ShowingAStudyLeavesItsFilesAsTheyWere)
+// Every file of the data folder, its bytes and when it was last written.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> folderSnapshot(const std::string& folder)
 {
-    const int number = storeShortTest();
-    std::map<std::string, std::string> before;
-    for (const char* extension : {".study", ".ecg", ".beats", ".class", ".averages", ".events", ".report"})
-        before[extension] = readFileBytes(file(number, extension));
-    ASSERT_EQ(show({"--beats-out", home_.file("beats.txt")}).status, 0);
-    for (const auto& [extension, bytes] : before)
-        EXPECT_EQ(readFileBytes(file(number, extension.c_str())), bytes) << extension;
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().string()] = {readFileBytes(entry.path().string()), entry.last_write_time()};
+    return files;
 }
 
+// What a crash left is looked at, never changed: no file of the folder is written, nor one made.
+TEST_F(ShowStudyTest, ShowingAStudyLeavesItsFilesAsTheyWere)
+{
+    storeShortTest();
+    database_.reset();
+    const auto before = folderSnapshot(dataFolder_);
+    ASSERT_EQ(show({"--beats-out", home_.file("beats.txt")}).status, 0);
+    const auto after = folderSnapshot(dataFolder_);
+    for (const auto& [path, file] : before) {
+        ASSERT_TRUE(after.contains(path)) << path;
+        EXPECT_TRUE(after.at(path) == file) << path << " was written";
+    }
+    for (const auto& [path, file] : after)
+        EXPECT_TRUE(before.contains(path)) << path << " was made";
+}
 TEST_F(ShowStudyTest, TheStMeasurementIsTheDataFoldersSetting)
 {
     storeShortTest();
@@ -320,11 +334,22 @@ TEST_F(ShowStudyTest, ABeatFileThatCannotBeWrittenIsAFailure)
     EXPECT_THAT(shown.err, HasSubstr("no/such/folder/beats.txt"));
 }
 
-TEST_F(ShowStudyTest, AnEmptyDataFolderHasNoStudyToShow)
+TEST_F(ShowStudyTest, AnEmptyStudyListHasNoStudyToShow)
 {
     const ToolRun shown = show();
     EXPECT_EQ(shown.status, 1);
     EXPECT_THAT(shown.err, HasSubstr("no study in " + dataFolder_));
+}
+
+// A folder without a study list holds no study: nothing is built there.
+TEST_F(ShowStudyTest, AFolderWithoutAStudyListIsRefusedUntouched)
+{
+    const std::string empty = home_.file("empty");
+    std::filesystem::create_directory(empty);
+    const ToolRun shown = run({"--show", "--data", empty});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_THAT(shown.err, HasSubstr("no study list in " + empty));
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
 }
 
 // While the test's database holds the folder, as a running copy of the
