@@ -19,32 +19,36 @@ constexpr int kReadingLeadSec = 20;
 }  // namespace
 
 HeadlessSession::HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
-                                 TErgoController* controller, HeadlessSessionScript script)
-    : source_(source), study_(study), protocol_(protocol), controller_(controller), script_(std::move(script))
+                                 std::unique_ptr<MachineWorker> machine, HeadlessSessionScript script)
+    : source_(source), study_(study), protocol_(protocol), machine_(std::move(machine)), script_(std::move(script))
 {
 }
 
 bool HeadlessSession::run()
 {
     deadline_ = std::chrono::steady_clock::now() + script_.limit;
-    startManager(false);
+    const bool driven = machine_ != nullptr;
+    startManager(false, nullptr);
     bool inTime = serveUntil(
         [this] { return acquisitionFailed_ || manager_->getSignal()->getDuration() >= script_.monitoringSeconds; });
     if (inTime && !acquisitionFailed_) {
         stopManager();
-        startManager(true);
+        startManager(true, std::move(machine_));
         inTime = serveUntil([this] { return acquisitionFailed_ || lastStageDone_ || endCommanded_; });
     }
     if (inTime) closeProtocol();
-    stopManager();
+    manager_->reset();
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
     const bool saved = ergoDatabase->saveStudy(&study_);
+    lookedAt(std::chrono::steady_clock::now());
+    if (driven) waitForMachine();
+    manager_ = nullptr;
     return inTime && protocolEnded_ && saved;
 }
 
-void HeadlessSession::startManager(bool qrsProcessing)
+void HeadlessSession::startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine)
 {
-    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, controller_, script_.driverTiming);
+    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, std::move(machine), script_.driverTiming);
     manager_->addObserver(this);
     if (script_.displayFilters) manager_->setDisplayFilter(true, true, true);
     manager_->start(qrsProcessing);
@@ -56,15 +60,28 @@ void HeadlessSession::stopManager()
     manager_ = nullptr;
 }
 
+void HeadlessSession::lookedAt(std::chrono::steady_clock::time_point now)
+{
+    longestStall_ = std::max(longestStall_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastLook_));
+    lastLook_ = now;
+}
+
+void HeadlessSession::waitForMachine()
+{
+    const auto began = std::chrono::steady_clock::now();
+    mainThread().runPendingUntil(
+        [this] { return manager_->isMachineSettled() || std::chrono::steady_clock::now() > deadline_; });
+    machineFinish_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+}
+
 bool HeadlessSession::serveUntil(const std::function<bool()>& done)
 {
-    auto lastLook = std::chrono::steady_clock::now();
+    // From the manager's first block: making the manager is neither the blocks' nor the machine's doing.
+    lastLook_ = std::chrono::steady_clock::now();
     mainThread().runPendingUntil(
         [&] {
             const auto now = std::chrono::steady_clock::now();
-            longestStall_ =
-                std::max(longestStall_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastLook));
-            lastLook = now;
+            lookedAt(now);
             return done() || now > deadline_;
         },
         std::chrono::milliseconds(1));
