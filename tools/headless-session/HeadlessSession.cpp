@@ -37,7 +37,10 @@ bool HeadlessSession::run()
         inTime = serveUntil([this] { return acquisitionFailed_ || lastStageDone_ || endCommanded_; });
     }
     if (inTime) closeProtocol();
+    lookedAt(std::chrono::steady_clock::now());
+    // The driver serves the queue while it waits for the acquisition to stop: not a stall.
     manager_->reset();
+    lastLook_ = std::chrono::steady_clock::now();
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
     const bool saved = ergoDatabase->saveStudy(&study_);
     lookedAt(std::chrono::steady_clock::now());
