@@ -213,22 +213,39 @@ TEST_F(MachineWorkerTest, ResultsWaitInTheMainThreadsQueueUntilItsOwnerDrainsIt)
     EXPECT_THAT(heard(), ElementsAre(std::pair{Command::Start, true}, std::pair{Command::Stop, true}));
 }
 
-TEST_F(MachineWorkerTest, FinishLetsTheRunningCommandAndTheStopEndAndSendsNothingElse)
+// Finished or destroyed during a slow start, the worker lets the start and the stop end, drops the targets that
+// had not begun and takes nothing more; a destroyed worker's owner hears nothing.
+TEST_F(MachineWorkerTest, EndingDuringASlowCommandLetsItAndTheStopEndAndSendsNothingElse)
 {
-    script->takes = {{"start", milliseconds(100)}};
-    const int threadsBefore = threadCount();
-    auto worker = makeWorker();
-    worker->start();
-    worker->targets(stageTargets(1));
-    worker->stop();
-    waitUntilBegun("start");
-    EXPECT_TRUE(worker->finish(Clock::now() + milliseconds(2000)));
-    EXPECT_EQ(threadCount(), threadsBefore);
-    worker->targets(stageTargets(2));
-    worker->stop();
-    EXPECT_THAT(script->calls(), ElementsAre("start", "stop"));
-    settle(*worker);
-    EXPECT_THAT(heard(), ElementsAre(std::pair{Command::Start, true}, std::pair{Command::Stop, true}));
+    struct Case {
+        const char* name;
+        bool destroyed;
+        std::vector<std::pair<Command, bool>> heard;
+    };
+    for (const Case& c :
+         {Case{"finished", false, {{Command::Start, true}, {Command::Stop, true}}}, Case{"destroyed", true, {}}}) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<Script>();
+        script->takes = {{"start", milliseconds(100)}};
+        results.clear();
+        const int threadsBefore = threadCount();
+        auto worker = makeWorker();
+        worker->start();
+        worker->targets(stageTargets(1));
+        worker->stop();
+        waitUntilBegun("start");
+        if (c.destroyed) {
+            worker.reset();
+        } else {
+            EXPECT_TRUE(worker->finish(Clock::now() + milliseconds(2000)));
+            worker->targets(stageTargets(2));
+            worker->stop();
+        }
+        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_THAT(script->calls(), ElementsAre("start", "stop"));
+        mainThread().runPending();
+        EXPECT_EQ(heard(), c.heard);
+    }
 }
 
 // A controller call cannot be cut short: finish gives up at its deadline, and the thread ends by itself when the
@@ -267,22 +284,6 @@ TEST_F(MachineWorkerTest, AProcessEndsCleanlyWhileAMachineCallStillRuns)
         std::exit(0);
     };
     EXPECT_EXIT(endDuringACall(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(MachineWorkerTest, AnOwnerGoneDuringASlowCommandHearsNothing)
-{
-    script->takes = {{"start", milliseconds(100)}};
-    const int threadsBefore = threadCount();
-    auto worker = makeWorker();
-    worker->start();
-    worker->targets(stageTargets(1));
-    worker->stop();
-    waitUntilBegun("start");
-    worker.reset();  // waits for the start and the stop, within the stop wait
-    EXPECT_EQ(threadCount(), threadsBefore);
-    EXPECT_THAT(script->calls(), ElementsAre("start", "stop"));
-    mainThread().runPending();
-    EXPECT_TRUE(results.empty());
 }
 
 // The factory's work (opening the port, asking the machine) runs on the worker's thread: the new-test road and
