@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include "devices/controllers/ErgoController.h"
 #include "platform/MainThread.h"
 #include "platform/PseudoTerminal.h"
@@ -47,7 +49,7 @@ struct Script {
 
     mutable std::mutex mutex;
     std::vector<std::string> sent;
-    std::thread::id controllerThread;
+    std::string controllerThread;  // the name of the thread the controller was called on
 };
 
 class ScriptedController final : public TErgoController {
@@ -69,7 +71,9 @@ private:
         {
             const std::lock_guard lock(script_->mutex);
             script_->sent.push_back(name + value);
-            script_->controllerThread = std::this_thread::get_id();
+            char name[16] = {};
+            ::pthread_getname_np(::pthread_self(), name, sizeof name);
+            script_->controllerThread = name;
         }
         if (const auto takes = script_->takes.find(name); takes != script_->takes.end())
             std::this_thread::sleep_for(takes->second);
@@ -197,7 +201,7 @@ TEST_F(MachineWorkerTest, CommandsRunInOrderWithOnlyTheLatestWaitingTargets)
         EXPECT_EQ(script->calls(), c.sent);
         EXPECT_EQ(heard(), c.heard);
         EXPECT_TRUE(heardOnMainThread);
-        EXPECT_NE(script->controllerThread, std::this_thread::get_id());
+        EXPECT_EQ(script->controllerThread, "ergo-machine");
     }
 }
 
