@@ -563,7 +563,7 @@ TEST_F(ErgoManagerTest, ASlowMachineHoldsNeitherTheClockNorTheManagersEnd)
     protocol.getStage(1).setDuration(1);
     protocol.insertStage(2) = stage(TErgoProtocolStage::EXERCISE, 600);
     MachineLog machine;
-    machine.takes = {{"start", 1000ms}};
+    machine.takes = {{"start", 1500ms}};
     machine.refused = {"stop"};
     const int threadsBefore = threadCount();
     build(protocol, recording(), RecordingController::worker(machine)).start(true);
