@@ -1,5 +1,7 @@
 #include "platform/MainThread.h"
 
+#include <utility>
+
 struct MainThread::Pending {
     std::function<void()> call;
     std::exception_ptr error;
@@ -17,14 +19,27 @@ void MainThread::invokeAndWait(const std::function<void()>& call)
     }
     auto pending = std::make_shared<Pending>();
     pending->call = call;
+    enqueue(pending);
     std::unique_lock lock(mutex_);
-    queue_.push_back(pending);
-    queued_.notify_all();
-    lock.unlock();
-    wakeMainThread();
-    lock.lock();
     pending->finished.wait(lock, [&] { return pending->done; });
     if (pending->error) std::rethrow_exception(pending->error);
+}
+
+void MainThread::post(std::function<void()> call)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->call = std::move(call);
+    enqueue(std::move(pending));
+}
+
+void MainThread::enqueue(std::shared_ptr<Pending> pending)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(pending));
+        queued_.notify_all();
+    }
+    wakeMainThread();
 }
 
 int MainThread::runPending()
@@ -68,4 +83,7 @@ MainThread& mainThread()
     return currentMainThread ? *currentMainThread : headless;
 }
 
-void setMainThread(MainThread* thread) { currentMainThread = thread; }
+void setMainThread(MainThread* thread)
+{
+    currentMainThread = thread;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Worker threads hand work to the main thread and wait for it ("run on the
-// main thread and wait"). The calls queue here; the main thread runs them
+// main thread and wait"), or leave it there without waiting (post). The calls
+// queue here; the main thread runs them
 // when its event loop wakes (Qt) or when its owner drains the queue (headless).
 //
 // A worker's owner that stops the worker from the main thread must not simply
@@ -30,6 +31,10 @@ public:
     // Runs call on the main thread and returns when it has run. On the main thread
     // it runs at once. An exception thrown by call is rethrown to the caller.
     void invokeAndWait(const std::function<void()>& call);
+    // Queues call for the main thread and returns at once, from any thread (the
+    // main thread's own call runs at its next drain, never inside the caller). An
+    // exception thrown by call is dropped: nobody waits for it.
+    void post(std::function<void()> call);
 
     // Main thread only: runs every queued call; returns how many ran.
     int runPending();
@@ -45,6 +50,8 @@ protected:
 
 private:
     struct Pending;
+    void enqueue(std::shared_ptr<Pending> pending);
+
     std::thread::id mainId_;
     std::mutex mutex_;
     std::condition_variable queued_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "devices/Source.h"
 #include "platform/Exception.h"
@@ -44,14 +45,14 @@ std::string failureText(const char* what, const std::exception& failure)
 }  // namespace
 
 TErgoManager::TErgoManager(Source* source, TErgoStudy* study, const TErgoProtocol& protocol,
-                           TErgoController* controller, ErgoDriverTiming driverTiming)
+                           std::unique_ptr<MachineWorker> machine, ErgoDriverTiming driverTiming)
     : study_(*study),
       database_(*ergoDatabase),
       format_(formatFor(*source, *study)),
       chain_(format_, this),
       driver_(source, &chain_.getRawSignal(), driverTiming),
       measurement_(*study, chain_.getBeatAverager(), BeatMeasurement::automaticStChosen(*ergoDatabase)),
-      protocol_(*study, protocol, controller, measurement_, chain_.getBeatAverager(), *ergoDatabase, *this)
+      protocol_(*study, protocol, std::move(machine), measurement_, chain_.getBeatAverager(), *ergoDatabase, *this)
 {
     traceSession("Entrando a TErgoManager->TErgoManager ()");
     driver_.addObserver(this);
@@ -83,6 +84,7 @@ void TErgoManager::reset()
     traceSession("Entrando a TErgoManager::reset ()");
     driver_.stop();
     if (chain_.isDetecting()) chain_.stopDetection();
+    protocol_.finishMachine();
     running_ = false;
     traceSession("Saliendo de TErgoManager::reset ()");
 }

@@ -26,8 +26,11 @@
 // the source's rate, and a protocol without stages. The owner resets a
 // started manager before deleting it (the destructor does it when the owner
 // did not), never from inside one of its notifications. The source, the
-// study, the controller and the observers are not owned; `ergoDatabase` must
-// be set. Main thread only.
+// study and the observers are not owned; `ergoDatabase` must be set. The
+// machine's worker (null for manual operation) is owned: the protocol's end
+// and reset stop a machine still running and let the worker end without
+// waiting for it; an owner that must not wait in the destructor waits for
+// isMachineSettled first, with its own loop running. Main thread only.
 
 #include <array>
 #include <memory>
@@ -51,7 +54,6 @@
 #include "signal/filters/ECGStreamFilter.h"
 
 class Source;
-class TErgoController;
 class TErgoDatabase;
 class TErgoStudy;
 
@@ -68,8 +70,8 @@ public:
     using TAverager = StSmoother;
 
     // driverTiming: how often the driver polls the source (tests shorten or lengthen it).
-    TErgoManager(Source* source, TErgoStudy* study, const TErgoProtocol& protocol, TErgoController* controller,
-                 ErgoDriverTiming driverTiming = {});
+    TErgoManager(Source* source, TErgoStudy* study, const TErgoProtocol& protocol,
+                 std::unique_ptr<MachineWorker> machine, ErgoDriverTiming driverTiming = {});
     ~TErgoManager();
     TErgoManager(const TErgoManager&) = delete;
     TErgoManager& operator=(const TErgoManager&) = delete;
@@ -142,6 +144,8 @@ public:
     void endProtocol() { protocol_.endProtocol(); }
     void applyStageTargets() { protocol_.applyStageTargets(); }
     void dropController() { protocol_.dropController(); }
+    // Every machine command has run and reported back (true for manual operation).
+    bool isMachineSettled() const { return protocol_.getMachine().isSettled(); }
     void setPause(bool paused) { protocol_.setPause(paused); }
     void setBloodPressure(double systolic, double diastolic, double time)
     {

@@ -1,56 +1,72 @@
 #include "session/MachineControl.h"
 
-#include "devices/controllers/ErgoController.h"
+#include <chrono>
+#include <utility>
+#include <vector>
+
 #include "session/ErrorReport.h"
 #include "session/SessionTrace.h"
 #include "study/ErgoProtocol.h"
 
-MachineControl::MachineControl(TErgoController* controller, int protocolType, IErrorReport& report)
-    : controller_(controller), protocolType_(protocolType), report_(report)
+MachineControl::MachineControl(std::unique_ptr<MachineWorker> machine, int protocolType, IErrorReport& report)
+    : machine_(std::move(machine)), protocolType_(protocolType), report_(report)
 {
+    if (machine_) machine_->setResultHandler([this](const MachineWorker::Result& done) { result(done); });
+}
+
+MachineControl::~MachineControl()
+{
+    stop();
 }
 
 void MachineControl::start(const TErgoProtocolStage& stage)
 {
     running_ = false;
-    if (controller_ != nullptr && !controller_->start()) drop();
+    if (isDriven()) machine_->start();
     applyTargets(stage);
     running_ = true;
 }
 
 void MachineControl::applyTargets(const TErgoProtocolStage& stage)
 {
-    if (controller_ != nullptr && !sendTargets(stage)) drop();
-}
-
-bool MachineControl::sendTargets(const TErgoProtocolStage& stage)
-{
-    bool accepted = true;
+    if (!isDriven()) return;
+    std::vector<MachineWorker::Target> targets;
     switch (protocolType_) {
         case TErgoProtocol::TREADMILL:
-            accepted = controller_->setParam("speed", paused_ ? 0.0 : stage.getParameter("speed", "km/h")) &&
-                       controller_->setParam("incline", stage.getParameter("incline", "%"));
+            targets = {{"speed", paused_ ? 0.0 : stage.getParameter("speed", "km/h")},
+                       {"incline", stage.getParameter("incline", "%")}};
             break;
         case TErgoProtocol::ERGOMETER:
-            accepted = controller_->setParam("workload", stage.getParameter("workload", "watts"));
+            targets = {{"workload", stage.getParameter("workload", "watts")}};
             break;
         default:
-            return true;
+            return;
     }
-    controller_->apply();
-    return accepted;
+    machine_->targets(std::move(targets));
 }
 
 void MachineControl::stop()
 {
-    if (controller_ == nullptr || !running_) return;
-    if (!controller_->stop()) drop();
+    if (machine_ == nullptr || !running_) return;
+    machine_->stop();
     running_ = false;
 }
 
 void MachineControl::drop()
 {
+    if (dropped_) return;
+    dropped_ = true;
     traceSession(kDroppedText);
     report_.errorMessage(kDroppedText);
-    controller_ = nullptr;
+}
+
+void MachineControl::finish()
+{
+    stop();
+    if (machine_) machine_->finish(std::chrono::steady_clock::now());
+}
+
+void MachineControl::result(const MachineWorker::Result& done)
+{
+    if (!done.accepted) drop();
 }

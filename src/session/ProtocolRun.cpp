@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -31,7 +32,7 @@ double largest(const TValueArray& values)
 
 }  // namespace
 
-ProtocolRun::ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, TErgoController* controller,
+ProtocolRun::ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine,
                          BeatMeasurement& measurement, const TBeatAverager& averager, TErgoDatabase& database,
                          IProtocolObserver& observer)
     : study_(study),
@@ -40,7 +41,7 @@ ProtocolRun::ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, TErgo
       averager_(averager),
       database_(database),
       observer_(observer),
-      machine_(controller, protocol.getType(), observer),
+      machine_(std::move(machine), protocol.getType(), observer),
       studySave_(observer),
       eventsSave_(observer),
       averagesAppend_(observer),
@@ -119,7 +120,7 @@ void ProtocolRun::endProtocol()
     changeStage(protocol_.getStageCount());
     recording_ = false;
     storeMaxima();
-    machine_.stop();
+    machine_.finish();
     observer_.protocolEnd();
 }
 

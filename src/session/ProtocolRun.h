@@ -24,7 +24,9 @@
 //
 // The study (with its signal, averages and event list attached), the
 // measurement, the averager, the database and the observer are not owned and
-// must outlive this; the controller is not owned either.
+// must outlive this; the machine's worker is owned.
+
+#include <memory>
 
 #include "session/MachineControl.h"
 #include "session/StageEndEvents.h"
@@ -34,7 +36,6 @@
 class BeatMeasurement;
 class IProtocolObserver;
 class TBeatAverager;
-class TErgoController;
 class TErgoDatabase;
 class TErgoStudy;
 
@@ -43,7 +44,7 @@ public:
     // Copies the protocol and stores "PREDICTED_MAX_BPM" and
     // "PREDICTED_SUBMAX_BPM". A protocol without stages throws Exception
     // "TErgoManager::TErgoManager : el protocolo no tiene etapas".
-    ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, TErgoController* controller,
+    ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine,
                 BeatMeasurement& measurement, const TBeatAverager& averager, TErgoDatabase& database,
                 IProtocolObserver& observer);
 
@@ -63,11 +64,14 @@ public:
     // Closes the last stage, stops recording and stores "MAX_BPM",
     // "MAX_SYS_BP", "MAX_DIA_BP", "MAX_METS", "MAX_DP" (the largest element
     // of each array, 0 at least) and "MAX_VO2" (3.5 × "MAX_METS"); does not
-    // save the study.
+    // save the study. The machine is stopped and its worker ends without
+    // being waited for.
     void endProtocol();
 
     void applyStageTargets() { machine_.applyTargets(*getCurrentStage()); }
     void dropController() { machine_.drop(); }
+    // Stops a machine still running; its worker ends without being waited for.
+    void finishMachine() { machine_.finish(); }
     // A paused treadmill gets speed 0; the targets are sent again.
     void setPause(bool paused);
 

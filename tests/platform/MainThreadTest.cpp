@@ -67,6 +67,26 @@ TEST(MainThreadTest, CallFromTheMainThreadRunsAtOnce)
     EXPECT_THROW(main.invokeAndWait([] { throw Exception("directo"); }), Exception);
 }
 
+// A posted call waits for the main thread's next drain, in order with the waited-for ones, and its poster does not
+// wait for it: from a worker or from the main thread itself.
+TEST(MainThreadTest, PostedCallsRunAtTheNextDrainWithoutTheirPosterWaiting)
+{
+    CountingMainThread main;
+    std::vector<std::string> ran;  // touched on the main thread only
+    main.post([&] { ran.push_back("main"); });
+    EXPECT_TRUE(ran.empty());
+    std::thread worker([&] {
+        main.post([&] { ran.push_back("first"); });
+        main.post([] { throw Exception("nadie lo espera"); });
+        main.post([&] { ran.push_back("second"); });
+    });
+    worker.join();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(main.wakes, 4);
+    EXPECT_EQ(main.runPending(), 4);
+    EXPECT_EQ(ran, (std::vector<std::string>{"main", "first", "second"}));
+}
+
 TEST(MainThreadTest, ExceptionOfTheCallReachesTheWorkerNotTheMainThread)
 {
     MainThread main;

@@ -176,10 +176,11 @@ protected:
     }
 
     TErgoManager& build(const TErgoProtocol& protocol = longRest(),
-                        const ScriptedSource::Recording& played = recording())
+                        const ScriptedSource::Recording& played = recording(),
+                        std::unique_ptr<MachineWorker> machine = nullptr)
     {
         source = std::make_unique<ScriptedSource>(played, kStep);
-        manager = std::make_unique<TErgoManager>(source.get(), &study, protocol, nullptr, kShortPoll);
+        manager = std::make_unique<TErgoManager>(source.get(), &study, protocol, std::move(machine), kShortPoll);
         manager->addObserver(&listener);
         return *manager;
     }
@@ -551,6 +552,36 @@ TEST_F(ErgoManagerTest, ARunningManagerDestroyedWithoutResetStopsItsThread)
     build().reset();
     manager = nullptr;
     EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+// The machine's calls run on its own thread: the stages change by the clock while it takes its time, and a
+// manager destroyed meanwhile waits only for the call under way and the stop, and hears nothing after it is gone.
+TEST_F(ErgoManagerTest, ASlowMachineHoldsNeitherTheClockNorTheManagersEnd)
+{
+    TErgoProtocol protocol = longRest();
+    protocol.getStage(0).setDuration(1);
+    protocol.getStage(1).setDuration(1);
+    protocol.insertStage(2) = stage(TErgoProtocolStage::EXERCISE, 600);
+    MachineLog machine;
+    machine.takes = {{"start", 1500ms}};
+    machine.refused = {"stop"};
+    const int threadsBefore = threadCount();
+    build(protocol, recording(), RecordingController::worker(machine)).start(true);
+    playUntil(3000);
+    manager->startProtocol(kStartTime);
+    // The machine's thread may be slow to take the start on a busy computer.
+    for (int waited = 0; waited < 5000 && machine.calls().empty(); ++waited)
+        std::this_thread::sleep_for(1ms);
+    playUntil(6000);
+    EXPECT_EQ(manager->getCurrentStageIndex(), 2);
+    // Still the start: the stages' targets would follow it.
+    EXPECT_EQ(machine.calls(), std::vector<std::string>{"start"});
+
+    manager = nullptr;
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(machine.calls(), (std::vector<std::string>{"start", "stop"}));
+    mainThread().runPending();
+    EXPECT_TRUE(listener.errors.empty()) << "the refused stop reached a destroyed manager";
 }
 
 TEST_F(ErgoManagerTest, TheDisplayLowPassSettingFollowsTheTestsProtocolType)

@@ -88,10 +88,10 @@ class ProtocolRunTest : public ::testing::Test {
 protected:
     ProtocolRunTest() { ON_CALL(database, saveStudy(_)).WillByDefault(Return(true)); }
 
-    ProtocolRun& build(const TErgoProtocol& protocol, TErgoController* controller = nullptr)
+    ProtocolRun& build(const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine = nullptr)
     {
-        run = std::make_unique<ProtocolRun>(recorded.study, protocol, controller, measurement, averager, database,
-                                            observer);
+        run = std::make_unique<ProtocolRun>(recorded.study, protocol, std::move(machine), measurement, averager,
+                                            database, observer);
         return *run;
     }
 
@@ -106,6 +106,7 @@ protected:
             recorded.signal.setSampleCount(recorded.signal.getSampleCount() + kBlock);
             const int before = run->getCurrentStageIndex();
             run->runStageClock();
+            settle(run->getMachine());
             if (run->getCurrentStageIndex() != before)
                 changes.emplace_back(run->getTime(), run->getCurrentStageIndex());
         }
@@ -561,23 +562,28 @@ TEST_F(ProtocolRunTest, ControllerSequences)
         SCOPED_TRACE(c.name);
         std::vector<TErgoProtocolStage> typed = stages;
         typed[0].setParameter("workload", 75, "watts");
-        RecordingController controller;
-        controller.refused = c.refused;
+        MachineLog machine;
+        machine.refused = c.refused;
         RecordingObserver heard;
         RecordedStudy study;
-        ProtocolRun run(study.study, protocolOf(typed, c.type), &controller, measurement, averager, database, heard);
+        ProtocolRun run(study.study, protocolOf(typed, c.type), RecordingController::worker(machine), measurement,
+                        averager, database, heard);
         run.start("20261212093000");
+        settle(run.getMachine());
         if (c.pause) run.setPause(true);
-        EXPECT_EQ(controller.calls, c.calls);
+        settle(run.getMachine());
+        EXPECT_EQ(machine.calls(), c.calls);
         EXPECT_EQ(static_cast<int>(heard.errors.size()), c.errors);
         if (c.errors > 0) {
             EXPECT_EQ(heard.errors[0], MachineControl::kDroppedText);
-            // A dropped controller gets nothing more.
-            const auto calls = controller.calls;
+            // A dropped controller gets no more targets, but the belt is still told to stop.
+            std::vector<std::string> calls = machine.calls();
             study.signal.setSampleCount(70 * kRateHz);
             run.runStageClock();
             run.endProtocol();
-            EXPECT_EQ(controller.calls, calls);
+            settle(run.getMachine());
+            calls.push_back("stop");
+            EXPECT_EQ(machine.calls(), calls);
             EXPECT_EQ(heard.errors.size(), 1u);
         }
     }
@@ -585,31 +591,32 @@ TEST_F(ProtocolRunTest, ControllerSequences)
 
 TEST_F(ProtocolRunTest, AnUnloadedRecoveryStopsTheTreadmillOnce)
 {
-    RecordingController controller;
+    MachineLog machine;
     build(
         protocolOf({stage(REST, 60), stage(EXERCISE, 60, 4, 10), stage(RECOVERY, 60, 0, 0), stage(RECOVERY, 60, 0, 0)}),
-        &controller);
+        RecordingController::worker(machine));
     run->start("20261212093000");
     recordUntil(300);
     run->endProtocol();
-    EXPECT_THAT(controller.calls,
-                ElementsAre("start", "speed 0", "incline 0", "apply", "speed 4", "incline 10", "apply", "speed 0",
-                            "incline 0", "apply", "stop", "speed 0", "incline 0", "apply"));
+    settle(run->getMachine());
+    EXPECT_THAT(machine.calls(), ElementsAre("start", "speed 0", "incline 0", "apply", "speed 4", "incline 10", "apply",
+                                             "speed 0", "incline 0", "apply", "stop", "speed 0", "incline 0", "apply"));
     EXPECT_FALSE(run->getMachine().isRunning());
 }
 
 TEST_F(ProtocolRunTest, EndingStopsAMachineStillRunningAndARefusedStopDropsIt)
 {
-    RecordingController controller;
-    controller.refused = {"stop"};
-    build(protocolOf({stage(EXERCISE, 60, 4, 10), stage(RECOVERY, 60, 2, 0)}), &controller);
+    MachineLog machine;
+    machine.refused = {"stop"};
+    build(protocolOf({stage(EXERCISE, 60, 4, 10), stage(RECOVERY, 60, 2, 0)}), RecordingController::worker(machine));
     run->start("20261212093000");
     recordUntil(90);  // a loaded recovery: the machine keeps running
     EXPECT_TRUE(run->getMachine().isRunning());
     run->endProtocol();
-    EXPECT_EQ(controller.calls.back(), "stop");
+    settle(run->getMachine());
+    EXPECT_EQ(machine.calls().back(), "stop");
     EXPECT_THAT(observer.errors, ElementsAre(MachineControl::kDroppedText));
-    EXPECT_EQ(run->getMachine().getController(), nullptr);
+    EXPECT_FALSE(run->getMachine().isDriven());
 }
 
 TEST_F(ProtocolRunTest, UnloadedStagesByProtocolType)

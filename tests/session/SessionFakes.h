@@ -4,15 +4,21 @@
 // and refuses the commands a test names, an event list and an averages store
 // that keep everything in memory and fail their writes on demand.
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/controllers/ErgoController.h"
+#include "devices/controllers/MachineWorker.h"
 #include "platform/Exception.h"
+#include "platform/MainThread.h"
 #include "platform/NumberText.h"
+#include "session/MachineControl.h"
 #include "session/ProtocolObserver.h"
 #include "signal/core/Signal.h"
 #include "study/ErgoEvent.h"
@@ -33,10 +39,42 @@ public:
     std::vector<std::string> errors;
 };
 
-// Writes each command as "start", "speed 5.5", "apply"...; refuses those
-// whose name is in `refused`.
+// Writes each command as "start", "speed 5.5", "apply"... into its log,
+// refuses those whose name the log's refused set holds and takes the time
+// the log gives them. The controller
+// belongs to the machine's worker and runs on its thread; the test keeps the
+// log and reads it once the machine has settled.
+class MachineLog {
+public:
+    std::vector<std::string> calls() const
+    {
+        const std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    // Writes the call down and takes the command's time; false when the command is refused.
+    bool record(const std::string& command, const std::string& call)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            calls_.push_back(call);
+        }
+        if (const auto slow = takes.find(command); slow != takes.end()) std::this_thread::sleep_for(slow->second);
+        return refused.count(command) == 0;
+    }
+
+    // Set before the machine runs.
+    std::set<std::string> refused;
+    std::map<std::string, std::chrono::milliseconds> takes;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
 class RecordingController final : public TErgoController {
 public:
+    explicit RecordingController(MachineLog& log) : log_(log) {}
+
     bool check() override { return answer("check"); }
     bool start() override { return answer("start"); }
     bool stop() override { return answer("stop"); }
@@ -46,16 +84,23 @@ public:
         return answer(name, " " + numbertext::formatDouble(value));
     }
 
-    std::vector<std::string> calls;
-    std::set<std::string> refused;
+    // A worker that owns a controller writing into log.
+    static std::unique_ptr<MachineWorker> worker(MachineLog& log)
+    {
+        return std::make_unique<MachineWorker>(std::make_unique<RecordingController>(log));
+    }
 
 private:
-    bool answer(const std::string& name, const std::string& value = "")
-    {
-        calls.push_back(name + value);
-        return refused.count(name) == 0;
-    }
+    bool answer(const std::string& name, const std::string& value = "") { return log_.record(name, name + value); }
+
+    MachineLog& log_;
 };
+
+// Drains the main thread until the machine has run and reported every command given.
+inline void settle(const MachineControl& machine)
+{
+    mainThread().runPendingUntil([&] { return machine.isSettled(); });
+}
 
 class MemoryEventList final : public TErgoEventList {
 public:

@@ -19,11 +19,11 @@ constexpr int kReadingLeadSec = 20;
 }  // namespace
 
 HeadlessSession::HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
-                                 TErgoController* controller, HeadlessSessionScript script)
+                                 std::unique_ptr<MachineWorker> machine, HeadlessSessionScript script)
     : source_(source),
       study_(study),
       protocol_(protocol),
-      controller_(controller),
+      machine_(std::move(machine)),
       script_(std::move(script)),
       supervisor_(script_.interruption)
 {
@@ -32,24 +32,31 @@ HeadlessSession::HeadlessSession(Source& source, TErgoStudy& study, const TErgoP
 bool HeadlessSession::run()
 {
     deadline_ = std::chrono::steady_clock::now() + script_.limit;
-    startManager(false);
+    const bool driven = machine_ != nullptr;
+    startManager(false, nullptr);
     bool inTime = serveUntil(
         [this] { return supervisor_.end() || manager_->getSignal()->getDuration() >= script_.monitoringSeconds; });
     if (inTime && !supervisor_.end()) {
         stopManager();
-        startManager(true);
+        startManager(true, std::move(machine_));
         inTime = serveUntil([this] { return lastStageDone_ || supervisor_.end(); });
     }
     if (inTime) closeProtocol();
-    stopManager();
+    lookedAt(std::chrono::steady_clock::now());
+    // The driver serves the queue while it waits for the acquisition to stop: not a stall.
+    manager_->reset();
+    lastLook_ = std::chrono::steady_clock::now();
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
     const bool saved = ergoDatabase->saveStudy(&study_);
+    lookedAt(std::chrono::steady_clock::now());
+    if (driven) waitForMachine();
+    manager_ = nullptr;
     return inTime && protocolEnded_ && saved;
 }
 
-void HeadlessSession::startManager(bool qrsProcessing)
+void HeadlessSession::startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine)
 {
-    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, controller_, script_.driverTiming);
+    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, std::move(machine), script_.driverTiming);
     detecting_ = qrsProcessing;
     manager_->addObserver(this);
     if (script_.displayFilters) manager_->setDisplayFilter(true, true, true);
@@ -62,15 +69,28 @@ void HeadlessSession::stopManager()
     manager_ = nullptr;
 }
 
+void HeadlessSession::lookedAt(std::chrono::steady_clock::time_point now)
+{
+    longestStall_ = std::max(longestStall_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastLook_));
+    lastLook_ = now;
+}
+
+void HeadlessSession::waitForMachine()
+{
+    const auto began = std::chrono::steady_clock::now();
+    mainThread().runPendingUntil(
+        [this] { return manager_->isMachineSettled() || std::chrono::steady_clock::now() > deadline_; });
+    machineFinish_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+}
+
 bool HeadlessSession::serveUntil(const std::function<bool()>& done)
 {
-    auto lastLook = std::chrono::steady_clock::now();
+    // From the manager's first block: making the manager is neither the blocks' nor the machine's doing.
+    lastLook_ = std::chrono::steady_clock::now();
     mainThread().runPendingUntil(
         [&] {
             const auto now = std::chrono::steady_clock::now();
-            longestStall_ =
-                std::max(longestStall_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastLook));
-            lastLook = now;
+            lookedAt(now);
             return done() || now > deadline_;
         },
         std::chrono::milliseconds(1));

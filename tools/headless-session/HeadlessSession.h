@@ -19,8 +19,9 @@
 //      protocol is closed as the window closes it: a reading still due in a
 //      stage that wants one is taken, a stage that wants none gets an empty
 //      one, then the protocol ends (which stops the machine).
-//   6. The manager is reset and deleted, the study is marked processed and
-//      saved.
+//   6. The manager is reset, the study is marked processed and saved; then
+//      the operator waits, the queue still drained, for the machine's last
+//      command (its stop), and the manager is deleted.
 // It drains the headless main thread from its own loop, and resets or
 // deletes a manager only between notifications, never from inside one.
 
@@ -28,16 +29,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "devices/ErgoDriver.h"
+#include "devices/controllers/MachineWorker.h"
 #include "headless-session/RunSupervisor.h"
 #include "session/ErgoManager.h"
 #include "session/ErgoManagerObserver.h"
 
 class Source;
-class TErgoController;
 class TErgoStudy;
 
 struct BloodPressureReading {
@@ -70,9 +72,10 @@ struct HeadlessSessionScript {
 
 class HeadlessSession final : public IErgoManagerObserver {
 public:
-    // The source, the study (attached to ergoDatabase) and the controller are not owned.
-    HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoController* controller,
-                    HeadlessSessionScript script);
+    // The source and the study (attached to ergoDatabase) are not owned; the machine (null for manual
+    // operation) goes to the detecting manager.
+    HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
+                    std::unique_ptr<MachineWorker> machine, HeadlessSessionScript script);
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
@@ -86,9 +89,12 @@ public:
     // The texts the managers reported, in order.
     const std::vector<std::string>& errors() const { return errors_; }
 
-    // The longest the main thread stayed away from its queue while the managers ran: the driver thread waits on
-    // it meanwhile, so a stage change held up by a machine that does not answer shows here.
+    // The longest the main thread stayed away from its queue while the managers ran and from then to the saved
+    // study, the end of the protocol included: the driver thread waits on it meanwhile, so a stage change or an
+    // end held up by a machine would show here.
     std::chrono::milliseconds longestMainThreadStall() const { return longestStall_; }
+    // How long the machine's last commands kept the session after the study was saved; empty without a machine.
+    std::optional<std::chrono::milliseconds> machineFinish() const { return machineFinish_; }
 
 private:
     void newData() override;
@@ -98,8 +104,11 @@ private:
     void protocolEnd() override { protocolEnded_ = true; }
     void errorMessage(const char* text) override;
 
-    void startManager(bool qrsProcessing);
+    void startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine);
     void stopManager();
+    // The main thread comes back to its queue now.
+    void lookedAt(std::chrono::steady_clock::time_point now);
+    void waitForMachine();
     // Serves the driver's main-thread calls until done or the limit; false at the limit.
     bool serveUntil(const std::function<bool()>& done);
     void takeDueReading();
@@ -111,7 +120,7 @@ private:
     Source& source_;
     TErgoStudy& study_;
     const TErgoProtocol protocol_;
-    TErgoController* controller_;
+    std::unique_ptr<MachineWorker> machine_;
     const HeadlessSessionScript script_;
     std::chrono::steady_clock::time_point deadline_;
     std::unique_ptr<TErgoManager> manager_;
@@ -122,5 +131,7 @@ private:
     bool lastStageDone_ = false;
     std::size_t nextCommand_ = 0;
     bool protocolEnded_ = false;
+    std::chrono::steady_clock::time_point lastLook_;
     std::chrono::milliseconds longestStall_{0};
+    std::optional<std::chrono::milliseconds> machineFinish_;
 };

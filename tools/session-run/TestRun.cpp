@@ -11,6 +11,7 @@
 #include "devices/ErgoDevice.h"
 #include "devices/ErgoSource.h"
 #include "devices/controllers/ErgoController.h"
+#include "devices/controllers/MachineWorker.h"
 #include "headless-session/HeadlessSession.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
@@ -165,14 +166,13 @@ private:
     struct sigaction previousTerminate_ {};
 };
 
-using ControllerPtr = std::unique_ptr<TErgoController, void (*)(TErgoController*)>;
-
-// The machine of --controller on --port; none without one. Throws Exception with the factory's or the machine's text.
-ControllerPtr makeController(const CommandLine& line)
+// The machine of --controller on --port on a thread of its own; none without one. Throws Exception with the
+// factory's or the machine's text.
+std::unique_ptr<MachineWorker> makeMachine(const CommandLine& line)
 {
-    if (line.controllerType.empty()) return {nullptr, &TErgoController::destroyController};
-    return {TErgoController::createController(line.controllerType.c_str(), line.port.c_str()),
-            &TErgoController::destroyController};
+    if (line.controllerType.empty()) return nullptr;
+    return std::make_unique<MachineWorker>(std::unique_ptr<TErgoController>(
+        TErgoController::createController(line.controllerType.c_str(), line.port.c_str())));
 }
 
 // The word of the counts line's END= for a script; "write" when the test ended as planned but its study was not
@@ -253,9 +253,9 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     ErgoSource source(&unit);
-    ControllerPtr controller(nullptr, &TErgoController::destroyController);
+    std::unique_ptr<MachineWorker> machine;
     try {
-        controller = makeController(line);
+        machine = makeMachine(line);
     } catch (const Exception& refused) {
         err << "session-run: " << refused.message() << "\n";
         return kNotStarted;
@@ -267,12 +267,14 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     const int studyId = study->getId();
-    HeadlessSession session(source, *study, protocol, controller.get(), script(line, protocol, interruption));
+    HeadlessSession session(source, *study, protocol, std::move(machine), script(line, protocol, interruption));
     const bool ranToItsEnd = session.run();
     if (hooks.afterRun) hooks.afterRun(source);
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
     err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
+    if (const auto finish = session.machineFinish())
+        err << "session-run: machine finish " << finish->count() << " ms\n";
     const bool studyClosed = database.closeStudy(study);
     const RunEnd end = session.end();
     printReopened(database, studyId, line, database.getDataFolder(), endWord(end, studyClosed && ranToItsEnd), out);

@@ -96,9 +96,9 @@ bool OneByteTreadmillController::command(std::uint8_t code, const std::string& d
 
 bool OneByteTreadmillController::start()
 {
-    setParam("speed", 0);
-    setParam("incline", 0);
-    return command(0xA1, {}, kind_.start);
+    // A machine that refused the standstill targets will not take the start either: going on would only add
+    // two more series of time-outs before the operator hears of it.
+    return setParam("speed", 0) && setParam("incline", 0) && command(0xA1, {}, kind_.start);
 }
 
 bool OneByteTreadmillController::stop()

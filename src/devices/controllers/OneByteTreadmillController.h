@@ -23,6 +23,7 @@ public:
     ~OneByteTreadmillController() override;
 
     bool check() override;
+    // Speed 0, incline 0, then 0xA1, up to the first command refused or unanswered.
     bool start() override;
     // Fails at once, without 0xA2, when three attempts of 0xAA bring no 0xBA.
     bool stop() override;

@@ -118,6 +118,28 @@ TEST_F(OneByteTreadmillTest, TheStressTestCallsDriveTheMachineStageByStage)
     EXPECT_NE(trace.find("SET PARAM Parametro invalido"), std::string::npos);
 }
 
+// A machine that refuses or does not answer the standstill speed hears nothing more of the start: each further
+// command would only add its own series of time-outs before the operator is told.
+TEST_F(OneByteTreadmillTest, AStartEndsAtItsFirstRefusedCommand)
+{
+    struct Case {
+        Fault fault;
+        Bytes sent;
+    };
+    const Bytes speedZero = withDigits(0xA3, "0000");
+    for (const Case& c :
+         {Case{Fault::Silent, joined({speedZero, speedZero, speedZero})}, Case{Fault::WrongAnswer, speedZero}}) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        SimulatedTreadmill machine(pty_.masterFd(), '2');
+        TParkerTreadmillControllerV2 controller(pty_.slavePath().c_str(), kQuick);
+        machine.setFault(c.fault);
+        machine.clearReceived();
+        EXPECT_FALSE(controller.start());
+        EXPECT_EQ(machine.received(), c.sent);
+        EXPECT_FALSE(machine.state().running);
+    }
+}
+
 TEST_F(OneByteTreadmillTest, StartsSendZeroForBothTargetsAndTheChallengerAcceptsOnlyItsDigit)
 {
     {

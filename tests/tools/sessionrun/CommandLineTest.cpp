@@ -163,9 +163,10 @@ TEST(SessionRunCommandLineTest, HelpDescribesTheRecordingAndTheOutput)
     const ToolRun help = runTool({"rec.bin", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* text : {"identify reply, 69 (0x45)", "ErgoDevice::DEVICE_ID", "22-byte frame", "from byte 1",
-                             "study=<n>", "stlevel(I) ... stlevel(CM5)", "reading sys dia hr dp",
-                             "PREDICTED_SUBMAX_BPM=", "BEATS=<valid>/<all>", "RECORDED=<seconds>", "C locale"})
+    for (const char* text :
+         {"identify reply, 69 (0x45)", "ErgoDevice::DEVICE_ID", "22-byte frame", "from byte 1", "study=<n>",
+          "stlevel(I) ... stlevel(CM5)", "reading sys dia hr dp", "PREDICTED_SUBMAX_BPM=", "BEATS=<valid>/<all>",
+          "RECORDED=<seconds>", "C locale", "on a thread of its own", "machine finish <ms> ms"})
         EXPECT_THAT(help.out, HasSubstr(text));
 }
 

@@ -1,6 +1,7 @@
 // session-run with a machine that fails mid-test: it stops answering, garbles its answers, or its port vanishes.
-// The operator is told once to drive the machine by hand, the machine gets nothing more, the stages still change by
-// the recording's clock, the study keeps every sample and reopens, and no thread is left behind.
+// The operator is told once to drive the machine by hand, the machine gets nothing more but the stop, the main
+// thread is never held by the machine, the stages still change by the recording's clock, the study keeps every
+// sample and reopens, and no thread is left behind.
 
 #include <gtest/gtest.h>
 
@@ -101,35 +102,42 @@ std::vector<Bytes> attempts(const Bytes& command, int count = SerialController::
     return std::vector<Bytes>(static_cast<std::size_t>(count), command);
 }
 
+std::vector<Bytes> joined(std::vector<Bytes> first, const std::vector<Bytes>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 // The treadmill fails from a stage on: it falls silent, garbles its answer, or sends half of it. The controller
-// gives up on a command after its attempts, which hold the main thread meanwhile; a start goes on to its next
-// command after each that failed, and only the start command's own failure tells.
+// gives up on a command after its attempts, on the machine's own thread; a start ends at its first failed
+// command. The test's stop still goes out (its first command's attempts, which fail too).
 TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoesOnWhole)
 {
     // check, the start's 0 km/h, 0 % and start, then the rest's and the first exercise's targets.
     constexpr int kBeforeTheSecondExercise = 8;
-    const ControllerTiming timing = quickMachines();
-    const auto readTimeout =
-        std::chrono::milliseconds(timing.timeouts.readMultiplierMs + timing.timeouts.readConstantMs);
+    // Reads long enough that a main thread waiting for even one of them would show above a busy computer's stalls.
+    ControllerTiming timing = quickMachines();
+    timing.timeouts.readConstantMs = 400;
+    const FactoryTiming slowReads(timing);
+    const int readTimeoutMs = timing.timeouts.readMultiplierMs + timing.timeouts.readConstantMs;
     const Bytes secondExerciseSpeed =
         oneByteCommand(0xA3, TTrackmasterTreadmillController::speedValue(kTreadmillPlan[2].speed));
-    std::vector<Bytes> failedStart = attempts(oneByteCommand(0xA3, TTrackmasterTreadmillController::speedValue(0)));
-    for (const Bytes& command : {oneByteCommand(0xA4, 0), Bytes{0xA1}})
-        for (const Bytes& attempt : attempts(command))
-            failedStart.push_back(attempt);
+    const Bytes startSpeed = oneByteCommand(0xA3, TTrackmasterTreadmillController::speedValue(0));
+    const std::vector<Bytes> failedStop = attempts({0xAA});
     struct Case {
         const char* name;
         Fault fault;
         int commandsBefore;
         std::vector<Bytes> failed;  // what the machine received from then on
-        bool timesOut;              // each attempt waits out its read time-out
     };
     const Case cases[] = {
         {"silent from the second exercise stage", Fault::Silent, kBeforeTheSecondExercise,
-         attempts(secondExerciseSpeed), true},
-        {"a wrong answer", Fault::WrongAnswer, kBeforeTheSecondExercise, attempts(secondExerciseSpeed, 1), false},
-        {"half an answer", Fault::HalfAnswer, kBeforeTheSecondExercise, attempts(secondExerciseSpeed), true},
-        {"silent from the start", Fault::Silent, 1, failedStart, true},
+         joined(attempts(secondExerciseSpeed), failedStop)},
+        {"a wrong answer", Fault::WrongAnswer, kBeforeTheSecondExercise,
+         joined(attempts(secondExerciseSpeed, 1), failedStop)},
+        {"half an answer", Fault::HalfAnswer, kBeforeTheSecondExercise,
+         joined(attempts(secondExerciseSpeed), failedStop)},
+        {"silent from the start", Fault::Silent, 1, joined(attempts(startSpeed), failedStop)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,13 +151,11 @@ TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoe
         const std::vector<SimulatedTreadmill::LogEntry> log = line.machine().log();
         for (std::size_t entry = static_cast<std::size_t>(c.commandsBefore); entry < log.size(); ++entry)
             failed.push_back(log[entry].bytes);
-        EXPECT_EQ(failed, c.failed) << "nothing after the drop";
+        EXPECT_EQ(failed, c.failed) << "nothing after the drop but the stop";
 
         const int stallMs = reportedStallMs(result.err);
         ASSERT_GE(stallMs, 0) << result.err;
-        if (c.timesOut) {
-            EXPECT_GE(stallMs, static_cast<long>(c.failed.size()) * readTimeout.count());
-        }
+        EXPECT_LT(stallMs, readTimeoutMs) << "the machine held the main thread";
         std::cout << "[ stall    ] " << c.name << ": the main thread was held " << stallMs << " ms\n";
 
         TErgoStudy* study = database_->openStudy(std::stoi(Printed(result.out).values.at("study")));

@@ -1,0 +1,331 @@
+#include "devices/controllers/MachineWorker.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+#include "devices/controllers/ErgoController.h"
+#include "platform/MainThread.h"
+#include "platform/PseudoTerminal.h"
+#include "support/ShortTiming.h"
+#include "support/ThreadCount.h"
+#include "treadmill-sim/SimulatedTreadmill.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using Command = MachineWorker::Command;
+
+// What a scripted machine was sent and how long each command keeps it, shared with the test: the controller
+// itself belongs to the worker and may outlive the test's scope on a thread that was not waited for.
+struct Script {
+    std::map<std::string, milliseconds> takes;  // by command name; immediate when absent
+    std::set<std::string> refused;
+    std::vector<std::string> calls() const
+    {
+        const std::lock_guard lock(mutex);
+        return sent;
+    }
+    bool began(const std::string& call) const
+    {
+        const std::lock_guard lock(mutex);
+        return std::find(sent.begin(), sent.end(), call) != sent.end();
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::string> sent;
+    std::string controllerThread;  // the name of the thread the controller was called on
+};
+
+class ScriptedController final : public TErgoController {
+public:
+    explicit ScriptedController(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+
+    bool check() override { return call("check"); }
+    bool start() override { return call("start"); }
+    bool stop() override { return call("stop"); }
+    bool apply() override { return call("apply"); }
+    bool setParam(const char* name, double value) override
+    {
+        return call(name, " " + std::to_string(static_cast<int>(value)));
+    }
+
+private:
+    bool call(const std::string& name, const std::string& value = "")
+    {
+        {
+            const std::lock_guard lock(script_->mutex);
+            script_->sent.push_back(name + value);
+            char name[16] = {};
+            ::pthread_getname_np(::pthread_self(), name, sizeof name);
+            script_->controllerThread = name;
+        }
+        if (const auto takes = script_->takes.find(name); takes != script_->takes.end())
+            std::this_thread::sleep_for(takes->second);
+        return script_->refused.count(name) == 0;
+    }
+
+    std::shared_ptr<Script> script_;
+};
+
+std::vector<MachineWorker::Target> stageTargets(int stage)
+{
+    return {{"speed", static_cast<double>(stage)}, {"incline", static_cast<double>(stage)}};
+}
+
+// A worker on a scripted controller, with the results its owner heard and the thread it heard them on.
+class MachineWorkerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<MachineWorker> makeWorker(milliseconds stopWait = milliseconds(5000))
+    {
+        auto worker = std::make_unique<MachineWorker>(std::make_unique<ScriptedController>(script), stopWait);
+        worker->setResultHandler([this](const MachineWorker::Result& result) {
+            results.push_back(result);
+            heardOnMainThread = heardOnMainThread && mainThread().isMainThread();
+        });
+        return worker;
+    }
+
+    // The worker's thread may be slow to take its first command on a busy machine.
+    void waitUntilBegun(const std::string& call) const
+    {
+        const auto deadline = Clock::now() + milliseconds(5000);
+        while (!script->began(call) && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+        ASSERT_TRUE(script->began(call));
+    }
+
+    void settle(const MachineWorker& worker)
+    {
+        mainThread().runPendingUntil([&] { return worker.isSettled(); });
+    }
+
+    std::vector<std::pair<Command, bool>> heard() const
+    {
+        std::vector<std::pair<Command, bool>> pairs;
+        for (const MachineWorker::Result& result : results)
+            pairs.emplace_back(result.command, result.accepted);
+        return pairs;
+    }
+
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+    std::vector<MachineWorker::Result> results;
+    bool heardOnMainThread = true;
+};
+
+TEST_F(MachineWorkerTest, CommandsRunInOrderWithOnlyTheLatestWaitingTargets)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, milliseconds> takes;
+        std::set<std::string> refused;
+        // Given one after the other without waiting: s start, 1-3 a stage's targets, x stop, c check.
+        const char* given;
+        std::vector<std::string> sent;
+        std::vector<std::pair<Command, bool>> heard;
+    };
+    const milliseconds slow(150);
+    const Case cases[] = {
+        {"three stage changes during a slow start send the last stage's targets",
+         {{"start", slow}},
+         {},
+         "s123",
+         {"start", "speed 3", "incline 3", "apply"},
+         {{Command::Start, true}, {Command::Targets, true}}},
+        {"a stop waits for the targets begun and is never passed by later ones",
+         {{"speed", slow}},
+         {},
+         "s1x2",
+         {"start", "speed 1", "incline 1", "apply", "stop", "speed 2", "incline 2", "apply"},
+         {{Command::Start, true}, {Command::Targets, true}, {Command::Stop, true}, {Command::Targets, true}}},
+        {"a refused speed skips the incline, still applies, and only the stop follows",
+         {{"speed", slow}},
+         {"speed"},
+         "s1x2c",
+         {"start", "speed 1", "apply", "stop"},
+         {{Command::Start, true}, {Command::Targets, false}, {Command::Stop, true}}},
+        {"nothing after a refused start but the stops",
+         {{"start", slow}},
+         {"start"},
+         "s1cx2x",
+         {"start", "stop", "stop"},
+         {{Command::Start, false}, {Command::Stop, true}, {Command::Stop, true}}},
+        {"a check runs in its turn",
+         {},
+         {"check"},
+         "cx",
+         {"check", "stop"},
+         {{Command::Check, false}, {Command::Stop, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<Script>();
+        script->takes = c.takes;
+        script->refused = c.refused;
+        results.clear();
+        const auto worker = makeWorker();
+        const auto began = Clock::now();
+        for (const char* step = c.given; *step; ++step) {
+            switch (*step) {
+                case 's':
+                    worker->start();
+                    break;
+                case 'x':
+                    worker->stop();
+                    break;
+                case 'c':
+                    worker->check();
+                    break;
+                default:
+                    worker->targets(stageTargets(*step - '0'));
+            }
+        }
+        // Handing the commands over never waits for the machine.
+        EXPECT_LT(Clock::now() - began, milliseconds(50));
+        settle(*worker);
+        EXPECT_EQ(script->calls(), c.sent);
+        EXPECT_EQ(heard(), c.heard);
+        EXPECT_TRUE(heardOnMainThread);
+        EXPECT_EQ(script->controllerThread, "ergo-machine");
+    }
+}
+
+TEST_F(MachineWorkerTest, ResultsWaitInTheMainThreadsQueueUntilItsOwnerDrainsIt)
+{
+    const auto worker = makeWorker();
+    worker->start();
+    worker->stop();
+    waitUntilBegun("stop");
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(worker->isSettled());
+    settle(*worker);
+    EXPECT_THAT(heard(), ElementsAre(std::pair{Command::Start, true}, std::pair{Command::Stop, true}));
+}
+
+// Finished or destroyed during a slow start, the worker lets the start and the stop end, drops the targets that
+// had not begun and takes nothing more; a destroyed worker's owner hears nothing.
+TEST_F(MachineWorkerTest, EndingDuringASlowCommandLetsItAndTheStopEndAndSendsNothingElse)
+{
+    struct Case {
+        const char* name;
+        bool destroyed;
+        std::vector<std::pair<Command, bool>> heard;
+    };
+    for (const Case& c :
+         {Case{"finished", false, {{Command::Start, true}, {Command::Stop, true}}}, Case{"destroyed", true, {}}}) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<Script>();
+        script->takes = {{"start", milliseconds(100)}};
+        results.clear();
+        const int threadsBefore = threadCount();
+        auto worker = makeWorker();
+        worker->start();
+        worker->targets(stageTargets(1));
+        worker->stop();
+        waitUntilBegun("start");
+        if (c.destroyed) {
+            worker.reset();
+        } else {
+            EXPECT_TRUE(worker->finish(Clock::now() + milliseconds(2000)));
+            worker->targets(stageTargets(2));
+            worker->stop();
+        }
+        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_THAT(script->calls(), ElementsAre("start", "stop"));
+        mainThread().runPending();
+        EXPECT_EQ(heard(), c.heard);
+    }
+}
+
+// A controller call cannot be cut short: finish gives up at its deadline, and the thread ends by itself when the
+// call does, deleting the controller.
+TEST_F(MachineWorkerTest, FinishOnACallThatDoesNotEndReturnsAtItsDeadlineAndTheThreadEndsAfterTheCall)
+{
+    script->takes = {{"start", milliseconds(400)}};
+    const int threadsBefore = threadCount();
+    auto worker = makeWorker(milliseconds(20));
+    worker->start();
+    worker->stop();
+    waitUntilBegun("start");
+    const auto began = Clock::now();
+    EXPECT_FALSE(worker->finish(began + milliseconds(50)));
+    const auto waited = Clock::now() - began;
+    EXPECT_GE(waited, milliseconds(50));
+    EXPECT_LT(waited, milliseconds(60));
+    // The destructor waits its stop wait, then leaves the thread to end by itself; the owner hears nothing more.
+    worker.reset();
+    EXPECT_TRUE(threadsBackTo(threadsBefore));
+    EXPECT_THAT(script->calls(), ElementsAre("start", "stop"));
+    mainThread().runPending();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(script.use_count(), 1);  // the controller is gone
+}
+
+TEST_F(MachineWorkerTest, AProcessEndsCleanlyWhileAMachineCallStillRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto endDuringACall = [this] {
+        script->takes = {{"start", milliseconds(5000)}};
+        auto worker = makeWorker(milliseconds(10));
+        worker->start();
+        waitUntilBegun("start");
+        worker.reset();
+        std::exit(0);
+    };
+    EXPECT_EXIT(endDuringACall(), ::testing::ExitedWithCode(0), "");
+}
+
+// The factory's work (opening the port, asking the machine) runs on the worker's thread: the new-test road and
+// the controller test can stay responsive while a machine takes its time-outs.
+TEST_F(MachineWorkerTest, OpenCreatesTheControllerOnItsThreadAndReportsTheKindsText)
+{
+    const ControllerTiming saved = defaultControllerTiming();
+    setDefaultControllerTiming(shortTiming(20, {5, 100, 5, 100}));
+    PseudoTerminal pty;
+    SimulatedTreadmill machine(pty.masterFd(), '2');
+    MachineWorker worker;
+    worker.setResultHandler([this](const MachineWorker::Result& result) { results.push_back(result); });
+
+    machine.setFault(SimulatedTreadmill::Fault::Silent);
+    const auto began = Clock::now();
+    worker.open("parkerTreadmillV2", pty.slavePath());
+    worker.start();
+    EXPECT_LT(Clock::now() - began, milliseconds(50));
+    settle(worker);
+    ASSERT_EQ(results.size(), 1u);  // nothing is sent after the failed open
+    EXPECT_EQ(results[0].command, Command::Open);
+    EXPECT_FALSE(results[0].accepted);
+    EXPECT_THAT(results[0].failure, HasSubstr(pty.slavePath()));
+
+    machine.setFault(SimulatedTreadmill::Fault::None);
+    results.clear();
+    MachineWorker working;
+    working.setResultHandler([this](const MachineWorker::Result& result) { results.push_back(result); });
+    working.open("parkerTreadmillV2", pty.slavePath());
+    working.check();
+    working.open("no such kind", "");
+    settle(working);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].accepted);
+    EXPECT_TRUE(results[0].failure.empty());
+    EXPECT_TRUE(results[1].accepted);
+    EXPECT_EQ(results[2].failure, "TErgoController::createController : El controlador especificado es inválido");
+    setDefaultControllerTiming(saved);
+}
+
+}  // namespace
