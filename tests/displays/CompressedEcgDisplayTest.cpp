@@ -6,10 +6,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "RecordedTexts.h"
+#include "BuiltInColourSets.h"
+#include "PictureReading.h"
 #include "StripFixture.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
+#include "displays/VisibleColour.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -307,7 +309,7 @@ TEST_F(CompressedEcgDisplayTest, KeysInBeatModeMoveTheSelectionByBeatLineAndPage
     EXPECT_EQ(display.startTime(), 110) << "the wheel moves one line";
 }
 
-TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithSilverBetweenBeats)
+TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithAWeakerGreyBetweenBeats)
 {
     attach(600, 50);  // 500 samples on 1000 columns
     display.setChannelHeight(0, 2.0);
@@ -315,7 +317,45 @@ TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithSilverBetwee
     addBeat(2.0, 0.5);
     display.setBeatList(beats.get());
     EXPECT_EQ(pixel(220, 20), 0x000000u);
-    EXPECT_EQ(pixel(500, 20), 0xC0C0C0u);
+    const QRgb between = pixel(500, 20);
+    EXPECT_TRUE(qRed(between) == qGreen(between) && qGreen(between) == qBlue(between) && qRed(between) > 0)
+        << std::hex << between;
+    EXPECT_GE(displays::contrastRatio(between, white), displays::minTraceContrast) << "silver would not show on white";
+}
+
+TEST_F(CompressedEcgDisplayTest, EveryBuiltInColourSetShowsTheSignalBetweenBeatsTheBeatsAndThePacemakerMarks)
+{
+    attach(120);
+    TempFolder folder;
+    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
+                                       TRawFileBeatClassification::createMode);
+    TBeatClass* ventricular = classes.createClass();
+    ventricular->setLabel(1, nullptr);
+    addBeat(1.0, 0.5, ventricular->getCode());
+    addBeat(7.0, 0.5);
+    display.setBeatList(beats.get());
+    display.setBeatClassification(&classes);
+    Pulses pulses({5.0});
+    display.setPacemakerPulses(&pulses);
+    const auto sets = builtInColourSets();
+    ASSERT_EQ(sets.size(), 5u);
+    for (const auto& [name, set] : sets) {
+        applyColours(display, set.colorBase);
+        applyColours(display, set.colorClass);
+        const QRgb paper = pixel(300, 35);
+        const struct {
+            const char* what;
+            QPoint at;
+        } shown[] = {
+            {"the signal between beats", {300, 20}},
+            {"a ventricular beat", {120, 20}},
+            {"a normal beat", {720, 20}},
+            {"a pacemaker pulse", {500, 12}},
+        };
+        for (const auto& s : shown)
+            EXPECT_GE(displays::contrastRatio(pixel(s.at.x(), s.at.y()), paper), displays::minTraceContrast)
+                << name << ": " << s.what;
+    }
 }
 
 TEST_F(CompressedEcgDisplayTest, LargeSamplesAtALargeHeightAreScaledWithoutWrapping)
