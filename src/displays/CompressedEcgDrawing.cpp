@@ -99,10 +99,17 @@ private:
     {
         const int lines = d_.lineCount_;
         columnColours_.assign(static_cast<std::size_t>(lines) * static_cast<std::size_t>(width()), noBeat);
-        displays::forEachBeatBetween(
-            *d_.beatList_, d_.startTime_, d_.startTime_ + d_.pageTime(), [&](const TBeat& beat) {
-                if (beat.isValid()) colourSection(d_.sectionIn(beat, size_), beatColours_.ofClass(beat.getClassId()));
-            });
+        displays::forEachBeatBetween(*d_.beatList_, d_.startTime_, d_.startTime_ + d_.pageTime(),
+                                     [&](const TBeat& beat) {
+                                         if (beat.isValid()) colourSection(d_.sectionIn(beat, size_), beatColour(beat));
+                                     });
+    }
+
+    // The selected beat lies on its own fill, which its trace must stand out from too.
+    QRgb beatColour(const TBeat& beat)
+    {
+        const QRgb c = beatColours_.ofClass(beat.getClassId());
+        return beat.getId() == d_.selectedBeatId_ ? displays::visibleOn(c, colour("BackSelect")) : c;
     }
 
     void colourSection(const Section& s, QRgb beatColour)
@@ -240,12 +247,16 @@ private:
         p_.setBackgroundMode(Qt::OpaqueMode);
         const TDateTime start = d_.signalStart_;
         if (start > 0) {
+            // Right of the first line's time, which a bold font can stretch past column 70.
+            const int x = std::max(70, 15 + p_.fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
             const CalendarDate date = calendarDate(start + d_.startTime_ / 86400);
-            drawTextAt(p_, 70, 0, QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
+            drawTextAt(p_, x, 0, QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
         }
         // To the millisecond: a clock time kept in days does not hold its seconds exactly.
         const double h = std::round(((start - std::floor(start)) * 86400 + d_.startTime_) * 1000) / 1000;
         for (int line = 0; line < d_.lineCount_; ++line) {
+            // Lines past the recording's end hold nothing to date.
+            if (d_.signal_ != nullptr && lineStart(line) >= d_.duration()) break;
             const auto s = static_cast<std::int64_t>(std::floor(h + line * d_.lineLength_));
             const std::string text =
                 numberformat::formatPrintf(".", "%2.2i:%2.2i:%2.2i", static_cast<int>(s / 3600 % 24),

@@ -144,7 +144,11 @@ private:
         forEachBeatInView([&](const TBeat& beat) {
             if (!beat.isValid()) return;
             const QRect section = d_.sectionIn(beat, scale_);
-            const QRgb beatColour = beatColours_.ofClass(beat.getClassId());
+            const QRgb classColour = beatColours_.ofClass(beat.getClassId());
+            // The selected beat lies on its own fill, which its trace must stand out from too.
+            const QRgb beatColour = beat.getId() == d_.selectedBeatId_
+                                        ? displays::visibleOn(classColour, colour("BackSelect"))
+                                        : classColour;
             for (int c = std::max(section.left(), 0); c < std::min(section.left() + section.width(), width()); ++c)
                 columnColours_[static_cast<std::size_t>(c)] = beatColour;
         });

@@ -218,7 +218,11 @@ TEST_F(CompressedEcgDisplayTest, EveryLineIsLabelledWithItsOwnStartAndTheDateSit
     }
     const RecordedText* date = device->find(QLocale().toString(QDate(2026, 3, 16), QLocale::ShortFormat));
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->topLeft, QPoint(70, 0));
+    QFont bold = display.font();
+    bold.setBold(true);
+    EXPECT_EQ(date->topLeft.y(), 0);
+    EXPECT_GE(date->topLeft.x(), 70);
+    EXPECT_GT(date->topLeft.x(), 5 + QFontMetrics(bold).horizontalAdvance("10:20:37")) << "clear of the first time";
 
     display.setSignalStart(0);
     display.setLineLength(15);
@@ -337,19 +341,23 @@ TEST_F(CompressedEcgDisplayTest, EveryBuiltInColourSetShowsTheSignalBetweenBeats
     display.setBeatClassification(&classes);
     Pulses pulses({5.0});
     display.setPacemakerPulses(&pulses);
+    display.setMode(1);
+    QTest::mouseClick(&display, Qt::LeftButton, {}, QPoint(720, 30));
+    ASSERT_EQ(display.selectedBeatId(), 1);
     const auto sets = builtInColourSets();
     ASSERT_EQ(sets.size(), 5u);
     for (const auto& [name, set] : sets) {
         applyColours(display, set.colorBase);
         applyColours(display, set.colorClass);
         const QRgb paper = pixel(300, 35);
+        EXPECT_GE(displays::contrastRatio(pixel(720, 20), pixel(720, 30)), displays::minTraceContrast)
+            << name << ": the selected beat on its fill";
         const struct {
             const char* what;
             QPoint at;
         } shown[] = {
             {"the signal between beats", {300, 20}},
             {"a ventricular beat", {120, 20}},
-            {"a normal beat", {720, 20}},
             {"a pacemaker pulse", {500, 12}},
         };
         for (const auto& s : shown)
