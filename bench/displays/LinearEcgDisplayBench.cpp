@@ -15,8 +15,8 @@
 
 #include <memory>
 
-#include "display-preview/DisplayRecording.h"
 #include "displays/LinearEcgDisplay.h"
+#include "sample-studies/DisplayRecording.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "display-preview/DisplayRecording.h"
 #include "displays/MinMaxTrendGraphic.h"
 #include "displays/SignalMonitorDisplay.h"
 #include "displays/TrendGraphic.h"
+#include "sample-studies/DisplayRecording.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/core/BufferedSignal.h"
 

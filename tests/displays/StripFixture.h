@@ -14,9 +14,9 @@
 
 #include "classification/MemoryBeatList.h"
 #include "classification/classes/BeatClassification.h"
-#include "display-preview/DisplayRecording.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
+#include "sample-studies/DisplayRecording.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/core/Channel.h"

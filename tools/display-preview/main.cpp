@@ -38,17 +38,17 @@
 #include <string>
 #include <vector>
 
-#include "display-preview/DisplayRecording.h"
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "sample-studies/DisplayRecording.h"
+#include "sample-studies/FixtureStudy.h"
 #include "storage/ColorTable.h"
 #include "storage/SettingsStore.h"
 #include "study/ErgoDatabase.h"
-#include "support/FixtureStudy.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"

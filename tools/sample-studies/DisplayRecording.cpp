@@ -1,4 +1,4 @@
-#include "display-preview/DisplayRecording.h"
+#include "sample-studies/DisplayRecording.h"
 
 #include <algorithm>
 
