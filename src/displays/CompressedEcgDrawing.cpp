@@ -11,11 +11,11 @@
 
 #include "displays/BeatColours.h"
 #include "displays/BeatWalk.h"
+#include "displays/ClockLabels.h"
 #include "displays/ColouredStrokes.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/EcgPaperScale.h"
 #include "displays/VisibleColour.h"
-#include "platform/NumberFormat.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"
 #include "signal/core/Channel.h"
@@ -252,16 +252,12 @@ private:
             const CalendarDate date = calendarDate(start + d_.startTime_ / 86400);
             drawTextAt(p_, x, 0, QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
         }
-        // To the millisecond: a clock time kept in days does not hold its seconds exactly.
-        const double h = std::round(((start - std::floor(start)) * 86400 + d_.startTime_) * 1000) / 1000;
+        const double h = displays::clockSeconds(start, d_.startTime_);
         for (int line = 0; line < d_.lineCount_; ++line) {
             // Lines past the recording's end hold nothing to date.
             if (d_.signal_ != nullptr && lineStart(line) >= d_.duration()) break;
             const auto s = static_cast<std::int64_t>(std::floor(h + line * d_.lineLength_));
-            const std::string text =
-                numberformat::formatPrintf(".", "%2.2i:%2.2i:%2.2i", static_cast<int>(s / 3600 % 24),
-                                           static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-            drawTextAt(p_, 5, line * lineHeight_, QString::fromStdString(text));
+            drawTextAt(p_, 5, line * lineHeight_, QString::fromStdString(displays::clockLabel(s)));
         }
     }
 

@@ -11,6 +11,7 @@
 
 #include "displays/BeatColours.h"
 #include "displays/BeatWalk.h"
+#include "displays/ClockLabels.h"
 #include "displays/ColouredStrokes.h"
 #include "displays/EcgGrid.h"
 #include "displays/LinearEcgDisplay.h"
@@ -345,16 +346,13 @@ private:
             drawTextAt(p_, 5, height() - 2 * th - 5,
                        QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
         }
-        const double h = (start - std::floor(start)) * 86400 + d_.startTime_;
+        const double h = displays::clockSeconds(start, d_.startTime_);
         const std::int64_t floorH = static_cast<std::int64_t>(std::floor(h));
         const std::int64_t firstLabel = floorH >= 0 ? (floorH + step - 1) / step * step : -(-floorH / step * step);
         const std::int64_t lastLabel = static_cast<std::int64_t>(std::floor(h + span));
         for (std::int64_t s = firstLabel; s <= lastLabel; s += step) {
-            const std::string text =
-                numberformat::formatPrintf(".", "%2.2i:%2.2i:%2.2i", static_cast<int>(s / 3600 % 24),
-                                           static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
             const int x = static_cast<int>(width() * (static_cast<double>(s) - h) / span) - tw / 2;
-            drawTextAt(p_, x, height() - th - 5, QString::fromStdString(text));
+            drawTextAt(p_, x, height() - th - 5, QString::fromStdString(displays::clockLabel(s)));
         }
         p_.setBackgroundMode(Qt::TransparentMode);
     }

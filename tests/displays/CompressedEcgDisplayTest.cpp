@@ -258,6 +258,17 @@ TEST_F(CompressedEcgDisplayTest, OnlyALeftClickInBeatModeOnABeatSelectsIt)
     EXPECT_EQ(spy.count(), 2);
 }
 
+TEST_F(CompressedEcgDisplayTest, AClickBelowTheLastWholeLineSelectsNothing)
+{
+    display.resize(1000 + TCompressedEcgDisplay::scrollBarWidth, 407);  // ten lines of 40 rows, 7 rows left
+    attach(600);
+    addBeat(100.2, 0.5);  // the start of an eleventh line, not on the page
+    display.setBeatList(beats.get());
+    display.setMode(1);
+    QTest::mouseClick(&display, Qt::LeftButton, {}, QPoint(40, 403));
+    EXPECT_EQ(display.selectedBeatId(), -1);
+}
+
 TEST_F(CompressedEcgDisplayTest, LinesWithoutRoomForATraceShowOnlyTheBackgroundAndTakeNoClicks)
 {
     attach(600);

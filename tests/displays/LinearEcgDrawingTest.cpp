@@ -320,6 +320,23 @@ TEST_F(LinearEcgDrawingTest, TimeLabelsAreCentredOnTheirClockSecondsWithTheDateB
     EXPECT_EQ(device->find(date)->topLeft, QPoint(5, pictureHeight - 2 * th - 5));
 }
 
+TEST_F(LinearEcgDrawingTest, AStartKeptInDaysIsLabelledFromItsOwnSecond)
+{
+    attachFlat();
+    // 10:20:37 in days is 37236.9999998 s past midnight.
+    display.setSignalStart(46097 + (10 * 3600 + 20 * 60 + 37) / 86400.0);
+    QFont bold = display.font();
+    bold.setBold(true);
+    const int tw = QFontMetrics(bold).horizontalAdvance("00:00:00");
+    ASSERT_LT((tw + 10) * 10.0 / width, 1.0) << "a label every second";
+    const auto device = texts();
+    EXPECT_EQ(device->find("10:20:36"), nullptr) << "a second before the strip";
+    const RecordedText* first = device->find("10:20:37");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->topLeft.x(), -tw / 2);
+    ASSERT_NE(device->find("10:20:47"), nullptr);
+}
+
 TEST_F(LinearEcgDrawingTest, LeadNamesAreWrittenBoldAtTheTopOfTheirBands)
 {
     attach(makeSignal(3, 100, 20));
