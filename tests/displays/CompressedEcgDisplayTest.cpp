@@ -9,10 +9,7 @@
 #include "BuiltInColourSets.h"
 #include "PictureReading.h"
 #include "StripFixture.h"
-#include "classification/classes/BeatClass.h"
-#include "classification/classes/RawFileBeatClassification.h"
 #include "displays/VisibleColour.h"
-#include "support/TempFolder.h"
 
 namespace {
 
@@ -155,15 +152,12 @@ TEST_F(CompressedEcgDisplayTest, ABeatOverALinesEndLiesAtTheEndOfOneLineAndTheSt
 TEST_F(CompressedEcgDisplayTest, BeatsTakeTheirClassColourOverLineEndsAndTheRestIsWeak)
 {
     attach(600);
-    TempFolder folder;
-    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
-                                       TRawFileBeatClassification::createMode);
-    TBeatClass* ventricular = classes.createClass();
-    ventricular->setLabel(1, nullptr);
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1);
     addBeat(9.9, 0.4, ventricular->getCode());
     addBeat(3.0, 0.5, 0, false);
     display.setBeatList(beats.get());
-    display.setBeatClassification(&classes);
+    display.setBeatClassification(&labelled.classes);
     EXPECT_EQ(pixel(995, 20), purple) << "the end of line 0";
     EXPECT_EQ(pixel(10, 60), purple) << "the start of line 1";
     EXPECT_EQ(pixel(500, 20), weakSignal);
@@ -341,15 +335,12 @@ TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithAWeakerGreyB
 TEST_F(CompressedEcgDisplayTest, EveryBuiltInColourSetShowsTheSignalBetweenBeatsTheBeatsAndThePacemakerMarks)
 {
     attach(120);
-    TempFolder folder;
-    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
-                                       TRawFileBeatClassification::createMode);
-    TBeatClass* ventricular = classes.createClass();
-    ventricular->setLabel(1, nullptr);
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1);
     addBeat(1.0, 0.5, ventricular->getCode());
     addBeat(7.0, 0.5);
     display.setBeatList(beats.get());
-    display.setBeatClassification(&classes);
+    display.setBeatClassification(&labelled.classes);
     Pulses pulses({5.0});
     display.setPacemakerPulses(&pulses);
     display.setMode(1);

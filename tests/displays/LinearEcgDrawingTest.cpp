@@ -9,11 +9,8 @@
 #include "DisplayFakes.h"
 #include "PictureReading.h"
 #include "StripFixture.h"
-#include "classification/classes/BeatClass.h"
-#include "classification/classes/RawFileBeatClassification.h"
 #include "displays/VisibleColour.h"
 #include "support/RecordingPaintDevice.h"
-#include "support/TempFolder.h"
 
 namespace {
 
@@ -92,20 +89,16 @@ TEST_F(LinearEcgDrawingTest, AMillivoltSpansTenMillimetresOverTheHeightUnit)
 TEST_F(LinearEcgDrawingTest, BeatsTakeTheColourOfTheirClassLabelBeforeItsSubtype)
 {
     attachFlat();
-    TempFolder folder;
-    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
-                                       TRawFileBeatClassification::createMode);
-    TBeatClass* ventricular = classes.createClass();
-    ventricular->setLabel(1, "aberrante");
-    TBeatClass* fusion = classes.createClass();
-    fusion->setLabel(2, nullptr);
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1, "aberrante");
+    TBeatClass* fusion = labelled.add(2);
     addBeat(1.0, 0.5, ventricular->getCode());
     addBeat(3.0, 0.5, 0);
     addBeat(5.0, 0.5, fusion->getCode());
     addBeat(7.0, 0.5, 99);  // no such class
     addBeat(9.0, 0.5, -1);  // discarded
     display.setBeatList(beats.get());
-    display.setBeatClassification(&classes);
+    display.setBeatClassification(&labelled.classes);
     EXPECT_EQ(pixel(120, 200), purple);
     EXPECT_EQ(pixel(90, 200), black);
     for (int x : {320, 520, 720, 920})
@@ -118,21 +111,32 @@ TEST_F(LinearEcgDrawingTest, BeatsTakeTheColourOfTheirClassLabelBeforeItsSubtype
 
 TEST_F(LinearEcgDrawingTest, BeatsKeepTheColoursOfTheirTypesWhateverLanguageLabelsTheTypes)
 {
-    const char* english[] = {"Normal beat", "Ventricular ectopic", "Fusion beat", "Supraventricular", "Undetermined"};
-    for (int type = 0; type < 5; ++type)
-        TBeatClassification::setBasicTypeLabel(type, english[type]);
+    // The labels are the process's: the catalogue's come back for the tests after this one.
+    struct Relabelled {
+        Relabelled()
+        {
+            const char* english[] = {"Normal beat", "Ventricular ectopic", "Fusion beat", "Supraventricular",
+                                     "Undetermined"};
+            for (int type = 0; type < 5; ++type) {
+                kept[type] = TBeatClassification::getBasicTypeLabel(type);
+                TBeatClassification::setBasicTypeLabel(type, english[type]);
+            }
+        }
+        ~Relabelled()
+        {
+            for (int type = 0; type < 5; ++type)
+                TBeatClassification::setBasicTypeLabel(type, kept[type].c_str());
+        }
+        std::string kept[5];
+    } relabelled;
     attachFlat();
-    TempFolder folder;
-    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
-                                       TRawFileBeatClassification::createMode);
-    TBeatClass* ventricular = classes.createClass();
-    ventricular->setLabel(1, "aberrant");
-    TBeatClass* undetermined = classes.createClass();
-    undetermined->setLabel(4, nullptr);
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1, "aberrant");
+    TBeatClass* undetermined = labelled.add(4);
     addBeat(1.0, 0.5, ventricular->getCode());
     addBeat(3.0, 0.5, undetermined->getCode());
     display.setBeatList(beats.get());
-    display.setBeatClassification(&classes);
+    display.setBeatClassification(&labelled.classes);
     display.setColorCode("Indeterminado", 0x0000C0);
     EXPECT_EQ(pixel(120, 200), purple);
     EXPECT_EQ(pixel(320, 200), 0xC00000u);
