@@ -38,6 +38,8 @@ public:
           lineHeight_(display.lineHeightFor(size.height())),
           background_(colour("Background")),
           signalColour_(displays::visibleOn(colour("Signal"), background_)),
+          // Between the beats lies what the detector missed, which this page exists to show.
+          weakColour_(displays::visibleOn(colour("WeakSignal"), background_)),
           beatColours_(d_.colors_, d_.classification_, signalColour_, background_)
     {
         if (d_.signal_ == nullptr) return;
@@ -178,10 +180,9 @@ private:
                 (static_cast<std::int64_t>(mins_[static_cast<std::size_t>(c)]) + maxs_[static_cast<std::size_t>(c)]) >>
                 1;
         const std::int64_t centre = sum / width();
-        // Between the beats lies what the detector missed, which this page exists to show.
-        const QRgb weak = displays::visibleOn(colour("WeakSignal"), background_);
         for (int c = 0; c < width(); ++c)
-            strokes_.column(columnColour(line, c, weak), c, y(base, mins_[static_cast<std::size_t>(c)] - centre, scale),
+            strokes_.column(columnColour(line, c, weakColour_), c,
+                            y(base, mins_[static_cast<std::size_t>(c)] - centre, scale),
                             y(base, maxs_[static_cast<std::size_t>(c)] - centre, scale));
     }
 
@@ -267,6 +268,7 @@ private:
     int lineHeight_;
     QRgb background_;
     QRgb signalColour_;
+    QRgb weakColour_;
     displays::BeatColours beatColours_;
     std::vector<int> visible_;
     int band_ = 0;
