@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "classification/classes/BeatClass.h"
-#include "display-preview/DisplayRecording.h"
 #include "displays/BeatClassDisplay.h"
 #include "displays/BeatSelectionDisplay.h"
+#include "sample-studies/DisplayRecording.h"
 #include "signal/files/RawFileBeatList.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <QTemporaryDir>
 
-#include "display-preview/DisplayRecording.h"
 #include "displays/CompressedEcgDisplay.h"
+#include "sample-studies/DisplayRecording.h"
 
 namespace {
 

@@ -3,16 +3,20 @@
 // into a 1600 × 1000 picture on one core. Each iteration moves the page to
 // another 10 s of the recording, so the file reads are part of the figure.
 // Budgets: a strip page 6 ms; with detailed annotations 15 ms; sample by
-// sample 6 ms (cubic 10 ms); a page with a clipped run every 20 ms 12 ms.
+// sample 6 ms (cubic 10 ms); a page with a clipped run every 20 ms 12 ms;
+// one Page Down (the key and the picture the next paint copies) 1.2 × a
+// page of the same strip, well inside a 33-ms key repeat.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <memory>
 
-#include "display-preview/DisplayRecording.h"
 #include "displays/LinearEcgDisplay.h"
+#include "sample-studies/DisplayRecording.h"
 
 namespace {
 
@@ -85,6 +89,37 @@ void stripPageWithDetailedAnnotations(benchmark::State& state)
 }
 BENCHMARK(stripPageWithDetailedAnnotations)->Unit(benchmark::kMillisecond);
 
+// Page Down from page to page, as a held key repeats it.
+void pageDowns(benchmark::State& state, Strip& strip)
+{
+    strip.display.setStartTime(60);
+    for (auto _ : state) {
+        if (strip.display.startTime() > 500) {
+            state.PauseTiming();
+            strip.display.setStartTime(60);
+            benchmark::DoNotOptimize(strip.display.picture().constBits());
+            state.ResumeTiming();
+        }
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(&strip.display, &key);
+        benchmark::DoNotOptimize(strip.display.picture().constBits());
+    }
+}
+
+void pageDown(benchmark::State& state)
+{
+    Strip strip(10, false);
+    pageDowns(state, strip);
+}
+BENCHMARK(pageDown)->Unit(benchmark::kMillisecond);
+
+void pageDownWithDetailedAnnotations(benchmark::State& state)
+{
+    Strip strip(10, true);
+    pageDowns(state, strip);
+}
+BENCHMARK(pageDownWithDetailedAnnotations)->Unit(benchmark::kMillisecond);
+
 void sampleBySample(benchmark::State& state)
 {
     Strip strip(1.5, false);  // 1500 samples on 1600 columns
@@ -120,6 +155,7 @@ void firstPageOfAColdFile(benchmark::State& state)
         auto fresh = displayrecording::openSignal(study().recording.signalPath);
         state.ResumeTiming();
         strip.display.setSignal(fresh.get());
+        benchmark::DoNotOptimize(strip.display.picture().constBits());
         state.PauseTiming();
         strip.display.setSignal(nullptr);
         fresh.reset();

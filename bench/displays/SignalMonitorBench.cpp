@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "display-preview/DisplayRecording.h"
 #include "displays/MinMaxTrendGraphic.h"
 #include "displays/SignalMonitorDisplay.h"
 #include "displays/TrendGraphic.h"
+#include "sample-studies/DisplayRecording.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/core/BufferedSignal.h"
 
@@ -162,6 +162,7 @@ void monitorSixtyMinutes(benchmark::State& state)
             if (b % 10 != 0) continue;
             const auto start = Clock::now();
             monitor.display.updateGraphic();
+            benchmark::DoNotOptimize(monitor.display.picture().constBits());
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             total += ms;
             if (b <= blocksAMinute) first += ms;

@@ -7,6 +7,7 @@
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
 #include "classification/classes/LabelText.h"
+#include "displays/BeatColours.h"
 
 TBeatClassDisplay::TBeatClassDisplay(QWidget* parent) : BeatGrid(parent)
 {
@@ -88,8 +89,9 @@ void TBeatClassDisplay::drawCell(QPainter& painter, const Cell& cell)
 {
     const TBeatClass* beatClass = classification()->getClass(keys()[static_cast<std::size_t>(cell.index)]);
     if (beatClass == nullptr) return;
-    const std::optional<TColor> colour = colors().findTypeColour(beatClass->getLabel());
-    painter.setPen(QPen(colour ? displays::toQColor(*colour) : QColor(Qt::black), 1));
+    const QRgb colour =
+        displays::BeatColours(colors(), classification(), qRgb(0, 0, 0), qRgb(255, 255, 255)).ofClass(*beatClass);
+    painter.setPen(QPen(QColor::fromRgb(colour), 1));
     int lane = 0;
     for (int lead : visibleLeads())
         drawShape(painter, cell, beatClass->getTemplate(lead), lane++);

@@ -151,6 +151,8 @@ void BeatGrid::setColorCode(std::string_view name, TColor colour)
 
 int BeatGrid::selectedIndex() const
 {
+    // The cells are read again at each drawing.
+    picture();
     if (selectedKey_ < 0) return -1;
     const auto found = std::find(keys_.begin(), keys_.end(), selectedKey_);
     return found == keys_.end() ? -1 : static_cast<int>(found - keys_.begin());
@@ -178,6 +180,7 @@ bool BeatGrid::isMarked(int index) const
 
 std::vector<int> BeatGrid::markedKeys() const
 {
+    picture();
     std::vector<int> keys;
     if (!hasContent()) return keys;
     for (std::size_t i = 0; i < keys_.size(); ++i)
@@ -254,40 +257,41 @@ void BeatGrid::resizeEvent(QResizeEvent* event)
 
 // Drawing.
 
-void BeatGrid::draw(QPainter& painter)
+void BeatGrid::drawContents(QPainter& painter, QSize size, double)
 {
-    const QSize size = pictureSizeFor(this->size());
     painter.fillRect(0, 0, size.width(), size.height(), Qt::white);
     if (classification_ == nullptr) return;
     refreshKeys();
     if (!hasContent() || getVisibleChannelCount() == 0) return;
-    drawCellBackgrounds(painter);
-    drawGridLines(painter);
+    const Layout layout{firstRow_ * columns_, std::max(1, size.width() / cellWidth_),
+                        std::max(1, size.height() / getCellHeight())};
+    drawCellBackgrounds(painter, layout);
+    drawGridLines(painter, layout);
     painter.setBrush(Qt::NoBrush);
     const int count = static_cast<int>(keys_.size());
-    for (int r = 0; r < visibleRows_; ++r)
-        for (int c = 0; c < columns_; ++c) {
-            const int index = (firstRow_ + r) * columns_ + c;
+    for (int r = 0; r < layout.rows; ++r)
+        for (int c = 0; c < layout.columns; ++c) {
+            const int index = layout.first + r * layout.columns + c;
             if (index >= count) return;
             drawCell(painter, {index, c * cellWidth_, r * getCellHeight()});
         }
 }
 
-void BeatGrid::drawCellBackgrounds(QPainter& painter)
+void BeatGrid::drawCellBackgrounds(QPainter& painter, const Layout& layout)
 {
     const int cw = cellWidth_;
     const int ch = getCellHeight();
     const int count = static_cast<int>(keys_.size());
-    for (int r = 0; r < visibleRows_; ++r)
-        for (int c = 0; c < columns_; ++c) {
-            const int index = (firstRow_ + r) * columns_ + c;
+    for (int r = 0; r < layout.rows; ++r)
+        for (int c = 0; c < layout.columns; ++c) {
+            const int index = layout.first + r * layout.columns + c;
             if (index < count && isMarked(index))
                 painter.fillRect(c * cw + 1, r * ch + 1, cw - 1, ch - 1, QColor::fromRgb(markColour));
         }
-    const int selected = selectedIndex();
-    const int row = selected < 0 ? -1 : selected / columns_ - firstRow_;
-    if (selected < 0 || row < 0 || row >= visibleRows_) return;
-    const QRect cell((selected % columns_) * cw, row * ch, cw + 1, ch + 1);
+    const int selected = selectedIndex() - layout.first;
+    const int row = selected < 0 ? -1 : selected / layout.columns;
+    if (selected < 0 || row >= layout.rows) return;
+    const QRect cell((selected % layout.columns) * cw, row * ch, cw + 1, ch + 1);
     painter.fillRect(cell, QColor::fromRgb(selectedFillColour));
     painter.setPen(QPen(QColor::fromRgb(selectedFrameColour), 2));
     painter.setBrush(Qt::NoBrush);
@@ -295,15 +299,15 @@ void BeatGrid::drawCellBackgrounds(QPainter& painter)
     if (hasFocus()) drawFocusFrame(painter, cell, palette());
 }
 
-void BeatGrid::drawGridLines(QPainter& painter) const
+void BeatGrid::drawGridLines(QPainter& painter, const Layout& layout) const
 {
     const int cw = cellWidth_;
     const int ch = getCellHeight();
     QVector<QLine> lines;
-    for (int i = 1; i <= visibleRows_; ++i)
-        lines.append(QLine(0, i * ch, columns_ * cw, i * ch));
-    for (int i = 1; i <= columns_; ++i)
-        lines.append(QLine(i * cw, 0, i * cw, visibleRows_ * ch));
+    for (int i = 1; i <= layout.rows; ++i)
+        lines.append(QLine(0, i * ch, layout.columns * cw, i * ch));
+    for (int i = 1; i <= layout.columns; ++i)
+        lines.append(QLine(i * cw, 0, i * cw, layout.rows * ch));
     painter.setPen(QPen(QColor::fromRgb(gridColour), 1));
     painter.drawLines(lines);
 }

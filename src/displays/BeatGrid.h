@@ -69,8 +69,6 @@ public:
     void changed();
     void scrollOnChange(int position);
 
-    void draw(QPainter& painter) override;
-
 signals:
     void dblClick(BeatGrid* sender);
 
@@ -112,6 +110,8 @@ protected:
     // A label at the cell's top right corner, over the traces.
     void drawCornerText(QPainter& painter, const Cell& cell, const QString& text) const;
 
+    // The cells from the first one the scroll shows, as many as the size holds.
+    void drawContents(QPainter& painter, QSize size, double dotsPerInch) override;
     QSize pictureSizeFor(QSize controlSize) const override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -122,11 +122,18 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The cells one drawing lays out: from the first index on, in rows of columns.
+    struct Layout {
+        int first;
+        int columns;
+        int rows;
+    };
+
     // The new selected index for a key, -1 when the key does not move it.
     int moveSelection(int key) const;
     void markRun(int from, int to);
-    void drawCellBackgrounds(QPainter& painter);
-    void drawGridLines(QPainter& painter) const;
+    void drawCellBackgrounds(QPainter& painter, const Layout& layout);
+    void drawGridLines(QPainter& painter, const Layout& layout) const;
     bool isMarked(int index) const;
 
     TBeatClassification* classification_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
+#include "displays/BeatColours.h"
 #include "platform/NumberFormat.h"
 #include "signal/beats/Beat.h"
 
@@ -104,17 +105,17 @@ QColor TBeatSelectionDisplay::traceColour() const
     const TBeatClass* shown = getSelectedClass();
     if (shown == classes->getDiscardedClass()) return QColor::fromRgb(0xC0C0C0);
     if (shown == classes->getUnclassifiedClass()) return Qt::black;
-    const std::optional<TColor> colour = colors().findTypeColour(shown->getLabel());
-    return colour ? displays::toQColor(*colour) : QColor(Qt::black);
+    return QColor::fromRgb(
+        displays::BeatColours(colors(), classes, qRgb(0, 0, 0), qRgb(255, 255, 255)).ofClass(*shown));
 }
 
-void TBeatSelectionDisplay::draw(QPainter& painter)
+void TBeatSelectionDisplay::drawContents(QPainter& painter, QSize size, double dotsPerInch)
 {
     if (hasContent()) {
         traceColour_ = traceColour();
         rrLabels_ = QFontMetrics(painter.font()).horizontalAdvance("RR=0.00") < getCellWidth();
     }
-    BeatGrid::draw(painter);
+    BeatGrid::drawContents(painter, size, dotsPerInch);
 }
 
 void TBeatSelectionDisplay::drawCell(QPainter& painter, const Cell& cell)

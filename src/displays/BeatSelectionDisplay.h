@@ -41,8 +41,6 @@ public:
     // The RR label's red share 0..127: 0 for a beat on time or late, 127 for one 0.5 s or more early.
     static int earliness(double rr, double meanRR);
 
-    void draw(QPainter& painter) override;
-
 signals:
     void selectBeat(TBeatSelectionDisplay* sender);
 
@@ -51,6 +49,7 @@ protected:
     std::vector<int> readKeys() override;
     void selectionChanged() override;
     bool canSelect(int index) override;
+    void drawContents(QPainter& painter, QSize size, double dotsPerInch) override;
     void drawCell(QPainter& painter, const Cell& cell) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 #include "classification/classes/LabelText.h"
 
@@ -52,10 +53,17 @@ std::optional<TColor> ColorTable::find(std::string_view name) const
     return found->colour;
 }
 
-std::optional<TColor> ColorTable::findTypeColour(std::string_view classLabel) const
+std::string_view ColorTable::typeEntryName(int basicType)
 {
-    const std::size_t slash = classLabel.find('/', 1);
-    return find(slash == std::string_view::npos ? classLabel : classLabel.substr(0, slash));
+    static constexpr std::string_view names[] = {"Normal", "Ventricular", "Fusion", "Supra ventricular",
+                                                 "Indeterminado"};
+    return basicType >= 0 && basicType < static_cast<int>(std::size(names)) ? names[basicType] : std::string_view();
+}
+
+std::optional<TColor> ColorTable::findTypeColour(int basicType) const
+{
+    const std::string_view name = typeEntryName(basicType);
+    return name.empty() ? std::nullopt : find(name);
 }
 
 TColor ColorTable::fixedColor(std::string_view name) const

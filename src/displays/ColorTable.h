@@ -36,9 +36,13 @@ public:
     // other value leaves the table as it is (asserted in debug builds).
     void set(std::string_view name, TColor colour);
     std::optional<TColor> find(std::string_view name) const;
-    // The colour of a class label's basic type: the entry named by the label's
-    // text before a "/" that follows its first character (a subtype).
-    std::optional<TColor> findTypeColour(std::string_view classLabel) const;
+    // The entry that colours the beats of a basic type 0..4, named as the
+    // colour sets name it whatever the language the types are labelled in:
+    // "Normal", "Ventricular", "Fusion", "Supra ventricular", "Indeterminado".
+    // Empty for another type.
+    static std::string_view typeEntryName(int basicType);
+    // The colour of that entry, if the table has one.
+    std::optional<TColor> findTypeColour(int basicType) const;
     // The colour of an entry the table was built with as fixed.
     TColor fixedColor(std::string_view name) const;
 

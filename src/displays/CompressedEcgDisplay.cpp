@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "displays/BeatWalk.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"
 #include "signal/core/Signal.h"
@@ -144,9 +145,9 @@ double TCompressedEcgDisplay::duration() const
     return signal_ != nullptr ? signal_->getDuration() : 0.0;
 }
 
-int TCompressedEcgDisplay::lineHeight() const
+int TCompressedEcgDisplay::lineHeightFor(int pageHeight) const
 {
-    return pictureSizeFor(size()).height() / lineCount_;
+    return pageHeight / lineCount_;
 }
 
 void TCompressedEcgDisplay::updateScroll()
@@ -191,12 +192,17 @@ void TCompressedEcgDisplay::resizeEvent(QResizeEvent* event)
 
 TCompressedEcgDisplay::Section TCompressedEcgDisplay::section2graphic(const TBeat& beat) const
 {
+    return sectionIn(beat, pictureSizeFor(size()));
+}
+
+TCompressedEcgDisplay::Section TCompressedEcgDisplay::sectionIn(const TBeat& beat, QSize page) const
+{
     Section section;
     const double t = beat.getTime();
     const double end = t + beat.getDuration();
-    const int lh = lineHeight();
+    const int lh = lineHeightFor(page.height());
     if (end <= startTime_ || t >= startTime_ + pageTime() || lh < 1) return section;
-    const int w = pictureSizeFor(size()).width();
+    const int w = page.width();
     // A beat that began before the page is clipped to the page's start.
     const double e = (std::max(t, startTime_) - startTime_) / lineLength_;
     const double f = (end - startTime_) / lineLength_;
@@ -221,10 +227,12 @@ void TCompressedEcgDisplay::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
-    const int lh = lineHeight();
-    const int w = pictureSizeFor(size()).width();
-    if (!beatMode() || lh < 1) return;
+    const QSize page = pictureSizeFor(size());
+    const int lh = lineHeightFor(page.height());
+    const int w = page.width();
     const QPoint point = event->position().toPoint();
+    // Below the last whole line the page shows no signal, so nothing there is picked.
+    if (!beatMode() || lh < 1 || point.y() >= lineCount_ * lh) return;
     const double t = (point.y() / lh + static_cast<double>(point.x()) / w) * lineLength_ + startTime_;
     TBeat beat;
     if (beatList_->findBeatAt(t, beat)) select(beat);
@@ -239,13 +247,7 @@ void TCompressedEcgDisplay::changeLineLength(double seconds)
 void TCompressedEcgDisplay::selectNeighbour(bool forward)
 {
     TBeat beat;
-    int id = selectedBeatId_;
-    for (;;) {
-        const bool read = forward ? beatList_->getNextBeat(id, beat) : beatList_->getPreviousBeat(id, beat);
-        if (!read) return;
-        if (beat.isValid()) break;
-        id = beat.getId();
-    }
+    if (!displays::neighbourValidBeat(*beatList_, selectedBeatId_, forward, beat)) return;
     if (forward && beat.getTime() > startTime_ + pageTime()) startTime_ += lineLength_;
     if (!forward && beat.getTime() < startTime_) startTime_ = std::max(0.0, startTime_ - lineLength_);
     select(beat);

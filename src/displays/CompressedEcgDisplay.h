@@ -9,7 +9,8 @@
 // mode 1 a click selects the beat under it and the arrows move the selection.
 //
 // The owner hands it a signal, a beat list, a classification and the pulses,
-// none of them owned. Every setter redraws unless said otherwise. Main thread only.
+// none of them owned. Every setter marks the picture out of date unless said
+// otherwise. Main thread only.
 
 #include <array>
 #include <string_view>
@@ -85,13 +86,14 @@ public:
     // The scroll bar moved to a line: the page starts there.
     void scrollOnChange(int position);
 
+    // The beat's place on the picture.
     Section section2graphic(const TBeat& beat) const;
-    void draw(QPainter& painter) override;
 
 signals:
     void selectBeat(TCompressedEcgDisplay* sender);
 
 protected:
+    void drawContents(QPainter& painter, QSize size, double dotsPerInch) override;
     QSize pictureSizeFor(QSize controlSize) const override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -106,8 +108,10 @@ private:
     bool beatMode() const { return mode_ == 1 && beatList_ != nullptr; }
     double duration() const;
     double pageTime() const { return lineCount_ * lineLength_; }
-    // Pixels per line; below 1 the page has no room for traces.
-    int lineHeight() const;
+    // Pixels per line of a page of a height; below 1 the page has no room for traces.
+    int lineHeightFor(int pageHeight) const;
+    // The beat's place on a page of a size.
+    Section sectionIn(const TBeat& beat, QSize page) const;
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     void select(const TBeat& beat);
     void selectNeighbour(bool forward);

@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "classification/classes/BeatClass.h"
-#include "classification/classes/BeatClassification.h"
+#include "displays/BeatColours.h"
+#include "displays/BeatWalk.h"
+#include "displays/ClockLabels.h"
 #include "displays/ColouredStrokes.h"
 #include "displays/CompressedEcgDisplay.h"
-#include "platform/NumberFormat.h"
+#include "displays/EcgPaperScale.h"
+#include "displays/VisibleColour.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"
 #include "signal/core/Channel.h"
@@ -30,12 +31,16 @@ constexpr QRgb silver = 0xFFC0C0C0;
 
 class TCompressedEcgDisplay::Drawing {
 public:
-    Drawing(const TCompressedEcgDisplay& display, QPainter& painter)
+    Drawing(const TCompressedEcgDisplay& display, QPainter& painter, QSize size)
         : d_(display),
           p_(painter),
-          size_(display.pictureSizeFor(display.size())),
-          lineHeight_(display.lineHeight()),
-          signalColour_(colour("Signal"))
+          size_(size),
+          lineHeight_(display.lineHeightFor(size.height())),
+          background_(colour("Background")),
+          signalColour_(displays::visibleOn(colour("Signal"), background_)),
+          // Between the beats lies what the detector missed, which this page exists to show.
+          weakColour_(displays::visibleOn(colour("WeakSignal"), background_)),
+          beatColours_(d_.colors_, d_.classification_, signalColour_, background_)
     {
         if (d_.signal_ == nullptr) return;
         const int channels = std::min(d_.signal_->getChannelCount(), channelFlags);
@@ -46,7 +51,7 @@ public:
 
     void draw()
     {
-        p_.fillRect(0, 0, width(), size_.height(), QColor::fromRgb(colour("Background")));
+        p_.fillRect(0, 0, width(), size_.height(), QColor::fromRgb(background_));
         if (lineHeight_ >= 1) {
             drawSelection();
             drawSignal();
@@ -70,7 +75,7 @@ private:
         TBeat beat;
         if (d_.beatList_ == nullptr || d_.selectedBeatId_ < 0 || !d_.beatList_->getBeat(d_.selectedBeatId_, beat))
             return;
-        const Section s = d_.section2graphic(beat);
+        const Section s = d_.sectionIn(beat, size_);
         if (s.empty) return;
         std::vector<QRect> rects;
         if (s.wraps()) {
@@ -95,14 +100,18 @@ private:
     void computeBeatColours()
     {
         const int lines = d_.lineCount_;
-        beatColours_.assign(static_cast<std::size_t>(lines) * static_cast<std::size_t>(width()), noBeat);
-        const double pageEnd = d_.startTime_ + d_.pageTime();
-        TBeat beat;
-        if (!d_.beatList_->findBeatAt(d_.startTime_, beat) && !d_.beatList_->findNextBeat(d_.startTime_, beat)) return;
-        for (int guard = 0; beat.getTime() < pageEnd && guard <= d_.beatList_->getCount(); ++guard) {
-            if (beat.isValid()) colourSection(d_.section2graphic(beat), classColour(beat.getClassId()));
-            if (!d_.beatList_->getNextBeat(beat.getId(), beat)) return;
-        }
+        columnColours_.assign(static_cast<std::size_t>(lines) * static_cast<std::size_t>(width()), noBeat);
+        displays::forEachBeatBetween(*d_.beatList_, d_.startTime_, d_.startTime_ + d_.pageTime(),
+                                     [&](const TBeat& beat) {
+                                         if (beat.isValid()) colourSection(d_.sectionIn(beat, size_), beatColour(beat));
+                                     });
+    }
+
+    // The selected beat lies on its own fill, which its trace must stand out from too.
+    QRgb beatColour(const TBeat& beat)
+    {
+        const QRgb c = beatColours_.ofClass(beat.getClassId());
+        return beat.getId() == d_.selectedBeatId_ ? displays::visibleOn(c, colour("BackSelect")) : c;
     }
 
     void colourSection(const Section& s, QRgb beatColour)
@@ -110,7 +119,7 @@ private:
         if (s.empty) return;
         const auto fill = [&](int line, int from, int to) {
             if (line < 0 || line >= d_.lineCount_) return;
-            QRgb* row = beatColours_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width());
+            QRgb* row = columnColours_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(width());
             std::fill(row + std::clamp(from, 0, width()), row + std::clamp(to, 0, width()), beatColour);
         };
         if (s.wraps()) {
@@ -121,26 +130,17 @@ private:
         }
     }
 
-    QRgb classColour(int classId) const
-    {
-        if (d_.classification_ == nullptr || classId == 0) return signalColour_;
-        const TBeatClass* beatClass = d_.classification_->getClass(classId);
-        if (beatClass == nullptr) return signalColour_;
-        const std::optional<TColor> entry = d_.colors_.findTypeColour(beatClass->getLabel());
-        return entry ? displays::toQColor(*entry).rgb() : signalColour_;
-    }
-
     QRgb columnColour(int line, int column, QRgb withoutBeat) const
     {
         if (d_.beatList_ == nullptr) return signalColour_;
-        const QRgb c = beatColours_[static_cast<std::size_t>(line) * static_cast<std::size_t>(width()) +
-                                    static_cast<std::size_t>(std::clamp(column, 0, width() - 1))];
+        const QRgb c = columnColours_[static_cast<std::size_t>(line) * static_cast<std::size_t>(width()) +
+                                      static_cast<std::size_t>(std::clamp(column, 0, width() - 1))];
         return c == noBeat ? withoutBeat : c;
     }
 
     int y(int baseline, std::int64_t value, std::int64_t scale) const
     {
-        const std::int64_t offset = (value * scale) >> (d_.signal_->getBits() + 8);
+        const std::int64_t offset = (value * scale) >> (EcgPaperScale::gainShift(d_.signal_) + 8);
         return static_cast<int>(std::clamp<std::int64_t>(baseline - offset, -1000000, 1000000));
     }
 
@@ -180,9 +180,9 @@ private:
                 (static_cast<std::int64_t>(mins_[static_cast<std::size_t>(c)]) + maxs_[static_cast<std::size_t>(c)]) >>
                 1;
         const std::int64_t centre = sum / width();
-        const QRgb weak = colour("WeakSignal");
         for (int c = 0; c < width(); ++c)
-            strokes_.column(columnColour(line, c, weak), c, y(base, mins_[static_cast<std::size_t>(c)] - centre, scale),
+            strokes_.column(columnColour(line, c, weakColour_), c,
+                            y(base, mins_[static_cast<std::size_t>(c)] - centre, scale),
                             y(base, maxs_[static_cast<std::size_t>(c)] - centre, scale));
     }
 
@@ -198,6 +198,7 @@ private:
         for (int k = 0; k < n; ++k)
             sum += sample(k);
         const std::int64_t centre = sum / n;
+        const QRgb betweenBeats = displays::visibleOn(silver, background_);
         const double step = static_cast<double>(width()) / n;
         double x = 0;
         int lastY = y(base, sample(0) - centre, scale);
@@ -205,7 +206,7 @@ private:
             const int x0 = static_cast<int>(x);
             x += step;
             const int nextY = y(base, sample(k + 1) - centre, scale);
-            strokes_.line(columnColour(line, x0, silver), x0, lastY, static_cast<int>(x), nextY);
+            strokes_.line(columnColour(line, x0, betweenBeats), x0, lastY, static_cast<int>(x), nextY);
             lastY = nextY;
         }
     }
@@ -230,7 +231,8 @@ private:
                 }
             }
         }
-        p_.setPen(QPen(QColor(0x80, 0, 0), 2, Qt::SolidLine, Qt::FlatCap));
+        p_.setPen(QPen(QColor::fromRgb(displays::visibleOn(displays::pacemakerMark, background_)), 2, Qt::SolidLine,
+                       Qt::FlatCap));
         p_.drawLines(marks);
     }
 
@@ -242,21 +244,21 @@ private:
         p_.setPen(QColor::fromRgb(colour("TimeLabel")));
         p_.setBrush(Qt::NoBrush);
         // On the background colour, so that the first band's trace never strikes a time through.
-        p_.setBackground(QColor::fromRgb(colour("Background")));
+        p_.setBackground(QColor::fromRgb(background_));
         p_.setBackgroundMode(Qt::OpaqueMode);
         const TDateTime start = d_.signalStart_;
         if (start > 0) {
+            // Right of the first line's time, which a bold font can stretch past column 70.
+            const int x = std::max(70, 15 + p_.fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
             const CalendarDate date = calendarDate(start + d_.startTime_ / 86400);
-            drawTextAt(p_, 70, 0, QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
+            drawTextAt(p_, x, 0, QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
         }
-        // To the millisecond: a clock time kept in days does not hold its seconds exactly.
-        const double h = std::round(((start - std::floor(start)) * 86400 + d_.startTime_) * 1000) / 1000;
+        const double h = displays::clockSeconds(start, d_.startTime_);
         for (int line = 0; line < d_.lineCount_; ++line) {
+            // Lines past the recording's end hold nothing to date.
+            if (d_.signal_ != nullptr && lineStart(line) >= d_.duration()) break;
             const auto s = static_cast<std::int64_t>(std::floor(h + line * d_.lineLength_));
-            const std::string text =
-                numberformat::formatPrintf(".", "%2.2i:%2.2i:%2.2i", static_cast<int>(s / 3600 % 24),
-                                           static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-            drawTextAt(p_, 5, line * lineHeight_, QString::fromStdString(text));
+            drawTextAt(p_, 5, line * lineHeight_, QString::fromStdString(displays::clockLabel(s)));
         }
     }
 
@@ -264,16 +266,19 @@ private:
     QPainter& p_;
     QSize size_;
     int lineHeight_;
+    QRgb background_;
     QRgb signalColour_;
+    QRgb weakColour_;
+    displays::BeatColours beatColours_;
     std::vector<int> visible_;
     int band_ = 0;
-    std::vector<QRgb> beatColours_;
+    std::vector<QRgb> columnColours_;
     std::vector<int> mins_, maxs_;
     std::vector<double> values_;
     displays::ColouredStrokes strokes_;
 };
 
-void TCompressedEcgDisplay::draw(QPainter& painter)
+void TCompressedEcgDisplay::drawContents(QPainter& painter, QSize size, double)
 {
-    Drawing(*this, painter).draw();
+    Drawing(*this, painter, size).draw();
 }

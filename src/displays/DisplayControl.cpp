@@ -11,33 +11,50 @@ DisplayControl::DisplayControl(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void DisplayControl::drawPicture()
+void DisplayControl::drawPicture() const
 {
+    // Marked first: a drawing that reads the picture's size must not start another.
+    stale_ = false;
     const QSize size = pictureSizeFor(this->size());
     if (picture_.size() != size) picture_ = QImage(size, QImage::Format_RGB32);
     QPainter painter(&picture_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(font());
-    draw(painter);
+    const_cast<DisplayControl*>(this)->drawContents(painter, size, 0);
+}
+
+const QImage& DisplayControl::picture() const
+{
+    if (stale_ || picture_.size() != pictureSizeFor(size())) drawPicture();
+    return picture_;
 }
 
 void DisplayControl::updateGraphic()
 {
-    drawPicture();
+    stale_ = true;
     update();
+}
+
+void DisplayControl::draw(QPainter& painter, const QRect& area, double dotsPerInch)
+{
+    painter.save();
+    painter.translate(area.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), area.size()), Qt::IntersectClip);
+    drawContents(painter, area.size(), dotsPerInch);
+    painter.restore();
 }
 
 void DisplayControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, picture_);
+    painter.drawImage(0, 0, picture());
     paintOverlay(painter);
 }
 
 void DisplayControl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    drawPicture();
+    stale_ = true;
 }
 
 int DisplayControl::wheelSteps(const QWheelEvent& event)

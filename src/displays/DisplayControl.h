@@ -1,10 +1,13 @@
 #pragma once
 // What every display control shares: the control owns a picture that its
-// draw paints whole from the control's state, updateGraphic brings the
-// picture up to date and asks for a repaint, and a paint only copies the
+// draw paints whole from the control's state, and a paint only copies the
 // picture to the screen (with what a control lays over it, such as a caliper
-// being dragged). Drawing is done without antialiasing, so a pixel holds
-// exactly the pen's colour.
+// being dragged). A change only marks the picture out of date: it is drawn
+// again once, at the next paint or the next reading of picture(), however
+// many changes a key press or an owner's set-up makes. Drawing is done
+// without antialiasing, so a pixel holds exactly the pen's colour. The same
+// drawing paints on a printer's or a PDF writer's page at its own size and
+// resolution.
 
 #include <QImage>
 #include <QWidget>
@@ -22,11 +25,15 @@ public:
 
     explicit DisplayControl(QWidget* parent = nullptr);
 
-    const QImage& picture() const { return picture_; }
-    // Draws the picture at the size the control's size gives it, then asks for a repaint.
+    // The picture at the size the control's size gives it, drawn first when out of date.
+    const QImage& picture() const;
+    // Marks the picture out of date and asks for a repaint, which draws it again.
     void updateGraphic();
-    // Paints the whole picture from the control's state, at the picture's size.
-    virtual void draw(QPainter& painter) = 0;
+    // Paints the whole picture from the control's state into the area.
+    // dotsPerInch 0 draws as on the screen, where the control's settings
+    // fill the area; a page's resolution keeps the paper's millimetres true
+    // millimetres on it.
+    void draw(QPainter& painter, const QRect& area, double dotsPerInch = 0);
 
     // A text written at (x, y) has the top-left corner of its cell there.
     static void drawTextAt(QPainter& painter, int x, int y, const QString& text);
@@ -39,6 +46,8 @@ public:
     static void drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette);
 
 protected:
+    // Paints the whole picture from the control's state over (0, 0) to size.
+    virtual void drawContents(QPainter& painter, QSize size, double dotsPerInch) = 0;
     // The picture's size for the control's size.
     virtual QSize pictureSizeFor(QSize controlSize) const { return controlSize; }
     // Laid over the copied picture at each paint.
@@ -52,8 +61,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void drawPicture();
+    // The picture is a cache of the state: reading it brings it up to date.
+    void drawPicture() const;
 
-    QImage picture_;
+    mutable QImage picture_;
+    mutable bool stale_ = true;
     int wheelRemainder_ = 0;
 };

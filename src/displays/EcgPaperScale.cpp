@@ -13,20 +13,32 @@ std::int64_t truncated(double value)
     return std::isfinite(value) ? static_cast<std::int64_t>(std::clamp(value, -limit, limit)) : 0;
 }
 
+double spanOf(const EcgPaperScale::Settings& s)
+{
+    if (!(s.dotsPerInch > 0)) return s.viewTime * s.widthUnit;
+    const double pixelsPerMm = s.dotsPerInch / 25.4;
+    return s.width * s.widthUnit / (25 * pixelsPerMm);
+}
+
 }  // namespace
 
 EcgPaperScale::EcgPaperScale(const Settings& s, const TSignal* signal)
     : width(s.width),
       height(s.height),
-      span(s.viewTime * s.widthUnit),
+      span(spanOf(s)),
       pixelsPerSecond(span > 0 ? s.width / span : 0.0),
       pixelsPer5mm(0.2 * pixelsPerSecond * s.widthUnit),
       pixelsPer10mm(static_cast<int>(truncated(2 * pixelsPer5mm))),
       verticalOffsetMm(s.verticalOffsetMm),
       band(s.visibleChannels > 0 ? s.height / s.visibleChannels : 0),
       valueScale(signal ? truncated((signal->getMaxValue() - signal->getMinValue()) * 256 / s.heightUnit) : 0),
-      bits(signal ? signal->getBits() % 32 : 0)
+      bits(gainShift(signal))
 {
+}
+
+int EcgPaperScale::gainShift(const TSignal* signal)
+{
+    return signal != nullptr ? signal->getBits() & 31 : 0;
 }
 
 int EcgPaperScale::baseline(int j) const

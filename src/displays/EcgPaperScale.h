@@ -1,8 +1,10 @@
 #pragma once
 // The scales of the ECG paper for one drawing of a strip: how seconds and
-// millivolts become pixels of a picture W × H. A millimetre of paper is
-// W / (25 × view time) pixels whatever the screen; the width unit is
-// 25 / (mm per second) and the height unit 10 / (mm per mV).
+// millivolts become pixels of a picture W × H. On the screen a millimetre of
+// paper is W / (25 × view time) pixels whatever the screen; on a page of a
+// known resolution it is that resolution's millimetre, and the seconds across
+// follow from the page's width. The width unit is 25 / (mm per second) and
+// the height unit 10 / (mm per mV).
 
 #include <cstdint>
 
@@ -17,6 +19,8 @@ struct EcgPaperScale {
         double heightUnit = 1.0;
         double verticalOffsetMm = 0.0;
         int visibleChannels = 0;
+        // 0 on the screen; else the page's resolution, and the view time is not used.
+        double dotsPerInch = 0;
     };
 
     // Without a signal the value scale is 0.
@@ -31,6 +35,10 @@ struct EcgPaperScale {
     int y(int base, double valueMinusMean) const;
     // The column of a time of the view, seconds from its left edge.
     int column(double secondsFromStart) const;
+    // How far a signal's values shift right for its gain, as its bits count
+    // them: the low five bits, so that a damaged header's negative or
+    // oversized count still gives a shift in 0..31.
+    static int gainShift(const TSignal* signal);
 
     int width;
     int height;
@@ -41,5 +49,5 @@ struct EcgPaperScale {
     double verticalOffsetMm;
     int band;                 // pixels per visible channel
     std::int64_t valueScale;  // R: (maximum - minimum) × 256 / height unit
-    int bits;                 // as the signal's gain counts them: modulo 32
+    int bits;                 // gainShift of the signal
 };

@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "displays/BeatWalk.h"
 #include "platform/NumberFormat.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"
@@ -23,13 +24,6 @@ bool isPositive(double value)
     const bool positive = std::isfinite(value) && value > 0;
     assert(positive);
     return positive;
-}
-
-bool isChannelIndex(int channel)
-{
-    const bool inside = channel >= 0 && channel < TLinearEcgDisplay::channelFlags;
-    assert(inside);
-    return inside;
 }
 
 }  // namespace
@@ -123,12 +117,12 @@ void TLinearEcgDisplay::setViewTime(double seconds)
 
 bool TLinearEcgDisplay::getVisibleChannel(int channel) const
 {
-    return isChannelIndex(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
+    return isChannelFlag(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
 }
 
 void TLinearEcgDisplay::setVisibleChannel(int channel, bool visible)
 {
-    if (!isChannelIndex(channel) || visibleChannels_[static_cast<std::size_t>(channel)] == visible) return;
+    if (!isChannelFlag(channel) || visibleChannels_[static_cast<std::size_t>(channel)] == visible) return;
     visibleChannels_[static_cast<std::size_t>(channel)] = visible;
     changed();
 }
@@ -242,12 +236,16 @@ void TLinearEcgDisplay::resizeEvent(QResizeEvent* event)
     DisplayControl::resizeEvent(event);
 }
 
+EcgPaperScale TLinearEcgDisplay::scaleFor(QSize size, double dotsPerInch) const
+{
+    return EcgPaperScale({size.width(), size.height(), viewTime_, widthUnit_, heightUnit_, verticalOffsetMm_,
+                          getVisibleChannelCount(), dotsPerInch},
+                         signal_);
+}
+
 EcgPaperScale TLinearEcgDisplay::paperScale() const
 {
-    const QSize size = pictureSizeFor(this->size());
-    return EcgPaperScale(
-        {size.width(), size.height(), viewTime_, widthUnit_, heightUnit_, verticalOffsetMm_, getVisibleChannelCount()},
-        signal_);
+    return scaleFor(pictureSizeFor(size()), 0);
 }
 
 // Mouse, caliper, keys and wheel.
@@ -346,13 +344,7 @@ void TLinearEcgDisplay::selectAndNotify(int id)
 void TLinearEcgDisplay::selectNeighbour(bool forward)
 {
     TBeat beat;
-    int id = selectedBeatId_;
-    for (;;) {
-        const bool read = forward ? beatList_->getNextBeat(id, beat) : beatList_->getPreviousBeat(id, beat);
-        if (!read) return;
-        if (beat.isValid()) break;
-        id = beat.getId();
-    }
+    if (!displays::neighbourValidBeat(*beatList_, selectedBeatId_, forward, beat)) return;
     selectedBeatId_ = beat.getId();
     if (forward && beat.getTime() + beat.getDuration() > startTime_ + span_)
         startTime_ = beat.getTime() + beat.getDuration() - span_;
@@ -380,8 +372,11 @@ bool TLinearEcgDisplay::handleKey(int key, Qt::KeyboardModifiers modifiers)
                 selectedBeatId_ = beat.getId();
                 selectionChanged();
             }
-            for (int i = 0; i < 5 && startTime_ + span_ <= duration(); ++i)
-                setStartTime(startTime_ + 0.2 * span_);
+            // Five fifths of a span, as far as the recording goes, then one redraw.
+            double start = startTime_;
+            for (int i = 0; i < 5 && start + span_ <= duration(); ++i)
+                start += 0.2 * span_;
+            setStartTime(start);
             return true;
         }
         case Qt::Key_PageUp: {
@@ -390,8 +385,10 @@ bool TLinearEcgDisplay::handleKey(int key, Qt::KeyboardModifiers modifiers)
                 selectedBeatId_ = beat.getId();
                 selectionChanged();
             }
-            for (int i = 0; i < 5 && startTime_ > 0; ++i)
-                setStartTime(startTime_ - 0.2 * span_);
+            double start = startTime_;
+            for (int i = 0; i < 5 && start > 0; ++i)
+                start = std::max(0.0, start - 0.2 * span_);
+            setStartTime(start);
             return true;
         }
         case Qt::Key_Home:

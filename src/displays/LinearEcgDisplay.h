@@ -10,8 +10,8 @@
 //
 // The control knows nothing of studies: the owner hands it a signal, a beat
 // list, a classification, the pacemaker pulses and a clipping finder, none of
-// them owned, and sets the scales and colours. Every setter redraws unless
-// said otherwise. Main thread only.
+// them owned, and sets the scales and colours. Every setter marks the
+// picture out of date unless said otherwise. Main thread only.
 
 #include <QPoint>
 #include <QRect>
@@ -43,7 +43,6 @@ public:
     // each column from the cubic through the four nearest samples.
     enum TInterpolateMode { linearInterpolation = 1, cubicInterpolation = 3 };
 
-    static constexpr int channelFlags = 16;
     static constexpr int scrollBarHeight = 20;
     static constexpr double minViewTime = 1.0;
     static constexpr double maxViewTime = 60.0;
@@ -115,14 +114,13 @@ public:
     // The scales the picture is drawn with now.
     EcgPaperScale paperScale() const;
 
-    void draw(QPainter& painter) override;
-
 signals:
     void selectBeat(TLinearEcgDisplay* sender);
     void scrollChange(TLinearEcgDisplay* sender);
     void dblClick(TLinearEcgDisplay* sender);
 
 protected:
+    void drawContents(QPainter& painter, QSize size, double dotsPerInch) override;
     QSize pictureSizeFor(QSize controlSize) const override;
     void paintOverlay(QPainter& painter) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -139,6 +137,8 @@ private:
     class Drawing;
 
     bool beatMode() const { return mode_ == 1 && beatList_ != nullptr; }
+    EcgPaperScale scaleFor(QSize size, double dotsPerInch) const;
+    QRect sectionIn(const TBeat& beat, const EcgPaperScale& scale) const;
     double step() const;
     double duration() const;
     // Zooms by a factor of the view time, keeping in place the time half a

@@ -9,11 +9,13 @@
 #include <cmath>
 #include <optional>
 
-#include "classification/classes/BeatClass.h"
-#include "classification/classes/BeatClassification.h"
+#include "displays/BeatColours.h"
+#include "displays/BeatWalk.h"
+#include "displays/ClockLabels.h"
 #include "displays/ColouredStrokes.h"
 #include "displays/EcgGrid.h"
 #include "displays/LinearEcgDisplay.h"
+#include "displays/VisibleColour.h"
 #include "platform/NumberFormat.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"
@@ -37,16 +39,15 @@ double cubicAt(double p0, double p1, double p2, double p3, double u)
 // the samples in view, and the layers in their order.
 class TLinearEcgDisplay::Drawing {
 public:
-    Drawing(const TLinearEcgDisplay& display, QPainter& painter, QSize size)
+    Drawing(const TLinearEcgDisplay& display, QPainter& painter, QSize size, double dotsPerInch)
         : d_(display),
           p_(painter),
-          scale_({size.width(), size.height(), display.viewTime_, display.widthUnit_, display.heightUnit_,
-                  display.verticalOffsetMm_, display.getVisibleChannelCount()},
-                 display.signal_),
+          scale_(display.scaleFor(size, dotsPerInch)),
           background_(colour("Background")),
-          signalColour_(colour("Signal")),
+          signalColour_(displays::visibleOn(colour("Signal"), background_)),
           grid_(colour("Grid")),
-          clipped_(colour("ClippedSignal"))
+          clipped_(displays::visibleOn(colour("ClippedSignal"), background_)),
+          beatColours_(d_.colors_, d_.classification_, signalColour_, background_)
     {
         if (d_.signal_ != nullptr) {
             first_ = d_.signal_->timeToSample(d_.startTime_);
@@ -120,7 +121,7 @@ private:
         TBeat beat;
         if (d_.beatList_ == nullptr || d_.selectedBeatId_ < 0 || !d_.beatList_->getBeat(d_.selectedBeatId_, beat))
             return;
-        const QRect rect = d_.section2graphic(beat);
+        const QRect rect = d_.sectionIn(beat, scale_);
         if (rect.isEmpty()) return;
         p_.setPen(QPen(QColor::fromRgb(colour("SignalSelect")), 2));
         p_.setBrush(
@@ -139,37 +140,25 @@ private:
     // Each pixel column's beat colour, the signal colour where no valid beat lies.
     void computeBeatColours()
     {
-        beatColours_.assign(static_cast<std::size_t>(width()), signalColour_);
+        columnColours_.assign(static_cast<std::size_t>(width()), signalColour_);
         if (d_.beatList_ == nullptr) return;
         forEachBeatInView([&](const TBeat& beat) {
             if (!beat.isValid()) return;
-            const QRect section = d_.section2graphic(beat);
-            const QRgb beatColour = classColour(beat.getClassId());
+            const QRect section = d_.sectionIn(beat, scale_);
+            const QRgb classColour = beatColours_.ofClass(beat.getClassId());
+            // The selected beat lies on its own fill, which its trace must stand out from too.
+            const QRgb beatColour = beat.getId() == d_.selectedBeatId_
+                                        ? displays::visibleOn(classColour, colour("BackSelect"))
+                                        : classColour;
             for (int c = std::max(section.left(), 0); c < std::min(section.left() + section.width(), width()); ++c)
-                beatColours_[static_cast<std::size_t>(c)] = beatColour;
+                columnColours_[static_cast<std::size_t>(c)] = beatColour;
         });
-    }
-
-    QRgb classColour(int classId)
-    {
-        if (d_.classification_ == nullptr || classId == 0) return signalColour_;
-        const TBeatClass* beatClass = d_.classification_->getClass(classId);
-        if (beatClass == nullptr) return signalColour_;
-        const std::optional<TColor> entry = d_.colors_.findTypeColour(beatClass->getLabel());
-        return entry ? displays::toQColor(*entry).rgb() : signalColour_;
     }
 
     template <typename Visit>
     void forEachBeatInView(Visit visit) const
     {
-        TBeat beat;
-        if (!d_.beatList_->findBeatAt(d_.startTime_, beat) && !d_.beatList_->findNextBeat(d_.startTime_, beat)) return;
-        for (int guard = 0; beat.getTime() < d_.startTime_ + scale_.span && guard <= d_.beatList_->getCount();
-             ++guard) {
-            visit(beat);
-            const int id = beat.getId();
-            if (!d_.beatList_->getNextBeat(id, beat)) return;
-        }
+        displays::forEachBeatBetween(*d_.beatList_, d_.startTime_, d_.startTime_ + scale_.span, visit);
     }
 
     // Flags the runs the finder reports between first and first + n, each as
@@ -220,7 +209,7 @@ private:
                     const QRgb pen =
                         flags[static_cast<std::size_t>(k)]
                             ? clipped_
-                            : beatColours_[static_cast<std::size_t>(std::min(static_cast<int>(x), width() - 1))];
+                            : columnColours_[static_cast<std::size_t>(std::min(static_cast<int>(x), width() - 1))];
                     const int x0 = static_cast<int>(x);
                     x += step;
                     const int y = scale_.y(base, samples[static_cast<std::size_t>(k) + 1] - mean);
@@ -253,7 +242,7 @@ private:
         int lastY = scale_.y(base, values[0] - static_cast<double>(mean));
         for (int c = 1; c < width(); ++c) {
             const int y = scale_.y(base, values[static_cast<std::size_t>(c)] - static_cast<double>(mean));
-            strokes_.line(beatColours_[static_cast<std::size_t>(c)], c - 1, lastY, c, y);
+            strokes_.line(columnColours_[static_cast<std::size_t>(c)], c - 1, lastY, c, y);
             lastY = y;
         }
     }
@@ -286,7 +275,7 @@ private:
             const std::vector<bool> flags = clipFlags(channel, width());
             for (int c = 0; c < width() && c < width() - calibratorWidth; ++c) {
                 const std::size_t i = static_cast<std::size_t>(c);
-                const QRgb pen = flags[i] ? clipped_ : beatColours_[i];
+                const QRgb pen = flags[i] ? clipped_ : columnColours_[i];
                 const int y1 = scale_.y(base, mins[i] - mean);
                 const int y2 = scale_.y(base, maxs[i] - mean);
                 // From y1 towards y2, the end pixel left out, as a line is drawn on the paper.
@@ -334,7 +323,8 @@ private:
                 marks.append(QLine(x, base - half, x, base + half));
             }
         }
-        p_.setPen(QPen(QColor(0x80, 0, 0), scale_.pixelsPerSecond > 150 ? 3 : 2, Qt::SolidLine, Qt::FlatCap));
+        p_.setPen(QPen(QColor::fromRgb(displays::visibleOn(displays::pacemakerMark, background_)),
+                       scale_.pixelsPerSecond > 150 ? 3 : 2, Qt::SolidLine, Qt::FlatCap));
         p_.drawLines(marks);
     }
 
@@ -356,16 +346,13 @@ private:
             drawTextAt(p_, 5, height() - 2 * th - 5,
                        QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
         }
-        const double h = (start - std::floor(start)) * 86400 + d_.startTime_;
+        const double h = displays::clockSeconds(start, d_.startTime_);
         const std::int64_t floorH = static_cast<std::int64_t>(std::floor(h));
         const std::int64_t firstLabel = floorH >= 0 ? (floorH + step - 1) / step * step : -(-floorH / step * step);
         const std::int64_t lastLabel = static_cast<std::int64_t>(std::floor(h + span));
         for (std::int64_t s = firstLabel; s <= lastLabel; s += step) {
-            const std::string text =
-                numberformat::formatPrintf(".", "%2.2i:%2.2i:%2.2i", static_cast<int>(s / 3600 % 24),
-                                           static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
             const int x = static_cast<int>(width() * (static_cast<double>(s) - h) / span) - tw / 2;
-            drawTextAt(p_, x, height() - th - 5, QString::fromStdString(text));
+            drawTextAt(p_, x, height() - th - 5, QString::fromStdString(displays::clockLabel(s)));
         }
         p_.setBackgroundMode(Qt::TransparentMode);
     }
@@ -401,19 +388,22 @@ private:
         const std::string separator = QLocale().decimalPoint().toStdString();
         forEachBeatInView([&](const TBeat& beat) {
             if (!beat.isValid()) return;
+            // A damaged beat file may hold any RR: a value that is not finite draws no RR mark.
             const double rr = beat.getBeatValue(TBeat::rrValue);
+            const bool rrKnown = std::isfinite(rr) && rr >= 0;
             const double diff = std::clamp(rr - beat.getBeatValue(TBeat::meanRRValue), -0.5, 0.0);
-            const int q = rr < 0 ? 0 : static_cast<int>(-2 * diff * 127);
+            const int q = rrKnown && std::isfinite(diff) ? static_cast<int>(-2 * diff * 127) : 0;
             const QColor rrColour(2 * q, 127 - q, 0);
-            const int x = static_cast<int>((beat.getLeadValue(0, TBeat::fiducialColumn) - d_.startTime_) * pps);
-            if (x >= 0 && x < width()) {
+            const std::optional<int> at = columnOf(beat.getLeadValue(0, TBeat::fiducialColumn));
+            if (at) {
+                const int x = *at;
                 p_.setPen(QPen(rrColour, 1));
                 p_.setBrush(rrColour);
                 const QPoint triangle[] = {{x - 3, 2}, {x, 10}, {x + 3, 2}};
                 p_.drawPolygon(triangle, 3);
                 p_.setBrush(Qt::NoBrush);
-                if (detail && rr >= 0) {
-                    const int rp = static_cast<int>(rr * pps) - 2;
+                if (detail && rrKnown) {
+                    const int rp = static_cast<int>(std::min(rr * pps, 1e6)) - 2;
                     p_.setPen(QPen(rrColour, 2));
                     p_.drawLine(x - rp, 6, x, 6);
                     p_.setPen(rrColour);
@@ -427,18 +417,26 @@ private:
         });
     }
 
+    // The column of a time of the recording, when it is finite and falls in the view.
+    std::optional<int> columnOf(double time) const
+    {
+        const double x = (time - d_.startTime_) * scale_.pixelsPerSecond;
+        if (!(x >= 0 && x < width())) return std::nullopt;
+        return static_cast<int>(x);
+    }
+
     void drawWavePoints(const TBeat& beat, const std::array<QColor, 5>& colours, const char* const* letters)
     {
-        const double pps = scale_.pixelsPerSecond;
         for (std::size_t j = 0; j < visible_.size(); ++j) {
             const int channel = visible_[j];
             const int base = scale_.baseline(static_cast<int>(j));
             for (int wave = 0; wave < 5; ++wave) {
                 const int column = TBeat::pWaveColumn + wave;
-                const double time =
-                    beat.hasLeadValue(channel, column) ? beat.getLeadValue(channel, column) : d_.startTime_ - 1;
-                const int x = static_cast<int>((time - d_.startTime_) * pps);
-                if (x < 0 || x >= width()) continue;
+                if (!beat.hasLeadValue(channel, column)) continue;
+                const double time = beat.getLeadValue(channel, column);
+                const std::optional<int> at = columnOf(time);
+                if (!at) continue;
+                const int x = *at;
                 const int sample = d_.signal_->getSample(channel, d_.signal_->timeToSample(time));
                 const int y = scale_.y(base, sample - means_[static_cast<std::size_t>(channel)]);
                 const QColor& c = colours[static_cast<std::size_t>(wave)];
@@ -464,21 +462,26 @@ private:
     int n_ = 0;
     std::vector<int> visible_;
     std::array<std::int64_t, channelFlags> means_{};
-    std::vector<QRgb> beatColours_;
+    displays::BeatColours beatColours_;
+    std::vector<QRgb> columnColours_;
     displays::ColouredStrokes strokes_;
     // Buffers of readSamples, kept for the whole drawing.
     std::vector<double> values_;
     std::vector<std::int64_t> samples_;
 };
 
-void TLinearEcgDisplay::draw(QPainter& painter)
+void TLinearEcgDisplay::drawContents(QPainter& painter, QSize size, double dotsPerInch)
 {
-    Drawing(*this, painter, picture().size()).draw();
+    Drawing(*this, painter, size, dotsPerInch).draw();
 }
 
 QRect TLinearEcgDisplay::section2graphic(const TBeat& beat) const
 {
-    const EcgPaperScale scale = paperScale();
+    return sectionIn(beat, paperScale());
+}
+
+QRect TLinearEcgDisplay::sectionIn(const TBeat& beat, const EcgPaperScale& scale) const
+{
     const double t = beat.getTime();
     const double end = t + beat.getDuration();
     if (scale.span <= 0 || end <= startTime_ || t >= startTime_ + scale.span) return QRect(0, 0, 0, 0);

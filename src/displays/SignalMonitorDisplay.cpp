@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isChannelIndex(int channel)
-{
-    return channel >= 0 && channel < TSignalMonitorDisplay::channelFlags;
-}
-
 bool isPositive(double value)
 {
     return std::isfinite(value) && value > 0;
@@ -97,12 +92,12 @@ void TSignalMonitorDisplay::setViewTime(double seconds)
 
 bool TSignalMonitorDisplay::getVisibleChannel(int channel) const
 {
-    return isChannelIndex(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
+    return isChannelFlag(channel) && visibleChannels_[static_cast<std::size_t>(channel)];
 }
 
 void TSignalMonitorDisplay::setVisibleChannel(int channel, bool visible)
 {
-    if (!isChannelIndex(channel) || visibleChannels_[static_cast<std::size_t>(channel)] == visible) return;
+    if (!isChannelFlag(channel) || visibleChannels_[static_cast<std::size_t>(channel)] == visible) return;
     visibleChannels_[static_cast<std::size_t>(channel)] = visible;
     changed();
 }
@@ -154,12 +149,12 @@ void TSignalMonitorDisplay::setColorCode(std::string_view name, TColor colour)
 
 double TSignalMonitorDisplay::getSTLevel(int channel) const
 {
-    return isChannelIndex(channel) ? stLevels_[static_cast<std::size_t>(channel)] : 0.0;
+    return isChannelFlag(channel) ? stLevels_[static_cast<std::size_t>(channel)] : 0.0;
 }
 
 void TSignalMonitorDisplay::setSTLevel(int channel, double level)
 {
-    if (isChannelIndex(channel)) stLevels_[static_cast<std::size_t>(channel)] = level;
+    if (isChannelFlag(channel)) stLevels_[static_cast<std::size_t>(channel)] = level;
 }
 
 QSize TSignalMonitorDisplay::pictureSizeFor(QSize controlSize) const

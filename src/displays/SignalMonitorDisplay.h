@@ -10,7 +10,7 @@
 // The owner hands it a signal, an averager, the pacemaker pulses and a
 // clipping finder, none of them owned, and calls updateGraphic after every
 // block of samples; that redraw copies a cached grid instead of drawing it
-// again. Every setter redraws at once unless said otherwise. Without a
+// again. Every setter marks the picture out of date unless said otherwise. Without a
 // signal the picture is the background colour, so a detached monitor never
 // shows a stale trace. Main thread only.
 
@@ -33,7 +33,6 @@ public:
     using IPacemakerPulses = ::IPacemakerPulses;
     using IClippingFinder = ::IClippingFinder;
 
-    static constexpr int channelFlags = 16;
     static constexpr double minViewTime = 2.0;
     static constexpr double maxViewTime = 60.0;
     // The smallest picture side, whatever the control's size.
@@ -47,9 +46,17 @@ public:
     IPacemakerPulses* pacemakerPulses() const { return pacemakerPulses_; }
     IClippingFinder* clippingFinder() const { return clippingFinder_; }
     double widthUnit() const { return widthUnit_; }
-    // The averaged-beat strip's width and the trace's, as the last drawing computed them.
-    int averageStripWidth() const { return averageStripWidth_; }
-    int signalAreaWidth() const { return signalAreaWidth_; }
+    // The averaged-beat strip's width and the trace's in the picture.
+    int averageStripWidth() const
+    {
+        picture();
+        return averageStripWidth_;
+    }
+    int signalAreaWidth() const
+    {
+        picture();
+        return signalAreaWidth_;
+    }
 
     // Redraws, building the grid again.
     void changed();
@@ -94,9 +101,8 @@ public:
     // Stored without redrawing: the next block's redraw shows it.
     void setSTLevel(int channel, double level);
 
-    void draw(QPainter& painter) override;
-
 protected:
+    void drawContents(QPainter& painter, QSize size, double dotsPerInch) override;
     QSize pictureSizeFor(QSize controlSize) const override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -117,8 +123,9 @@ private:
     double span_ = 5.0;
     std::array<bool, channelFlags> visibleChannels_;
     // The background with the grid, built again only when emptied or when
-    // the picture's size changes.
+    // the picture's size or the grid's spacing changes.
     QImage gridPicture_;
+    double gridSpacing_ = 0;
     bool sampleMarks_ = false;
     double heightUnit_ = 1.0;
     double widthUnit_ = 1.0;

@@ -13,6 +13,7 @@
 #include "displays/EcgGrid.h"
 #include "displays/EcgPaperScale.h"
 #include "displays/SignalMonitorDisplay.h"
+#include "displays/VisibleColour.h"
 #include "platform/NumberFormat.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/core/Channel.h"
@@ -36,17 +37,18 @@ int scaled(std::int64_t value, std::int64_t numerator, std::int64_t denominator)
 
 class TSignalMonitorDisplay::Drawing {
 public:
-    Drawing(TSignalMonitorDisplay& display, QPainter& painter, QSize size)
+    Drawing(TSignalMonitorDisplay& display, QPainter& painter, QSize size, double dotsPerInch)
         : d_(display),
           p_(painter),
           size_(size),
           scale_({size.width(), size.height(), display.viewTime_, display.widthUnit_, display.heightUnit_, 0.0,
-                  display.getVisibleChannelCount()},
+                  display.getVisibleChannelCount(), dotsPerInch},
                  display.signal_),
           background_(colour("Background")),
-          signalColour_(colour("Signal")),
+          signalColour_(displays::visibleOn(colour("Signal"), background_)),
           grid_(colour("Grid")),
-          clipped_(colour("ClippedSignal"))
+          clipped_(displays::visibleOn(colour("ClippedSignal"), background_)),
+          onPicture_(dotsPerInch == 0 && size == display.pictureSizeFor(display.size()))
     {
         if (d_.signal_ == nullptr) return;
         const int channels = std::min(d_.signal_->getChannelCount(), channelFlags);
@@ -75,8 +77,10 @@ public:
 
     void draw()
     {
-        d_.averageStripWidth_ = strip_;
-        d_.signalAreaWidth_ = area_;
+        if (onPicture_) {
+            d_.averageStripWidth_ = strip_;
+            d_.signalAreaWidth_ = area_;
+        }
         if (d_.signal_ == nullptr) {
             p_.fillRect(0, 0, size_.width(), size_.height(), QColor::fromRgb(background_));
             return;
@@ -99,7 +103,8 @@ private:
     void drawGrid()
     {
         QImage& grid = d_.gridPicture_;
-        if (grid.size() != size_) {
+        if (grid.size() != size_ || d_.gridSpacing_ != scale_.pixelsPer5mm) {
+            d_.gridSpacing_ = scale_.pixelsPer5mm;
             grid = QImage(size_, QImage::Format_RGB32);
             grid.fill(QColor::fromRgb(background_));
             QPainter painter(&grid);
@@ -249,15 +254,7 @@ private:
         const int count = pulses->count();
         const double T = pageTime_;
         const double w0 = duration_ > T ? duration_ - T : 0.0;
-        int lo = 0;
-        int hi = count - 1;
-        while (lo < hi - 1) {
-            const int mid = lo + (hi - lo) / 2;
-            if (pulses->time(mid) > w0)
-                hi = mid - 1;
-            else
-                lo = mid;
-        }
+        const int lo = firstPulseNear(*pulses, w0);
         const int half = scale_.pixelsPer10mm >> 1;
         QVector<QLine> marks;
         for (int i = std::max(lo, 0); i < count; ++i) {
@@ -275,7 +272,8 @@ private:
             }
         }
         const double pixelsPer25mm = scale_.pixelsPer5mm * 5;
-        p_.setPen(QPen(QColor(0x80, 0, 0), pixelsPer25mm > 150 ? 3 : 2, Qt::SolidLine, Qt::FlatCap));
+        p_.setPen(QPen(QColor::fromRgb(displays::visibleOn(displays::pacemakerMark, background_)),
+                       pixelsPer25mm > 150 ? 3 : 2, Qt::SolidLine, Qt::FlatCap));
         p_.drawLines(marks);
     }
 
@@ -347,6 +345,8 @@ private:
     QRgb signalColour_;
     QRgb grid_;
     QRgb clipped_;
+    // Whether this is the control's own picture, whose layout the control reports.
+    bool onPicture_;
     std::vector<int> visible_;
     std::vector<int> baselines_;
     int strip_ = 0;
@@ -367,7 +367,7 @@ private:
     std::vector<int> rows_;
 };
 
-void TSignalMonitorDisplay::draw(QPainter& painter)
+void TSignalMonitorDisplay::drawContents(QPainter& painter, QSize size, double dotsPerInch)
 {
-    Drawing(*this, painter, picture().size()).draw();
+    Drawing(*this, painter, size, dotsPerInch).draw();
 }

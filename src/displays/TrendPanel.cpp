@@ -29,9 +29,9 @@ bool isSpan(double from, double to)
 class TrendPanel::PaintBox final : public DisplayControl {
 public:
     explicit PaintBox(TrendPanel& panel) : DisplayControl(&panel), panel_(panel) { setObjectName("PaintBox"); }
-    void draw(QPainter& painter) override { panel_.draw(painter); }
 
 protected:
+    void drawContents(QPainter& painter, QSize, double) override { panel_.draw(painter); }
     void mousePressEvent(QMouseEvent* event) override { panel_.paintBoxMouseDown(event); }
     void mouseMoveEvent(QMouseEvent* event) override { panel_.paintBoxMouseMove(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { panel_.paintBoxMouseUp(event); }
@@ -137,6 +137,8 @@ void TrendPanel::forgetSelection()
 void TrendPanel::updateGraphic()
 {
     paintBox_->updateGraphic();
+    // At once: the scales' steps come from the drawing, and owners read them right after.
+    paintBox_->picture();
 }
 
 QRect TrendPanel::plotRect() const

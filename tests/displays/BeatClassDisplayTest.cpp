@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "GridFixture.h"
-#include "RecordedTexts.h"
+#include "PictureReading.h"
 
 namespace {
 
@@ -241,7 +241,8 @@ TEST_F(BeatClassDisplayTest, TheTracesTakeTheColourOfTheClassTypeAndHiddenLeadsL
 
     display.setVisibleChannel(0, false);
     display.setVisibleChannel(1, false);
-    EXPECT_EQ(countIn(picture, picture.rect(), white), picture.width() * picture.height());
+    const QImage& hidden = display.picture();
+    EXPECT_EQ(countIn(hidden, hidden.rect(), white), hidden.width() * hidden.height());
 }
 
 TEST_F(BeatClassDisplayTest, EachCellWritesItsBeatCountAtItsTopRightInGrey)

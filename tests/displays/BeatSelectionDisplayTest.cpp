@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "GridFixture.h"
-#include "RecordedTexts.h"
+#include "PictureReading.h"
 
 namespace {
 

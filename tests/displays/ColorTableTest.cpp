@@ -35,19 +35,24 @@ TEST(ColorTableTest, MinusOneRemovesAClassEntryButRestoresADrawingEntry)
     EXPECT_EQ(colours.find("weaksignal"), 0x808080) << "names the control does not draw are kept";
 }
 
-TEST(ColorTableTest, AClassLabelTakesTheColourOfItsBasicTypeBeforeTheSubtype)
+TEST(ColorTableTest, ABasicTypeTakesTheEntryTheColourSetsNameItByWhateverItsLabel)
 {
     ColorTable colours({});
-    colours.set("Ventricular", 0x800080);
+    colours.set("normal", 0x000001);
+    colours.set("Ventricular", 0x000002);
+    colours.set("Supra ventricular", 0x000004);
+    colours.set("Indeterminado", 0x000005);
     const struct {
-        const char* label;
+        int basicType;
         std::optional<TColor> colour;
     } cases[] = {
-        {"Ventricular", 0x800080}, {"ventricular/aberrante", 0x800080}, {"Ventricular/", 0x800080},
-        {"Normal", std::nullopt},  {"/Ventricular", std::nullopt},      {"", std::nullopt},
+        {0, 0x000001}, {1, 0x000002},      {2, std::nullopt}, {3, 0x000004},
+        {4, 0x000005}, {-1, std::nullopt}, {5, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(colours.findTypeColour(c.label), c.colour) << c.label;
+        EXPECT_EQ(colours.findTypeColour(c.basicType), c.colour) << c.basicType;
+    colours.set("Fusion", 0x000003);
+    EXPECT_EQ(colours.findTypeColour(2), 0x000003);
 }
 
 TEST(ColorTableTest, ColoursOutsideTwentyFourBitsAreRefused)

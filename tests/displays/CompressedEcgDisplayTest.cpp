@@ -6,11 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "RecordedTexts.h"
+#include "BuiltInColourSets.h"
+#include "PictureReading.h"
 #include "StripFixture.h"
-#include "classification/classes/BeatClass.h"
-#include "classification/classes/RawFileBeatClassification.h"
-#include "support/TempFolder.h"
+#include "displays/VisibleColour.h"
 
 namespace {
 
@@ -153,15 +152,12 @@ TEST_F(CompressedEcgDisplayTest, ABeatOverALinesEndLiesAtTheEndOfOneLineAndTheSt
 TEST_F(CompressedEcgDisplayTest, BeatsTakeTheirClassColourOverLineEndsAndTheRestIsWeak)
 {
     attach(600);
-    TempFolder folder;
-    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
-                                       TRawFileBeatClassification::createMode);
-    TBeatClass* ventricular = classes.createClass();
-    ventricular->setLabel(1, nullptr);
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1);
     addBeat(9.9, 0.4, ventricular->getCode());
     addBeat(3.0, 0.5, 0, false);
     display.setBeatList(beats.get());
-    display.setBeatClassification(&classes);
+    display.setBeatClassification(&labelled.classes);
     EXPECT_EQ(pixel(995, 20), purple) << "the end of line 0";
     EXPECT_EQ(pixel(10, 60), purple) << "the start of line 1";
     EXPECT_EQ(pixel(500, 20), weakSignal);
@@ -216,7 +212,11 @@ TEST_F(CompressedEcgDisplayTest, EveryLineIsLabelledWithItsOwnStartAndTheDateSit
     }
     const RecordedText* date = device->find(QLocale().toString(QDate(2026, 3, 16), QLocale::ShortFormat));
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->topLeft, QPoint(70, 0));
+    QFont bold = display.font();
+    bold.setBold(true);
+    EXPECT_EQ(date->topLeft.y(), 0);
+    EXPECT_GE(date->topLeft.x(), 70);
+    EXPECT_GT(date->topLeft.x(), 5 + QFontMetrics(bold).horizontalAdvance("10:20:37")) << "clear of the first time";
 
     display.setSignalStart(0);
     display.setLineLength(15);
@@ -250,6 +250,17 @@ TEST_F(CompressedEcgDisplayTest, OnlyALeftClickInBeatModeOnABeatSelectsIt)
     QTest::mouseClick(&display, Qt::LeftButton, {}, QPoint(170, 10));  // 1.7 s, between the beats
     EXPECT_EQ(display.selectedBeatId(), 1);
     EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(CompressedEcgDisplayTest, AClickBelowTheLastWholeLineSelectsNothing)
+{
+    display.resize(1000 + TCompressedEcgDisplay::scrollBarWidth, 407);  // ten lines of 40 rows, 7 rows left
+    attach(600);
+    addBeat(100.2, 0.5);  // the start of an eleventh line, not on the page
+    display.setBeatList(beats.get());
+    display.setMode(1);
+    QTest::mouseClick(&display, Qt::LeftButton, {}, QPoint(40, 403));
+    EXPECT_EQ(display.selectedBeatId(), -1);
 }
 
 TEST_F(CompressedEcgDisplayTest, LinesWithoutRoomForATraceShowOnlyTheBackgroundAndTakeNoClicks)
@@ -307,7 +318,7 @@ TEST_F(CompressedEcgDisplayTest, KeysInBeatModeMoveTheSelectionByBeatLineAndPage
     EXPECT_EQ(display.startTime(), 110) << "the wheel moves one line";
 }
 
-TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithSilverBetweenBeats)
+TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithAWeakerGreyBetweenBeats)
 {
     attach(600, 50);  // 500 samples on 1000 columns
     display.setChannelHeight(0, 2.0);
@@ -315,7 +326,46 @@ TEST_F(CompressedEcgDisplayTest, AShortLineIsDrawnSampleBySampleWithSilverBetwee
     addBeat(2.0, 0.5);
     display.setBeatList(beats.get());
     EXPECT_EQ(pixel(220, 20), 0x000000u);
-    EXPECT_EQ(pixel(500, 20), 0xC0C0C0u);
+    const QRgb between = pixel(500, 20);
+    EXPECT_TRUE(qRed(between) == qGreen(between) && qGreen(between) == qBlue(between) && qRed(between) > 0)
+        << std::hex << between;
+    EXPECT_GE(displays::contrastRatio(between, white), displays::minTraceContrast) << "silver would not show on white";
+}
+
+TEST_F(CompressedEcgDisplayTest, EveryBuiltInColourSetShowsTheSignalBetweenBeatsTheBeatsAndThePacemakerMarks)
+{
+    attach(120);
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1);
+    addBeat(1.0, 0.5, ventricular->getCode());
+    addBeat(7.0, 0.5);
+    display.setBeatList(beats.get());
+    display.setBeatClassification(&labelled.classes);
+    Pulses pulses({5.0});
+    display.setPacemakerPulses(&pulses);
+    display.setMode(1);
+    QTest::mouseClick(&display, Qt::LeftButton, {}, QPoint(720, 30));
+    ASSERT_EQ(display.selectedBeatId(), 1);
+    const auto sets = builtInColourSets();
+    ASSERT_EQ(sets.size(), 5u);
+    for (const auto& [name, set] : sets) {
+        applyColours(display, set.colorBase);
+        applyColours(display, set.colorClass);
+        const QRgb paper = pixel(300, 35);
+        EXPECT_GE(displays::contrastRatio(pixel(720, 20), pixel(720, 30)), displays::minTraceContrast)
+            << name << ": the selected beat on its fill";
+        const struct {
+            const char* what;
+            QPoint at;
+        } shown[] = {
+            {"the signal between beats", {300, 20}},
+            {"a ventricular beat", {120, 20}},
+            {"a pacemaker pulse", {500, 12}},
+        };
+        for (const auto& s : shown)
+            EXPECT_GE(displays::contrastRatio(pixel(s.at.x(), s.at.y()), paper), displays::minTraceContrast)
+                << name << ": " << s.what;
+    }
 }
 
 TEST_F(CompressedEcgDisplayTest, LargeSamplesAtALargeHeightAreScaledWithoutWrapping)

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "display-preview/DisplayRecording.h"
 #include "displays/ClippingFinder.h"
+#include "sample-studies/DisplayRecording.h"
 
 // A finder that reports the runs it was given, as asked, and counts its calls.
 class ListedRuns final : public IClippingFinder {

@@ -62,4 +62,16 @@ TEST(EcgPaperScaleTest, LargeValuesOfA16BitSignalOnA4KStripKeepTheirSide)
     EXPECT_EQ(scale.y(200, std::int64_t{1000}), 200 - (((1000LL * scale.valueScale) >> 8) * 1536 >> 16));
 }
 
+TEST(EcgPaperScaleTest, AHeadersBitCountShiftsByItsLowFiveBitsWhateverItHolds)
+{
+    const auto signal = makeSignal(1, 1000, 1);
+    for (const auto& [bits, shift] : {std::pair{16, 16}, {-4, 28}, {36, 4}, {32, 0}, {-2147483647 - 1, 0}}) {
+        signal->setBits(bits);
+        const EcgPaperScale scale(settings(1000, 10), signal.get());
+        EXPECT_EQ(scale.bits, shift) << bits;
+        EXPECT_EQ(EcgPaperScale::gainShift(signal.get()), shift) << bits;
+        EXPECT_LE(scale.y(200, std::int64_t{1000}), 200) << bits;
+    }
+}
+
 }  // namespace

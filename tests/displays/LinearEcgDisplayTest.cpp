@@ -157,6 +157,64 @@ TEST_F(LinearEcgDisplayTest, PageDownScrollsFifthsOfASpanUntilTheEnd)
     EXPECT_NEAR(display.startTime(), 10.0, 1e-9);
 }
 
+// A strip that counts its drawings.
+class CountedStrip final : public TLinearEcgDisplay {
+public:
+    int drawings = 0;
+
+protected:
+    void drawContents(QPainter& painter, QSize size, double dotsPerInch) override
+    {
+        ++drawings;
+        TLinearEcgDisplay::drawContents(painter, size, dotsPerInch);
+    }
+};
+
+TEST_F(LinearEcgDisplayTest, APaneSetUpAndEachPageKeyDrawThePictureOnce)
+{
+    attach(makeSignal(1, 100, 100));
+    addBeatsEverySecond(90);
+    CountedStrip strip;
+    strip.resize(width, pictureHeight + TLinearEcgDisplay::scrollBarHeight);
+    strip.show();
+    strip.setSignal(signal.get());
+    strip.setBeatList(beats.get());
+    strip.setViewTime(8);
+    strip.setHeightUnit(0.5);
+    strip.setShowAnnotations(false);
+    strip.setColorCode("Signal", 0x202020);
+    strip.setSelectedBeatId(3);
+    strip.setStartTime(30);
+    QApplication::processEvents();
+    strip.picture();
+    EXPECT_EQ(strip.drawings, 1) << "set-up";
+    for (int pageKey : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
+        strip.drawings = 0;
+        QKeyEvent event(QEvent::KeyPress, pageKey, Qt::NoModifier);
+        QApplication::sendEvent(&strip, &event);
+        QApplication::processEvents();
+        strip.picture();
+        EXPECT_EQ(strip.drawings, 1) << pageKey;
+    }
+    EXPECT_NEAR(strip.startTime(), 38, 1e-9);
+}
+
+TEST_F(LinearEcgDisplayTest, PageDownAtTheEndShowsTheBeatItSelects)
+{
+    constexpr QRgb backSelect = 0xD0D0D0;
+    attach(makeSignal(1, 100, 20));
+    addBeatsEverySecond(20);
+    display.setMode(1);
+    display.setStartTime(11);       // as far as the scroll bar goes
+    display.setSelectedBeatId(11);  // 11.5 s, on column 50
+    ASSERT_EQ(pixel(65, 302), backSelect);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(display.startTime(), 11);
+    EXPECT_EQ(display.selectedBeatId(), 19);
+    EXPECT_EQ(pixel(65, 302), 0xFFFFFFu);
+    EXPECT_EQ(pixel(865, 302), backSelect) << "the beat at 19.5 s";
+}
+
 TEST_F(LinearEcgDisplayTest, KeypadZoomKeepsHalfAViewAfterTheStartAndStopsAtItsLimits)
 {
     attach(makeSignal(1, 100, 300));

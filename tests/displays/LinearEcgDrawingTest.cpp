@@ -5,13 +5,12 @@
 #include <QPainter>
 #include <QTest>
 
+#include "BuiltInColourSets.h"
 #include "DisplayFakes.h"
 #include "PictureReading.h"
 #include "StripFixture.h"
-#include "classification/classes/BeatClass.h"
-#include "classification/classes/RawFileBeatClassification.h"
+#include "displays/VisibleColour.h"
 #include "support/RecordingPaintDevice.h"
-#include "support/TempFolder.h"
 
 namespace {
 
@@ -90,28 +89,57 @@ TEST_F(LinearEcgDrawingTest, AMillivoltSpansTenMillimetresOverTheHeightUnit)
 TEST_F(LinearEcgDrawingTest, BeatsTakeTheColourOfTheirClassLabelBeforeItsSubtype)
 {
     attachFlat();
-    TempFolder folder;
-    TRawFileBeatClassification classes(signal.get(), beats.get(), folder.file("classes").c_str(),
-                                       TRawFileBeatClassification::createMode);
-    TBeatClass* ventricular = classes.createClass();
-    ventricular->setLabel(1, "aberrante");
-    TBeatClass* fusion = classes.createClass();
-    fusion->setLabel(2, nullptr);
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1, "aberrante");
+    TBeatClass* fusion = labelled.add(2);
     addBeat(1.0, 0.5, ventricular->getCode());
     addBeat(3.0, 0.5, 0);
     addBeat(5.0, 0.5, fusion->getCode());
     addBeat(7.0, 0.5, 99);  // no such class
     addBeat(9.0, 0.5, -1);  // discarded
     display.setBeatList(beats.get());
-    display.setBeatClassification(&classes);
+    display.setBeatClassification(&labelled.classes);
     EXPECT_EQ(pixel(120, 200), purple);
     EXPECT_EQ(pixel(90, 200), black);
     for (int x : {320, 520, 720, 920})
         EXPECT_EQ(pixel(x, 200), black) << x;
-    display.setColorCode("ventricular", 0x00FF00);
-    EXPECT_EQ(pixel(120, 200), 0x00FF00u);
+    display.setColorCode("ventricular", 0x008000);
+    EXPECT_EQ(pixel(120, 200), 0x008000u);
     display.setColorCode("Ventricular", -1);
     EXPECT_EQ(pixel(120, 200), black) << "a removed class colour leaves the signal colour";
+}
+
+TEST_F(LinearEcgDrawingTest, BeatsKeepTheColoursOfTheirTypesWhateverLanguageLabelsTheTypes)
+{
+    // The labels are the process's: the catalogue's come back for the tests after this one.
+    struct Relabelled {
+        Relabelled()
+        {
+            const char* english[] = {"Normal beat", "Ventricular ectopic", "Fusion beat", "Supraventricular",
+                                     "Undetermined"};
+            for (int type = 0; type < 5; ++type) {
+                kept[type] = TBeatClassification::getBasicTypeLabel(type);
+                TBeatClassification::setBasicTypeLabel(type, english[type]);
+            }
+        }
+        ~Relabelled()
+        {
+            for (int type = 0; type < 5; ++type)
+                TBeatClassification::setBasicTypeLabel(type, kept[type].c_str());
+        }
+        std::string kept[5];
+    } relabelled;
+    attachFlat();
+    LabelledClasses labelled(signal.get(), beats.get());
+    TBeatClass* ventricular = labelled.add(1, "aberrant");
+    TBeatClass* undetermined = labelled.add(4);
+    addBeat(1.0, 0.5, ventricular->getCode());
+    addBeat(3.0, 0.5, undetermined->getCode());
+    display.setBeatList(beats.get());
+    display.setBeatClassification(&labelled.classes);
+    display.setColorCode("Indeterminado", 0x0000C0);
+    EXPECT_EQ(pixel(120, 200), purple);
+    EXPECT_EQ(pixel(320, 200), 0xC00000u);
 }
 
 TEST_F(LinearEcgDrawingTest, TheSelectionLiesUnderTheGridAndIsCrossHatchedForAnInvalidBeat)
@@ -166,6 +194,64 @@ TEST_F(LinearEcgDrawingTest, ClippedRunsAreDrawnInTheClippedColour)
     display.setViewTime(5);  // 500 samples on 1000 columns: sample by sample
     EXPECT_EQ(pixel(320 * 2, 200), red);
     EXPECT_EQ(pixel(360 * 2, 200), black);
+}
+
+TEST_F(LinearEcgDrawingTest, EveryBuiltInColourSetShowsTheTraceClippedRunsAndPacemakerMarks)
+{
+    attachFlat();
+    ListedRuns finder({{300, 350}});
+    display.setClippingFinder(&finder);
+    Pulses pulses({6.0});
+    display.setPacemakerPulses(&pulses);
+    const auto sets = builtInColourSets();
+    ASSERT_EQ(sets.size(), 5u);
+    for (const auto& [name, set] : sets) {
+        applyColours(display, set.colorBase);
+        const QRgb paper = rgb(static_cast<TColor>(numbertext::parseInt(set.colorBase.value("Background")).value()));
+        const struct {
+            const char* what;
+            QPoint at;
+        } shown[] = {{"the trace", {100, 200}}, {"a clipped run", {320, 200}}, {"a pacemaker pulse", {600, 185}}};
+        for (const auto& s : shown)
+            EXPECT_GE(displays::contrastRatio(pixel(s.at.x(), s.at.y()), paper), displays::minTraceContrast)
+                << name << ": " << s.what;
+    }
+}
+
+TEST_F(LinearEcgDrawingTest, OnAPageOfAKnownResolutionMillimetresStayMillimetres)
+{
+    // 40-ms pulses of 1 mV at 1 s and 9 s, on a lead at 1000 Hz.
+    attach(makeSignal(1, 1000, 20,
+                      [](int, int k) { return (k >= 1000 && k < 1040) || (k >= 9000 && k < 9040) ? 1000 : 0; }));
+    constexpr double dotsPerInch = 300;
+    constexpr double pixelsPerMm = dotsPerInch / 25.4;
+    QImage page(static_cast<int>(std::lround(250 * pixelsPerMm)), static_cast<int>(std::lround(180 * pixelsPerMm)),
+                QImage::Format_RGB32);
+    page.setDotsPerMeterX(static_cast<int>(std::lround(dotsPerInch / 0.0254)));
+    page.setDotsPerMeterY(page.dotsPerMeterX());
+    {
+        QPainter painter(&page);
+        display.draw(painter, page.rect(), dotsPerInch);
+    }
+    const auto blackIn = [&](int x, int y) { return (page.pixel(x, y) & 0xFFFFFF) == black; };
+    const int baseline = page.height() / 2;
+    // The rising edges, where a row 5 mm above the baseline first meets the trace.
+    std::vector<int> edges;
+    const int row = baseline - static_cast<int>(5 * pixelsPerMm);
+    for (int x = 0; x < page.width() - 100; ++x)  // short of the calibrator
+        if (blackIn(x, row) && (edges.empty() || x > edges.back() + 50)) edges.push_back(x);
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_NEAR(edges[1] - edges[0], 8 * 25 * pixelsPerMm, 20) << "8 s at 25 mm/s, within a pixel per 10 mm";
+    EXPECT_NEAR(edges[0], 25 * pixelsPerMm, 3) << "1 s from the left edge";
+    std::vector<int> rows;
+    for (int y = 0; y < page.height(); ++y)
+        if (blackIn(edges[0] + 5, y)) rows.push_back(y);
+    std::vector<int> flat;
+    for (int y = 0; y < page.height(); ++y)
+        if (blackIn(edges[0] - 100, y)) flat.push_back(y);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_NEAR(flat[0] - rows[0], 10 * pixelsPerMm, 1) << "1 mV at 10 mm/mV, within a pixel per 10 mm";
 }
 
 TEST_F(LinearEcgDrawingTest, AFinderThatDoesNotAdvanceNeitherHangsNorFlagsOutsideThePage)
@@ -236,6 +322,23 @@ TEST_F(LinearEcgDrawingTest, TimeLabelsAreCentredOnTheirClockSecondsWithTheDateB
     const QString date = QLocale().toString(QDate(2026, 3, 16), QLocale::ShortFormat);
     ASSERT_NE(device->find(date), nullptr);
     EXPECT_EQ(device->find(date)->topLeft, QPoint(5, pictureHeight - 2 * th - 5));
+}
+
+TEST_F(LinearEcgDrawingTest, AStartKeptInDaysIsLabelledFromItsOwnSecond)
+{
+    attachFlat();
+    // 10:20:37 in days is 37236.9999998 s past midnight.
+    display.setSignalStart(46097 + (10 * 3600 + 20 * 60 + 37) / 86400.0);
+    QFont bold = display.font();
+    bold.setBold(true);
+    const int tw = QFontMetrics(bold).horizontalAdvance("00:00:00");
+    ASSERT_LT((tw + 10) * 10.0 / width, 1.0) << "a label every second";
+    const auto device = texts();
+    EXPECT_EQ(device->find("10:20:36"), nullptr) << "a second before the strip";
+    const RecordedText* first = device->find("10:20:37");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->topLeft.x(), -tw / 2);
+    ASSERT_NE(device->find("10:20:47"), nullptr);
 }
 
 TEST_F(LinearEcgDrawingTest, LeadNamesAreWrittenBoldAtTheTopOfTheirBands)

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "displays/DisplayControl.h"
+#include "displays/TrendPanel.h"
 #include "support/RecordingPaintDevice.h"
 
 inline int countPixels(const QImage& picture, QRect area, QRgb colour)
@@ -19,12 +21,20 @@ inline int countPixels(const QImage& picture, QRect area, QRgb colour)
     return found;
 }
 
-template <typename Control>
-std::unique_ptr<RecordingPaintDevice> recordTexts(Control& control)
+inline std::unique_ptr<RecordingPaintDevice> recordTexts(DisplayControl& control)
 {
     auto device = std::make_unique<RecordingPaintDevice>(control.picture().size());
     QPainter painter(device.get());
     painter.setFont(control.font());
-    control.draw(painter);
+    control.draw(painter, QRect(0, 0, device->width(), device->height()));
+    return device;
+}
+
+inline std::unique_ptr<RecordingPaintDevice> recordTexts(TrendPanel& panel)
+{
+    auto device = std::make_unique<RecordingPaintDevice>(panel.picture().size());
+    QPainter painter(device.get());
+    painter.setFont(panel.font());
+    panel.draw(painter);
     return device;
 }

@@ -123,6 +123,54 @@ TEST_F(SignalMonitorTest, TheAveragedBeatStripTakesItsShareOfTheSpanAndTheRestIs
     EXPECT_EQ(display.averageStripWidth(), 0);
 }
 
+TEST_F(SignalMonitorTest, AKnownAverageShowsItsOneMillivoltRAtTenMillimetresInEitherDrawingOfTheStrip)
+{
+    attach(makeSignal(1, 500, 5, pages(2100)));  // 200 pixels per second: 1 mV is 80 rows
+    // Averaged recordings with a 20-ms R of 1 mV every second from 2 s on. At
+    // 1000 Hz the 0.8-s segment has more samples than the 160-column strip has
+    // columns (each column the span of its samples); at 100 Hz fewer (a polyline).
+    for (const int rateHz : {1000, 100}) {
+        display.setAverage(nullptr);
+        averagedSignal = makeSignal(1, rateHz, 10, [rateHz](int, int k) {
+            const int intoSecond = k % rateHz;
+            return k >= 2 * rateHz && intoSecond < rateHz / 50 ? 1000 : 0;
+        });
+        averagedBeats = std::make_unique<MemoryBeatList>(averagedSignal.get());
+        averager = std::make_unique<TBeatAverager>(averagedSignal.get(), averagedBeats.get(), 20);
+        for (int second = 2; second < 8; ++second) {
+            TBeat beat(0, averagedSignal.get());
+            beat.setTime(second - 0.1);
+            beat.setDuration(0.3);
+            beat.setValid(true);
+            beat.setBeatValue(TBeat::rrValue, 1.0);
+            beat.setBeatValue(TBeat::meanRRValue, 1.0);
+            beat.setLeadValue(0, TBeat::rWaveColumn, second);
+            beat.setLeadValue(0, TBeat::qrsPolarityColumn, 1);
+            ASSERT_TRUE(averagedBeats->getBeat(averagedBeats->addBeat(beat), beat));
+            averager->addBeat(beat);
+        }
+        ASSERT_EQ(averager->getAveragedBeatCount(), 6) << rateHz;
+        display.setAverage(averager.get());
+        display.setVisibleAverage(true);
+        ASSERT_EQ(display.averageStripWidth(), 160);
+        // The R lies 0.3 s into the 0.8-s segment: columns 60 and 61 of the strip.
+        int top = display.picture().height();
+        for (int x = 58; x <= 63; ++x)
+            for (int y = 0; y < display.picture().height(); ++y)
+                if (pixel(x, y) == black) top = std::min(top, y);
+        const std::vector<int> level = [&] {
+            std::vector<int> rows;
+            for (int y = 30; y < display.picture().height(); ++y)
+                if (pixel(30, y) == black) rows.push_back(y);
+            return rows;
+        }();
+        ASSERT_EQ(level.size(), 1u) << rateHz << " Hz: one row of baseline away from the R";
+        EXPECT_NEAR(level[0] - top, 80, 2) << rateHz << " Hz";
+        // The averaged windows are taken less their own mean, which the R lifts by about 20 counts.
+        EXPECT_NEAR(level[0], 202, 1) << rateHz << " Hz: on the lead's baseline";
+    }
+}
+
 struct PageCase {
     const char* name;
     int width;

@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "classification/MemoryBeatList.h"
+#include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
-#include "display-preview/DisplayRecording.h"
+#include "classification/classes/RawFileBeatClassification.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
+#include "sample-studies/DisplayRecording.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/core/Channel.h"
+#include "support/TempFolder.h"
 
 // Counts of a sample: the lead's value in counts (1000 a mV) at a sample index.
 using Waveform = std::function<int(int channel, int sample)>;
@@ -43,6 +46,25 @@ inline std::unique_ptr<TBufferedSignal<short>> makeSignal(int channels, int rate
     signal->appendChannelData(pointers.data(), count);
     return signal;
 }
+
+// A classification of a recording's beats in a folder of its own.
+class LabelledClasses {
+public:
+    LabelledClasses(TSignal* signal, TBeatList* beats)
+        : classes(signal, beats, folder.file("classes").c_str(), TRawFileBeatClassification::createMode)
+    {
+    }
+    // A new class labelled with a basic type and a subtype (null for none).
+    TBeatClass* add(int basicType, const char* subtype = nullptr)
+    {
+        TBeatClass* beatClass = classes.createClass();
+        beatClass->setLabel(basicType, subtype);
+        return beatClass;
+    }
+
+    TempFolder folder;
+    TRawFileBeatClassification classes;
+};
 
 class StripTest : public ::testing::Test {
 protected:

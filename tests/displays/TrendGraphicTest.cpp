@@ -330,7 +330,9 @@ TEST_F(TrendGraphicTest, HugeTinyAndReversedLimitsDrawWithoutHanging)
                           {-1e308, 1e308, 0, 100, true},
                           {0, 1, -1e308, 1e308, true},
                           {1, 0, 0, 100, true},
-                          {0, 1, 100, 0, true}}) {
+                          {0, 1, 100, 0, true},
+                          // One unit in the last place apart: a label step that no longer moves the value.
+                          {0, 1, 1e20, std::nextafter(1e20, 2e20), false}}) {
         control.setTimeLimits(c.from, c.to);
         control.setValueLimits(c.min, c.max);
         control.updateGraphic();

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "display-preview/DisplayRecording.h"
+#include "sample-studies/DisplayRecording.h"
 
 namespace gridpage {
 

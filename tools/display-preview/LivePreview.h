@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "display-preview/DisplayRecording.h"
+#include "sample-studies/DisplayRecording.h"
 
 class QWidget;
 

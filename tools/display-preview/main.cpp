@@ -5,10 +5,16 @@
 //   display-preview --control classes|beats [--size WxH] [--cell 40..100] [--color Name=value]...
 //                   [--screenshot FILE.png]
 //   display-preview --control compressed [--size WxH] [--lines N] [--line-length SECONDS] [--leads N]
-//                   [--color Name=value]... [--screenshot FILE.png]
+//                   [--colour-set NAME] [--color Name=value]... [--screenshot FILE.png]
 //   display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]
-//                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off]
-//                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]
+//                   [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--colour-set NAME]
+//                   [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]
+//
+// --colour-set applies one of the colour sets every installation starts with
+// ("Blue", "Dark", "default", "Green", "Negative") as the windows apply it;
+// --color entries given with it change single colours after it. With
+// --print-dpi the strip is drawn as on a 250 × 180 mm page of that
+// resolution, and --screenshot saves that page.
 //   display-preview --window main|review [--language es|en|...] [--menu 1..5] [--res-warning on]
 //                   [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //
@@ -19,10 +25,12 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -30,16 +38,17 @@
 #include <string>
 #include <vector>
 
-#include "display-preview/DisplayRecording.h"
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "sample-studies/DisplayRecording.h"
+#include "sample-studies/FixtureStudy.h"
+#include "storage/ColorTable.h"
 #include "storage/SettingsStore.h"
 #include "study/ErgoDatabase.h"
-#include "support/FixtureStudy.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
@@ -60,7 +69,9 @@ struct Arguments {
     double lineLength = 10;
     int leads = 13;
     bool annotations = true;
+    std::string colourSet;
     std::vector<std::pair<std::string, int>> colours;
+    double printDpi = 0;
     std::optional<std::array<int, 4>> caliper;
     std::string screenshot;
     std::string window;
@@ -78,10 +89,10 @@ struct Arguments {
                  "usage: display-preview --control classes|beats [--size WxH] [--cell 40..100]\n"
                  "       [--color Name=value]... [--screenshot FILE.png]\n"
                  "       display-preview --control compressed [--size WxH] [--lines N] [--line-length SECONDS]\n"
-                 "       [--leads N] [--color Name=value]... [--screenshot FILE.png]\n"
+                 "       [--leads N] [--colour-set NAME] [--color Name=value]... [--screenshot FILE.png]\n"
                  "       display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
-                 "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--color Name=value]...\n"
-                 "       [--caliper X1,Y1,X2,Y2] [--screenshot FILE.png]\n"
+                 "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--colour-set NAME]\n"
+                 "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
                  "       display-preview --window main|review [--language es|en|...] [--menu 1..5]\n"
                  "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n",
                  problem.c_str());
@@ -150,6 +161,10 @@ Arguments parse(int argc, char** argv)
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos) usage("--color takes Name=value");
             a.colours.emplace_back(value.substr(0, equals), integers(option, value.substr(equals + 1), ',', 1)[0]);
+        } else if (option == "--colour-set") {
+            a.colourSet = value;
+        } else if (option == "--print-dpi") {
+            a.printDpi = number(option, value);
         } else if (option == "--caliper") {
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
@@ -228,6 +243,42 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     return QApplication::exec();
 }
 
+// Puts a built-in colour set's colours for the control before the single --color changes.
+void expandColourSet(Arguments& arguments, const std::string& folder)
+{
+    if (arguments.colourSet.empty()) return;
+    ColorTable table(folder);
+    table.writeDefaultColorTable();
+    table.readColorTable();
+    const Ergo::EcgColorData* set = table.getColorGroup(arguments.colourSet.c_str());
+    if (set == nullptr) usage("no colour set named '" + arguments.colourSet + "'");
+    const StringList& traces = arguments.control == "monitor" ? set->colorMonitor : set->colorBase;
+    std::vector<std::pair<std::string, int>> colours;
+    for (const StringList* list : {&traces, &set->colorClass, &set->colorPoint})
+        for (std::size_t i = 0; i < list->count(); ++i)
+            colours.emplace_back(list->name(i),
+                                 static_cast<int>(numbertext::parseInt(list->valueFromIndex(i)).value_or(0)));
+    colours.insert(colours.end(), arguments.colours.begin(), arguments.colours.end());
+    arguments.colours = std::move(colours);
+}
+
+// The strip drawn as on a 250 × 180 mm page at the resolution asked for, saved as the screenshot.
+int savePrintedStrip(TLinearEcgDisplay& strip, const Arguments& arguments)
+{
+    const double pixelsPerMm = arguments.printDpi / 25.4;
+    QImage page(static_cast<int>(std::lround(250 * pixelsPerMm)), static_cast<int>(std::lround(180 * pixelsPerMm)),
+                QImage::Format_RGB32);
+    page.setDotsPerMeterX(static_cast<int>(std::lround(arguments.printDpi / 0.0254)));
+    page.setDotsPerMeterY(page.dotsPerMeterX());
+    {
+        QPainter painter(&page);
+        painter.setFont(strip.font());
+        strip.draw(painter, page.rect(), arguments.printDpi);
+    }
+    if (arguments.screenshot.empty()) usage("--print-dpi needs --screenshot");
+    return page.save(QString::fromStdString(arguments.screenshot)) ? 0 : 1;
+}
+
 // Shows the window, and saves a screenshot of it once drawn when asked to.
 int showAndSave(QWidget& window, const Arguments& arguments)
 {
@@ -241,9 +292,10 @@ int showAndSave(QWidget& window, const Arguments& arguments)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    const Arguments arguments = parse(argc, argv);
+    Arguments arguments = parse(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) usage("no temporary folder");
+    expandColourSet(arguments, folder.path().toStdString());
     if (!arguments.window.empty()) {
         try {
             return previewMainWindow(arguments, folder);
@@ -290,6 +342,7 @@ int main(int argc, char** argv)
         for (const auto& [name, colour] : arguments.colours)
             display.setColorCode(name, colour);
         display.setSelectedBeatId(3);
+        if (arguments.printDpi > 0) return savePrintedStrip(display, arguments);
         TCompressedEcgDisplay compressed;
         if (arguments.control == "compressed") {
             compressed.setWindowTitle("display-preview: compressed");

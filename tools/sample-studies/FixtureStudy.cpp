@@ -1,4 +1,4 @@
-#include "support/FixtureStudy.h"
+#include "sample-studies/FixtureStudy.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,11 +20,26 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoRecords.h"
 #include "study/ErgoStudy.h"
-#include "support/TempFolder.h"
 
 namespace fixturestudy {
 
 namespace {
+
+// Where the study is made: a folder of the process, removed when it ends.
+struct ProcessFolder {
+    ProcessFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostreline-fixture-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw Exception("fixture study: no temporary folder");
+        path = pattern;
+    }
+    ~ProcessFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
 
 const char* const kProtocol = "Prueba corta";
 
@@ -154,8 +169,8 @@ std::string makeArchive(const std::string& folder)
 
 TErgoStudy* openFixtureStudy(TErgoDatabase& database)
 {
-    static const TempFolder folder;
-    static const std::string archive = fixturestudy::makeArchive(folder.path());
+    static const fixturestudy::ProcessFolder folder;
+    static const std::string archive = fixturestudy::makeArchive(folder.path);
     const int id = database.importArchive(archive.c_str());
     TErgoStudy* study = database.openStudy(id);
     if (study == nullptr) throw Exception("fixture study: the imported study " + std::to_string(id) + " does not open");

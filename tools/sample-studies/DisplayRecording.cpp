@@ -1,4 +1,4 @@
-#include "display-preview/DisplayRecording.h"
+#include "sample-studies/DisplayRecording.h"
 
 #include <algorithm>
 
@@ -96,6 +96,11 @@ void writeBeats(Recording& recording, const SyntheticEcg& ecg)
             beat.setLeadValue(lead, TBeat::rWaveColumn, fiducial);
             beat.setLeadValue(lead, TBeat::sWaveColumn, static_cast<double>(l.jPointSample) / rateHz);
             beat.setLeadValue(lead, TBeat::tWaveColumn, fiducial + 0.3);
+            // Upright where the main wave peaks above the level the QRS leaves, as the
+            // detector marks it: the averager takes only beats with an upright R.
+            const int peak = recording.signal->getSample(lead, static_cast<int>(truth.sample));
+            const int onset = recording.signal->getSample(lead, static_cast<int>(l.qrsOnsetSample));
+            beat.setLeadValue(lead, TBeat::qrsPolarityColumn, peak > onset ? 1 : -1);
         }
         recording.classes->getClass(codes[type])->addBeat(recording.beats->addBeat(beat));
     }
