@@ -61,7 +61,11 @@ int ErgoDriver::stop()
 
 void ErgoDriver::setClearLead(int lead, bool clear)
 {
-    assert(lead >= 0 && lead < signal_->getChannelCount());
+    // A release build has no assertion: a lead outside the signal is traced and changes nothing.
+    if (lead < 0 || lead >= signal_->getChannelCount()) {
+        Traza::instancia()->imprimir(0, "setClearLead: derivacion %d fuera de rango", lead);
+        return;
+    }
     clearFlags_[static_cast<std::size_t>(lead)] = clear;
 }
 

@@ -48,7 +48,7 @@ public:
     int stop();
 
     void addObserver(ErgoDriverObserver* observer) { observers_.add(observer); }
-    // lead: a channel of the signal (asserted).
+    // lead: a channel of the signal; another is traced and changes nothing.
     void setClearLead(int lead, bool clear);
     std::vector<bool> getClearLeads() const;
     void restoreBaseline() { source_->requestBaselineRestore(); }

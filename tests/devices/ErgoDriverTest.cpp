@@ -210,6 +210,9 @@ TEST_F(ErgoDriverTest, ZeroesTheClearedLeadsOnly)
     driver_.setClearLead(3, true);
     driver_.setClearLead(12, true);
     driver_.setClearLead(12, false);
+    // A lead outside the signal changes nothing, in a release build too.
+    driver_.setClearLead(-1, true);
+    driver_.setClearLead(kLeads, true);
     std::vector<bool> expected(kLeads, false);
     expected[3] = true;
     EXPECT_EQ(driver_.getClearLeads(), expected);

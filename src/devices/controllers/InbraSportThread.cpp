@@ -58,6 +58,7 @@ void TInbraSportThread::start()
 
 bool TInbraSportThread::setParam(const char* name, double value, int, int model)
 {
+    if (lastFrameFailed_) return false;
     const std::string_view target = name ? name : "";
     if (equalsIgnoringAsciiCase(target, "speed")) {
         speedValue_ = speedValue(value, model);
@@ -99,6 +100,7 @@ void TInbraSportThread::sendFrame()
         // repeated a period later anyway.
         port_.drain();
     }
+    lastFrameFailed_ = written != kFrameSize;
     // A failed write has traced its own line.
     if (written >= 0 && written < kFrameSize) {
         char line[96];

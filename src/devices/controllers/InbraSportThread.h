@@ -34,7 +34,9 @@ public:
     // Runs the sender; nothing while it runs. After stop, a new sender runs on the still-open port.
     void start();
     // "speed" in km/h or "incline" in percent (any capitals), sent from the next frame on; any other name changes
-    // nothing and gives false. The type is the machine's, the model chooses the speed factor.
+    // nothing and gives false. The type is the machine's, the model chooses the speed factor. False too, nothing
+    // changed, while the last frame could not be written (an adapter unplugged): the machine answers nothing, so
+    // a frame that does not leave is the only sign that it no longer follows.
     bool setParam(const char* name, double value, int type, int model);
     // Sets the standstill values and sends their frame, writes the stop byte (up to three tries, a pause after
     // each), then ends the sender. True when the stop byte left the port.
@@ -60,6 +62,7 @@ private:
     std::mutex portMutex_;
     std::atomic<int> speedValue_{0};
     std::atomic<int> elevationValue_{0};
+    std::atomic<bool> lastFrameFailed_{false};
     std::mutex senderMutex_;
     std::condition_variable senderWake_;
     bool ending_ = false;

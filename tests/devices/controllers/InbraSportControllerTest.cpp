@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ControllerTrace.h"
+#include "devices/Eventually.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
 #include "support/ShortTiming.h"
@@ -372,7 +373,7 @@ TEST_F(InbraSportControllerTest, TheStressTestCallsDriveTheBeltStageByStage)
     EXPECT_FALSE(machine.belt().moving());
 }
 
-TEST_F(InbraSportControllerTest, AVanishedPortMakesTheStopFailSoTheOperatorIsTold)
+TEST_F(InbraSportControllerTest, AVanishedPortMakesTargetsAndTheStopFailSoTheOperatorIsTold)
 {
     SimulatedInbraSport machine(pty_.masterFd(), kTreadmillFactor);
     const auto controller = create("inbraSportTreadmillClassic");
@@ -381,8 +382,9 @@ TEST_F(InbraSportControllerTest, AVanishedPortMakesTheStopFailSoTheOperatorIsTol
     nextFrame(machine);
     EXPECT_TRUE(machine.belt().moving());
     unplug(machine);
-    // The targets cannot be refused (nothing answers); the stop that never reaches the machine is.
-    EXPECT_TRUE(controller->setParam("speed", 6));
+    // Nothing answers: a frame that could not leave is what refuses the next targets, and the stop.
+    ASSERT_TRUE(eventually([&] { return !controller->setParam("speed", 6); }));
+    EXPECT_FALSE(controller->setParam("incline", 2));
     EXPECT_FALSE(controller->stop());
 }
 
