@@ -152,6 +152,16 @@ std::optional<std::int64_t> parseInt(std::string_view text)
     return value;
 }
 
+std::optional<double> readDecimal(std::string_view text)
+{
+    if (std::count(text.begin(), text.end(), ',') + std::count(text.begin(), text.end(), '.') > 1) return std::nullopt;
+    std::string withPoint(text);
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+    const std::optional<double> value = parseDouble(withPoint);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
 std::string formatC(const char* format, ...)
 {
     const locale_t previous = uselocale(cLocale());

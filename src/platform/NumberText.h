@@ -19,6 +19,14 @@ std::string formatInt(std::int64_t value);
 std::optional<double> parseDouble(std::string_view text);
 std::optional<std::int64_t> parseInt(std::string_view text);
 
+// A number a user typed, with either decimal separator ("80,5" and "80.5"
+// both read 80.5): the whole text must be the number as parseDouble takes it,
+// a comma standing for the point (surrounding blanks allowed). nullopt for
+// anything else: an empty text, text around the number ("80 kg"), more than
+// one separator ("1.234,5"), and values that are not finite ("inf", "nan",
+// or too large for a double).
+std::optional<double> readDecimal(std::string_view text);
+
 // The text of C's "%g": six significant digits, the shorter of fixed and
 // exponent notation, trailing zeros dropped ("1234.57", "1e+06", "0.0001").
 std::string formatG(double value);

@@ -52,7 +52,8 @@ TErgoManager::TErgoManager(Source* source, TErgoStudy* study, const TErgoProtoco
       chain_(format_, this),
       driver_(source, &chain_.getRawSignal(), driverTiming),
       measurement_(*study, chain_.getBeatAverager(), BeatMeasurement::automaticStChosen(*ergoDatabase)),
-      protocol_(*study, protocol, std::move(machine), measurement_, chain_.getBeatAverager(), *ergoDatabase, *this)
+      protocol_(*study, protocol, std::move(machine), measurement_, chain_.getBeatAverager(), *ergoDatabase, *this),
+      beatWriter_(*study->getBeatList(), beatAppend_)
 {
     traceSession("Entrando a TErgoManager->TErgoManager ()");
     driver_.addObserver(this);
@@ -249,11 +250,10 @@ void TErgoManager::recordBeat(const TBeat& beat)
 {
     const double recordingStartTime = chain_.getRawSignal().sampleToTime(recordingStart_);
     if (beat.getTime() < recordingStartTime) return;
-    TRawFileBeatList& beats = *study_.getBeatList();
     TBeat recorded = beat;
-    recorded.setSource(beats.getCount(), study_.getSignal());
+    recorded.setSource(beatWriter_.nextIndex(), study_.getSignal());
     recorded.shiftTime(-recordingStartTime);
-    beatAppend_.record(beats.addBeat(recorded) >= 0, translated("no se pudo grabar un latido"));
+    beatWriter_.add(recorded);
     if (!recorded.isValid()) return;
     updateTrends(recorded);
     notifyNewBeat(recorded);

@@ -15,7 +15,9 @@
 // once until that write works again. The signal heals by itself: each block
 // appends from the study's own count, so what failed goes in with the next
 // block while the raw ring still holds it (82 s); meanwhile the recording
-// time stands still and so does the stage clock. Samples that left the ring
+// time stands still and so does the stage clock. Beats that failed go in
+// ahead of the next one (StudyBeatWriter), averaged beats at the next stage
+// change (StageAverages). Samples that left the ring
 // go in as the zeros the ring serves, traced, so the study's time stays
 // aligned with its beats. No exception leaves a block or a beat into the
 // driver or the detector: an unexpected one is traced and reported the same
@@ -26,10 +28,11 @@
 // the source's rate, and a protocol without stages. The owner resets a
 // started manager before deleting it (the destructor does it when the owner
 // did not), never from inside one of its notifications. The source, the
-// study and the observers are not owned; `ergoDatabase` must be set. The
-// machine's worker (null for manual operation) is owned: the protocol's end
-// and reset stop a machine still running and let the worker end without
-// waiting for it; an owner that must not wait in the destructor waits for
+// study (with its signal, beat list, averages and event list attached) and
+// the observers are not owned; `ergoDatabase` must be set. The machine's
+// worker (null for manual operation) is owned: the protocol's end and reset
+// stop a machine still running and let the worker end without waiting for
+// it; an owner that must not wait in the destructor waits for
 // isMachineSettled first, with its own loop running. Main thread only.
 
 #include <array>
@@ -47,6 +50,7 @@
 #include "session/ProtocolObserver.h"
 #include "session/ProtocolRun.h"
 #include "session/StSmoother.h"
+#include "session/StudyBeatWriter.h"
 #include "session/StudyWriteReport.h"
 #include "signal/beats/AutomaticSt.h"
 #include "signal/core/BufferedSignal.h"
@@ -194,6 +198,7 @@ private:
     StudyWriteReport signalAppend_{*this};
     StudyWriteReport beatAppend_{*this};
     StudyWriteReport unexpected_{*this};
+    StudyBeatWriter beatWriter_;
     std::vector<double> studyBlock_;  // the samples of one append to the study, channel after channel
     std::unique_ptr<TBufferedSignal<short>> displayInput_;
     std::unique_ptr<TAntialiasDownsamplerStreamFilter<short, short>> displayDownsampler_;

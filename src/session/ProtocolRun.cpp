@@ -12,7 +12,6 @@
 #include "session/BeatMeasurement.h"
 #include "session/ProtocolObserver.h"
 #include "session/SessionTrace.h"
-#include "signal/beats/BeatAverager.h"
 #include "signal/core/Signal.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoResultSet.h"
@@ -38,13 +37,13 @@ ProtocolRun::ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, std::
     : study_(study),
       protocol_(protocol),
       measurement_(measurement),
-      averager_(averager),
       database_(database),
       observer_(observer),
       machine_(std::move(machine), protocol.getType(), observer),
       studySave_(observer),
       eventsSave_(observer),
       averagesAppend_(observer),
+      stageAverages_(*study.getAverages(), averager, averagesAppend_),
       stageEndEvents_(*study.getEventList(), eventsSave_)
 {
     if (protocol_.getStageCount() == 0) throw Exception("TErgoManager::TErgoManager : el protocolo no tiene etapas");
@@ -139,7 +138,7 @@ void ProtocolRun::changeStage(int stage)
     mets.setValue(storedStages - 1, getStageMETs(currentStage_));
     storeStageMeans(storedStages);
     measurement_.stageMeans().reset();
-    appendStageAverages();
+    stageAverages_.add();
     stageEndEvents_.add(finished, protocol_.getMode(), changeTime);
 
     if (stage < protocol_.getStageCount()) {
@@ -165,28 +164,6 @@ void ProtocolRun::storeStageMeans(int storedStages)
             array->resize(storedStages);
             array->setValue(storedStages - 1, value);
         }
-    }
-}
-
-void ProtocolRun::appendStageAverages()
-{
-    TSignal& averages = *study_.getAverages();
-    const auto stride = static_cast<std::size_t>(std::lround(averager_.getSampleRate() * TBeatAverager::kWindowSec));
-    std::vector<std::vector<double>> windows(static_cast<std::size_t>(averages.getChannelCount()),
-                                             std::vector<double>(stride, 0.0));
-    std::vector<const double*> channels;
-    for (std::size_t lead = 0; lead < windows.size(); ++lead) {
-        const VectorPropio average = averager_.getAverage(static_cast<int>(lead));
-        std::copy_n(average.getData(), std::min(stride, static_cast<std::size_t>(average.getCount())),
-                    windows[lead].begin());
-        channels.push_back(windows[lead].data());
-    }
-    try {
-        averages.appendChannelData(channels.data(), static_cast<int>(stride));
-        averagesAppend_.succeeded();
-    } catch (const std::exception& failure) {
-        averagesAppend_.failed(translated("no se pudieron guardar los latidos promediados") + " (" + failure.what() +
-                               ")");
     }
 }
 

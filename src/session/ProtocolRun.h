@@ -9,8 +9,7 @@
 // really lasted (appended to the study's protocol), its METs
 // ("METS_PER_STAGE"), each lead's mean ST level and slope over it
 // ("STLEVEL_PER_STAGE(i)", "STSLOPE_PER_STAGE(i)"), the averaged beat of
-// every lead padded with zeros to round(3.8 s × rate) samples (the stride of
-// the study's averages table) and a stage-end event (StageEndEvents). The
+// every lead (StageAverages) and a stage-end event (StageEndEvents). The
 // clock moves to the next stage once a stage has run its planned time; the
 // last stage runs until the operator ends the protocol.
 //
@@ -20,7 +19,8 @@
 // second end would append a phantom stage). A write to the study that fails
 // (the study's save, the event list, the averaged beats) is traced and
 // reported through the observer's errorMessage, once until the same write
-// works again (StudyWriteReport); the test goes on.
+// works again (StudyWriteReport); the test goes on, and averaged beats that
+// failed are written again at the next stage change.
 //
 // The study (with its signal, averages and event list attached), the
 // measurement, the averager, the database and the observer are not owned and
@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "session/MachineControl.h"
+#include "session/StageAverages.h"
 #include "session/StageEndEvents.h"
 #include "session/StudyWriteReport.h"
 #include "study/ErgoProtocol.h"
@@ -113,7 +114,6 @@ private:
     // the last one without moving).
     void changeStage(int stage);
     void storeStageMeans(int storedStages);
-    void appendStageAverages();
     void saveStudy();
     void storeMaxima();
     // Traces a command that finds no recording and answers whether it may go on.
@@ -123,13 +123,13 @@ private:
     TErgoStudy& study_;
     TErgoProtocol protocol_;
     BeatMeasurement& measurement_;
-    const TBeatAverager& averager_;
     TErgoDatabase& database_;
     IProtocolObserver& observer_;
     MachineControl machine_;
     StudyWriteReport studySave_;
     StudyWriteReport eventsSave_;
     StudyWriteReport averagesAppend_;
+    StageAverages stageAverages_;
     StageEndEvents stageEndEvents_;
     bool recording_ = false;
     bool bloodPressurePending_ = false;

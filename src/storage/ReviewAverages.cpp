@@ -27,6 +27,9 @@ struct WindowLayout {
     int segmentStart;
     int segmentLength;
     int preFiducial;
+    // Windows the file holds whole; a stage change whose write failed part
+    // way may have left a piece of the next one.
+    int wholeWindows;
 };
 
 WindowLayout layoutOf(const TSignal& averages)
@@ -37,8 +40,9 @@ WindowLayout layoutOf(const TSignal& averages)
     const int padded = static_cast<int>(std::lround(TBeatAverager::kWindowSec * rateHz));
     const int bare = samplesOf(TBeatAverager::kWindowSec);
     const bool bareWindows = count % bare == 0 && count % padded != 0;
-    return {bareWindows ? bare : padded, samplesOf(TBeatAverager::kSegmentStartSec),
-            samplesOf(TBeatAverager::kSegmentSec), samplesOf(TBeatAverager::kPreFiducialSec)};
+    const int stride = bareWindows ? bare : padded;
+    return {stride, samplesOf(TBeatAverager::kSegmentStartSec), samplesOf(TBeatAverager::kSegmentSec),
+            samplesOf(TBeatAverager::kPreFiducialSec), count / stride};
 }
 
 // One valid beat per whole stored window: upright, its R wave and fiducial
@@ -49,9 +53,8 @@ WindowLayout layoutOf(const TSignal& averages)
 // 1.8 s before its QRS.
 std::unique_ptr<TBufferedBeatList> windowBeats(TSignal& averages, const WindowLayout& layout)
 {
-    const int windows = averages.getSampleCount() / layout.stride;
-    auto beats = std::make_unique<TBufferedBeatList>(&averages, std::max(1, windows));
-    for (int w = 0; w < windows; ++w) {
+    auto beats = std::make_unique<TBufferedBeatList>(&averages, std::max(1, layout.wholeWindows));
+    for (int w = 0; w < layout.wholeWindows; ++w) {
         const int windowStart = w * layout.stride;
         TBeat beat(w, &averages);
         beat.setTime(averages.sampleToTime(windowStart + layout.segmentStart));
@@ -70,7 +73,8 @@ std::unique_ptr<TBufferedBeatList> windowBeats(TSignal& averages, const WindowLa
     return beats;
 }
 
-// Stage j's segment of the filtered windows at j × segment length.
+// Stage j's segment of the filtered windows at j × segment length; zeros for
+// a stage whose window is not stored whole.
 std::unique_ptr<TBufferedSignal<double>> cutSegments(TSignal& filtered, int stages, const WindowLayout& layout)
 {
     const int channels = filtered.getChannelCount();
@@ -83,12 +87,10 @@ std::unique_ptr<TBufferedSignal<double>> cutSegments(TSignal& filtered, int stag
     for (int c = 0; c < channels; ++c)
         perChannel.push_back(samples.data() + static_cast<std::size_t>(c) * segment);
     for (int j = 0; j < stages; ++j) {
-        // Past the stored samples (whose count is an int) the segment reads zeros.
-        const long long start = static_cast<long long>(j) * layout.stride + layout.segmentStart;
         for (int c = 0; c < channels; ++c) {
             double* out = samples.data() + static_cast<std::size_t>(c) * segment;
-            if (start < filtered.getSampleCount())
-                filtered.getSamples(c, static_cast<int>(start), segment, out);
+            if (j < layout.wholeWindows)
+                filtered.getSamples(c, j * layout.stride + layout.segmentStart, segment, out);
             else
                 std::fill_n(out, segment, 0.0);
         }

@@ -37,7 +37,8 @@ const char* lowPassSettingKey(int protocolType);
 // count is below the stored duration in seconds (empty averages, or averages
 // already cut, are not filtered again); and, traced, for a protocol without
 // stages or a rate the chain refuses (the adaptive Gaussian low-pass takes
-// 250 and 1000 Hz only). A segment beyond the stored samples reads zeros.
+// 250 and 1000 Hz only). The segment of a stage whose window the file does
+// not hold whole (none stored, or a piece a failed write left) reads zeros.
 // The averages are only read; the chain is gone when this returns. Null
 // option texts are empty ones.
 std::unique_ptr<TBufferedSignal<double>> filteredCopy(TSignal& averages, const TErgoProtocol& protocol,

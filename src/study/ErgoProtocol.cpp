@@ -27,7 +27,7 @@ double ergometerMets(const TErgoProtocolStage& stage, TErgoStudy* study)
 {
     if (study == nullptr) return 0.0;
     const double kgmPerMinute = stage.getParameter("workload", "kgm/min");
-    const double weight = numbertext::decimalValue(study->getInfo("patient/weight"));
+    const double weight = numbertext::readDecimal(study->getInfo("patient/weight")).value_or(0.0);
     if (!(weight > 0.0)) return 0.0;
     return (2.0 * kgmPerMinute + 300.0) / (weight * 3.5);
 }

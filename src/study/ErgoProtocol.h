@@ -55,8 +55,9 @@ public:
     double getStageStartTime(int index) const;
 
     // The METs of the stage for the study's patient ("patient/weight" in kg,
-    // for an ergometer); 0 for a protocol of another type and for an index
-    // the protocol cannot resolve.
+    // for an ergometer, typed with either decimal separator); 0 for a weight
+    // that is not a positive number, for a protocol of another type and for
+    // an index the protocol cannot resolve.
     double computeMets(TErgoStudy* study, int stageIndex) const;
 
 private:

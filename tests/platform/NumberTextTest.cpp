@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,6 +219,37 @@ TEST(NumberTextTest, PrefixReadingsTakeTheLongestNumber)
     }
 }
 
+TEST(NumberTextTest, ReadsATypedDecimalWithEitherSeparator)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"80,5", 80.5},
+        {"80.5", 80.5},
+        {" 80,5 ", 80.5},
+        {"-0,25", -0.25},
+        {",5", 0.5},
+        {"80", 80},
+        {"1,5e2", 150},
+        {"80 kg", std::nullopt},
+        {"80,5,", std::nullopt},
+        {"1.234,5", std::nullopt},
+        {"1,234.5", std::nullopt},
+        {"8,0,5", std::nullopt},
+        {",", std::nullopt},
+        {"", std::nullopt},
+        {"ochenta", std::nullopt},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e400", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readDecimal(c.text), c.value) << '"' << c.text << '"';
+}
+
 TEST_F(CommaLocaleTest, NumbersStayInTheCLocale)
 {
     char probe[16];
@@ -232,6 +264,7 @@ TEST_F(CommaLocaleTest, NumbersStayInTheCLocale)
     EXPECT_EQ(parseInt("1234"), 1234);
     EXPECT_EQ(formatG(1234.5678), "1234.57");
     EXPECT_EQ(decimalValue("70.5"), 70.5);
+    EXPECT_EQ(readDecimal("70,5"), 70.5);
 
     // formatC must give the thread its own locale back.
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);

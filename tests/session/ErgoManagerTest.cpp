@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "ecgsynth/EcgSynthesizer.h"
+#include "platform/ChildProcess.h"
 #include "platform/Exception.h"
 #include "session/SessionFakes.h"
 #include "signal/beats/AutomaticSt.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatDelineator.h"
+#include "signal/files/FileTestSupport.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
 #include "signal/filters/IntegralDownsamplerStreamFilter.h"
@@ -88,17 +90,6 @@ std::vector<int> addEarlyWaves(ScriptedSource::Recording& leads)
         waves.push_back(wave);
     }
     return waves;
-}
-
-// The text of the Exception that action throws, or "(nothing thrown)".
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return "(nothing thrown)";
 }
 
 TErgoProtocolStage stage(int phase, double seconds)
@@ -512,6 +503,52 @@ TEST_F(ErgoManagerTest, AFailingBeatFileIsReportedOnceAndTheTestGoesOn)
     EXPECT_EQ(listener.errors.size(), 1u);
     EXPECT_GE(listener.beats.size(), 15u) << "beats are still measured and announced";
     EXPECT_EQ(studySignal->getSampleCount(), 17000);
+}
+
+// A second in which the beat file cannot grow (a full disk, through a
+// file-size limit in a child process) while the signal goes on being written:
+// the beats found meanwhile go in once the file takes writes again, each at
+// the index it was announced with, leaving no hole in the rhythm.
+TEST_F(ErgoManagerTest, BeatsThatFindTheBeatFileFullGoInOnceItTakesWritesAgain)
+{
+    const std::string beatPath = folder.file("study.beats");
+    const int code = runInChild([&] {
+        useStudySignal(std::make_unique<MemoryAverages>(kLeads, kRateHz), beatPath);
+        build();
+        manager->start(true);
+        playUntil(3000);
+        manager->startProtocol(kStartTime);
+        const auto firstRecorded = static_cast<std::ptrdiff_t>(listener.beats.size());
+        playUntil(20000);
+        const std::size_t announcedBefore = listener.beats.size();
+        setFileSizeLimit(static_cast<rlim_t>(studyBeats->getCount()) * TBeat::recordSize(kLeads));
+        playUntil(21000);
+        if (writeErrors().size() != 1 || listener.beats.size() == announcedBefore) return 1;
+        setFileSizeLimit(RLIM_INFINITY);
+        playUntil(40000);
+        manager->reset();
+        for (auto announced = listener.beats.begin() + firstRecorded; announced != listener.beats.end(); ++announced) {
+            TBeat stored;
+            if (!studyBeats->getBeat(announced->getId(), stored)) return 2;
+            if (std::fabs(stored.getTime() - announced->getTime()) > 0.0011) return 3;
+        }
+        return studySignal->getSampleCount() == 37000 && writeErrors().size() == 1 ? 0 : 4;
+    });
+    ASSERT_EQ(code, 0) << "1: no beat met the full file, 2 or 3: an announced beat is not stored at its index, "
+                          "4: the signal or the reports";
+
+    TBufferedSignal<short> signal(4096, 4096, kLeads, kRateHz);
+    const TRawFileBeatList stored(&signal, beatPath.c_str(), RawFile::openMode);
+    ASSERT_GE(stored.getCount(), 50);
+    TBeat previous;
+    ASSERT_TRUE(stored.getBeat(0, previous));
+    for (int i = 1; i < stored.getCount(); ++i) {
+        TBeat beat;
+        ASSERT_TRUE(stored.getBeat(i, beat));
+        // At 90 bpm the beats stand 0.67 s apart; a lost one leaves 1.33 s.
+        EXPECT_LT(beat.getTime() - previous.getTime(), 1.0) << "beat " << i;
+        previous = beat;
+    }
 }
 
 TEST_F(ErgoManagerTest, AnUnexpectedFailureInsideABeatIsReportedAndDetectionGoesOn)

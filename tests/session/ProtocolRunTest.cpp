@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ChildProcess.h"
 #include "session/BeatMeasurement.h"
 #include "session/SessionFakes.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/core/BufferedSignal.h"
+#include "signal/files/FileTestSupport.h"
+#include "signal/files/RawFileSignal.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/MockErgoDatabase.h"
@@ -31,7 +34,8 @@ using ::testing::Return;
 
 constexpr int kLeads = 13;
 constexpr int kRateHz = 1000;
-constexpr int kBlock = 200;  // samples the clock advances by, as a block of the driver
+constexpr int kBlock = 200;    // samples the clock advances by, as a block of the driver
+constexpr int kStride = 3800;  // samples of a stage's window of averaged beats
 
 TErgoProtocolStage stage(int phase, double seconds, double speed = 0, double incline = 0, bool print = false)
 {
@@ -122,6 +126,58 @@ protected:
         measurement.measure(beat, 1);
     }
 
+    // Beats about a second apart, each a narrow R wave on every lead, lead i
+    // of height i + 1, all in the averager: only the beat's own R wave stays
+    // whole in the average, at the window's fiducial point.
+    void averageRegularBeats()
+    {
+        std::vector<double> beatTimes;
+        for (int k = 0; k < 24; ++k)
+            beatTimes.push_back(2 + k + 0.05 * (k % 3 - 1));
+        std::vector<std::vector<double>> values(kLeads, std::vector<double>(30 * kRateHz));
+        std::vector<const double*> channels;
+        for (int lead = 0; lead < kLeads; ++lead) {
+            for (double t : beatTimes)
+                for (int d = -60; d <= 60; ++d)
+                    values[lead][std::lround(t * kRateHz) + d] += (lead + 1) * 1000 * std::exp(-0.5 * d * d / 100.0);
+            channels.push_back(values[lead].data());
+        }
+        filtered.appendChannelData(channels.data(), 30 * kRateHz);
+        for (double t : beatTimes) {
+            TBeat beat(0, &filtered);
+            beat.setTime(t);
+            beat.setBeatValue(TBeat::rrValue, 1);
+            beat.setBeatValue(TBeat::meanRRValue, 1);
+            beat.setLeadValue(0, TBeat::rWaveColumn, t);
+            beat.setLeadValue(0, TBeat::qrsPolarityColumn, 1);
+            averager.addBeat(beat);
+        }
+    }
+
+    // Each stage's window of the stored averages holds every lead's average
+    // (as whole numbers: the file keeps 16-bit samples), padded with a zero,
+    // its R wave at the fiducial point.
+    void expectEveryWindowIsTheAverage(TSignal& stored, int stages)
+    {
+        for (int lead = 0; lead < kLeads; ++lead) {
+            const VectorPropio average = averager.getAverage(lead);
+            ASSERT_EQ(average.getCount(), kStride - 1);
+            std::vector<double> expected(average.getData(), average.getData() + kStride - 1);
+            expected.push_back(0);
+            for (double& value : expected)
+                value = std::trunc(value);
+            for (int stageIndex = 0; stageIndex < stages; ++stageIndex) {
+                SCOPED_TRACE("lead " + std::to_string(lead) + ", stage " + std::to_string(stageIndex));
+                std::vector<double> window(kStride);
+                stored.getSamples(lead, stageIndex * kStride, kStride, window.data());
+                for (double& value : window)
+                    value = std::trunc(value);
+                EXPECT_NEAR(std::max_element(window.begin(), window.end()) - window.begin(), 1800, 2);
+                EXPECT_EQ(window, expected);
+            }
+        }
+    }
+
     TErgoResultSet& results() { return *recorded.study.getResultSet(); }
     std::vector<double> values(const TValueArray& array)
     {
@@ -138,6 +194,7 @@ protected:
         return texts;
     }
 
+    TempFolder folder;
     RecordedStudy recorded;
     TBufferedSignal<double> filtered{4096, 4096 * 8, kLeads, kRateHz};
     TBeatAverager averager{&filtered, nullptr, 20.0};
@@ -484,47 +541,42 @@ TEST_F(ProtocolRunTest, ATestWithoutReadingsHasZeroMaxima)
 
 TEST_F(ProtocolRunTest, EveryStageAppendsItsAveragedBeatsPaddedToTheTableStride)
 {
-    // Beats about a second apart, each a narrow R wave on every lead, lead i
-    // of height i + 1: only the beat's own R wave stays whole in the average.
-    std::vector<double> beatTimes;
-    for (int k = 0; k < 24; ++k)
-        beatTimes.push_back(2 + k + 0.05 * (k % 3 - 1));
-    std::vector<std::vector<double>> values(kLeads, std::vector<double>(30 * kRateHz));
-    std::vector<const double*> channels;
-    for (int lead = 0; lead < kLeads; ++lead) {
-        for (double t : beatTimes)
-            for (int d = -60; d <= 60; ++d)
-                values[lead][std::lround(t * kRateHz) + d] += (lead + 1) * 1000 * std::exp(-0.5 * d * d / 100.0);
-        channels.push_back(values[lead].data());
-    }
-    filtered.appendChannelData(channels.data(), 30 * kRateHz);
-    for (double t : beatTimes) {
-        TBeat beat(0, &filtered);
-        beat.setTime(t);
-        beat.setBeatValue(TBeat::rrValue, 1);
-        beat.setBeatValue(TBeat::meanRRValue, 1);
-        beat.setLeadValue(0, TBeat::rWaveColumn, t);
-        beat.setLeadValue(0, TBeat::qrsPolarityColumn, 1);
-        averager.addBeat(beat);
-    }
+    averageRegularBeats();
     build(fourStages());
     run->start("20261212093000");
     recordUntil(540);
     run->endProtocol();
 
-    ASSERT_EQ(recorded.averages.getSampleCount(), 4 * 3800);
-    for (int lead = 0; lead < kLeads; ++lead) {
-        SCOPED_TRACE(lead);
-        const VectorPropio average = averager.getAverage(lead);
-        ASSERT_EQ(average.getCount(), 3799);
-        const std::vector<double>& stored = recorded.averages.values[lead];
-        for (int stageIndex = 0; stageIndex < 4; ++stageIndex) {
-            const auto window = stored.begin() + stageIndex * 3800;
-            EXPECT_TRUE(std::equal(average.getData(), average.getData() + 3799, window));
-            EXPECT_EQ(window[3799], 0);
-            EXPECT_NEAR(std::max_element(window, window + 3800) - window, 1800, 2);
-        }
-    }
+    ASSERT_EQ(recorded.averages.getSampleCount(), 4 * kStride);
+    expectEveryWindowIsTheAverage(recorded.averages, 4);
+}
+
+// The file keeps the whole frames of a window cut short by a full disk; the
+// next stage change must finish that window where it stopped, so the later
+// windows stay at their stage's place.
+TEST_F(ProtocolRunTest, AStageWindowThatFailedIsWrittenAgainAtItsPlaceAtTheNextChange)
+{
+    averageRegularBeats();
+    const std::string path = folder.file("00000001.averages");
+    const int code = runInChild([&] {
+        TRawFileSignal<short> file(path.c_str(), kLeads, kRateHz, 0, RawFile::createMode);
+        recorded.study.setAverages(&file);
+        build(fourStages());
+        run->start("20261212093000");
+        // Room for 41 % of the first window, as a disk that fills during the write.
+        setFileSizeLimit(kStride * kLeads * 2 * 41 / 100);
+        recordUntil(120);
+        if (observer.errors.size() != 1 || file.getSampleCount() <= 0) return 1;
+        setFileSizeLimit(RLIM_INFINITY);
+        recordUntil(540);
+        run->endProtocol();
+        return observer.errors.size() == 1 ? 0 : 2;
+    });
+    ASSERT_EQ(code, 0);
+
+    TRawFileSignal<short> stored(path.c_str(), kLeads, kRateHz, 0, RawFile::openMode);
+    EXPECT_EQ(stored.getSampleCount(), 4 * kStride);
+    expectEveryWindowIsTheAverage(stored, 4);
 }
 
 TEST_F(ProtocolRunTest, ControllerSequences)
@@ -670,10 +722,11 @@ TEST_F(ProtocolRunTest, EachFailingWriteIsReportedOnceUntilItWorksAgain)
     recordUntil(40);
     ASSERT_EQ(observer.errors.size(), 6u);
     EXPECT_EQ(std::vector(observer.errors.begin() + 3, observer.errors.end()), firstFailures);
-    // The test went on: every stage changed and was stored but for the failed averages.
+    // The test went on: every stage changed and was stored; the averages of
+    // the first two changes went in with the third, the fourth's are kept.
     EXPECT_EQ(run->getCurrentStageIndex(), 4);
     EXPECT_EQ(recorded.study.getProtocol()->getStageCount(), 4);
-    EXPECT_EQ(recorded.averages.getSampleCount(), 3800);
+    EXPECT_EQ(recorded.averages.getSampleCount(), 3 * kStride);
     EXPECT_NE(TraceInTempFolder::tracedText().find("Error al grabar el estudio: no se pudo guardar el estudio"),
               std::string::npos);
 }

@@ -36,20 +36,20 @@ TErgoProtocol protocolOf(int stages, int type = TErgoProtocol::TREADMILL)
 }
 
 // A ".averages" file as the database opens it: no header, 16-bit samples of
-// windows of the stride, every window of the same shape.
+// windows of the stride, every window of the same shape, then the first
+// pieceSamples of one more window.
 class ReviewAveragesTest : public ::testing::Test {
 protected:
     std::unique_ptr<Averages> storedAverages(int channels, int rateHz, int windows, int stride,
-                                             const WindowShape& shape)
+                                             const WindowShape& shape, int pieceSamples = 0)
     {
         std::string bytes;
-        for (int w = 0; w < windows; ++w)
-            for (int i = 0; i < stride; ++i)
-                for (int c = 0; c < channels; ++c) {
-                    const auto value = static_cast<unsigned short>(shape(c, i));
-                    bytes += static_cast<char>(value & 0xff);
-                    bytes += static_cast<char>(value >> 8);
-                }
+        for (int position = 0; position < windows * stride + pieceSamples; ++position)
+            for (int c = 0; c < channels; ++c) {
+                const auto value = static_cast<unsigned short>(shape(c, position % stride));
+                bytes += static_cast<char>(value & 0xff);
+                bytes += static_cast<char>(value >> 8);
+            }
         const std::string path = folder_.file("00000001.averages");
         writeBytes(path, bytes);
         auto averages = std::make_unique<Averages>(path.c_str(), channels, rateHz, 0, 0);
@@ -138,6 +138,23 @@ TEST_F(ReviewAveragesTest, EveryStageOfALongTestIsKept)
     const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(240), "50hz", "40hz");
     ASSERT_NE(cut, nullptr);
     expectMarkersAtSegmentStarts(*cut, 240, 800);
+}
+
+TEST_F(ReviewAveragesTest, AStageWhoseWindowIsNotStoredWholeReadsZeros)
+{
+    // Three whole windows and 41 % of the fourth, the piece a failed stage
+    // change leaves: it holds the first 58 samples of the fourth segment.
+    const auto averages = storedAverages(2, 1000, 3, 3800, markerAt(1500), 1558);
+    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(4), "50hz", "40hz");
+    ASSERT_NE(cut, nullptr);
+    ASSERT_EQ(cut->getSampleCount(), 4 * 800);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<double> samples = samplesOf(*cut, c);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_GT(samples[static_cast<std::size_t>(j) * 800], 1000.0) << "channel " << c << ", stage " << j;
+        EXPECT_EQ(std::vector<double>(samples.begin() + 3 * 800, samples.end()), std::vector<double>(800, 0.0))
+            << "channel " << c;
+    }
 }
 
 TEST_F(ReviewAveragesTest, AveragesWithoutAWindowPerStageStayAsStored)
