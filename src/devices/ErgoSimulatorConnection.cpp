@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "devices/ErgoDevice.h"
 #include "platform/FileContents.h"
 
 namespace {
@@ -34,6 +35,7 @@ int ErgoSimulatorConnection::open()
     size_ = static_cast<int>(bytes_.size());
     position_ = 0;
     pacedFrames_ = 0;
+    lastStartFrame_ = 0;
     open_ = true;
     return 0;
 }
@@ -69,9 +71,18 @@ void ErgoSimulatorConnection::waitForFrameDeadline()
     timing_.clock->sleepUntil(pacedSince_ + due);
 }
 
-int ErgoSimulatorConnection::write(const void*, int n, int* written)
+long long ErgoSimulatorConnection::loopFrames() const
+{
+    return (size_ - loopOffset_) / frameBytes_;
+}
+
+int ErgoSimulatorConnection::write(const void* buf, int n, int* written)
 {
     if (!open_) return kFailure;
+    if (n == 1 && *static_cast<const std::uint8_t*>(buf) == ErgoDevice::CMD_START) {
+        // Frames start at the loop offset; a position before it (the identify reply) is the loop's first frame.
+        lastStartFrame_ = position_ < loopOffset_ ? 0 : (position_ - loopOffset_) / frameBytes_;
+    }
     if (written) *written = n;
     return 0;
 }

@@ -38,6 +38,14 @@ public:
     // Any thread, at any time: k times the unit's pace, 0 for no pacing.
     void setPace(int pace) { pace_ = pace; }
 
+    // The recording's frames the replay loops over (whole frames after the loop offset).
+    long long loopFrames() const;
+    // The frame of that loop the replay stood at when the unit's start
+    // command was last written: the run's first frame. The
+    // replay does not go back to the start on it, as a unit simply starts
+    // sending what it measures. Reader's thread, like read and write.
+    long long lastStartFrame() const { return lastStartFrame_; }
+
     int write(const void* buf, int n, int* written) override;
     int read(void* buf, int n, int* read) override;
     int purgeInput() override { return 0; }
@@ -65,4 +73,5 @@ private:
     int pacedAt_ = 0;
     ReplayClock::TimePoint pacedSince_{};
     long long pacedFrames_ = 0;
+    long long lastStartFrame_ = 0;
 };

@@ -173,6 +173,8 @@ public:
     double getPredictedMaxBPM() const { return protocol_.getPredictedMaxBPM(); }
     double getPredictedSubMaxBPM() const { return protocol_.getPredictedSubMaxBPM(); }
     bool isRecording() const { return protocol_.isRecording(); }
+    // The sample of this manager's acquisition at which the recording began (0 before it did).
+    int getRecordingStartSample() const { return recordingStart_; }
 
 private:
     void beatAveraged(LiveBeatChain& chain, const TBeat& beat) override;

@@ -85,6 +85,9 @@ public:
     // What ended the run: Completed when the protocol ran its planned time (or the run hit its limit).
     RunEnd end() const { return supervisor_.end().value_or(RunEnd::Completed); }
     const RunSupervisor& supervisor() const { return supervisor_; }
+    // The sample of the test's acquisition run (the detecting manager's) at which the recording began; none when
+    // the protocol never started.
+    std::optional<int> recordingStartSample() const { return recordingStartSample_; }
 
     // The texts the managers reported, in order.
     const std::vector<std::string>& errors() const { return errors_; }
@@ -99,7 +102,7 @@ public:
 private:
     void newData() override;
     void newBeat(const TBeat& beat) override;
-    void protocolStart() override {}
+    void protocolStart() override { recordingStartSample_ = manager_->getRecordingStartSample(); }
     void stageChange() override {}
     void protocolEnd() override { protocolEnded_ = true; }
     void errorMessage(const char* text) override;
@@ -128,6 +131,7 @@ private:
     RunSupervisor supervisor_;
     std::vector<std::string> errors_;
     bool protocolStarted_ = false;
+    std::optional<int> recordingStartSample_;
     bool lastStageDone_ = false;
     std::size_t nextCommand_ = 0;
     bool protocolEnded_ = false;

@@ -135,7 +135,7 @@ std::vector<TBeat> validBeats(const TErgoStudy& study)
     return beats;
 }
 
-void printCounts(std::ostream& out, TErgoStudy& study, const std::string& runEnd)
+void printCounts(std::ostream& out, TErgoStudy& study, const std::optional<RunOutcome>& run)
 {
     const TRawFileBeatList* beats = study.getBeatList();
     const TSignal* signal = study.getSignal();
@@ -145,7 +145,7 @@ void printCounts(std::ostream& out, TErgoStudy& study, const std::string& runEnd
         formatC("EVENTS=%d", study.getEventList() != nullptr ? study.getEventList()->getCount() : 0),
         formatC("PULSES=%d", study.getResultSet()->pacemakerPulses().getCount()),
         formatC("RECORDED=%.3f", signal != nullptr ? signal->getDuration() : 0.0)};
-    if (!runEnd.empty()) counts.push_back("END=" + runEnd);
+    if (run) counts.push_back("END=" + run->end);
     printLine(out, counts);
 }
 
@@ -193,16 +193,21 @@ std::string stCalculationName(const std::string& setting)
 }
 
 void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation,
-                const std::string& runEnd)
+                const std::optional<RunOutcome>& run)
 {
     const TErgoProtocol& protocol = *study.getProtocol();
-    printLine(out, {formatC("study=%d", study.getId()), "folder=" + dataFolder,
-                    std::string("protocol=") + protocol.getName(), std::string("type=") + typeName(protocol.getType()),
-                    protocol.getMode() == TErgoProtocol::RAMP ? "mode=RAMP" : "mode=STAGE", "st=" + stCalculation});
+    std::vector<std::string> first = {formatC("study=%d", study.getId()),
+                                      "folder=" + dataFolder,
+                                      std::string("protocol=") + protocol.getName(),
+                                      std::string("type=") + typeName(protocol.getType()),
+                                      protocol.getMode() == TErgoProtocol::RAMP ? "mode=RAMP" : "mode=STAGE",
+                                      "st=" + stCalculation};
+    if (run && run->startFrame) first.push_back(formatC("start_frame=%lld", *run->startFrame));
+    printLine(out, first);
     printStageTable(out, study);
     printReadings(out, *study.getResultSet());
     printMaxima(out, *study.getResultSet());
-    printCounts(out, study, runEnd);
+    printCounts(out, study, run);
 }
 
 double rWaveTime(const TBeat& beat)

@@ -2,6 +2,7 @@
 // What session-run prints of a stored study, in the C locale, fields
 // separated by tabs (the layout is the one --help describes):
 //   study=<n> folder=<path> protocol=<name> type=<...> mode=<...> st=<...>
+//   [start_frame=<recording frame at the test's start>, after a test on a recording]
 //   the stage table (a header line, then one line per stage of the study's
 //   protocol copy), the blood-pressure readings (a header line, then one line
 //   per reading), the maxima and predicted rates, and last the counts
@@ -14,6 +15,7 @@
 // The study must have its signal, beat list and event list attached, as an
 // opened study has.
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -28,9 +30,15 @@ const char* typeName(int type);
 // "manual" or "auto", as the setting "process/STCalc" chooses the measurement.
 std::string stCalculationName(const std::string& setting);
 
-// runEnd: the END= word of a test just run, empty for a stored study.
+// What a test just run adds: the recording frame it started at (a replay's) and its END= word.
+struct RunOutcome {
+    std::optional<long long> startFrame;
+    std::string end;
+};
+
+// run: none for a stored study.
 void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFolder, const std::string& stCalculation,
-                const std::string& runEnd = "");
+                const std::optional<RunOutcome>& run = std::nullopt);
 
 // The R wave of the first lead, on which the averager aligns the beat; the
 // detector's fiducial point when it has none, the beat's window start when

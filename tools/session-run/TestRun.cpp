@@ -216,11 +216,11 @@ HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& proto
 }
 
 void printReopened(TErgoDatabase& database, int studyId, const CommandLine& line, const std::string& folder,
-                   const std::string& runEnd, std::ostream& out)
+                   const RunOutcome& run, std::ostream& out)
 {
     TErgoStudy* study = database.openStudy(studyId);
     if (study == nullptr) throw Exception("the saved study " + std::to_string(studyId) + " does not open again");
-    printStudy(out, *study, folder, stCalculationName(database.readConfig("process/STCalc")), runEnd);
+    printStudy(out, *study, folder, stCalculationName(database.readConfig("process/STCalc")), run);
     if (!line.beatsOutPath.empty()) {
         std::ostringstream beats;
         printBeats(beats, *study);
@@ -277,7 +277,10 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         err << "session-run: machine finish " << finish->count() << " ms\n";
     const bool studyClosed = database.closeStudy(study);
     const RunEnd end = session.end();
-    printReopened(database, studyId, line, database.getDataFolder(), endWord(end, studyClosed && ranToItsEnd), out);
+    RunOutcome outcome{std::nullopt, endWord(end, studyClosed && ranToItsEnd)};
+    if (const std::optional<int> startSample = session.recordingStartSample())
+        outcome.startFrame = unitTransport->recordingFrame(*startSample);
+    printReopened(database, studyId, line, database.getDataFolder(), outcome, out);
     switch (end) {
         case RunEnd::Completed:
             if (studyClosed && ranToItsEnd) return kSucceeded;

@@ -75,6 +75,11 @@ public:
         connection_.setPace(line.speed);
     }
     ConnectionBase& connection() override { return connection_; }
+    // The replay goes on from where the last run left it.
+    std::optional<long long> recordingFrame(int runSample) const override
+    {
+        return (connection_.lastStartFrame() + runSample) % connection_.loopFrames();
+    }
 
 private:
     ErgoSimulatorConnection connection_;
@@ -98,7 +103,10 @@ struct UnitRecording {
 class SimulatedUnitTransport final : public UnitTransport {
 public:
     SimulatedUnitTransport(UnitRecording recording, int speed, const SimulatedUnitHook& hook)
-        : unit_(std::move(recording.frames)), driver_(unit_), connection_(driver_)
+        : frameCount_(static_cast<long long>(recording.frames.size() / ErgoDevice::kFrameBytes)),
+          unit_(std::move(recording.frames)),
+          driver_(unit_),
+          connection_(driver_)
     {
         unit_.setDeviceId(recording.deviceId);
         unit_.setPace(speed);
@@ -106,8 +114,11 @@ public:
         if (hook) hook(unit_);
     }
     ConnectionBase& connection() override { return connection_; }
+    // The simulated unit plays from the first frame at every start.
+    std::optional<long long> recordingFrame(int runSample) const override { return runSample % frameCount_; }
 
 private:
+    long long frameCount_;
     unitsim::SimulatedUnit unit_;
     unitsim::FakeUsbDriver driver_;
     FTDIConnection connection_;
@@ -117,6 +128,7 @@ class UsbTransport final : public UnitTransport {
 public:
     UsbTransport() : connection_(driver_) { configureAsTheMainWindowDoes(connection_); }
     ConnectionBase& connection() override { return connection_; }
+    std::optional<long long> recordingFrame(int) const override { return std::nullopt; }
 
 private:
     LibFtdiDriver driver_;

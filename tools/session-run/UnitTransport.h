@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "devices/ConnectionBase.h"
@@ -27,6 +28,10 @@ public:
     virtual ~UnitTransport() = default;
     // Not yet opened; the unit object opens it.
     virtual ConnectionBase& connection() = 0;
+    // Where in the recording a run that began at that sample of its
+    // acquisition stands: the frame of the recording's loop; none for a real
+    // unit.
+    virtual std::optional<long long> recordingFrame(int runSample) const = 0;
 };
 
 // The transport of the command line; a flaw of the recording it can play

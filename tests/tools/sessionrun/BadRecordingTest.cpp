@@ -68,8 +68,9 @@ TEST_F(BadRecordingTest, ARecordingShorterThanTheProtocolLoopsToTheProtocolsEnd)
     const ToolRun result = run({"--protocol", "Corta"}, recordingFile("loop.bin", twentySeconds));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Printed(result.out).values.at("STAGES"), "3") << result.out;
-    ASSERT_TRUE(savedSignalStart(derivedLeads(twentySeconds)).has_value())
-        << "the saved signal is not the looped recording frame for frame";
+    const std::optional<int> start = savedSignalStart(derivedLeads(twentySeconds));
+    ASSERT_TRUE(start.has_value()) << "the saved signal is not the looped recording frame for frame";
+    EXPECT_EQ(Printed(result.out).values.at("start_frame"), std::to_string(*start)) << "where the test began";
     EXPECT_NEAR(recordedSamples_, 150000, 1000);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,9 +92,12 @@ TEST_F(TestRunTest, ABuiltInProtocolEndedByCommandsShowsTheSameTablesAfterwards)
     // The saved study shows the same tables from outside.
     const ToolRun shown = runTool({"--show", "--data", home_.path()});
     ASSERT_EQ(shown.status, 0) << shown.err;
-    const std::string runEnd = "\tEND=completed\n";
-    ASSERT_TRUE(result.out.ends_with(runEnd)) << result.out;
-    EXPECT_EQ(shown.out, result.out.substr(0, result.out.size() - runEnd.size()) + "\n");
+    // A run adds where in the recording it started and how it ended; the rest is the same.
+    std::string tables = result.out;
+    for (const std::regex runOnly : {std::regex("\tstart_frame=[0-9]+"), std::regex("\tEND=completed")})
+        tables = std::regex_replace(tables, runOnly, "");
+    EXPECT_NE(tables, result.out);
+    EXPECT_EQ(shown.out, tables);
 }
 
 TEST_F(TestRunTest, TheDisplayFiltersOnTheTestRunsAsWithoutThem)

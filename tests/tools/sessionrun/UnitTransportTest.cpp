@@ -63,6 +63,7 @@ TEST_F(UnitTransportTest, WholeProtocolRunsToItsEndOnTheRecordingFromTheUnitsFir
     const std::optional<int> start = savedSignalStart(derivedLeads(recordingStart(200000)));
     ASSERT_TRUE(start.has_value()) << "the saved signal is not the recording frame for frame";
     EXPECT_LT(*start, 10000);
+    EXPECT_EQ(printed.values.at("start_frame"), std::to_string(*start)) << "where the test began";
     EXPECT_NEAR(recordedSamples_, 150000, 1000);
 }
 
