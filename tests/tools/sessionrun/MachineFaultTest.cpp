@@ -117,7 +117,7 @@ TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoe
     constexpr int kBeforeTheSecondExercise = 8;
     // Reads long enough that a main thread waiting for even one of them would show above a busy computer's stalls.
     ControllerTiming timing = quickMachines();
-    timing.timeouts.readConstantMs = 400;
+    timing.timeouts.readConstantMs = 800;
     const FactoryTiming slowReads(timing);
     const int readTimeoutMs = timing.timeouts.readMultiplierMs + timing.timeouts.readConstantMs;
     const Bytes secondExerciseSpeed =
