@@ -196,12 +196,12 @@ void printStudy(std::ostream& out, TErgoStudy& study, const std::string& dataFol
                 const std::optional<RunOutcome>& run)
 {
     const TErgoProtocol& protocol = *study.getProtocol();
-    std::vector<std::string> first = {formatC("study=%d", study.getId()),
-                                      "folder=" + dataFolder,
+    std::vector<std::string> first = {formatC("study=%d", study.getId()), "folder=" + dataFolder,
                                       std::string("protocol=") + protocol.getName(),
                                       std::string("type=") + typeName(protocol.getType()),
                                       protocol.getMode() == TErgoProtocol::RAMP ? "mode=RAMP" : "mode=STAGE",
-                                      "st=" + stCalculation};
+                                      // A stored study keeps no ST setting: what is shown is today's.
+                                      (run ? "st=" : "st_setting=") + stCalculation};
     if (run && run->startFrame) first.push_back(formatC("start_frame=%lld", *run->startFrame));
     printLine(out, first);
     printStageTable(out, study);

@@ -2,6 +2,7 @@
 // What session-run prints of a stored study, in the C locale, fields
 // separated by tabs (the layout is the one --help describes):
 //   study=<n> folder=<path> protocol=<name> type=<...> mode=<...> st=<...>
+//   (st_setting=<...> for a stored study: the data folder's setting today)
 //   [start_frame=<recording frame at the test's start>, after a test on a recording]
 //   the stage table (a header line, then one line per stage of the study's
 //   protocol copy), the blood-pressure readings (a header line, then one line

@@ -561,13 +561,14 @@ TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTh
     EXPECT_EQ(study->getProtocol()->getStageCount(), static_cast<int>(tables.stages.size()));
     EXPECT_EQ(study->getSignal()->getSampleCount(), std::lround(tables.value("RECORDED") * kRateHz));
     EXPECT_EQ(study->getBeatList()->getCount(), std::stoi(beats.substr(beats.find('/') + 1)));
-    // Each stage's end marked 11 s before it, 7 s long.
+    // Each stage's end marked 11 s before it, 7 s long; the table gives the stage's start to 0.1 s, and the
+    // change comes at the end of the block that reaches it.
     const TErgoEventList& events = *study->getEventList();
     ASSERT_EQ(events.getCount(), static_cast<int>(tables.value("EVENTS")));
     ASSERT_EQ(events.getCount(), static_cast<int>(tables.stages.size()));
     for (int e = 0; e < events.getCount(); ++e) {
         const double stageEnd = stageStarts[static_cast<std::size_t>(e) + 1];
-        EXPECT_NEAR(events.getEvent(e)->getPosition(), stageEnd - 11, 0.01) << "event " << e;
+        EXPECT_NEAR(events.getEvent(e)->getPosition(), stageEnd - 11, 0.051) << "event " << e;
         EXPECT_NEAR(events.getEvent(e)->getDuration(), 7, 0.01) << "event " << e;
         EXPECT_EQ(std::string(events.getEvent(e)->getDescription()).rfind("Fin de etapa ", 0), 0u) << "event " << e;
     }

@@ -270,10 +270,12 @@ TEST_F(ShowStudyTest, ShowingAStudyLeavesItsFilesAsTheyWere)
     for (const auto& [path, file] : after)
         EXPECT_TRUE(before.contains(path)) << path << " was made";
 }
+
 TEST_F(ShowStudyTest, TheStMeasurementIsTheDataFoldersSetting)
 {
     storeShortTest();
-    for (const auto& [setting, shown] : {std::pair{"MANUAL", "st=manual"}, {"auto", "st=auto"}, {"", "st=manual"}}) {
+    for (const auto& [setting, shown] :
+         {std::pair{"MANUAL", "st_setting=manual"}, {"auto", "st_setting=auto"}, {"", "st_setting=manual"}}) {
         if (!database_) database_ = std::make_unique<TVclErgoDatabase>(clock_);
         database_->writeConfig("process/STCalc", setting);
         EXPECT_THAT(show().out, HasSubstr(std::string("\t") + shown + "\n")) << setting;
