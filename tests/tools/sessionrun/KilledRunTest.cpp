@@ -72,8 +72,11 @@ void checkKilledRun(int killAfterMs)
 
     const std::string beatsOut = home.file("beats.txt");
     const ShownStudy shown({"--show", "--data", home.path(), "--beats-out", beatsOut});
-    if (shown.run.status != 0 && shown.run.err.find("no study in") != std::string::npos) {
-        // Killed before the study was listed: files it had made so far hold no recorded signal yet.
+    const bool unlisted = shown.run.err.find("no study in") != std::string::npos ||
+                          shown.run.err.find("no study list in") != std::string::npos;
+    if (shown.run.status != 0 && unlisted) {
+        // Killed before the study was listed (or before the list was made): files it had made so far hold no
+        // recorded signal yet.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
             if (entry.path().filename() == "00000001.ecg") {
                 EXPECT_LE(std::filesystem::file_size(entry.path()), static_cast<std::uintmax_t>(kEcgHeaderSize));
