@@ -20,8 +20,9 @@
 // StageChangeRamDisk and StageChangeLocalDisk time one stage change without a
 // controller after 30 min recorded (budget 30 ms of CPU on a RAM
 // disk; on the local disk the real time shows the fsync'd writes);
-// StageChangeRamDiskHour after 60 min, when the study document is twice as
-// long (budget 10 ms of CPU).
+// StageChangeRamDiskHour times the stage changes of minutes 48 to 60 of a
+// test in 3-min stages, when the study document is twice as long (budget
+// 10 ms of CPU).
 // HourResidentSize gives the resident size during a 60-min test.
 
 #include <benchmark/benchmark.h>
@@ -370,13 +371,15 @@ TErgoProtocol manyStages(int count)
     return protocol;
 }
 
+constexpr int kStudyMinutes = 30;
 constexpr int kStageChanges = 20;
+constexpr int kHourStageChanges = 5;
 
 // One stage change without a controller, on the main thread between blocks,
-// of a test recorded for the minutes into a study below parent: the stage
-// closed, the averages appended, the event list and the study saved (the
-// signal and beat files fsync'd).
-void runStageChange(benchmark::State& state, const std::string& parent, int minutes = 30)
+// of a test recorded for 30 min into a study below parent: the stage closed,
+// the averages appended, the event list and the study saved (the signal and
+// beat files fsync'd).
+void runStageChange(benchmark::State& state, const std::string& parent)
 {
     auto database = std::make_unique<BenchDatabase>(parent);
     ergoDatabase = &database->database();
@@ -386,7 +389,7 @@ void runStageChange(benchmark::State& state, const std::string& parent, int minu
     manager->start(true);
     manager->setDisplayFilter(true, true, true);
     manager->startProtocol("20261212093000");
-    feed(*manager, minutes * 60);
+    feed(*manager, kStudyMinutes * 60);
     for (auto _ : state)
         manager->nextStage();
     if (manager->getCurrentStageIndex() != kStageChanges) state.SkipWithError("a stage change did not happen");
@@ -406,9 +409,37 @@ void StageChangeLocalDisk(benchmark::State& state)
     runStageChange(state, localTempFolder());
 }
 
+// Stage changes every 3 min, as the stage clock makes them, up to minute 45,
+// then the timed ones, each after 3 min more: the last at minute 60.
 void StageChangeRamDiskHour(benchmark::State& state)
 {
-    runStageChange(state, "/dev/shm", 60);
+    constexpr int kStageMinutes = 3;
+    constexpr int kUntimedStages = 15;
+    auto database = std::make_unique<BenchDatabase>("/dev/shm");
+    ergoDatabase = &database->database();
+    TErgoStudy* study = createStudy(*database);
+    IdleSource source;
+    auto manager =
+        std::make_unique<TErgoManager>(&source, study, manyStages(kUntimedStages + kHourStageChanges + 1), nullptr);
+    manager->start(true);
+    manager->setDisplayFilter(true, true, true);
+    manager->startProtocol("20261212093000");
+    for (int stage = 0; stage < kUntimedStages; ++stage) {
+        feed(*manager, kStageMinutes * 60);
+        manager->nextStage();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        feed(*manager, kStageMinutes * 60);
+        state.ResumeTiming();
+        manager->nextStage();
+    }
+    if (manager->getCurrentStageIndex() != kUntimedStages + kHourStageChanges)
+        state.SkipWithError("a stage change did not happen");
+    manager->reset();
+    manager = nullptr;
+    database->database().closeStudy(study);
+    ergoDatabase = nullptr;
 }
 
 // The process's resident size in MiB (VmRSS of /proc/self/status).
@@ -467,5 +498,5 @@ BENCHMARK(DisplayOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeRamDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeLocalDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
-BENCHMARK(StageChangeRamDiskHour)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(StageChangeRamDiskHour)->Iterations(kHourStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(HourResidentSize)->Iterations(1)->Unit(benchmark::kSecond);
