@@ -10,13 +10,24 @@
 // blocks: DisplayOff less it is the ST measurement, the display input's
 // downsampling and the study's writes; DefaultDisplay less DisplayOff the
 // display filters. The counter realtime is seconds of signal per second of
-// CPU. StageChangeRamDisk and StageChangeLocalDisk time one stage change
-// without a controller after 30 min recorded (budget 30 ms of CPU on a RAM
-// disk; on the local disk the real time shows the fsync'd writes).
+// CPU. The Split benchmarks time the parts of that chain each on its own, as
+// it feeds them, over the same 60 s: SplitDownsampler the 250 Hz
+// downsampling, SplitDetector the downsampling and the wavelet QRS detector,
+// SplitLowPass the averaging low-pass, SplitRefinement the refinement of the
+// beats found, SplitAverager their addBeat calls (the low-pass being fed
+// untimed between them, each beat added when the live chain adds it); the
+// counter cpu_per_signal_second gives each one's cost per second of signal.
+// StageChangeRamDisk and StageChangeLocalDisk time one stage change without a
+// controller after 30 min recorded (budget 30 ms of CPU on a RAM
+// disk; on the local disk the real time shows the fsync'd writes);
+// StageChangeRamDiskHour times the stage changes of minutes 48 to 60 of a
+// test in 3-min stages, when the study document is twice as long (budget
+// 10 ms of CPU).
 // HourResidentSize gives the resident size during a 60-min test.
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,6 +38,7 @@
 #include "BenchDatabase.h"
 #include "devices/ErgoDevice.h"
 #include "ecgsynth/EcgSynthesizer.h"
+#include "session/BeatRefinement.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
@@ -138,18 +150,23 @@ void runTest(benchmark::State& state, bool displayFilters)
         benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BeatChainOnly(benchmark::State& state)
+LiveSignalFormat liveFormat()
 {
-    const auto& leads = recording();
-    const int length = static_cast<int>(leads.front().size());
     LiveSignalFormat format;
     format.channelCount = kLeads;
     format.bits = ErgoDevice::kResolution;
     format.minValue = ErgoDevice::kMinValue;
     format.maxValue = ErgoDevice::kMaxValue;
+    return format;
+}
+
+void BeatChainOnly(benchmark::State& state)
+{
+    const auto& leads = recording();
+    const int length = static_cast<int>(leads.front().size());
     for (auto _ : state) {
         state.PauseTiming();
-        auto chain = std::make_unique<LiveBeatChain>(format, nullptr);
+        auto chain = std::make_unique<LiveBeatChain>(liveFormat(), nullptr);
         chain->startDetection();
         std::vector<const short*> block(kLeads);
         state.ResumeTiming();
@@ -164,6 +181,171 @@ void BeatChainOnly(benchmark::State& state)
     }
     state.counters["realtime"] =
         benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// Seconds of signal per second of CPU, and seconds of CPU per second of signal.
+void setSignalCounters(benchmark::State& state)
+{
+    const double seconds = static_cast<double>(kSeconds) * static_cast<double>(state.iterations());
+    state.counters["realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+    state.counters["cpu_per_signal_second"] =
+        benchmark::Counter(seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Calls each block with the first sample of each of the recording's 200-sample blocks, in order.
+template <class Block>
+void forEachBlock(Block block)
+{
+    const auto& leads = recording();
+    const int length = static_cast<int>(leads.front().size());
+    std::vector<const short*> channels(kLeads);
+    for (int first = 0; first + kBlock <= length; first += kBlock) {
+        for (std::size_t lead = 0; lead < kLeads; ++lead)
+            channels[lead] = leads[lead].data() + first;
+        block(channels.data());
+    }
+}
+
+// The raw signal as the live chain keeps it.
+std::unique_ptr<TBufferedSignal<short>> rawSignal()
+{
+    auto raw = std::make_unique<TBufferedSignal<short>>(LiveBeatChain::kBlockSize, LiveBeatChain::kRingSize, kLeads,
+                                                        LiveBeatChain::kRateHz);
+    liveFormat().describe(*raw);
+    return raw;
+}
+
+// The beats the live chain finds in the recording, as found and refined, each
+// with the raw signal's length when the chain averaged it.
+struct FoundBeats final : LiveBeatObserver {
+    std::vector<TBeat> found;
+    std::vector<TBeat> refined;
+    std::vector<double> addedAtSec;
+
+    void beatAveraged(LiveBeatChain& chain, const TBeat& beat) override
+    {
+        TBeat asFound;
+        chain.getBeatList().getBeat(chain.getBeatList().getCount() - 1, asFound);
+        found.push_back(asFound);
+        refined.push_back(beat);
+        addedAtSec.push_back(chain.getRawSignal().getDuration());
+    }
+};
+
+const FoundBeats& foundBeats()
+{
+    static const FoundBeats beats = [] {
+        FoundBeats observed;
+        LiveBeatChain chain(liveFormat(), &observed);
+        chain.startDetection();
+        forEachBlock([&](const short* const* channels) { chain.append(channels, kBlock); });
+        return observed;
+    }();
+    return beats;
+}
+
+void runDetection(benchmark::State& state, bool detect)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = rawSignal();
+        TBufferedSignal<short> detectionSignal(LiveBeatChain::kBlockSize, LiveBeatChain::kRingSize, kLeads,
+                                               LiveBeatChain::kDetectionRateHz);
+        liveFormat().describe(detectionSignal);
+        TIntegralDownsamplerStreamFilter<short, short> downsampler(LiveBeatChain::kRateHz /
+                                                                   LiveBeatChain::kDetectionRateHz);
+        downsampler.setInput(raw.get(), 0);
+        downsampler.setOutput(&detectionSignal);
+        TBufferedBeatList beats(raw.get(), LiveBeatChain::kBeatListCapacity);
+        TOnlineWaveletQRSDetector<short> detector;
+        detector.setBeatList(&beats);
+        detector.start(&detectionSignal, 0, 0);
+        state.ResumeTiming();
+        forEachBlock([&](const short* const* channels) {
+            raw->appendChannelData(channels, kBlock);
+            downsampler.process();
+            if (detect && detectionSignal.getDuration() >=
+                              detector.getCurrentTime() + detector.getDelay() + LiveBeatChain::kDetectionStepSec)
+                detector.process();
+        });
+        state.PauseTiming();
+        if (detect && beats.getCount() != static_cast<int>(foundBeats().found.size()))
+            state.SkipWithError("the detector found other beats than the live chain");
+        state.ResumeTiming();
+    }
+    setSignalCounters(state);
+}
+
+void SplitDownsampler(benchmark::State& state)
+{
+    runDetection(state, false);
+}
+
+void SplitDetector(benchmark::State& state)
+{
+    runDetection(state, true);
+}
+
+void SplitLowPass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = rawSignal();
+        TECGLowpassStreamFilter lowPass(raw.get());
+        liveFormat().describe(*lowPass.getOutputSignal());
+        state.ResumeTiming();
+        forEachBlock([&](const short* const* channels) {
+            raw->appendChannelData(channels, kBlock);
+            lowPass.process();
+        });
+    }
+    setSignalCounters(state);
+}
+
+void SplitRefinement(benchmark::State& state)
+{
+    const FoundBeats& beats = foundBeats();
+    auto raw = rawSignal();
+    forEachBlock([&](const short* const* channels) { raw->appendChannelData(channels, kBlock); });
+    std::vector<TBeat> refined;
+    for (auto _ : state) {
+        state.PauseTiming();
+        refined = beats.found;
+        state.ResumeTiming();
+        for (TBeat& beat : refined)
+            BeatRefinement::refineBeat(beat, *raw);
+    }
+    setSignalCounters(state);
+    state.counters["beats"] = static_cast<double>(beats.found.size());
+}
+
+// Only the addBeat calls are timed, by the thread's CPU clock.
+void SplitAverager(benchmark::State& state)
+{
+    const FoundBeats& beats = foundBeats();
+    for (auto _ : state) {
+        auto raw = rawSignal();
+        TECGLowpassStreamFilter lowPass(raw.get());
+        liveFormat().describe(*lowPass.getOutputSignal());
+        TBufferedBeatList list(raw.get(), LiveBeatChain::kBeatListCapacity);
+        TBeatAverager averager(lowPass.getOutputSignal(), &list, LiveBeatChain::kAveragedSec);
+        std::size_t next = 0;
+        double cpuSec = 0;
+        forEachBlock([&](const short* const* channels) {
+            raw->appendChannelData(channels, kBlock);
+            const double now = raw->getDuration();
+            const std::clock_t start = std::clock();
+            // The live chain adds a block's beats before the low-pass takes the block.
+            for (; next < beats.refined.size() && beats.addedAtSec[next] <= now; ++next) {
+                list.addBeat(beats.found[next]);
+                averager.addBeat(beats.refined[next]);
+            }
+            cpuSec += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            lowPass.process();
+        });
+        state.SetIterationTime(cpuSec);
+    }
+    setSignalCounters(state);
 }
 
 void DisplayOff(benchmark::State& state)
@@ -191,6 +373,7 @@ TErgoProtocol manyStages(int count)
 
 constexpr int kStudyMinutes = 30;
 constexpr int kStageChanges = 20;
+constexpr int kHourStageChanges = 5;
 
 // One stage change without a controller, on the main thread between blocks,
 // of a test recorded for 30 min into a study below parent: the stage closed,
@@ -224,6 +407,39 @@ void StageChangeRamDisk(benchmark::State& state)
 void StageChangeLocalDisk(benchmark::State& state)
 {
     runStageChange(state, localTempFolder());
+}
+
+// Stage changes every 3 min, as the stage clock makes them, up to minute 45,
+// then the timed ones, each after 3 min more: the last at minute 60.
+void StageChangeRamDiskHour(benchmark::State& state)
+{
+    constexpr int kStageMinutes = 3;
+    constexpr int kUntimedStages = 15;
+    auto database = std::make_unique<BenchDatabase>("/dev/shm");
+    ergoDatabase = &database->database();
+    TErgoStudy* study = createStudy(*database);
+    IdleSource source;
+    auto manager =
+        std::make_unique<TErgoManager>(&source, study, manyStages(kUntimedStages + kHourStageChanges + 1), nullptr);
+    manager->start(true);
+    manager->setDisplayFilter(true, true, true);
+    manager->startProtocol("20261212093000");
+    for (int stage = 0; stage < kUntimedStages; ++stage) {
+        feed(*manager, kStageMinutes * 60);
+        manager->nextStage();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        feed(*manager, kStageMinutes * 60);
+        state.ResumeTiming();
+        manager->nextStage();
+    }
+    if (manager->getCurrentStageIndex() != kUntimedStages + kHourStageChanges)
+        state.SkipWithError("a stage change did not happen");
+    manager->reset();
+    manager = nullptr;
+    database->database().closeStudy(study);
+    ergoDatabase = nullptr;
 }
 
 // The process's resident size in MiB (VmRSS of /proc/self/status).
@@ -273,8 +489,14 @@ void HourResidentSize(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BeatChainOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitDownsampler)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitLowPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitRefinement)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitAverager)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DisplayOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeRamDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeLocalDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(StageChangeRamDiskHour)->Iterations(kHourStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(HourResidentSize)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -53,6 +55,11 @@ int createTemporaryFile(const std::string& path, std::string& temp)
 
 void writeFileAtomically(const std::string& path, std::string_view contents)
 {
+    writeFilePiecesAtomically(path, std::span<const std::string_view>(&contents, 1));
+}
+
+void writeFilePiecesAtomically(const std::string& path, std::span<const std::string_view> pieces)
+{
     const std::filesystem::path target(path);
     std::string temp;
     const int fd = createTemporaryFile(path, temp);
@@ -62,7 +69,9 @@ void writeFileAtomically(const std::string& path, std::string_view contents)
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
 
-    if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
+    const bool written =
+        std::all_of(pieces.begin(), pieces.end(), [fd](std::string_view piece) { return writeAll(fd, piece); });
+    if (!written || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());

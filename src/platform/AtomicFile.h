@@ -3,12 +3,16 @@
 // temporary file in the same folder, is flushed and synced, and then renamed
 // over the old file. A failure leaves the old file as it was.
 
+#include <span>
 #include <string>
 #include <string_view>
 
 // Throws Exception("No se pudo guardar el archivo '<path>': <reason>") on any failure;
 // the temporary file is removed then.
 void writeFileAtomically(const std::string& path, std::string_view contents);
+// The same for contents given in pieces, written one after another: a long
+// file need not be gathered into one string first.
+void writeFilePiecesAtomically(const std::string& path, std::span<const std::string_view> pieces);
 
 // Before a file that loaded with damage is written over, the bytes it held are
 // kept beside it, so that what loading had to leave out can still be recovered

@@ -4,10 +4,43 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
 #include "platform/FileContents.h"
+
+namespace {
+
+// Prints the document, noting where each verbatim text goes instead.
+class SplicingPrinter final : public tinyxml2::XMLPrinter {
+public:
+    explicit SplicingPrinter(const XmlVerbatimTexts& verbatim) : XMLPrinter(nullptr, false), verbatim_(verbatim) {}
+
+    bool Visit(const tinyxml2::XMLText& text) override
+    {
+        const bool visited = XMLPrinter::Visit(text);
+        if (const auto found = verbatim_.find(&text); found != verbatim_.end())
+            splices.emplace_back(printed().size(), found->second);
+        return visited;
+    }
+
+    std::string_view printed() const { return {CStr(), static_cast<std::size_t>(CStrSize() - 1)}; }
+
+    // Each verbatim text with the length of the printed text it follows, in order.
+    std::vector<std::pair<std::size_t, std::string_view>> splices;
+
+private:
+    const XmlVerbatimTexts& verbatim_;
+};
+
+std::string cp1252(std::string_view utf8)
+{
+    return encoding::utf8ToCp1252(utf8, encoding::Unrepresentable::CharacterReference);
+}
+
+}  // namespace
 
 XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document)
 {
@@ -42,15 +75,55 @@ XmlFileLoad parseXmlBytes(std::string bytes, tinyxml2::XMLDocument& document)
     return load;
 }
 
-std::string xmlFileBytes(const tinyxml2::XMLDocument& document)
+namespace {
+
+// The bytes of a document's file in order: the printed text converted, in
+// pieces between the verbatim texts, and those as they stand.
+class FilePieces {
+public:
+    FilePieces(const tinyxml2::XMLDocument& document, const XmlVerbatimTexts& verbatim)
+    {
+        SplicingPrinter printer(verbatim);
+        document.Print(&printer);
+        const std::string_view printed = printer.printed();
+        // Reserved, so that the pieces' views of the converted texts stay valid.
+        converted_.reserve(printer.splices.size() + 1);
+        std::size_t from = 0;
+        for (const auto& [at, text] : printer.splices) {
+            add(printed.substr(from, at - from));
+            pieces.push_back(text);
+            from = at;
+        }
+        add(printed.substr(from));
+    }
+    FilePieces(const FilePieces&) = delete;
+    FilePieces& operator=(const FilePieces&) = delete;
+
+    std::vector<std::string_view> pieces;
+
+private:
+    void add(std::string_view utf8) { pieces.push_back(converted_.emplace_back(cp1252(utf8))); }
+
+    std::vector<std::string> converted_;
+};
+
+}  // namespace
+
+std::string xmlFileBytes(const tinyxml2::XMLDocument& document, const XmlVerbatimTexts& verbatim)
 {
-    tinyxml2::XMLPrinter printer(nullptr, false);
-    document.Print(&printer);
-    const std::string_view utf8(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
-    return encoding::utf8ToCp1252(utf8, encoding::Unrepresentable::CharacterReference);
+    const FilePieces file(document, verbatim);
+    std::size_t length = 0;
+    for (const std::string_view piece : file.pieces)
+        length += piece.size();
+    std::string bytes;
+    bytes.reserve(length);
+    for (const std::string_view piece : file.pieces)
+        bytes += piece;
+    return bytes;
 }
 
-void saveXmlFile(const std::string& path, const tinyxml2::XMLDocument& document)
+void saveXmlFile(const std::string& path, const tinyxml2::XMLDocument& document, const XmlVerbatimTexts& verbatim)
 {
-    writeFileAtomically(path, xmlFileBytes(document));
+    const FilePieces file(document, verbatim);
+    writeFilePiecesAtomically(path, file.pieces);
 }

@@ -5,6 +5,8 @@
 // a character reference, so nothing is lost on the way to the disk.
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <tinyxml2.h>
 
@@ -33,10 +35,16 @@ XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document
 // Loaded or DoesNotParse, with the bytes.
 XmlFileLoad parseXmlBytes(std::string bytes, tinyxml2::XMLDocument& document);
 
+// Texts printed in place of the empty text nodes they are keyed by, as they
+// stand: each is ASCII without "&", "<" or ">", and so its own escaped
+// Windows-1252 form. A long text given this way is not copied into the
+// document, scanned by its printer nor converted.
+using XmlVerbatimTexts = std::unordered_map<const tinyxml2::XMLText*, std::string_view>;
+
 // The document as it stands, indented (no declaration is added), as the
-// Windows-1252 bytes of its file.
-std::string xmlFileBytes(const tinyxml2::XMLDocument& document);
+// Windows-1252 bytes of its file, with the verbatim texts in their places.
+std::string xmlFileBytes(const tinyxml2::XMLDocument& document, const XmlVerbatimTexts& verbatim = {});
 
 // Writes xmlFileBytes of the document through writeFileAtomically: throws its Exception when the file cannot be
 // written whole, the old file being left as it was.
-void saveXmlFile(const std::string& path, const tinyxml2::XMLDocument& document);
+void saveXmlFile(const std::string& path, const tinyxml2::XMLDocument& document, const XmlVerbatimTexts& verbatim = {});

@@ -13,6 +13,7 @@
 #include "signal/results/Event.h"
 #include "signal/results/Trend.h"
 #include "signal/results/Value.h"
+#include "storage/NumberListTexts.h"
 #include "storage/ProtocolTable.h"
 #include "storage/ReferenceTables.h"
 #include "storage/StudyFileNames.h"
@@ -47,16 +48,30 @@ void setNumberAttribute(tinyxml2::XMLElement* element, const char* name, double 
     element->SetAttribute(name, numbertext::formatG(value).c_str());
 }
 
-// Every number followed by one blank.
-template <class NumberAt>
-std::string numberList(int count, NumberAt numberAt)
+// Per thread: a study may be saved from any thread, and texts of its own need no lock.
+NumberListTexts& numberListTexts()
 {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += numbertext::formatG(numberAt(i));
-        text += ' ';
+    thread_local NumberListTexts texts;
+    return texts;
+}
+
+// Adds the child holding count numbers to the result's element, whose "name"
+// keeps its text apart from those of the document's other results; with
+// verbatim, the text is given there, for the file, and the child's own stays
+// empty.
+template <class NumberAt>
+void addNumberList(tinyxml2::XMLElement* element, const char* name, int count, NumberAt numberAt,
+                   XmlVerbatimTexts* verbatim)
+{
+    const char* resultName = element->Attribute("name");
+    const std::string key = std::string(resultName != nullptr ? resultName : "") + '/' + name;
+    const std::string_view text = numberListTexts().text(key, count, numberAt);
+    if (verbatim == nullptr) {
+        addXmlTextElement(element, name, std::string(text));
+        return;
     }
-    return text;
+    const tinyxml2::XMLElement* child = addXmlTextElement(element, name, "");
+    verbatim->emplace(child->FirstChild()->ToText(), text);
 }
 
 double numberAttribute(const tinyxml2::XMLElement* element, const char* name)
@@ -78,10 +93,11 @@ std::vector<double> childNumbers(const tinyxml2::XMLElement* element, const char
     return parseNumberList(getXmlChildText(element, name), static_cast<int>(maxCount));
 }
 
-void writeValueArray(tinyxml2::XMLElement* element, const TValueArray& array)
+void writeValueArray(tinyxml2::XMLElement* element, const TValueArray& array, XmlVerbatimTexts* verbatim)
 {
     element->SetAttribute("count", array.getCount());
-    addXmlTextElement(element, "values", numberList(array.getCount(), [&](int i) { return array.getValue(i); }));
+    addNumberList(
+        element, "values", array.getCount(), [&](int i) { return array.getValue(i); }, verbatim);
 }
 
 void writeEvent(tinyxml2::XMLElement* element, const TEvent& event)
@@ -91,22 +107,26 @@ void writeEvent(tinyxml2::XMLElement* element, const TEvent& event)
     setNumberAttribute(element, "value", event.getValue());
 }
 
-void writeEventList(tinyxml2::XMLElement* element, const TEventList& list)
+void writeEventList(tinyxml2::XMLElement* element, const TEventList& list, XmlVerbatimTexts* verbatim)
 {
     const int count = list.getCount();
     element->SetAttribute("count", count);
-    addXmlTextElement(element, "timestamps",
-                      numberList(count, [&](int i) { return list.getEvent(i)->getTimestamp(); }));
-    addXmlTextElement(element, "durations", numberList(count, [&](int i) { return list.getEvent(i)->getDuration(); }));
-    addXmlTextElement(element, "values", numberList(count, [&](int i) { return list.getEvent(i)->getValue(); }));
+    addNumberList(
+        element, "timestamps", count, [&](int i) { return list.getEvent(i)->getTimestamp(); }, verbatim);
+    addNumberList(
+        element, "durations", count, [&](int i) { return list.getEvent(i)->getDuration(); }, verbatim);
+    addNumberList(
+        element, "values", count, [&](int i) { return list.getEvent(i)->getValue(); }, verbatim);
 }
 
-void writeTrend(tinyxml2::XMLElement* element, const TTrend& trend)
+void writeTrend(tinyxml2::XMLElement* element, const TTrend& trend, XmlVerbatimTexts* verbatim)
 {
     const int count = trend.getCount();
     element->SetAttribute("count", count);
-    addXmlTextElement(element, "timestamps", numberList(count, [&](int i) { return trend.getTime(i); }));
-    addXmlTextElement(element, "values", numberList(count, [&](int i) { return trend.getValue(i); }));
+    addNumberList(
+        element, "timestamps", count, [&](int i) { return trend.getTime(i); }, verbatim);
+    addNumberList(
+        element, "values", count, [&](int i) { return trend.getValue(i); }, verbatim);
 }
 
 // A count up to the bound is the array's length, elements the text lacks
@@ -199,7 +219,7 @@ const tinyxml2::XMLElement* loadStudyRoot(const std::string& path, tinyxml2::XML
 }  // namespace
 
 void StudyDocument::buildStudyDocument(tinyxml2::XMLDocument& document, const Ergo::StudyData& record,
-                                       TErgoStudy* study)
+                                       TErgoStudy* study, XmlVerbatimTexts* verbatim)
 {
     tinyxml2::XMLElement* root = TableDocument::newRoot(document, "ergoStudy");
     StudyPatientLists::writeStudyFields(root, record);
@@ -214,7 +234,7 @@ void StudyDocument::buildStudyDocument(tinyxml2::XMLDocument& document, const Er
         if (elementName == nullptr) continue;
         tinyxml2::XMLElement* element = results->InsertNewChildElement(elementName);
         element->SetAttribute("name", name);
-        writeResultSet(element, result);
+        writeResultSet(element, result, verbatim);
     }
 }
 
@@ -222,9 +242,10 @@ bool StudyDocument::writeStudyFile(const std::string& path, const Ergo::StudyDat
                                    std::string* failure)
 {
     tinyxml2::XMLDocument document;
-    buildStudyDocument(document, record, study);
+    XmlVerbatimTexts numberLists;
+    buildStudyDocument(document, record, study, &numberLists);
     try {
-        saveXmlFile(path, document);
+        saveXmlFile(path, document, numberLists);
         return true;
     } catch (const Exception& error) {
         if (study != nullptr) dumpStudyText(path + ".raw", record, study);
@@ -322,18 +343,18 @@ const char* StudyDocument::resultElementName(const TResult& result)
                : nullptr;
 }
 
-void StudyDocument::writeResultSet(tinyxml2::XMLElement* element, const TResult& result)
+void StudyDocument::writeResultSet(tinyxml2::XMLElement* element, const TResult& result, XmlVerbatimTexts* verbatim)
 {
     if (const auto* value = dynamic_cast<const TValue*>(&result))
         setNumberAttribute(element, "value", value->getValue());
     else if (const auto* array = dynamic_cast<const TValueArray*>(&result))
-        writeValueArray(element, *array);
+        writeValueArray(element, *array, verbatim);
     else if (const auto* event = dynamic_cast<const TEvent*>(&result))
         writeEvent(element, *event);
     else if (const auto* list = dynamic_cast<const TEventList*>(&result))
-        writeEventList(element, *list);
+        writeEventList(element, *list, verbatim);
     else if (const auto* trend = dynamic_cast<const TTrend*>(&result))
-        writeTrend(element, *trend);
+        writeTrend(element, *trend, verbatim);
 }
 
 void StudyDocument::readResultSet(const tinyxml2::XMLElement* element, TResult& result)

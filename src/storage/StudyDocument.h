@@ -17,6 +17,7 @@
 
 #include <tinyxml2.h>
 
+#include "platform/XmlFile.h"
 #include "study/ErgoRecords.h"
 
 class TErgoStudy;
@@ -30,8 +31,12 @@ public:
 
     // The root with "version" "1" and the record's study fields; with a study
     // also "protocol", "riskFactorTable" and "resultSet", one element per
-    // result of a stored kind, in name order.
-    static void buildStudyDocument(tinyxml2::XMLDocument& document, const Ergo::StudyData& record, TErgoStudy* study);
+    // result of a stored kind, in name order. With verbatim, the texts of the
+    // results' number lists are given there instead of in the document, for
+    // xmlFileBytes; they stay valid until the next document is built on this
+    // thread.
+    static void buildStudyDocument(tinyxml2::XMLDocument& document, const Ergo::StudyData& record, TErgoStudy* study,
+                                   XmlVerbatimTexts* verbatim = nullptr);
     // Saves that document over path. False when it could not be written:
     // traced, the old file intact, the write's reason in failure when one is
     // given and, when a study is given, the dump made.
@@ -63,8 +68,10 @@ public:
     // The element of the result's kind ("valueResult", "valueArrayResult",
     // "eventResult", "eventListResult", "trendResult"); null for any other.
     static const char* resultElementName(const TResult& result);
-    // Fills element, already named, with the result's numbers ("%g").
-    static void writeResultSet(tinyxml2::XMLElement* element, const TResult& result);
+    // Fills element, already named, with the result's numbers ("%g"), the
+    // number lists' texts given in verbatim when it is given.
+    static void writeResultSet(tinyxml2::XMLElement* element, const TResult& result,
+                               XmlVerbatimTexts* verbatim = nullptr);
     // Fills the result from an element of its kind; nothing for an element of
     // another kind. Value arrays are replaced; events and trend points are
     // appended.

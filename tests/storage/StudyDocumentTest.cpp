@@ -6,13 +6,17 @@
 #include <chrono>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "classification/analyses/EventList.h"
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
+#include "platform/NumberText.h"
 #include "platform/XmlFile.h"
 #include "signal/results/Event.h"
 #include "storage/SmallStudy.h"
@@ -43,6 +47,23 @@ std::vector<std::pair<double, double>> pointsOf(const TTrend& trend)
     return points;
 }
 
+// The numbers as the document shows them: six significant digits.
+std::vector<std::string> shown(const TTrend& trend)
+{
+    std::vector<std::string> points;
+    for (int i = 0; i < trend.getCount(); ++i)
+        points.push_back(numbertext::formatG(trend.getTime(i)) + " " + numbertext::formatG(trend.getValue(i)));
+    return points;
+}
+
+std::vector<std::string> shown(const TValueArray& array)
+{
+    std::vector<std::string> values;
+    for (int i = 0; i < array.getCount(); ++i)
+        values.push_back(numbertext::formatG(array.getValue(i)));
+    return values;
+}
+
 std::string printed(const tinyxml2::XMLElement* element)
 {
     tinyxml2::XMLPrinter printer(nullptr, true);
@@ -55,6 +76,45 @@ std::string documentWithResults(const std::string& results)
 {
     return "<ergoStudy version=\"1\" id=\"12\"><patientId>12</patientId><resultSet>" + results +
            "</resultSet></ergoStudy>";
+}
+
+// The small study after a long test: every trend and per-stage array of the
+// result set filled, with numbers of every form the document writes (exponent
+// forms, negative zero, not-a-number, infinities, halfway roundings).
+void fillLongStudy(TErgoStudy& study)
+{
+    fillSmallStudy(study);
+    TErgoResultSet& results = *study.getResultSet();
+    std::vector<TTrend*> trends{&results.bpmTrend(), &results.sysBpTrend(), &results.diaBpTrend(), &results.metsTrend(),
+                                &results.dpTrend()};
+    std::vector<TValueArray*> arrays{&results.bpmPerStage(),  &results.sysBpPerStage(), &results.diaBpPerStage(),
+                                     &results.metsPerStage(), &results.dpPerStage(),    &results.pacemakerPulses()};
+    for (int lead = 0; lead < TErgoResultSet::leadCount; ++lead) {
+        trends.push_back(&results.stLevelTrend(lead));
+        trends.push_back(&results.stSlopeTrend(lead));
+        arrays.push_back(&results.stLevelPerStage(lead));
+        arrays.push_back(&results.stSlopePerStage(lead));
+    }
+    const double odd[] = {-0.0,
+                          1e-7,
+                          -2.5e-5,
+                          123456.5,
+                          999999.5,
+                          1e15,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          0.125};
+    const auto number = [&](std::size_t series, int i) {
+        return i % 17 == 5 ? odd[(series + static_cast<std::size_t>(i)) % std::size(odd)]
+                           : (series % 2 == 0 ? 1.0 : -0.01) * (100.0 + 37.3 * std::sin(0.1 * i + series));
+    };
+    for (std::size_t t = 0; t < trends.size(); ++t)
+        for (int i = 0; i < 40; ++i)
+            trends[t]->add(0.2 + i * 0.353 + 0.001 * static_cast<double>(t), number(t, i));
+    for (std::size_t a = 0; a < arrays.size(); ++a)
+        for (int stage = 0; stage < 12; ++stage)
+            arrays[a]->setValue(stage, number(a + 3, stage));
 }
 
 class StudyDocumentTest : public ::testing::Test {
@@ -78,6 +138,52 @@ TEST_F(StudyDocumentTest, TheSmallStudyIsWrittenAsTheGoldenDocument)
     fillSmallStudy(study);
     ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study));
     EXPECT_EQ(readFileBytes(path()), goldenBytes("00000012.study"));
+}
+
+TEST_F(StudyDocumentTest, TheLongStudyIsWrittenAsTheGoldenDocument)
+{
+    TErgoStudy study;
+    fillLongStudy(study);
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study));
+    EXPECT_EQ(readFileBytes(path()), goldenBytes("long.study"));
+}
+
+// A study saved again and again holds what its results hold at each save,
+// whatever changed between them, and another study saved to the same place
+// holds its own.
+TEST_F(StudyDocumentTest, EverySaveWritesTheResultsAsTheyStandThen)
+{
+    TErgoStudy study;
+    fillLongStudy(study);
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study));
+    TErgoResultSet& results = *study.getResultSet();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a middle value", [&] { results.bpmTrend().setValue(20, 77.0); }},
+        {"a negative zero", [&] { results.sysBpTrend().setValue(0, -0.0); }},
+        {"a zero for that negative zero", [&] { results.sysBpTrend().setValue(0, 0.0); }},
+        {"a point appended", [&] { results.metsTrend().add(99.0, 8.5); }},
+        {"a trend cleared", [&] { results.dpTrend().clear(); }},
+        {"a stage value", [&] { results.bpmPerStage().setValue(11, 150.0); }},
+        {"nothing", [] {}},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study)) << change.change;
+        TErgoStudy read;
+        ASSERT_TRUE(StudyDocument::readStudyXml(path(), &read)) << change.change;
+        TErgoResultSet& readResults = *read.getResultSet();
+        for (const auto trend : {&TErgoResultSet::bpmTrend, &TErgoResultSet::sysBpTrend, &TErgoResultSet::metsTrend,
+                                 &TErgoResultSet::dpTrend})
+            EXPECT_EQ(shown((readResults.*trend)()), shown((results.*trend)())) << change.change;
+        EXPECT_EQ(shown(readResults.bpmPerStage()), shown(results.bpmPerStage())) << change.change;
+    }
+    TErgoStudy another;
+    fillLongStudy(another);
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &another));
+    EXPECT_EQ(readFileBytes(path()), goldenBytes("long.study"));
 }
 
 TEST_F(StudyDocumentTest, TheGoldenDocumentReadsBackWhole)
