@@ -56,7 +56,8 @@ bool HeadlessSession::run()
 
 void HeadlessSession::startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine)
 {
-    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, std::move(machine), script_.driverTiming);
+    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, *ergoDatabase, std::move(machine),
+                                              script_.driverTiming);
     detecting_ = qrsProcessing;
     manager_->addObserver(this);
     if (script_.displayFilters) manager_->setDisplayFilter(true, true, true);
@@ -99,6 +100,9 @@ bool HeadlessSession::serveUntil(const std::function<bool()>& done)
 
 void HeadlessSession::newData()
 {
+    // Without filters the display reads its input as it is.
+    if (manager_->getFilteredSignal() != manager_->getDisplayInputSignal())
+        filteredForDisplaySec_ = manager_->getFilteredSignal()->getDuration();
     if (!detecting_ || protocolEnded_) return;
     giveDueCommands();
     supervisor_.watch(manager_->getSignal()->getDuration(), protocolStarted_, manager_->getTime());

@@ -95,6 +95,8 @@ public:
     std::chrono::milliseconds longestMainThreadStall() const { return longestStall_; }
     // How long the machine's last commands kept the session after the study was saved; empty without a machine.
     std::optional<std::chrono::milliseconds> machineFinish() const { return machineFinish_; }
+    // The seconds of ECG the display filters gave out, read as a live window reads them; 0 when they were off.
+    double filteredForDisplaySec() const { return filteredForDisplaySec_; }
 
 private:
     void newData() override;
@@ -133,5 +135,6 @@ private:
     bool protocolEnded_ = false;
     std::chrono::steady_clock::time_point lastLook_;
     std::chrono::milliseconds longestStall_{0};
+    double filteredForDisplaySec_ = 0;
     std::optional<std::chrono::milliseconds> machineFinish_;
 };

@@ -273,6 +273,8 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
     err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
+    if (session.filteredForDisplaySec() > 0)
+        err << formatC("session-run: %.1f s of ECG filtered for display\n", session.filteredForDisplaySec());
     if (const auto finish = session.machineFinish())
         err << "session-run: machine finish " << finish->count() << " ms\n";
     const bool studyClosed = database.closeStudy(study);
