@@ -19,10 +19,12 @@ constexpr int kReadingLeadSec = 20;
 }  // namespace
 
 HeadlessSession::HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
-                                 std::unique_ptr<MachineWorker> machine, HeadlessSessionScript script)
+                                 TErgoDatabase& database, std::unique_ptr<MachineWorker> machine,
+                                 HeadlessSessionScript script)
     : source_(source),
       study_(study),
       protocol_(protocol),
+      database_(database),
       machine_(std::move(machine)),
       script_(std::move(script)),
       supervisor_(script_.interruption)
@@ -47,7 +49,7 @@ bool HeadlessSession::run()
     manager_->reset();
     lastLook_ = std::chrono::steady_clock::now();
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
-    const bool saved = ergoDatabase->saveStudy(&study_);
+    const bool saved = database_.saveStudy(&study_);
     lookedAt(std::chrono::steady_clock::now());
     if (driven) waitForMachine();
     manager_ = nullptr;
@@ -56,7 +58,7 @@ bool HeadlessSession::run()
 
 void HeadlessSession::startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine)
 {
-    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, *ergoDatabase, std::move(machine),
+    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, database_, std::move(machine),
                                               script_.driverTiming);
     detecting_ = qrsProcessing;
     manager_->addObserver(this);

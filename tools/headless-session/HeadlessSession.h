@@ -40,6 +40,7 @@
 #include "session/ErgoManagerObserver.h"
 
 class Source;
+class TErgoDatabase;
 class TErgoStudy;
 
 struct BloodPressureReading {
@@ -72,9 +73,9 @@ struct HeadlessSessionScript {
 
 class HeadlessSession final : public IErgoManagerObserver {
 public:
-    // The source and the study (attached to ergoDatabase) are not owned; the machine (null for manual
+    // The source, the study and the database it belongs to are not owned; the machine (null for manual
     // operation) goes to the detecting manager.
-    HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
+    HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoDatabase& database,
                     std::unique_ptr<MachineWorker> machine, HeadlessSessionScript script);
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -122,6 +123,7 @@ private:
     Source& source_;
     TErgoStudy& study_;
     const TErgoProtocol protocol_;
+    TErgoDatabase& database_;
     std::unique_ptr<MachineWorker> machine_;
     const HeadlessSessionScript script_;
     std::chrono::steady_clock::time_point deadline_;

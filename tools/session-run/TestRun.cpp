@@ -66,18 +66,6 @@ private:
     bool temporary_ = false;
 };
 
-// The global database while this lives.
-class CurrentDatabase {
-public:
-    explicit CurrentDatabase(TErgoDatabase& database) : previous_(ergoDatabase) { ergoDatabase = &database; }
-    ~CurrentDatabase() { ergoDatabase = previous_; }
-    CurrentDatabase(const CurrentDatabase&) = delete;
-    CurrentDatabase& operator=(const CurrentDatabase&) = delete;
-
-private:
-    TErgoDatabase* previous_;
-};
-
 std::string availableProtocols(TErgoDatabase& database)
 {
     std::string names;
@@ -267,7 +255,8 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     const int studyId = study->getId();
-    HeadlessSession session(source, *study, protocol, std::move(machine), script(line, protocol, interruption));
+    HeadlessSession session(source, *study, protocol, database, std::move(machine),
+                            script(line, protocol, interruption));
     const bool ranToItsEnd = session.run();
     if (hooks.afterRun) hooks.afterRun(source);
     for (const std::string& text : session.errors())
@@ -314,7 +303,6 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
         NotifierToStream notices(err);
         const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
         if (!database) return kNotStarted;
-        const CurrentDatabase current(*database);
         const TerminationRequests termination;
         return runOnUnit(line, hooks, *database, folder.path(), termination.requested(), out, err);
     } catch (const Exception& failure) {
