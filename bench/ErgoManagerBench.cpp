@@ -123,7 +123,7 @@ void runTest(benchmark::State& state, bool displayFilters)
         ergoDatabase = &database->database();
         TErgoStudy* study = createStudy(*database);
         IdleSource source;  // the blocks come from the bench itself
-        auto manager = std::make_unique<TErgoManager>(&source, study, oneLongStage(), nullptr);
+        auto manager = std::make_unique<TErgoManager>(&source, study, oneLongStage(), database->database(), nullptr);
         manager->start(true);
         manager->setDisplayFilter(displayFilters, displayFilters, displayFilters);
         manager->startProtocol("20261212093000");
@@ -385,7 +385,8 @@ void runStageChange(benchmark::State& state, const std::string& parent)
     ergoDatabase = &database->database();
     TErgoStudy* study = createStudy(*database);
     IdleSource source;
-    auto manager = std::make_unique<TErgoManager>(&source, study, manyStages(kStageChanges + 1), nullptr);
+    auto manager =
+        std::make_unique<TErgoManager>(&source, study, manyStages(kStageChanges + 1), database->database(), nullptr);
     manager->start(true);
     manager->setDisplayFilter(true, true, true);
     manager->startProtocol("20261212093000");
@@ -467,7 +468,7 @@ void HourResidentSize(benchmark::State& state)
         TErgoProtocol protocol = manyStages(3600 / kStageSeconds + 1);
         for (int index = 0; index < protocol.getStageCount(); ++index)
             protocol.getStage(index).setDuration(kStageSeconds);
-        auto manager = std::make_unique<TErgoManager>(&source, study, protocol, nullptr);
+        auto manager = std::make_unique<TErgoManager>(&source, study, protocol, database->database(), nullptr);
         manager->start(true);
         manager->setDisplayFilter(true, true, true);
         manager->startProtocol("20261212093000");

@@ -1,7 +1,5 @@
 #include "app/QtStartupHooks.h"
 
-#include <QMessageBox>
-
 #include "app/OstrelineApplication.h"
 #include "app/TerminationSignals.h"
 #include "platform/Notifier.h"
@@ -71,9 +69,4 @@ void QtStartupHooks::runMessageLoop()
 {
     application_.exec();
     application_.rethrowPendingException();
-}
-
-void QtStartupHooks::showException(const std::string& message)
-{
-    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), QString::fromStdString(message));
 }

@@ -20,7 +20,6 @@ public:
     void initializeApplication(const std::string& title) override;
     void createWindows() override;
     void runMessageLoop() override;
-    void showException(const std::string& message) override;
 
 private:
     OstrelineApplication& application_;

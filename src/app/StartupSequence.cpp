@@ -45,7 +45,7 @@ int StartupSequence::run()
     int exitCode = 0;
     const auto endWithTracedError = [&](const std::string& message) {
         traza_.imprimir(0, "Error. Ocurrio una excepcion en la aplicacion '%s'", message.c_str());
-        hooks_.showException(message);
+        notifier_.showMessage(message, MessageType::Error, MessageButtons::Ok);
         exitCode = 1;
     };
     try {
@@ -53,7 +53,7 @@ int StartupSequence::run()
         hooks_.createWindows();
         hooks_.runMessageLoop();
     } catch (const Exception& exception) {
-        hooks_.showException(exception.message());
+        notifier_.showMessage(exception.message(), MessageType::Error, MessageButtons::Ok);
         exitCode = 1;
     } catch (const std::exception& exception) {
         endWithTracedError(exception.what());

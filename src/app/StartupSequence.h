@@ -21,7 +21,6 @@ public:
     virtual void createWindows() = 0;
     // Returns when the main window has closed; an exception that ended the loop is rethrown here.
     virtual void runMessageLoop() = 0;
-    virtual void showException(const std::string& message) = 0;
 };
 
 namespace startup {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
@@ -61,8 +62,14 @@ void TerminationSignals::closeMainWindow()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
-    if (mainWindow_)
+    if (mainWindow_) {
         closeMainWindowForGood(mainWindow_);
-    else
-        QApplication::quit();
+        return;
+    }
+    // Before the main window a start-up box may wait for its button in a
+    // loop of its own, which quit does not end (the program's loop has not
+    // started): the box is turned down, and start-up goes on to its end.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(window); box != nullptr && box->isVisible()) box->reject();
+    QApplication::quit();
 }

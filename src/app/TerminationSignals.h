@@ -1,8 +1,9 @@
 #pragma once
 // SIGTERM and SIGINT close the main window for good (see EndOfRun.h), so the
 // run ends normally with its closing trace line. The signal handler only
-// writes a byte to a socket; the event loop reads it and closes the window (or
-// ends the loop when there is no main window).
+// writes a byte to a socket; the event loop reads it and closes the window (or,
+// when there is no main window yet, turns down the start-up boxes on screen
+// and ends the loop).
 
 #include <QObject>
 #include <QPointer>

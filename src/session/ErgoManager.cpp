@@ -44,15 +44,15 @@ std::string failureText(const char* what, const std::exception& failure)
 
 }  // namespace
 
-TErgoManager::TErgoManager(Source* source, TErgoStudy* study, const TErgoProtocol& protocol,
+TErgoManager::TErgoManager(Source* source, TErgoStudy* study, const TErgoProtocol& protocol, TErgoDatabase& database,
                            std::unique_ptr<MachineWorker> machine, ErgoDriverTiming driverTiming)
     : study_(*study),
-      database_(*ergoDatabase),
+      database_(database),
       format_(formatFor(*source, *study)),
       chain_(format_, this),
       driver_(source, &chain_.getRawSignal(), driverTiming),
-      measurement_(*study, chain_.getBeatAverager(), BeatMeasurement::automaticStChosen(*ergoDatabase)),
-      protocol_(*study, protocol, std::move(machine), measurement_, chain_.getBeatAverager(), *ergoDatabase, *this),
+      measurement_(*study, chain_.getBeatAverager(), BeatMeasurement::automaticStChosen(database)),
+      protocol_(*study, protocol, std::move(machine), measurement_, chain_.getBeatAverager(), database, *this),
       beatWriter_(*study->getBeatList(), beatAppend_)
 {
     traceSession("Entrando a TErgoManager->TErgoManager ()");

@@ -29,7 +29,8 @@
 // started manager before deleting it (the destructor does it when the owner
 // did not), never from inside one of its notifications. The source, the
 // study (with its signal, beat list, averages and event list attached) and
-// the observers are not owned; `ergoDatabase` must be set. The machine's
+// the observers and the database (its settings, the study's saves) are not
+// owned. The machine's
 // worker (null for manual operation) is owned: the protocol's end and reset
 // stop a machine still running and let the worker end without waiting for
 // it; an owner that must not wait in the destructor waits for
@@ -74,7 +75,7 @@ public:
     using TAverager = StSmoother;
 
     // driverTiming: how often the driver polls the source (tests shorten or lengthen it).
-    TErgoManager(Source* source, TErgoStudy* study, const TErgoProtocol& protocol,
+    TErgoManager(Source* source, TErgoStudy* study, const TErgoProtocol& protocol, TErgoDatabase& database,
                  std::unique_ptr<MachineWorker> machine, ErgoDriverTiming driverTiming = {});
     ~TErgoManager();
     TErgoManager(const TErgoManager&) = delete;

@@ -231,6 +231,16 @@ TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
 
 TErgoStudy* StudyStore::openStudy(int studyId)
 {
+    return open(studyId, false);
+}
+
+TErgoStudy* StudyStore::inspectStudy(int studyId)
+{
+    return open(studyId, true);
+}
+
+TErgoStudy* StudyStore::open(int studyId, bool inspect)
+{
     Ergo::StudyData record;
     if (!lists_.findStudy(studyId, record)) return nullptr;
     // Two sets of file objects on one study would overwrite each other's edits.
@@ -257,14 +267,18 @@ TErgoStudy* StudyStore::openStudy(int studyId)
     bool processed = record.status == TErgoStudy::PROCESSED_STUDY;
     bool newSignal = record.status == TErgoStudy::NEW_STUDY;
     const std::string signalPath = studyFilePath(studyId, ".ecg");
-    if (!isKnownStatus(record.status) || (newSignal && holdsSamples(signalPath))) {
+    if (inspect) {
+        processed = false;
+        newSignal = false;
+    } else if (!isKnownStatus(record.status) || (newSignal && holdsSamples(signalPath))) {
         trace(numbertext::formatC("study %d has the status %d and a signal file ", studyId, record.status) +
               signalPath + (holdsSamples(signalPath) ? " with samples" : "") + ": opened as a processed study");
         processed = true;
         newSignal = false;
     }
     open->signal = openedFile(signalPath, [&] { return studySignal(signalPath.c_str(), record, newSignal ? 1 : 0); });
-    openParts(*open, processed                                     ? Parts::Processed
+    openParts(*open, inspect                                       ? Parts::Inspected
+                     : processed                                   ? Parts::Processed
                      : record.status == TErgoStudy::ACQUIRED_STUDY ? Parts::Acquired
                                                                    : Parts::New);
     study.setStudyDateTime(record.studyDateTime.c_str());
@@ -293,13 +307,15 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
     const int number = open.study->getId();
     // A file opened as stored that is missing (a study exported without its
     // classes) is made empty.
+    const bool inspected = parts == Parts::Inspected;
     const auto modeOf = [&](const std::string& path, bool stored) {
         if (!stored) return 1;
         if (studyFileExists(path)) return 0;
+        if (inspected) throw Exception("No se pudo abrir el archivo '" + path + "': no existe.");
         trace("study file " + path + " is missing: it is made empty");
         return 1;
     };
-    const bool processed = parts == Parts::Processed;
+    const bool processed = parts == Parts::Processed || inspected;
     // Nothing here writes an acquired study's events and report (they may
     // come from another workstation and cannot be derived again); its
     // derived files are made anew from the signal.
@@ -314,7 +330,7 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
         return std::make_unique<TRawFileBeatClassification>(open.signal.get(), open.beats.get(), classPath.c_str(),
                                                             modeOf(classPath, processed), clock_);
     });
-    if (processed) {
+    if (parts == Parts::Processed) {
         if (const int changed = alignBeatsWithClasses(*open.beats, *open.classes))
             trace(numbertext::formatC("study %d: %d beats named a class no save had put them in: set back", number,
                                       changed));
@@ -323,12 +339,16 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
     open.averages = openedFile(
         averagesPath, [&] { return averagesSignal(*open.signal, averagesPath, modeOf(averagesPath, processed)); });
     const std::string eventsPath = studyFilePath(number, ".events");
-    const int listMode =
-        modeOf(eventsPath, textsStored) == 0 ? TXmlFileErgoEventList::openMode : TXmlFileErgoEventList::createMode;
+    const int listMode = inspected                              ? TXmlFileErgoEventList::inspectMode
+                         : modeOf(eventsPath, textsStored) == 0 ? TXmlFileErgoEventList::openMode
+                                                                : TXmlFileErgoEventList::createMode;
     open.events = std::make_unique<TXmlFileErgoEventList>(open.signal.get(), eventsPath.c_str(), listMode, clock_);
     open.events->reportSaveFailuresTo(&saveFailure_);
     const std::string reportPath = studyFilePath(number, ".report");
-    if (modeOf(reportPath, textsStored) == 0) {
+    if (inspected) {
+        open.report =
+            std::make_unique<TXmlFileErgoReportData>(reportPath.c_str(), TXmlFileErgoReportData::inspectMode, clock_);
+    } else if (modeOf(reportPath, textsStored) == 0) {
         open.report =
             std::make_unique<TXmlFileErgoReportData>(reportPath.c_str(), TXmlFileErgoReportData::openMode, clock_);
     } else {

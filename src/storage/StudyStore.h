@@ -66,6 +66,13 @@ public:
     // that cannot be written is opened for reading only, so a study in a
     // read-only folder can be reviewed.
     TErgoStudy* openStudy(int studyId);
+    // Opens a study as openStudy does, to be looked at and released: no part
+    // ever writes, so every file stays as it was, a damaged event or report
+    // file too (a missing one reads empty), and nothing is made, kept aside,
+    // realigned or mended. A missing signal, beat, class or averages file
+    // throws Exception naming it. Never saved or closed: released with the
+    // store or by releaseStudy.
+    TErgoStudy* inspectStudy(int studyId);
     static constexpr int kMinimumSampleRateHz = 100;
     // False, traced, when the document, the header, a flush, the classes, the
     // events or a list could not be written; the save failure then holds the
@@ -98,9 +105,10 @@ private:
     // How an open takes the files beside the signal: a new study makes them
     // all anew; an acquired one opens its events and report as stored and
     // makes the files derived from the signal anew; a processed one opens
-    // them all.
-    enum class Parts { New, Acquired, Processed };
+    // them all; an inspected one opens them all as stored and never writes.
+    enum class Parts { New, Acquired, Processed, Inspected };
 
+    TErgoStudy* open(int studyId, bool inspect);
     TErgoStudy* adopt(std::unique_ptr<OpenStudy> open);
     void openParts(OpenStudy& open, Parts parts);
     void keepDerivedFilesAside(int number) const;

@@ -140,6 +140,11 @@ TErgoStudy* TVclErgoDatabase::openStudy(int studyId)
     return studies_->openStudy(studyId);
 }
 
+TErgoStudy* TVclErgoDatabase::inspectStudy(int studyId)
+{
+    return studies_->inspectStudy(studyId);
+}
+
 bool TVclErgoDatabase::saveStudy(TErgoStudy* study)
 {
     return studies_->saveStudy(study);

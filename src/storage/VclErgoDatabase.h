@@ -61,6 +61,8 @@ public:
 
     TErgoStudy* createStudy(Ergo::StudyData& data) override;
     TErgoStudy* openStudy(int studyId) override;
+    // See StudyStore::inspectStudy.
+    TErgoStudy* inspectStudy(int studyId);
     bool saveStudy(TErgoStudy* study) override;
     bool closeStudy(TErgoStudy* study) override;
     void deleteStudy(int studyId) override;

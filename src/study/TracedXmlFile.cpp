@@ -53,6 +53,10 @@ bool TracedXmlFile::save(const tinyxml2::XMLDocument& document)
         if (saveFailure_ != nullptr) saveFailure_->failed(reason);
         return false;
     };
+    if (readOnly_) {
+        note("not saved: it is open for reading only");
+        return false;
+    }
     if (lastLoad_.state == XmlFileState::Unreadable) {
         note("not saved: it could not be read when it was loaded, and what it holds would be lost");
         return fail("No se pudo guardar el archivo '" + path_ + "': no se pudo leer al abrirlo (" + lastLoad_.error +

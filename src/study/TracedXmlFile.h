@@ -35,6 +35,15 @@ public:
     // The last load found a file of length 0.
     bool wasEmpty() const { return lastLoad_.state == XmlFileState::DoesNotParse && lastLoad_.bytes.empty(); }
 
+    // Loading took the whole file: it was missing, or there, read and parsed
+    // with nothing left out.
+    bool loadedWhole() const { return lastLoad_.state != XmlFileState::Unreadable && !damagedOriginal_.isRemembered(); }
+
+    // From now on every save writes nothing and answers false (traced): a
+    // file opened for inspection stays as it is, damaged or not.
+    void keepReadOnly() { readOnly_ = true; }
+    bool isReadOnly() const { return readOnly_; }
+
     // Traces something loading found irregular in the file.
     void note(const std::string& problem) const;
     // Loading had to leave out part of what the file holds: traced, and the
@@ -58,5 +67,6 @@ private:
     DamagedOriginal damagedOriginal_;
     XmlFileLoad lastLoad_;
     SaveFailure* saveFailure_ = nullptr;
+    bool readOnly_ = false;
     std::optional<std::string> fileBytes_;  // what the file holds, when known whole
 };

@@ -41,7 +41,8 @@ TXmlFileErgoEventList::TXmlFileErgoEventList(TSignal* signal, const char* path, 
                                              std::shared_ptr<const TrazaClock> clock)
     : signal_(signal), file_("event file", path != nullptr ? path : "", std::move(clock))
 {
-    if (mode == openMode)
+    if (mode == inspectMode) file_.keepReadOnly();
+    if (mode == openMode || mode == inspectMode)
         load();
     else if (mode == createMode)
         save();
@@ -50,7 +51,7 @@ TXmlFileErgoEventList::TXmlFileErgoEventList(TSignal* signal, const char* path, 
 TXmlFileErgoEventList::~TXmlFileErgoEventList()
 {
     // A close that has just saved the list does not write it again.
-    if (!isSaved()) save();
+    if (!file_.isReadOnly() && !isSaved()) save();
 }
 
 bool TXmlFileErgoEventList::isSaved() const

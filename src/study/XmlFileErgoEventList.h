@@ -30,8 +30,9 @@
 
 class TXmlFileErgoEventList final : public TErgoEventList {
 public:
-    static constexpr int openMode = 0;    // loads the file
-    static constexpr int createMode = 1;  // writes the empty list over the file at once
+    static constexpr int openMode = 0;     // loads the file
+    static constexpr int createMode = 1;   // writes the empty list over the file at once
+    static constexpr int inspectMode = 2;  // loads the file and never writes it, damaged or not
     // A count above this is cut to it: no study holds that many events, and
     // a damaged count must not make the list allocate without end.
     static constexpr int maxCount = 100'000;
@@ -41,7 +42,7 @@ public:
     TXmlFileErgoEventList(TSignal* signal, const char* path, int mode,
                           std::shared_ptr<const TrazaClock> clock = std::make_shared<SystemTrazaClock>());
     // Saves the list (a study's close relies on it), tracing a failure,
-    // unless the file holds it already.
+    // unless the file holds it already or the list was opened for inspection.
     ~TXmlFileErgoEventList() override;
 
     int getCount() const override { return static_cast<int>(events_.size()); }
@@ -54,6 +55,9 @@ public:
     // The file holds the list as it is (as loaded or last saved), so a
     // save would write nothing new.
     bool isSaved() const;
+    // Loading took the whole file (a missing file loads whole, as no event).
+    bool loadedWhole() const { return file_.loadedWhole(); }
+    const std::string& getPath() const { return file_.path(); }
     // Every later save's outcome goes to failure (see TracedXmlFile).
     void reportSaveFailuresTo(SaveFailure* failure) { file_.reportSaveFailuresTo(failure); }
 

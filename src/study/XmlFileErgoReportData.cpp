@@ -27,7 +27,8 @@ TXmlFileErgoReportData::TXmlFileErgoReportData(const char* path, int mode, std::
     : file_("report file", text(path), std::move(clock))
 {
     setDefaults();
-    if (mode == openMode)
+    if (mode == inspectMode) file_.keepReadOnly();
+    if (mode == openMode || mode == inspectMode)
         load();
     else
         save();
@@ -103,7 +104,7 @@ void TXmlFileErgoReportData::load()
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = file_.load(document);
     // An empty file is made a document, so that it parses next time.
-    if (file_.wasEmpty()) save();
+    if (file_.wasEmpty() && !file_.isReadOnly()) save();
     if (root == nullptr) return;
     if (std::string_view(root->Name()) != rootName)
         file_.note("has the root \"" + std::string(root->Name()) + "\": read as report data");

@@ -29,8 +29,9 @@
 
 class TXmlFileErgoReportData final : public TErgoReportData {
 public:
-    static constexpr int openMode = 0;    // loads the file
-    static constexpr int createMode = 1;  // writes the file at once (as does any other mode)
+    static constexpr int openMode = 0;     // loads the file
+    static constexpr int createMode = 1;   // writes the file at once (as does any other mode but these)
+    static constexpr int inspectMode = 2;  // loads the file and never writes it
 
     // With openMode, a file of length 0 is first written as a document with
     // only the root. Another mode writes the (empty) data over the file. The

@@ -32,7 +32,6 @@ public:
     void initializeApplication(const std::string& title) override { step("initializeApplication " + title); }
     void createWindows() override { step("createWindows"); }
     void runMessageLoop() override { step("runMessageLoop"); }
-    void showException(const std::string& message) override { calls.push_back("showException '" + message + "'"); }
 
 private:
     void step(const std::string& call)
@@ -42,15 +41,16 @@ private:
     }
 };
 
+// Records each box as its type and text: "information '<text>'" or "error '<text>'".
 class RecordingNotifier : public Notifier {
 public:
     std::vector<std::string> messages;
     MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons,
                               const std::string& = {}) override
     {
-        EXPECT_EQ(type, MessageType::Information);
         EXPECT_EQ(buttons, MessageButtons::Ok);
-        messages.push_back(text);
+        EXPECT_TRUE(type == MessageType::Information || type == MessageType::Error);
+        messages.push_back((type == MessageType::Error ? "error '" : "information '") + text + "'");
         return MessageAnswer::Ok;
     }
 };
@@ -58,9 +58,9 @@ public:
 class StartupSequenceTest : public ::testing::Test {
 protected:
     TempFolder temp;
-    RegistryFile registry {temp.file("registry.ini")};
+    RegistryFile registry{temp.file("registry.ini")};
     std::shared_ptr<FakeTrazaClock> clock = std::make_shared<FakeTrazaClock>();
-    Traza traza {registry, clock};
+    Traza traza{registry, clock};
     RecordingHooks hooks;
     RecordingNotifier notifier;
 
@@ -97,8 +97,8 @@ protected:
 TEST_F(StartupSequenceTest, ANormalRunGoesThroughEveryStepInOrder)
 {
     EXPECT_EQ(run(), 0);
-    EXPECT_THAT(hooks.calls, ElementsAre("startUpdater", "initializeApplication Ostreline Zozodazavu",
-                                         "createWindows", "runMessageLoop"));
+    EXPECT_THAT(hooks.calls, ElementsAre("startUpdater", "initializeApplication Ostreline Zozodazavu", "createWindows",
+                                         "runMessageLoop"));
     EXPECT_THAT(traceTexts(), ElementsAre(startLine(), "Finalizando la aplicacion"));
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(traza.getConfiguracion().PathArchivo, temp.file("appdata/Ulvetta/OstrelineZurozidavo/Traza"));
@@ -121,7 +121,8 @@ TEST_F(StartupSequenceTest, ASecondInstanceIsToldAndEndsWithoutTouchingTheFirstO
     registry.writeDword("Software\\Ulvetta\\Ostreline Zozodazavu\\TrazaAplicacion", "DuracionArchivo", 0);
 
     EXPECT_EQ(run(), 0);
-    EXPECT_THAT(notifier.messages, ElementsAre("Ostreline Zozodazavu ya se está ejecutando en este equipo."));
+    EXPECT_THAT(notifier.messages,
+                ElementsAre("information 'Ostreline Zozodazavu ya se está ejecutando en este equipo.'"));
     EXPECT_TRUE(hooks.calls.empty());
     EXPECT_THAT(traceTexts(), ElementsAre("primera instancia", startLine(),
                                           "Cerrando el programa. Ya hay una instancia en ejecucion"));
@@ -132,8 +133,8 @@ TEST_F(StartupSequenceTest, AFailingUpdaterIsTracedAndStartUpGoesOn)
     hooks.throwIn = "startUpdater";
     hooks.thrower = [] { throw Exception("sin red"); };
     EXPECT_EQ(run(), 0);
-    EXPECT_THAT(hooks.calls, ElementsAre("startUpdater", "initializeApplication Ostreline Zozodazavu",
-                                         "createWindows", "runMessageLoop"));
+    EXPECT_THAT(hooks.calls, ElementsAre("startUpdater", "initializeApplication Ostreline Zozodazavu", "createWindows",
+                                         "runMessageLoop"));
     EXPECT_THAT(traceTexts(), ElementsAre(startLine(), "Fallo al iniciar winsparkle", "Finalizando la aplicacion"));
 }
 
@@ -149,34 +150,35 @@ TEST_F(StartupSequenceTest, AnExceptionOfTheRunIsShownTracedAndEndsWithAnErrorCo
         {"createWindows",
          [] { throw Exception("ventana rota"); },
          {startLine(), "Finalizando la aplicacion"},
-         "showException 'ventana rota'"},
+         "error 'ventana rota'"},
         {"createWindows",
          [] { throw std::runtime_error("no es de la biblioteca"); },
          {startLine(), "Error. Ocurrio una excepcion en la aplicacion 'no es de la biblioteca'",
           "Finalizando la aplicacion"},
-         "showException 'no es de la biblioteca'"},
+         "error 'no es de la biblioteca'"},
         {"runMessageLoop",
          [] { throw std::bad_alloc(); },
          {startLine(), "Error. Ocurrio una excepcion en la aplicacion 'std::bad_alloc'", "Finalizando la aplicacion"},
-         "showException 'std::bad_alloc'"},
+         "error 'std::bad_alloc'"},
         {"initializeApplication",
          [] { throw std::runtime_error("100% de %s y %n"); },
          {startLine(), "Error. Ocurrio una excepcion en la aplicacion '100% de %s y %n'", "Finalizando la aplicacion"},
-         "showException '100% de %s y %n'"},
+         "error '100% de %s y %n'"},
         {"runMessageLoop",
          [] { throw 42; },
          {startLine(), "Error. Ocurrio una excepcion en la aplicacion ''", "Finalizando la aplicacion"},
-         "showException ''"},
+         "error ''"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(temp.file("appdata"));
         Traza fresh(registry, clock);
         hooks.calls.clear();
+        notifier.messages.clear();
         hooks.throwIn = c.step;
         hooks.thrower = c.thrower;
         StartupSequence sequence(fresh, notifier, hooks, temp.path());
         EXPECT_EQ(sequence.run(), 1) << c.step;
-        EXPECT_THAT(hooks.calls.back(), c.shown);
+        EXPECT_THAT(notifier.messages, ElementsAre(c.shown)) << c.step;
         EXPECT_EQ(traceTexts(), c.expectedTrace) << c.shown;
     }
 }

@@ -8,13 +8,16 @@
 
 #include <sys/stat.h>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <memory>
 #include <set>
 
+#include "platform/qt/QtNotifier.h"
 #include "support/EditableStudy.h"
 #include "support/OpenDescriptors.h"
 #include "support/WindowTestSettings.h"
@@ -101,6 +104,25 @@ TEST(TerminationSignalsTest, ASignalClosesTheMainWindowForGoodWhateverAReviewWin
         QApplication::processEvents();
     EXPECT_FALSE(mainForm.isVisible());
     EXPECT_TRUE(review->endsWithTheRun());
+}
+
+// The box that refuses a second copy is shown before the program's message
+// loop runs; a signal ends it as it ends the main window.
+TEST(TerminationSignalsTest, ASignalEndsAStartUpBoxShownBeforeTheMainWindow)
+{
+    TerminationSignals termination;
+    QtNotifier notifier;
+    bool timedOut = false;
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    // Only the failing case waits this long: the box is then ended by hand.
+    QTimer::singleShot(10000, [&timedOut] {
+        timedOut = true;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QDialog*>(window)) box->done(0);
+    });
+    notifier.showMessage("Ostreline Zozodazavu ya se está ejecutando en este equipo.", MessageType::Information,
+                         MessageButtons::Ok);
+    EXPECT_FALSE(timedOut) << "the box stayed up after the signal";
 }
 
 }  // namespace

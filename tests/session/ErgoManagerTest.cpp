@@ -139,7 +139,6 @@ class ErgoManagerTest : public ::testing::Test {
 protected:
     ErgoManagerTest()
     {
-        ergoDatabase = &database;
         ON_CALL(database, saveStudy(_)).WillByDefault(Return(true));
         ON_CALL(database, readConfig(_)).WillByDefault(Return(std::string()));
         useStudySignal(
@@ -147,11 +146,7 @@ protected:
         study.setAverages(&averages);
         study.setEventList(&events);
     }
-    ~ErgoManagerTest() override
-    {
-        manager = nullptr;
-        ergoDatabase = nullptr;
-    }
+    ~ErgoManagerTest() override { manager = nullptr; }
 
     // The study's signal, and a beat file beside it.
     void useStudySignal(std::unique_ptr<TSignal> signal, const std::string& beatFile = "study.beats")
@@ -171,7 +166,8 @@ protected:
                         std::unique_ptr<MachineWorker> machine = nullptr)
     {
         source = std::make_unique<ScriptedSource>(played, kStep);
-        manager = std::make_unique<TErgoManager>(source.get(), &study, protocol, std::move(machine), kShortPoll);
+        manager =
+            std::make_unique<TErgoManager>(source.get(), &study, protocol, database, std::move(machine), kShortPoll);
         manager->addObserver(&listener);
         return *manager;
     }
@@ -257,7 +253,7 @@ TEST_F(ErgoManagerTest, RefusesWhatItCannotRecordLeavingNoThreadBehind)
         refused.setAverages(&averages);
         refused.setEventList(&events);
         const TErgoProtocol protocol = c.stages ? longRest() : TErgoProtocol();
-        EXPECT_EQ(errorOf([&] { TErgoManager(&idle, &refused, protocol, nullptr); }), c.text) << c.text;
+        EXPECT_EQ(errorOf([&] { TErgoManager(&idle, &refused, protocol, database, nullptr); }), c.text) << c.text;
         EXPECT_EQ(threadCount(), threadsBefore) << c.text;
     }
 }
@@ -467,8 +463,10 @@ TEST_F(ErgoManagerTest, AFailingSignalWriteIsReportedOnceAndHealsWhileTheRingHol
     manager->startProtocol(kStartTime);
     playUntil(5000);
     memory->failing = true;
+    const int blocksBefore = listener.blocks;
     playUntil(8000);
     EXPECT_DOUBLE_EQ(manager->getTime(), 2.0) << "the recording time stands still";
+    EXPECT_GE(listener.blocks - blocksBefore, 3000 / kStep) << "the display goes on with every block";
     memory->failing = false;
     playUntil(10000);
     EXPECT_EQ(studySignal->getSampleCount(), 7000);
@@ -484,6 +482,7 @@ TEST_F(ErgoManagerTest, AFailingSignalWriteIsReportedOnceAndHealsWhileTheRingHol
     EXPECT_THAT(TraceInTempFolder::tracedText(), HasSubstr("muestras salieron del b"));
 
     ASSERT_EQ(writeErrors().size(), 2u) << "once per failure";
+    EXPECT_THAT(writeErrors()[0], HasSubstr("no se pudo grabar la señal del estudio"));
     EXPECT_THAT(writeErrors()[0], HasSubstr("error writing file"));
     EXPECT_EQ(writeErrors().size(), listener.errors.size()) << "no communication error";
 }
@@ -636,7 +635,7 @@ TEST_F(ErgoManagerTest, TheDisplayLowPassSettingFollowsTheTestsProtocolType)
         // The study's own protocol is still a treadmill's: the manager's copy decides.
         EXPECT_CALL(database, readConfig(StrEq(c.key))).Times(2).WillRepeatedly(Return("40hz"));
         IdleSource idle(kRateHz);
-        TErgoManager m(&idle, &study, longRest(c.type), nullptr);
+        TErgoManager m(&idle, &study, longRest(c.type), database, nullptr);
         m.setDisplayFilter(true, true, true);
     }
 }
@@ -645,12 +644,12 @@ TEST_F(ErgoManagerTest, TheAdaptiveLowPassWaitsForDetectedBeats)
 {
     ON_CALL(database, readConfig(StrEq("filter/lowPassTypeTreadmill"))).WillByDefault(Return("AdaptiveGaussian"));
     IdleSource idle(kRateHz);
-    TErgoManager monitoring(&idle, &study, longRest(), nullptr);
+    TErgoManager monitoring(&idle, &study, longRest(), database, nullptr);
     // The path is rebuilt by the call, so its signals are read after it.
     const TSignal* monitored = monitoring.setDisplayFilter(false, true, false);
     EXPECT_EQ(monitored, monitoring.getDisplayInputSignal());
 
-    TErgoManager detecting(&idle, &study, longRest(), nullptr);
+    TErgoManager detecting(&idle, &study, longRest(), database, nullptr);
     detecting.start(true);
     const TSignal* detected = detecting.setDisplayFilter(false, true, false);
     EXPECT_NE(detected, detecting.getDisplayInputSignal());
@@ -737,7 +736,7 @@ TEST_F(ErgoManagerTest, ManualStOnlyWhenTheSettingSaysManual)
     for (const Case& c : {Case{"Manual", false}, Case{"MANUAL", false}, Case{"auto", true}, Case{"", true}}) {
         ON_CALL(database, readConfig(StrEq("process/STCalc"))).WillByDefault(Return(c.setting));
         IdleSource idle(kRateHz);
-        EXPECT_EQ(TErgoManager(&idle, &study, longRest(), nullptr).isAutomaticST(), c.automatic) << c.setting;
+        EXPECT_EQ(TErgoManager(&idle, &study, longRest(), database, nullptr).isAutomaticST(), c.automatic) << c.setting;
     }
 }
 

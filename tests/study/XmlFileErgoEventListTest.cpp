@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -280,6 +281,44 @@ TEST_F(XmlFileErgoEventListTest, OpensByModeAndRewritesAtTheClose)
               "    <event index=\"0\" position=\"5\" duration=\"0\" description=\"\" showReport=\"0\"/>\n"
               "</ergoEventList>\n");
     EXPECT_EQ(folderContents(), std::set<std::string>{"00000012.events"});
+}
+
+// A list opened for inspection reads what it can and never writes: not at the
+// close, not on save, not even to mend a damaged file or make a missing one.
+TEST_F(XmlFileErgoEventListTest, AnInspectedListIsOnlyRead)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> bytes;
+        int count;
+        bool whole;
+    } cases[] = {
+        {"sound",
+         "<ergoEventList count='1'><event index='0' position='5' duration='0' description='' "
+         "showReport='0'/></ergoEventList>",
+         1, true},
+        {"damaged",
+         "<ergoEventList count='2'><event index='0' position='5' duration='0' description='' "
+         "showReport='0'/><event index='1' posi",
+         0, false},
+        {"left out", "<ergoEventList count='1'><event index='3'/></ergoEventList>", 1, false},
+        {"missing", std::nullopt, 0, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path_);
+        if (c.bytes) write(*c.bytes);
+        auto list = open(TXmlFileErgoEventList::inspectMode);
+        EXPECT_EQ(list->getCount(), c.count) << c.name;
+        EXPECT_EQ(list->loadedWhole(), c.whole) << c.name;
+        list->addEvent()->setDescription("nueva");
+        EXPECT_FALSE(list->save()) << c.name;
+        list.reset();
+        if (c.bytes)
+            EXPECT_EQ(readFileBytes(path_), *c.bytes) << c.name;
+        else
+            EXPECT_FALSE(std::filesystem::exists(path_)) << c.name;
+        EXPECT_EQ(folderContents().size(), c.bytes ? 1u : 0u) << c.name << ": nothing is kept aside or made";
+    }
 }
 
 // The disk fills up while the file is written: save answers false, the close

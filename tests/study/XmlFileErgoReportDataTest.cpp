@@ -127,7 +127,7 @@ TEST_F(XmlFileErgoReportDataTest, WritesOnlyWhatWasSetAndOnlyWhenSaved)
               "    <option key=\"printCompleteEvent\">true</option>\n"
               "</ergoReport>\n");
 
-    report = open(2);
+    report = open(7);
     EXPECT_FALSE(report->hasUserData("MAX_BPM"));
     EXPECT_EQ(readFileBytes(path_), onlyTheRoot);
 }

@@ -19,10 +19,12 @@ constexpr int kReadingLeadSec = 20;
 }  // namespace
 
 HeadlessSession::HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
-                                 std::unique_ptr<MachineWorker> machine, HeadlessSessionScript script)
+                                 TErgoDatabase& database, std::unique_ptr<MachineWorker> machine,
+                                 HeadlessSessionScript script)
     : source_(source),
       study_(study),
       protocol_(protocol),
+      database_(database),
       machine_(std::move(machine)),
       script_(std::move(script)),
       supervisor_(script_.interruption)
@@ -47,7 +49,7 @@ bool HeadlessSession::run()
     manager_->reset();
     lastLook_ = std::chrono::steady_clock::now();
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
-    const bool saved = ergoDatabase->saveStudy(&study_);
+    const bool saved = database_.saveStudy(&study_);
     lookedAt(std::chrono::steady_clock::now());
     if (driven) waitForMachine();
     manager_ = nullptr;
@@ -56,7 +58,8 @@ bool HeadlessSession::run()
 
 void HeadlessSession::startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine)
 {
-    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, std::move(machine), script_.driverTiming);
+    manager_ = std::make_unique<TErgoManager>(&source_, &study_, protocol_, database_, std::move(machine),
+                                              script_.driverTiming);
     detecting_ = qrsProcessing;
     manager_->addObserver(this);
     if (script_.displayFilters) manager_->setDisplayFilter(true, true, true);
@@ -99,6 +102,9 @@ bool HeadlessSession::serveUntil(const std::function<bool()>& done)
 
 void HeadlessSession::newData()
 {
+    // Without filters the display reads its input as it is.
+    if (manager_->getFilteredSignal() != manager_->getDisplayInputSignal())
+        filteredForDisplaySec_ = manager_->getFilteredSignal()->getDuration();
     if (!detecting_ || protocolEnded_) return;
     giveDueCommands();
     supervisor_.watch(manager_->getSignal()->getDuration(), protocolStarted_, manager_->getTime());

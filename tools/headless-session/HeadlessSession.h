@@ -40,6 +40,7 @@
 #include "session/ErgoManagerObserver.h"
 
 class Source;
+class TErgoDatabase;
 class TErgoStudy;
 
 struct BloodPressureReading {
@@ -72,9 +73,9 @@ struct HeadlessSessionScript {
 
 class HeadlessSession final : public IErgoManagerObserver {
 public:
-    // The source and the study (attached to ergoDatabase) are not owned; the machine (null for manual
+    // The source, the study and the database it belongs to are not owned; the machine (null for manual
     // operation) goes to the detecting manager.
-    HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
+    HeadlessSession(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoDatabase& database,
                     std::unique_ptr<MachineWorker> machine, HeadlessSessionScript script);
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -98,6 +99,8 @@ public:
     std::chrono::milliseconds longestMainThreadStall() const { return longestStall_; }
     // How long the machine's last commands kept the session after the study was saved; empty without a machine.
     std::optional<std::chrono::milliseconds> machineFinish() const { return machineFinish_; }
+    // The seconds of ECG the display filters gave out, read as a live window reads them; 0 when they were off.
+    double filteredForDisplaySec() const { return filteredForDisplaySec_; }
 
 private:
     void newData() override;
@@ -123,6 +126,7 @@ private:
     Source& source_;
     TErgoStudy& study_;
     const TErgoProtocol protocol_;
+    TErgoDatabase& database_;
     std::unique_ptr<MachineWorker> machine_;
     const HeadlessSessionScript script_;
     std::chrono::steady_clock::time_point deadline_;
@@ -137,5 +141,6 @@ private:
     bool protocolEnded_ = false;
     std::chrono::steady_clock::time_point lastLook_;
     std::chrono::milliseconds longestStall_{0};
+    double filteredForDisplaySec_ = 0;
     std::optional<std::chrono::milliseconds> machineFinish_;
 };

@@ -14,6 +14,8 @@
 #include "session-run/ToolEnvironment.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoRecords.h"
+#include "study/ErgoStudy.h"
+#include "study/XmlFileErgoEventList.h"
 
 namespace sessionrun {
 
@@ -29,20 +31,24 @@ int largestStudyNumber(TVclErgoDatabase& database)
     return largest;
 }
 
-void showOpenStudy(const CommandLine& line, TVclErgoDatabase& database, std::ostream& out)
+void showOpenStudy(const CommandLine& line, TVclErgoDatabase& database, std::ostream& out, std::ostream& err)
 {
     const int number = line.showStudy.value_or(largestStudyNumber(database));
     if (number == 0) throw Exception("no study in " + database.getDataFolder());
-    TErgoStudy* study = database.openStudy(number);
+    TErgoStudy* study = database.inspectStudy(number);
     if (study == nullptr)
         throw Exception("study " + std::to_string(number) + " is not in the study list of " + database.getDataFolder());
+    const auto* events = dynamic_cast<const TXmlFileErgoEventList*>(study->getEventList());
+    if (events != nullptr && !events->loadedWhole())
+        err << "session-run: the event file " << events->getPath()
+            << " is damaged: EVENTS counts only the events it could read\n";
     printStudy(out, *study, database.getDataFolder(), stCalculationName(database.readConfig("process/STCalc")));
     if (!line.beatsOutPath.empty()) {
         std::ostringstream beats;
         printBeats(beats, *study);
         writeFileAtomically(line.beatsOutPath, beats.str());
     }
-    // Left open: the database releases it when it goes, writing nothing.
+    // Left open: the database releases it when it goes, and an inspected study writes nothing.
 }
 
 }  // namespace
@@ -65,7 +71,7 @@ int showStudy(const CommandLine& line, std::ostream& out, std::ostream& err)
     const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
     if (!database) return 2;
     try {
-        showOpenStudy(line, *database, out);
+        showOpenStudy(line, *database, out, err);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";
         return 1;

@@ -66,18 +66,6 @@ private:
     bool temporary_ = false;
 };
 
-// The global database while this lives.
-class CurrentDatabase {
-public:
-    explicit CurrentDatabase(TErgoDatabase& database) : previous_(ergoDatabase) { ergoDatabase = &database; }
-    ~CurrentDatabase() { ergoDatabase = previous_; }
-    CurrentDatabase(const CurrentDatabase&) = delete;
-    CurrentDatabase& operator=(const CurrentDatabase&) = delete;
-
-private:
-    TErgoDatabase* previous_;
-};
-
 std::string availableProtocols(TErgoDatabase& database)
 {
     std::string names;
@@ -267,12 +255,15 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     const int studyId = study->getId();
-    HeadlessSession session(source, *study, protocol, std::move(machine), script(line, protocol, interruption));
+    HeadlessSession session(source, *study, protocol, database, std::move(machine),
+                            script(line, protocol, interruption));
     const bool ranToItsEnd = session.run();
     if (hooks.afterRun) hooks.afterRun(source);
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";
     err << "session-run: longest main-thread stall " << session.longestMainThreadStall().count() << " ms\n";
+    if (session.filteredForDisplaySec() > 0)
+        err << formatC("session-run: %.1f s of ECG filtered for display\n", session.filteredForDisplaySec());
     if (const auto finish = session.machineFinish())
         err << "session-run: machine finish " << finish->count() << " ms\n";
     const bool studyClosed = database.closeStudy(study);
@@ -315,7 +306,6 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
         NotifierToStream notices(err);
         const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
         if (!database) return kNotStarted;
-        const CurrentDatabase current(*database);
         const TerminationRequests termination;
         return runOnUnit(line, hooks, *database, folder.path(), termination.requested(), out, err);
     } catch (const Exception& failure) {

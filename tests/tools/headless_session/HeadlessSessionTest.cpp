@@ -108,16 +108,8 @@ public:
 
 protected:
 protected:
-    HeadlessSessionTest()
-    {
-        ergoDatabase = database_.get();
-        setLocalClock(&clock_);
-    }
-    ~HeadlessSessionTest() override
-    {
-        setLocalClock(nullptr);
-        ergoDatabase = nullptr;
-    }
+    HeadlessSessionTest() { setLocalClock(&clock_); }
+    ~HeadlessSessionTest() override { setLocalClock(nullptr); }
 
     SettableLocalClock clock_{LocalTime{2026, 12, 12, 9, 30, 0, 0}};
 };
@@ -129,7 +121,7 @@ TEST_F(HeadlessSessionTest, AWholeTestIsSavedAndReadsBackStageByStage)
     const int id = study->getId();
 
     ScriptedSource source(recording(), 250);
-    HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
+    HeadlessSession session(source, *study, shortProtocol(), *database_, nullptr, script());
     ASSERT_TRUE(session.run());
     EXPECT_EQ(session.end(), RunEnd::Completed);
     EXPECT_TRUE(session.errors().empty());
@@ -180,7 +172,7 @@ TEST_F(HeadlessSessionTest, AnAcquisitionFailureEndsTheProtocolAndTheStudyIsSave
     ASSERT_NE(study, nullptr);
     ScriptedSource source(recording(), 250);
     source.raiseErrorAt(30000);  // in the exercise stage
-    HeadlessSession session(source, *study, shortProtocol(), nullptr, script());
+    HeadlessSession session(source, *study, shortProtocol(), *database_, nullptr, script());
     ASSERT_TRUE(session.run());
     EXPECT_EQ(session.end(), RunEnd::Acquisition);
     EXPECT_EQ(session.errors(), (std::vector<std::string>{TErgoManager::kCommunicationErrorText}));
@@ -210,7 +202,7 @@ TEST_F(HeadlessSessionTest, ARunWithoutABeatOrInterruptedEndsAndSavesTheStudy)
         ScriptedSource source(flat, 500);
         HeadlessSessionScript flatScript = script();
         flatScript.interruption = c.interruption;
-        HeadlessSession session(source, *study, shortProtocol(), nullptr, flatScript);
+        HeadlessSession session(source, *study, shortProtocol(), *database_, nullptr, flatScript);
         EXPECT_FALSE(session.run()) << c.what;
         EXPECT_EQ(session.end(), c.expected) << c.what;
         EXPECT_EQ(study->getStatus(), TErgoStudy::PROCESSED_STUDY) << c.what;

@@ -256,12 +256,19 @@ std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> f
 }
 
 // What a crash left is looked at, never changed: no file of the folder is written, nor one made.
+// Even a damaged event file, which a review's close would mend, and an empty
+// report file, which a review's open would write, are only read.
 TEST_F(ShowStudyTest, ShowingAStudyLeavesItsFilesAsTheyWere)
 {
-    storeShortTest();
+    const int number = storeShortTest();
     database_.reset();
+    writeBytes(file(number, ".events"), "<ergoEventList count='1'><event index='0' posi");
+    writeBytes(file(number, ".report"), "");
     const auto before = folderSnapshot(dataFolder_);
-    ASSERT_EQ(show({"--beats-out", home_.file("beats.txt")}).status, 0);
+    const ToolRun shown = show({"--beats-out", home_.file("beats.txt")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_THAT(shown.err, HasSubstr("session-run: the event file " + file(number, ".events") +
+                                     " is damaged: EVENTS counts only the events it could read\n"));
     const auto after = folderSnapshot(dataFolder_);
     for (const auto& [path, file] : before) {
         ASSERT_TRUE(after.contains(path)) << path;

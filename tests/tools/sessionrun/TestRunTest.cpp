@@ -24,6 +24,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The build's recording through the demonstration transport.
 class TestRunTest : public SessionRunFixture {};
@@ -108,6 +109,13 @@ TEST_F(TestRunTest, TheDisplayFiltersOnTheTestRunsAsWithoutThem)
     const Printed printed(result.out);
     ASSERT_EQ(printed.stages.size(), 1u) << result.out;
     EXPECT_EQ(printed.values.at("RECORDED"), "30.000");
+    // Filtered as the live window reads them, from before the start to the end.
+    std::smatch filtered;
+    ASSERT_TRUE(
+        std::regex_search(result.err, filtered, std::regex("session-run: ([0-9.]+) s of ECG filtered for display\n")))
+        << result.err;
+    EXPECT_GE(std::stod(filtered[1].str()), 30.0);
+    EXPECT_THAT(run({"--at", "30:end"}).err, Not(HasSubstr("filtered for display")));
 }
 
 TEST_F(TestRunTest, RecordingsThatCannotStartATestGiveTheirReason)
