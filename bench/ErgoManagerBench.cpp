@@ -420,8 +420,8 @@ void StageChangeRamDiskHour(benchmark::State& state)
     ergoDatabase = &database->database();
     TErgoStudy* study = createStudy(*database);
     IdleSource source;
-    auto manager =
-        std::make_unique<TErgoManager>(&source, study, manyStages(kUntimedStages + kHourStageChanges + 1), nullptr);
+    auto manager = std::make_unique<TErgoManager>(&source, study, manyStages(kUntimedStages + kHourStageChanges + 1),
+                                                  database->database(), nullptr);
     manager->start(true);
     manager->setDisplayFilter(true, true, true);
     manager->startProtocol("20261212093000");
