@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "devices/ErgoDevice.h"
+#include "devices/ErgoSource.h"
 #include "storage/EcgHeader.h"
 #include "support/TempFolder.h"
 #include "tools/sessionrun/ChildSessionRun.h"
@@ -19,13 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-constexpr int kBytesPerSample = 26;
-
 // Polls the study's signal file until it holds that many seconds: the test is under way.
 bool recordedAtLeast(const std::string& dataFolder, double seconds, std::chrono::seconds wait)
 {
     const std::string signal = dataFolder + "/Ulvetta/OstrelineZurozidavo/00000001.ecg";
-    const auto wanted = static_cast<std::uintmax_t>(kEcgHeaderSize + seconds * 1000 * kBytesPerSample);
+    const auto wanted =
+        static_cast<std::uintmax_t>(kEcgHeaderSize + seconds * ErgoDevice::kSampleRate * ErgoSource::kSampleBytes);
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < deadline) {
         std::error_code absent;
