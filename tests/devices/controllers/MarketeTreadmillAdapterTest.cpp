@@ -196,6 +196,8 @@ TEST_F(MarketeAdapterTest, DestroyingARunningControllerEndsItsWorkerAndFreesTheP
 {
     auto controller = moving();
     controller.reset();
+    // A command written just before the destruction may still be on its way through the terminal.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kCycleMs));
     const std::size_t afterDestruction = machine_.commands().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(5 * kCycleMs));
     EXPECT_EQ(machine_.commands().size(), afterDestruction);
