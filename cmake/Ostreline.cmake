@@ -17,11 +17,7 @@ endfunction()
 # optimisation; the tests' own code is mostly GoogleTest's templates, whose optimisation and full debug
 # information cost most of the build and win little: line tables are enough for a failure's backtrace.
 function(ostreline_test_code_options target)
-  if(OSTRELINE_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -g1)
-  else()
-    target_compile_options(${target} PRIVATE -O1 -g1)
-  endif()
+  target_compile_options(${target} PRIVATE -O0 -g1)
 endfunction()
 
 # ostreline_test(NAME SOURCE [LIBS targets...] [GUI])

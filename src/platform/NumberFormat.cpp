@@ -69,11 +69,12 @@ std::string vformatC(const char* format, va_list args)
     return text;
 }
 
-std::string formatOne(const std::string& directive, ...)
+// The directive is a plain pointer: va_start after a reference parameter is undefined.
+std::string formatOne(const char* directive, ...)
 {
     va_list args;
     va_start(args, directive);
-    std::string text = vformatC(directive.c_str(), args);
+    std::string text = vformatC(directive, args);
     va_end(args);
     return text;
 }
@@ -133,18 +134,18 @@ std::string formatPrintf(std::string_view decimalSeparator, const char* format, 
         const char conversion = *p++;
         const std::string directive(start, p);
         if (std::strchr("fFeEgGaA", conversion) != nullptr) {
-            std::string number = formatOne(directive, va_arg(args, double));
+            std::string number = formatOne(directive.c_str(), va_arg(args, double));
             const std::size_t point = number.find('.');
             if (point != std::string::npos) number.replace(point, 1, decimalSeparator);
             text += number;
         } else if (conversion == 's') {
-            text += formatOne(directive, va_arg(args, const char*));
+            text += formatOne(directive.c_str(), va_arg(args, const char*));
         } else if (longs >= 2) {
-            text += formatOne(directive, va_arg(args, long long));
+            text += formatOne(directive.c_str(), va_arg(args, long long));
         } else if (longs == 1) {
-            text += formatOne(directive, va_arg(args, long));
+            text += formatOne(directive.c_str(), va_arg(args, long));
         } else {
-            text += formatOne(directive, va_arg(args, int));
+            text += formatOne(directive.c_str(), va_arg(args, int));
         }
     }
     va_end(args);

@@ -366,7 +366,9 @@ TEST_F(ErgoStudyEditTest, ARefusedLabelThrowsTheClassificationsTextAndChangesNot
         {"Ventricular/RR prematuro", prefix + "etiqueta inválida (subtipo inexistente)"},
     };
     const int numbers[] = {1, 0, 2};
-    for (const auto& [label, failure] : refused) {
+    for (const auto& entry : refused) {
+        const char* label = entry.first;
+        const std::string& failure = entry.second;
         EXPECT_EQ(failureOf([&] { study.reclassifyBeat(1, label); }), failure);
         EXPECT_EQ(failureOf([&] { study.reclassifyBeats(numbers, 3, label); }), failure);
         EXPECT_EQ(failureOf([&] { study.reclassifyClass(5, label); }), failure);

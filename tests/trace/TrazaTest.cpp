@@ -89,8 +89,12 @@ TEST_F(TrazaTest, FormatsUpTo2048CharactersAreWrittenLongerOnesAreDropped)
     auto traza = makeTraza();
     const std::string limit(2048, 'x');
     const std::string tooLong(2049, 'y');
+    // The texts are the formats themselves: their length is what is checked.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     traza->imprimir(0, limit.c_str());
     traza->imprimir(0, tooLong.c_str());
+#pragma GCC diagnostic pop
     // An expansion far longer than the format is written whole, never cut or overrun.
     const std::string big(100000, 'z');
     traza->imprimir(0, "%s", big.c_str());

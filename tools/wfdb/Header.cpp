@@ -12,7 +12,6 @@ namespace wfdb {
 namespace {
 
 constexpr double uncalibratedGain = 200;
-constexpr double defaultFrequencyHz = 250;
 
 bool isBlank(char c)
 {

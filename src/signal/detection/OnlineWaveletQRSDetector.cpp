@@ -17,7 +17,6 @@ using ExtendedPrecision::truncatedProduct;
 namespace {
 
 // Scale indices: scale 2^(k + 1).
-constexpr int kW1 = 0;
 constexpr int kW2 = 1;
 constexpr int kW3 = 2;
 constexpr int kW4 = 3;

@@ -96,7 +96,7 @@ TEST_F(TestRunTest, ABuiltInProtocolEndedByCommandsShowsTheSameTablesAfterwards)
     // A run adds where in the recording it started and how it ended, and names the ST measurement it used where
     // a stored study shows today's setting; the rest is the same.
     std::string tables = std::regex_replace(result.out, std::regex("\tst="), "\tst_setting=");
-    for (const std::regex runOnly : {std::regex("\tstart_frame=[0-9]+"), std::regex("\tEND=completed")})
+    for (const std::regex& runOnly : {std::regex("\tstart_frame=[0-9]+"), std::regex("\tEND=completed")})
         tables = std::regex_replace(tables, runOnly, "");
     EXPECT_NE(tables, result.out);
     EXPECT_EQ(shown.out, tables);
