@@ -1,0 +1,90 @@
+#pragma once
+// What the live window's tests stand on: the real database in a temporary
+// data folder, a new 13-lead study made through it, a protocol, and a
+// scripted recording played to the real driver thread, whose main-thread
+// calls run in Qt's event loop.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "classification/ClassificationSupport.h"
+#include "display-preview/NewPatientStudy.h"
+#include "platform/qt/QtMainThread.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
+#include "support/ScriptedSource.h"
+#include "support/WindowTestSettings.h"
+
+namespace live {
+
+constexpr int kLeads = ScriptedSource::kLeadCount;
+constexpr int kRateHz = 1000;
+constexpr int kStep = 100;
+constexpr int kClip = 1916;
+
+inline TErgoProtocolStage stage(int phase, double seconds)
+{
+    TErgoProtocolStage s;
+    s.setPhase(phase);
+    s.setDuration(seconds);
+    return s;
+}
+
+// A rest stage longer than any recording here, then exercise.
+inline TErgoProtocol protocolOf(int type, int mode = 0, const char* name = "Prueba")
+{
+    TErgoProtocol protocol;
+    protocol.setName(name);
+    protocol.setType(type);
+    protocol.setMode(mode);
+    protocol.insertStage(0) = stage(TErgoProtocolStage::REST, 600);
+    protocol.insertStage(1) = stage(TErgoProtocolStage::EXERCISE, 600);
+    return protocol;
+}
+
+// seconds of a flat 13-lead recording.
+inline ScriptedSource::Recording flatRecording(double seconds)
+{
+    return ScriptedSource::Recording(kLeads, std::vector<short>(static_cast<std::size_t>(seconds * kRateHz), 0));
+}
+
+// Sets the lead's samples first..last (inclusive) to value.
+inline void putRun(ScriptedSource::Recording& recording, int lead, int first, int last, short value)
+{
+    for (int s = first; s <= last; ++s)
+        recording[lead][s] = value;
+}
+
+class LiveFixture : public ::testing::Test {
+protected:
+    LiveFixture()
+    {
+        setMainThread(&qtMainThread);
+        installBasicTypeLabels();
+        writeWindowTestSettings();
+        database = std::make_unique<TVclErgoDatabase>();
+        ergoDatabase = database.get();
+    }
+
+    ~LiveFixture() override
+    {
+        for (TErgoStudy* study : studies)
+            database->closeStudy(study);
+        ergoDatabase = nullptr;
+        setMainThread(nullptr);
+    }
+
+    TErgoStudy* newStudy()
+    {
+        studies.push_back(createNewPatientStudy(*database, "Ana", "Paz", "20261213090000"));
+        return studies.back();
+    }
+
+    QtMainThread qtMainThread;
+    std::unique_ptr<TVclErgoDatabase> database;
+    std::vector<TErgoStudy*> studies;
+};
+
+}  // namespace live
