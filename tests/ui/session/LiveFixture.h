@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "classification/ClassificationSupport.h"
-#include "display-preview/NewPatientStudy.h"
 #include "platform/qt/QtMainThread.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/ErgoRecords.h"
 #include "study/ErgoStudy.h"
 #include "support/ScriptedSource.h"
 #include "support/WindowTestSettings.h"
@@ -57,6 +59,26 @@ inline void putRun(ScriptedSource::Recording& recording, int lead, int first, in
         recording[lead][s] = value;
 }
 
+// The real database, whose study saves a test can make fail with a reason.
+class SessionDatabase final : public TVclErgoDatabase {
+public:
+    bool saveStudy(TErgoStudy* study) override
+    {
+        ++saves;
+        if (failSaves) {
+            failure = "el disco está lleno";
+            return false;
+        }
+        failure.clear();
+        return TVclErgoDatabase::saveStudy(study);
+    }
+    const std::string& getLastSaveFailure() const override { return failure; }
+
+    int saves = 0;
+    bool failSaves = false;
+    std::string failure;
+};
+
 class LiveFixture : public ::testing::Test {
 protected:
     LiveFixture()
@@ -64,7 +86,7 @@ protected:
         setMainThread(&qtMainThread);
         installBasicTypeLabels();
         writeWindowTestSettings();
-        database = std::make_unique<TVclErgoDatabase>();
+        database = std::make_unique<SessionDatabase>();
         ergoDatabase = database.get();
     }
 
@@ -76,14 +98,25 @@ protected:
         setMainThread(nullptr);
     }
 
-    TErgoStudy* newStudy()
+    // A new 13-lead 1000-Hz study of the given resolution.
+    TErgoStudy* newStudy(int bits = 12)
     {
-        studies.push_back(createNewPatientStudy(*database, "Ana", "Paz", "20261213090000"));
+        Ergo::PatientData patient;
+        patient.name = "Ana";
+        patient.surname = "Paz";
+        database->addPatient(patient);
+        Ergo::StudyData data;
+        data.patientId = patient.id;
+        data.ECGChannels = "13";
+        data.ECGSamplingRate = "1000";
+        data.ECGResolution = std::to_string(bits);
+        data.studyDateTime = "20261213090000";
+        studies.push_back(database->createStudy(data));
         return studies.back();
     }
 
     QtMainThread qtMainThread;
-    std::unique_ptr<TVclErgoDatabase> database;
+    std::unique_ptr<SessionDatabase> database;
     std::vector<TErgoStudy*> studies;
 };
 
