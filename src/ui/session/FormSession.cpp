@@ -400,6 +400,7 @@ void TFormSession::buildForm()
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 3);
+    splitter->setSizes({500, 200, 300});
     layout->addWidget(splitter, 1);
     FrameSetBloodPressure1 = new TFrameSetBloodPressure(this);
     connectHandlers();
@@ -545,6 +546,7 @@ QFrame* TFormSession::buildMonitorPanel()
 {
     panelMonitor = named(new QFrame(Panel2), "panelMonitor");
     panelMonitor->installEventFilter(this);
+    panelMonitor->setMinimumHeight(200);
     sToolBar1 = named(new QFrame(panelMonitor), "sToolBar1");
     auto* bar = new QHBoxLayout(sToolBar1);
     bar->setContentsMargins(2, 2, 2, 2);
@@ -923,7 +925,7 @@ void TFormSession::connectHandlers()
             [this] { runCommand(kUnit, "Button1Click", [this] { Button1Click(); }); });
     for (QAction* item : {Barras1, Progreso1})
         connect(item, &QAction::triggered, this,
-                [this] { runCommand(kUnit, "Barras1Click", [this] { Barras1Click(); }); });
+                [this, item] { runCommand(kUnit, "Barras1Click", [this, item] { Barras1Click(item); }); });
     const auto onText = [this](QComboBox* c, const char* operation, void (TFormSession::*handler)()) {
         connect(c, &QComboBox::currentTextChanged, this,
                 [this, operation, handler] { runCommand(kUnit, operation, [&] { (this->*handler)(); }); });
@@ -1010,11 +1012,12 @@ void TFormSession::sbStripClick()
     splitter->handle(2)->setVisible(sbTables->isChecked() && sbStrip->isChecked());
 }
 
-void TFormSession::Barras1Click()
+void TFormSession::Barras1Click(QAction* clicked)
 {
     trace("Click fsession.Barras1");
-    Barras1->setChecked(!Barras1->isChecked());
-    Progreso1->setChecked(!Progreso1->isChecked());
+    // Qt has already inverted the clicked item's mark; both items invert theirs.
+    QAction* other = clicked == Barras1 ? Progreso1 : Barras1;
+    other->setChecked(!other->isChecked());
     pcFC->setCurrentWidget(Barras1->isChecked() ? TabSheet2 : TabSheet3);
 }
 

@@ -150,7 +150,7 @@ private:
     void comboEcgDisplayChannelChange();
     void sbTablesClick();
     void sbStripClick();
-    void Barras1Click();
+    void Barras1Click(QAction* clicked);
     void sbDerivationClick();
     void tbBaselineRestoreClick();
     void Button1Click();

@@ -98,8 +98,8 @@ protected:
         setMainThread(nullptr);
     }
 
-    // A new 13-lead 1000-Hz study of the given resolution.
-    TErgoStudy* newStudy(int bits = 12)
+    // A new 1000-Hz study of the given resolution and leads.
+    TErgoStudy* newStudy(int bits = 12, int leads = kLeads)
     {
         Ergo::PatientData patient;
         patient.name = "Ana";
@@ -107,7 +107,7 @@ protected:
         database->addPatient(patient);
         Ergo::StudyData data;
         data.patientId = patient.id;
-        data.ECGChannels = "13";
+        data.ECGChannels = std::to_string(leads);
         data.ECGSamplingRate = "1000";
         data.ECGResolution = std::to_string(bits);
         data.studyDateTime = "20261213090000";
