@@ -18,6 +18,7 @@
 #include "study/ErgoResultSet.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
+#include "ui/dialogs/FormDerivationImage.h"
 #include "ui/session/HeartRateChart.h"
 #include "ui/session/SessionIcons.h"
 
@@ -331,4 +332,17 @@ TEST_F(SessionPanelsTest, TheBloodPressurePaneOpensCentredOverTheWindowForTheSta
     EXPECT_EQ(child<QLabel>("lblStage")->text(), "---");
     EXPECT_EQ(pane->x(), window->width() / 2 - pane->width() / 2);
     EXPECT_EQ(pane->y(), window->height() / 2 - pane->height() / 2);
+}
+
+TEST_F(SessionPanelsTest, TheLeadPictureShowsWithoutBlockingTheWindow)
+{
+    TFormDerivationImage picture(nullptr, [] { return std::string(); });
+    derivationImage = &picture;
+    open();
+    window->show();
+    click("sbDerivation");
+    EXPECT_TRUE(picture.isVisible());
+    EXPECT_FALSE(picture.isModal());
+    EXPECT_TRUE(picture.windowFlags() & Qt::WindowStaysOnTopHint);
+    window = nullptr;
 }

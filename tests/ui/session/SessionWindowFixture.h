@@ -20,7 +20,7 @@ protected:
         source = std::make_unique<ScriptedSource>(recording, kStep);
         source->holdAt(holdAt);
         window = std::make_unique<TFormSession>(nullptr, source.get(), study ? study : newStudy(), protocol, nullptr,
-                                                SessionWindows{nullptr, [this] { return screen; }});
+                                                SessionWindows{derivationImage, [this] { return screen; }});
         return *window;
     }
 
@@ -42,6 +42,7 @@ protected:
     void click(const char* name) const { QTest::mouseClick(tool(name), Qt::LeftButton); }
 
     QSize screen{1280, 1024};
+    TFormDerivationImage* derivationImage = nullptr;
     std::unique_ptr<ScriptedSource> source;
     std::unique_ptr<TFormSession> window;
 };
