@@ -69,8 +69,8 @@ QPixmap placement(const std::vector<Electrode>& electrodes, const char* title)
 // on the limbs for a resting ECG.
 std::vector<Electrode> chestLeads()
 {
-    return {{"V1", {168, 170}}, {"V2", {194, 170}}, {"V3", {212, 190}},
-            {"V4", {232, 210}}, {"V5", {258, 210}}, {"V6", {278, 212}}};
+    return {{"V1", {166, 170}}, {"V2", {194, 170}}, {"V3", {210, 192}},
+            {"V4", {228, 214}}, {"V5", {254, 206}}, {"V6", {276, 222}}};
 }
 
 QLabel* picture(QWidget* parent, const char* name, const QPixmap& pixmap)

@@ -250,8 +250,8 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     ecgFilter = new TECGFilter(study->getSignal(), study->getBeatList());
     ecgFilter->setLineNotchOptions(notchType.c_str());
     ecgFilter->setLowPassOptions(lowPassType.c_str());
-    // 10
-    ecgDisplay0->setVisibleChannel(1, true);
+    // 10: the strip shows channel 1 alone (the display starts with every channel shown).
+    for (int channel = 0; channel <= 12; ++channel) ecgDisplay0->setVisibleChannel(channel, channel == 1);
     // 11
     ecgDisplay1->setSignal(manager->getFilteredSignal());
     ecgDisplay2->setSignal(manager->getFilteredSignal());

@@ -141,7 +141,7 @@ TEST_F(SessionPanelsTest, TheStLeadChoiceReplacesBothAdapters)
 TEST_F(SessionPanelsTest, TheStripShowsOnlyTheChosenLead)
 {
     open();
-    EXPECT_TRUE(strip()->getVisibleChannel(1));
+    for (int channel = 0; channel <= 12; ++channel) EXPECT_EQ(strip()->getVisibleChannel(channel), channel == 1);
     TraceLines trace;
     child<QComboBox>("comboEcgDisplayChannel")->setCurrentIndex(7);
     for (int channel = 0; channel <= 12; ++channel)
