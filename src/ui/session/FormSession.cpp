@@ -215,51 +215,42 @@ TFormSession::~TFormSession()
 
 void TFormSession::construct(const TErgoProtocol& givenProtocol)
 {
-    // 1
     translateWidgets(this);
-    // 2
     trendValuesList = new std::vector<TTrendGraphicValues*>;
     lbHeight->setText("mm\nmV");
     lbWidth->setText("mm\n" + translatedText("seg"));
-    // 3: the pointers and the protocol copy are stored by the initialisers.
     protocolStarted = false;
-    // 4
     std::vector<RiskFactorData>& riskFactors = study->getRiskFactors();
     const bool pacemakerMarks =
         std::ssize(riskFactors) > kPacemakerFactor && riskFactors[kPacemakerFactor].state == RiskFactorData::YES;
     checkPacemaker->setChecked(pacemakerMarks);
-    // 5
     speedUnits = ergoDatabase->readConfig("workingUnits/treadmillSpeed");
     inclineUnits = ergoDatabase->readConfig("workingUnits/treadmillIncline");
     workloadUnits = ergoDatabase->readConfig("workingUnits/ergometerWorkload");
     showCM5 = ergoDatabase->readConfigFlag("show/CM5");
-    // 6
     manager = new TErgoManager(source, study, givenProtocol, *ergoDatabase, nullptr);
     listener = new TErgoEventListener(this);
     manager->addObserver(listener);
     manager->start(false);
-    // 7
     Traza::instancia()->imprimir(0, "Se inicia adquisición del estudio Id:%d", study->getId());
-    // 8: the test's own protocol; the study's keeps its default type until the protocol starts.
+    // The test's own protocol; the study's keeps its default type until the protocol starts.
     const std::string notchType = ergoDatabase->readConfig("filter/lineNotchType");
     const std::string lowPassType = ergoDatabase->readConfig(
         protocol.getType() == TErgoProtocol::TREADMILL ? "filter/lowPassTypeTreadmill" : "filter/lowPassTypeErgometer");
     checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") + QString::fromStdString(notchType));
     checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") + QString::fromStdString(lowPassType));
-    // 9
     ecgFilter = new TECGFilter(study->getSignal(), study->getBeatList());
     ecgFilter->setLineNotchOptions(notchType.c_str());
     ecgFilter->setLowPassOptions(lowPassType.c_str());
-    // 10: the strip shows channel 1 alone (the display starts with every channel shown).
-    for (int channel = 0; channel <= 12; ++channel) ecgDisplay0->setVisibleChannel(channel, channel == 1);
-    // 11
+    // The strip shows channel 1 alone (the display starts with every channel shown).
+    for (int channel = 0; channel <= 12; ++channel)
+        ecgDisplay0->setVisibleChannel(channel, channel == 1);
     ecgDisplay1->setSignal(manager->getFilteredSignal());
     ecgDisplay2->setSignal(manager->getFilteredSignal());
     auto* monitorPulses = new TPacemakerAdapterMonitor(manager);
     monitorPulses->setVisible(pacemakerMarks);
     ecgDisplay1->setPacemakerPulses(monitorPulses);
     ecgDisplay2->setPacemakerPulses(monitorPulses);
-    // 12
     auto* studyPulses = new TPacemakerAdapterStudy(&study->getResultSet()->pacemakerPulses());
     studyPulses->setVisible(pacemakerMarks);
     ecgDisplay0->setPacemakerPulses(studyPulses);
@@ -268,62 +259,50 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     ecgDisplay0->setMode(1);
     ecgDisplay0->setSignal(study->getSignal());
     ecgDisplay0->setBeatList(study->getBeatList());
-    // 13
     if (study->getSignal()->getBits() >= 12) {
         ecgDisplay0->setClippingFinder(new TClippingAdapterStudy(study->getSignal(), kClippingLimit));
         auto* monitorClipping = new TClippingAdapterMonitor(manager, kClippingLimit);
         ecgDisplay1->setClippingFinder(monitorClipping);
         ecgDisplay2->setClippingFinder(monitorClipping);
     }
-    // 14
     applyColours();
-    // 15
     fillLeadLists();
-    // 16
     showProtocolLabels();
-    // 17
     showHeartRateTargets();
-    // 18
     installTrends();
-    // 19
     udCaliperIso2->setPosition(manager->getIsoOffset());
     udCaliperJ2->setPosition(manager->getJOffset());
     udCaliperST2->setPosition(manager->getSTOffset());
-    // 20
     btStart->setEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{btNextStage, tbPrint, sbSndEnd, sbSpeed, btRecovery, btEnd})
         w->setEnabled(false);
     memoComment->setPlainText(translatedText("Presione <Iniciar> para dar comienzo al protocolo."));
     memoComment->document()->setModified(false);
     memoComment->setReadOnly(true);
-    // 21
     if (manager->isAutomaticST()) {
         pnCursors->hide();
         for (UpDown* u : {udCaliperIso, udCaliperJ, udCaliperST})
             u->setEnabled(false);
     }
-    // 22: the per-user settings are loaded here once they exist; until then the form's first-run state stays.
+    // The per-user settings are loaded here once they exist; until then the form's first-run state stays.
     applyFilters();
     sbStripClick();
     sbTablesClick();
-    // 23
     tableView = new TFrameTableView(tabSheetTables, givenProtocol, study);
     tabSheetTables->layout()->addWidget(tableView);
     if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
-    // 24: the conclusion pane joins tabSheetConclusion once it exists.
-    // 25
+    // The conclusion pane joins tabSheetConclusion once it exists.
     averageBaselineOffset = 0;
     const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
     for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})
         w->setVisible(stageMode);
-    // 26: the acquisition templates fill ppTemplates once they exist.
-    // 27: a demonstration source in any letter case, as the main window chooses it.
+    // The acquisition templates fill ppTemplates once they exist.
+    // A demonstration source in any letter case, as the main window chooses it.
     const std::string sourceName = ergoDatabase->readConfig("adquisition/source");
     if (sourceName.size() >= 4 && strncasecmp(sourceName.c_str(), "demo", 4) == 0) {
         panelSimulationWarning->show();
         panelSimulationWarning->raise();
     }
-    // 28
     runCommand(kUnit, "FormCreate", [this] { FormCreate(); });
 }
 
