@@ -32,6 +32,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "reports/conclusion/FrameConclusionView.h"
 #include "session/ErgoManager.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -291,7 +292,10 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     tableView = new TFrameTableView(tabSheetTables, givenProtocol, study);
     tabSheetTables->layout()->addWidget(tableView);
     if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
-    // The conclusion pane joins tabSheetConclusion once it exists.
+    conclusionView = new TFrameConclusionView(tabSheetConclusion, study);
+    tabSheetConclusion->layout()->addWidget(conclusionView);
+    for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})
+        if (auto* control = conclusionView->findChild<QWidget*>(name)) control->hide();
     averageBaselineOffset = 0;
     const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
     for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})

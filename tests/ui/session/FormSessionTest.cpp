@@ -25,12 +25,14 @@
 #include "displays/SignalMonitorDisplay.h"
 #include "displays/TrendGraphic.h"
 #include "platform/Exception.h"
+#include "reports/conclusion/FrameConclusionView.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoResultSet.h"
 #include "support/ScriptedNotifier.h"
 #include "support/ThreadCount.h"
 #include "support/TraceLines.h"
 #include "ui/common/Gauge.h"
+#include "ui/review/FrameTableView.h"
 #include "ui/session/HeartRateChart.h"
 #include "ui/session/UpDown.h"
 
@@ -298,4 +300,22 @@ TEST_F(FormSessionTest, WithoutThePacemakerFactorTheSwitchOnlyShowsTheMarks)
         EXPECT_EQ(database->saves, saves) << entries;
         window = nullptr;
     }
+}
+
+TEST_F(FormSessionTest, TheTablesAndConclusionPanesFillTheirSheetsWithTheirEditingHidden)
+{
+    TErgoStudy* study = newStudy();
+    open(study);
+    auto* tables = window->getTableView();
+    auto* conclusion = window->getConclusionView();
+    ASSERT_NE(tables, nullptr);
+    ASSERT_NE(conclusion, nullptr);
+    EXPECT_EQ(tables->parentWidget(), child<QWidget>("tabSheetTables"));
+    EXPECT_EQ(conclusion->parentWidget(), child<QWidget>("tabSheetConclusion"));
+    EXPECT_EQ(tables->study, study);
+    EXPECT_EQ(conclusion->study, study);
+    EXPECT_TRUE(tables->findChild<QWidget*>("pnEdit")->isHidden());
+    for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})
+        EXPECT_TRUE(conclusion->findChild<QWidget*>(name)->isHidden()) << name;
+    EXPECT_FALSE(child<QTabWidget>("PageControl1")->isTabVisible(2));  // "Latidos promediados"
 }
