@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "../BasicTypeLabels.h"
+#include "OffscreenBenchMain.h"
 #include "display-preview/NewPatientStudy.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/qt/QtMainThread.h"
@@ -172,12 +173,8 @@ BENCHMARK(BM_ApplyFilters)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runOffscreenBenchmarks(argc, argv);
     setMainThread(nullptr);
     ergoDatabase = nullptr;
-    return 0;
+    return status;
 }

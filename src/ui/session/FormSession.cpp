@@ -147,6 +147,42 @@ const char* stateWord(bool down)
     return down ? "Activando" : "Desactivando";
 }
 
+struct CaliperNames {
+    const char* reset;
+    const char* baseline;
+    const char* baselineText;
+    const char* st;
+    const char* j;
+    const char* iso;
+    const char* jPlus80;
+};
+
+struct CaliperControls {
+    UpDown* baseline;
+    UpDown* st;
+    UpDown* j;
+    UpDown* iso;
+};
+
+// The averaged-beat calipers as both averages pages show them: a reset, the baseline, ST, J and ISO up-downs
+// (-999..999) beside their labels, and the J+80 label.
+CaliperControls caliperControls(QWidget* parent, QGridLayout* grid, const CaliperNames& names)
+{
+    grid->addWidget(button(parent, names.reset, "RESET"), 0, 0, 1, 2);
+    const CaliperControls controls{new UpDown(parent, names.baseline, -999, 999),
+                                   new UpDown(parent, names.st, -999, 999), new UpDown(parent, names.j, -999, 999),
+                                   new UpDown(parent, names.iso, -999, 999)};
+    const std::pair<UpDown*, const char*> rows[] = {
+        {controls.baseline, names.baselineText}, {controls.st, "ST"}, {controls.j, "J"}, {controls.iso, "ISO"}};
+    int row = 1;
+    for (const auto& [upDown, text] : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(text), parent), row, 0);
+        grid->addWidget(upDown, row++, 1);
+    }
+    grid->addWidget(label(parent, names.jPlus80, "J+80"), row, 0, 1, 2);
+    return controls;
+}
+
 template <class Display, class Interface, class Adapter>
 void detachAndDelete(Display* display, Adapter*& adapter, void (Display::*set)(Interface*))
 {
@@ -715,19 +751,13 @@ QWidget* TFormSession::buildAveragesPage()
     page->addWidget(named(new QWidget(tabSheetAverages), "pbAverageBeatGrid"), 1);
     pnCursors = panel(tabSheetAverages, "pnCursors");
     auto* cursors = new QGridLayout(pnCursors);
-    cursors->addWidget(button(pnCursors, "btAverageReset2", "RESET"), 0, 0, 1, 2);
-    udBaseline = new UpDown(pnCursors, "udBaseline", -999, 999);
-    udCaliperST2 = new UpDown(pnCursors, "udCaliperST2", -999, 999);
-    udCaliperJ2 = new UpDown(pnCursors, "udCaliperJ2", -999, 999);
-    udCaliperIso2 = new UpDown(pnCursors, "udCaliperIso2", -999, 999);
-    const std::pair<UpDown*, const char*> rows[] = {
-        {udBaseline, "Linea de base"}, {udCaliperST2, "ST"}, {udCaliperJ2, "J"}, {udCaliperIso2, "ISO"}};
-    int row = 1;
-    for (const auto& [upDown, text] : rows) {
-        cursors->addWidget(new QLabel(QString::fromUtf8(text), pnCursors), row, 0);
-        cursors->addWidget(upDown, row++, 1);
-    }
-    cursors->addWidget(label(pnCursors, "lbJMas", "J+80"), row, 0, 1, 2);
+    const CaliperControls controls = caliperControls(
+        pnCursors, cursors,
+        {"btAverageReset2", "udBaseline", "Linea de base", "udCaliperST2", "udCaliperJ2", "udCaliperIso2", "lbJMas"});
+    udBaseline = controls.baseline;
+    udCaliperST2 = controls.st;
+    udCaliperJ2 = controls.j;
+    udCaliperIso2 = controls.iso;
     page->addWidget(pnCursors);
     return tabSheetAverages;
 }
@@ -741,21 +771,15 @@ QWidget* TFormSession::buildCursorsPage()
     beat->addWidget(named(new QWidget(panel7), "pbAverageBeat"), 1);
     auto* panel6 = panel(panel7, "Panel6");
     auto* calipers = new QGridLayout(panel6);
-    calipers->addWidget(button(panel6, "btAverageReset", "RESET"), 0, 0, 1, 2);
-    UpDown1 = new UpDown(panel6, "UpDown1", -999, 999);
-    udCaliperST = new UpDown(panel6, "udCaliperST", -999, 999);
-    udCaliperJ = new UpDown(panel6, "udCaliperJ", -999, 999);
-    udCaliperIso = new UpDown(panel6, "udCaliperIso", -999, 999);
-    const std::pair<UpDown*, const char*> rows[] = {
-        {UpDown1, "Linea Base"}, {udCaliperST, "ST"}, {udCaliperJ, "J"}, {udCaliperIso, "ISO"}};
-    int row = 1;
-    for (const auto& [upDown, text] : rows) {
-        calipers->addWidget(new QLabel(QString::fromUtf8(text), panel6), row, 0);
-        calipers->addWidget(upDown, row++, 1);
-    }
-    calipers->addWidget(label(panel6, "lbJInc", "J+80"), row++, 0, 1, 2);
+    const CaliperControls controls = caliperControls(
+        panel6, calipers,
+        {"btAverageReset", "UpDown1", "Linea Base", "udCaliperST", "udCaliperJ", "udCaliperIso", "lbJInc"});
+    UpDown1 = controls.baseline;
+    udCaliperST = controls.st;
+    udCaliperJ = controls.j;
+    udCaliperIso = controls.iso;
     comboAverageChannel = combo(panel6, "comboAverageChannel");
-    calipers->addWidget(comboAverageChannel, row, 0, 1, 2);
+    calipers->addWidget(comboAverageChannel, calipers->rowCount(), 0, 1, 2);
     beat->addWidget(panel6);
     page->addWidget(panel7, 1);
 
