@@ -141,7 +141,8 @@ TEST_F(SessionPanelsTest, TheStLeadChoiceReplacesBothAdapters)
 TEST_F(SessionPanelsTest, TheStripShowsOnlyTheChosenLead)
 {
     open();
-    for (int channel = 0; channel <= 12; ++channel) EXPECT_EQ(strip()->getVisibleChannel(channel), channel == 1);
+    for (int channel = 0; channel <= 12; ++channel)
+        EXPECT_EQ(strip()->getVisibleChannel(channel), channel == 1);
     TraceLines trace;
     child<QComboBox>("comboEcgDisplayChannel")->setCurrentIndex(7);
     for (int channel = 0; channel <= 12; ++channel)
@@ -345,4 +346,16 @@ TEST_F(SessionPanelsTest, TheLeadPictureShowsWithoutBlockingTheWindow)
     EXPECT_FALSE(picture.isModal());
     EXPECT_TRUE(picture.windowFlags() & Qt::WindowStaysOnTopHint);
     window = nullptr;
+}
+
+TEST_F(SessionPanelsTest, EscAndEnterDoNotCloseTheWindow)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(window.get(), key);
+        EXPECT_TRUE(window->isVisible()) << key;
+        EXPECT_EQ(window->result(), 0) << key;
+    }
 }
