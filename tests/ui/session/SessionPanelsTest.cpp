@@ -359,3 +359,14 @@ TEST_F(SessionPanelsTest, EscAndEnterDoNotCloseTheWindow)
         EXPECT_EQ(window->result(), 0) << key;
     }
 }
+
+TEST_F(SessionPanelsTest, TheBaselineRestoreButtonAsksTheUnitToRestoreItsBaseline)
+{
+    open(nullptr, protocolOf(TErgoProtocol::TREADMILL), flatRecording(10), 1000);
+    ASSERT_TRUE(source->runUntilWaiting());
+    EXPECT_EQ(source->baselineRestores(), 0);
+    click("tbBaselineRestore");
+    source->holdAt(2000);
+    ASSERT_TRUE(source->runUntilWaiting());
+    EXPECT_EQ(source->baselineRestores(), 1);
+}
