@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../BasicTypeLabels.h"
+#include "OffscreenBenchMain.h"
 #include "display-preview/NewPatientStudy.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
@@ -89,10 +90,5 @@ BENCHMARK(BM_ViewSwitch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

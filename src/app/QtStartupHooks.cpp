@@ -7,10 +7,12 @@
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
 #include "trace/Traza.h"
+#include "ui/dialogs/FormDerivationImage.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
+#include "ui/session/FormPreStudyDialog.h"
 
 namespace {
 
@@ -61,7 +63,10 @@ void QtStartupHooks::createWindows()
     application_.setMainWindow(mainForm);
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
+    // The study-data dialog, which chooses the protocol, comes later: until then no protocol is chosen.
+    windows_.derivationImage = new TFormDerivationImage(mainForm, [] { return std::string(); });
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
+    windows_.preStudyDialog = new TFormPreStudyDialog(mainForm);
     mainForm->show();
 }
 

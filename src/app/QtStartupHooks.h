@@ -21,6 +21,9 @@ public:
     void createWindows() override;
     void runMessageLoop() override;
 
+    // The run-long windows, once createWindows has made them.
+    const RunLongWindows& windows() const { return windows_; }
+
 private:
     OstrelineApplication& application_;
     Traza& traza_;

@@ -59,6 +59,7 @@ public:
 
     TBeatList* beatList() const { return beatList_; }
     IPacemakerPulses* pacemakerPulses() const { return pacemakerPulses_; }
+    IClippingFinder* clippingFinder() const { return clippingFinder_; }
     // The beat list's index of the selected beat (its id), -1 for none.
     int selectedBeatId() const { return selectedBeatId_; }
     double startTime() const { return startTime_; }

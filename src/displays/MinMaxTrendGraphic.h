@@ -27,6 +27,7 @@ public:
 
     // Null detaches; redraws.
     void setValues(IMinMaxTrendValues* values);
+    IMinMaxTrendValues* values() const { return values_; }
     // Stored; every style draws as gsPoint. Redraws.
     void setStyle(int style);
     int style() const { return style_; }

@@ -46,6 +46,7 @@ public:
     IPacemakerPulses* pacemakerPulses() const { return pacemakerPulses_; }
     IClippingFinder* clippingFinder() const { return clippingFinder_; }
     double widthUnit() const { return widthUnit_; }
+    double heightUnit() const { return heightUnit_; }
     // The averaged-beat strip's width and the trace's in the picture.
     int averageStripWidth() const
     {

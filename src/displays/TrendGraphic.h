@@ -29,6 +29,8 @@ public:
 
     // Null detaches; redraws.
     void setValues(ITrendValues* values);
+    ITrendValues* values() const { return values_; }
+    int style() const { return style_; }
     void setStyle(int style);
     // The value limits around the data, one value step beyond them; no redraw.
     void normalize();

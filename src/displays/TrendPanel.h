@@ -63,6 +63,7 @@ public:
     TDateTime timeStep() const { return timeStep_; }
     double valueStep() const { return valueStep_; }
     const std::string& title() const { return title_; }
+    const std::string& numberFormat() const { return numberFormat_; }
 
     // The first and last sample's times; 0 without a source or samples.
     TDateTime startTime() const;
@@ -119,7 +120,6 @@ protected:
     void drawSelection(QPainter& painter) const;
     std::string formatValue(double value) const;
 
-    const std::string& numberFormat() const { return numberFormat_; }
     QColor trendColour() const { return displays::toQColor(colour_); }
     void setValueStep(double step) { valueStep_ = step; }
     void setValueLimitsFrom(double lo, double hi);

@@ -17,6 +17,12 @@
 // resolution, and --screenshot saves that page.
 //   display-preview --window main|review [--language es|en|...] [--menu 1..5] [--res-warning on]
 //                   [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]
+//                   [--screenshot FILE.png] [--whole-screen on]
+//
+// The session window monitors the build's demonstration recording, replayed
+// at K times the unit's pace, for SECONDS before the picture; --show puts the
+// lead-placement window or the blood-pressure pane on screen first.
 //
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts.
@@ -40,6 +46,7 @@
 
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
+#include "display-preview/SessionPreview.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
@@ -80,6 +87,7 @@ struct Arguments {
     bool resWarning = false;
     bool wholeScreen = false;
     std::string viewKey;
+    sessionpreview::Options session;
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -94,7 +102,9 @@ struct Arguments {
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--colour-set NAME]\n"
                  "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
                  "       display-preview --window main|review [--language es|en|...] [--menu 1..5]\n"
-                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n",
+                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
+                 "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
+                 "       [--screenshot FILE.png] [--whole-screen on]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -169,8 +179,15 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
         } else if (option == "--window") {
-            if (value != "main" && value != "review") usage("unknown window '" + value + "'");
+            if (value != "main" && value != "review" && value != "session") usage("unknown window '" + value + "'");
             a.window = value;
+        } else if (option == "--speed") {
+            a.session.speed = static_cast<int>(number(option, value));
+        } else if (option == "--after") {
+            a.session.afterSec = number(option, value);
+        } else if (option == "--show") {
+            if (value != "derivation" && value != "bp") usage("--show takes derivation or bp");
+            a.session.show = value;
         } else if (option == "--language") {
             a.language = value;
         } else if (option == "--menu") {
@@ -296,6 +313,16 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid()) usage("no temporary folder");
     expandColourSet(arguments, folder.path().toStdString());
+    if (arguments.window == "session") {
+        arguments.session.screenshot = arguments.screenshot;
+        arguments.session.wholeScreen = arguments.wholeScreen;
+        try {
+            return sessionpreview::run(arguments.session, folder.path().toStdString());
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "display-preview: %s\n", e.what());
+            return 1;
+        }
+    }
     if (!arguments.window.empty()) {
         try {
             return previewMainWindow(arguments, folder);

@@ -131,6 +131,8 @@ std::string usageText()
            "                         on a thread of its own: a machine that does not answer never holds the test\n"
            "  --monitor SECONDS      monitoring before the test starts (default 2)\n"
            "  --display              the display filters on, as the live window switches them\n"
+           "  --window               (a build with the windows) the live session window is the operator: it\n"
+           "                         monitors until it is closed or the run is ended; the study is then saved\n"
            "  --beats-out FILE       one line per valid recorded beat of the saved study\n"
            "  --show [N]             run no test: print study N of --data DIR (default its largest number)\n"
            "\n"

@@ -79,7 +79,8 @@ int showStudy(const CommandLine& line, std::ostream& out, std::ostream& err)
     return 0;
 }
 
-int runSessionTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int runSessionTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   const RunHooks& hooks)
 {
     CommandLine line;
     try {
@@ -97,7 +98,7 @@ int runSessionTool(const std::vector<std::string>& arguments, std::ostream& out,
         case Mode::Run:
             break;
     }
-    return runTest(line, out, err);
+    return runTest(line, out, err, hooks);
 }
 
 }  // namespace sessionrun

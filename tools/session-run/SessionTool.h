@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "session-run/TestRun.h"
+
 namespace sessionrun {
 
 struct CommandLine;
 
-int runSessionTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// hooks reach a test run (a window as its operator, say).
+int runSessionTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   const RunHooks& hooks = {});
 
 // --show: study N (or the largest number) of the data folder DIR, opened
 // through the database over DIR as the application-data folder and

@@ -255,6 +255,15 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     const int studyId = study->getId();
+    if (hooks.testOperator) {
+        hooks.testOperator(source, *study, protocol, database, interruption);
+        study->setStatus(TErgoStudy::PROCESSED_STUDY);
+        const bool closed = database.closeStudy(study);
+        if (!closed) err << "session-run: the study was not saved whole\n";
+        const RunEnd end = interruption ? RunEnd::Interrupted : RunEnd::Completed;
+        printReopened(database, studyId, line, database.getDataFolder(), {std::nullopt, endWord(end, closed)}, out);
+        return closed ? kSucceeded : kFailed;
+    }
     HeadlessSession session(source, *study, protocol, database, std::move(machine),
                             script(line, protocol, interruption));
     const bool ranToItsEnd = session.run();

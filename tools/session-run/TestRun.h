@@ -5,12 +5,17 @@
 // source's signal format, the headless operator running the protocol, the
 // study saved, closed, opened again and printed.
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 
 #include "session-run/UnitTransport.h"
 
 class ErgoSource;
+class Source;
+class TErgoDatabase;
+class TErgoProtocol;
+class TErgoStudy;
 
 namespace sessionrun {
 
@@ -20,11 +25,19 @@ struct CommandLine;
 // benchmark reads the acquisition's figures.
 using SourceProbe = std::function<void(ErgoSource&)>;
 
+// An operator other than the headless one (a window): runs the test on the
+// new study until it is done or a termination is requested; the run then
+// marks the study processed, saves and closes it and prints its tables.
+using TestOperator = std::function<void(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
+                                        TErgoDatabase& database, const std::atomic<bool>& interruption)>;
+
 // What a test or a benchmark reaches of a run: the simulated unit of a
-// --unit-sim run before the test starts, the source after it.
+// --unit-sim run before the test starts, the source after it, and the
+// operator that runs the test (empty: the headless one).
 struct RunHooks {
     SimulatedUnitHook unit;
     SourceProbe afterRun;
+    TestOperator testOperator;
 };
 
 // The exit status: 0 the protocol ran to its end and the study was saved, 1

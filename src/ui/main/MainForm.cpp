@@ -31,7 +31,7 @@
 #include "trace/Traza.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
+#include "ui/common/StudyCaption.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/main/ButtonBarIcons.h"
 #include "ui/main/FormScreenRes.h"
@@ -590,10 +590,7 @@ void TMainForm::updateAnalysisResults(TErgoStudy* study)
 
 void TMainForm::openStudyWindow(TErgoStudy* study)
 {
-    const std::optional<TDateTime> studyDate = displayformat::parseStamp(study->getStudyDateTime());
-    const QString date = studyDate ? displayformat::shortDateText(*studyDate) : QString();
-    const QString caption = translatedText("Estudio") + ": " + QString::fromUtf8(study->getInfo("patient/name")) + " " +
-                            QString::fromUtf8(study->getInfo("patient/surname")) + " - " + date;
+    const QString caption = studyCaption(*study);
     BusyCursor busy;
     try {
         ReviewWindow* window = services_.makeReviewWindow(study);

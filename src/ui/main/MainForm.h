@@ -21,6 +21,8 @@ class QProgressBar;
 class ReviewWindow;
 class TErgoDatabase;
 class TErgoStudy;
+class TFormDerivationImage;
+class TFormPreStudyDialog;
 class TFormScreenRes;
 class TFrameHome;
 class Updater;
@@ -28,7 +30,9 @@ class Updater;
 // The run-long windows that start-up makes after the main window; the main
 // window shows them and never deletes them.
 struct RunLongWindows {
+    TFormDerivationImage* derivationImage = nullptr;
     TFormScreenRes* screenRes = nullptr;
+    TFormPreStudyDialog* preStudyDialog = nullptr;
 };
 
 // What the main window is given by start-up, and what tests replace.

@@ -8,7 +8,6 @@
 
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
-#include "platform/Translator.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoDatabase.h"
@@ -20,6 +19,7 @@
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
+#include "ui/common/SaveFailure.h"
 #include "ui/review/FrameStudyView.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/review/PaneOperations.h"
@@ -410,9 +410,7 @@ void TFormStudy::closeEvent(QCloseEvent* event)
             // Still open with its edits: the user can free space and close it again.
             event->ignore();
             guarded("buildPanes", [this] { buildPanes(); });
-            std::string message = translated("No se pudieron guardar los cambios del estudio: %s");
-            if (const std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, reason);
-            notifier().showMessage(message, MessageType::Error, MessageButtons::Ok);
+            notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
             return;
         }
     }

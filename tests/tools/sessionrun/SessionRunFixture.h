@@ -91,8 +91,8 @@ protected:
         database_ = nullptr;
         std::ostringstream out;
         std::ostringstream err;
-        const int status =
-            sessionrun::runTest(sessionrun::parseCommandLine(arguments(options, recording)), out, err, {unitHook, {}});
+        const int status = sessionrun::runTest(sessionrun::parseCommandLine(arguments(options, recording)), out, err,
+                                               {unitHook, {}, {}});
         return {status, out.str(), err.str()};
     }
 

@@ -1,0 +1,180 @@
+// The live session window, offscreen at a chosen screen size, over a study
+// of the database and a synthetic 13-lead ECG played to the real driver
+// thread (one core). Budgets: opening the window (construction with the
+// monitoring manager started, through the first paint at 1920 x 1080)
+// 250 ms; one block's handling (both monitors redrawn, 13 leads each over
+// 5 s, display filters on) 5 ms per 0.1-s block; applyFilters (path rebuilt,
+// monitors reattached and redrawn) 20 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "../BasicTypeLabels.h"
+#include "OffscreenBenchMain.h"
+#include "display-preview/NewPatientStudy.h"
+#include "ecgsynth/EcgSynthesizer.h"
+#include "platform/qt/QtMainThread.h"
+#include "session/ErgoManager.h"
+#include "storage/SettingsStore.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "support/ScriptedSource.h"
+#include "ui/common/WidgetTranslation.h"
+#include "ui/session/FormSession.h"
+
+namespace {
+
+constexpr int kStep = 100;  // samples per block: 0.1 s
+
+const ScriptedSource::Recording& recording()
+{
+    static const ScriptedSource::Recording leads = [] {
+        ecgsynth::SynthOptions options;
+        options.course = ecgsynth::RateCourse::constant(120, 30);
+        options.muscle = {5, 10};
+        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
+    }();
+    return leads;
+}
+
+TErgoProtocol protocol()
+{
+    TErgoProtocol p;
+    p.setName("Bruce");
+    for (int i = 0; i < 2; ++i) {
+        TErgoProtocolStage stage;
+        stage.setPhase(i == 0 ? TErgoProtocolStage::REST : TErgoProtocolStage::EXERCISE);
+        stage.setDuration(600);
+        p.insertStage(i) = stage;
+    }
+    return p;
+}
+
+// The database over a temporary folder, the Qt main thread, and a study per window.
+struct Setting {
+    Setting()
+    {
+        ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
+        ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
+        SettingsStore settings;
+        settings.writeConfig("language/application", "es");
+        settings.writeConfig("adquisition/source", "demo1000");
+        installBasicTypeLabels();
+        database = std::make_unique<TVclErgoDatabase>();
+        ergoDatabase = database.get();
+        setMainThread(&mainThread);
+    }
+    QTemporaryDir folder;
+    QtMainThread mainThread;
+    std::unique_ptr<TVclErgoDatabase> database;
+};
+
+Setting& setting()
+{
+    static Setting s;
+    return s;
+}
+
+// A window at the screen size whose monitors hold seconds of ECG, held there; the display filters on.
+struct LiveWindow {
+    LiveWindow(QSize screen, int heldAt)
+        : source(recording(), kStep), study(createNewPatientStudy(*setting().database, "Ana", "Paz", "20261213090000"))
+    {
+        source.holdAt(heldAt);
+        window = std::make_unique<TFormSession>(nullptr, &source, study, protocol(), nullptr,
+                                                SessionWindows{nullptr, [screen] { return screen; }});
+        window->show();
+        for (const char* name : {"checkFilterLineNotch", "checkFilterLowPass", "checkFilterBaseline"})
+            window->findChild<QToolButton*>(name)->click();
+        source.runUntilWaiting();
+        window->grab();
+    }
+    ~LiveWindow()
+    {
+        window = nullptr;
+        setting().database->closeStudy(study);
+    }
+    ScriptedSource source;
+    TErgoStudy* study;
+    std::unique_ptr<TFormSession> window;
+};
+
+void BM_OpenToFirstPaint(benchmark::State& state)
+{
+    setting();
+    const QSize screen(1920, 1080);
+    double construction = 0;
+    double paint = 0;
+    for (auto _ : state) {
+        ScriptedSource source(recording(), kStep);
+        source.holdAt(1000);
+        TErgoStudy* study = createNewPatientStudy(*setting().database, "Ana", "Paz", "20261213090000");
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TFormSession window(nullptr, &source, study, protocol(), nullptr,
+                                SessionWindows{nullptr, [screen] { return screen; }});
+            const auto built = std::chrono::steady_clock::now();
+            window.show();
+            benchmark::DoNotOptimize(window.grab());
+            const auto painted = std::chrono::steady_clock::now();
+            construction += std::chrono::duration<double, std::milli>(built - start).count();
+            paint += std::chrono::duration<double, std::milli>(painted - built).count();
+            state.PauseTiming();
+        }
+        setting().database->closeStudy(study);
+        state.ResumeTiming();
+    }
+    state.counters["construction_ms"] = construction / state.iterations();
+    state.counters["first_paint_ms"] = paint / state.iterations();
+}
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The translation walk over the whole built window.
+void BM_TranslationWalk(benchmark::State& state)
+{
+    LiveWindow live({1920, 1080}, 1000);
+    for (auto _ : state)
+        retranslateWidgets(live.window.get());
+}
+BENCHMARK(BM_TranslationWalk)->Unit(benchmark::kMillisecond);
+
+// One block's handling by the window, as the manager's newData calls it, with the paints it causes.
+void BM_NewDataBlock(benchmark::State& state)
+{
+    LiveWindow live({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))}, 10000);
+    live.window->resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        live.window->newData();
+        // The paints the block asked for (the monitors' update, the icon), as the event loop runs them.
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_NewDataBlock)->Args({1920, 1080})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+
+void BM_ApplyFilters(benchmark::State& state)
+{
+    LiveWindow live({1920, 1080}, 10000);
+    live.window->resize(1920, 1080);
+    for (auto _ : state) {
+        live.window->applyFilters();
+        live.window->newData();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ApplyFilters)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = runOffscreenBenchmarks(argc, argv);
+    setMainThread(nullptr);
+    ergoDatabase = nullptr;
+    return status;
+}

@@ -1,0 +1,1257 @@
+#include "ui/session/FormSession.h"
+
+#include <strings.h>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSlider>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "displays/LinearEcgDisplay.h"
+#include "displays/MinMaxTrendGraphic.h"
+#include "displays/SignalMonitorDisplay.h"
+#include "displays/TrendGraphic.h"
+#include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
+#include "platform/NumberText.h"
+#include "platform/Translator.h"
+#include "reports/conclusion/FrameConclusionView.h"
+#include "session/ErgoManager.h"
+#include "signal/core/Signal.h"
+#include "signal/files/RawFileBeatList.h"
+#include "signal/filters/ECGFilter.h"
+#include "study/ErgoDatabase.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "trace/Traza.h"
+#include "ui/common/ColorSet.h"
+#include "ui/common/CommandBoundary.h"
+#include "ui/common/DisplayFormat.h"
+#include "ui/common/Gauge.h"
+#include "ui/common/SaveFailure.h"
+#include "ui/common/WidgetTranslation.h"
+#include "ui/dialogs/FormDerivationImage.h"
+#include "ui/review/FrameTableView.h"
+#include "ui/session/ClippingAdapterMonitor.h"
+#include "ui/session/ClippingAdapterStudy.h"
+#include "ui/session/FrameSetBloodPressure.h"
+#include "ui/session/HeartRateChart.h"
+#include "ui/session/MinMaxTrendGraphicValues.h"
+#include "ui/session/PacemakerAdapterMonitor.h"
+#include "ui/session/PacemakerAdapterStudy.h"
+#include "ui/session/SessionIcons.h"
+#include "ui/session/TrendGraphicValues.h"
+#include "ui/session/UpDown.h"
+
+namespace {
+
+constexpr const char* kUnit = "TFormSession";
+constexpr int kPacemakerFactor = 14;
+constexpr int kClippingLimit = 1916;
+constexpr int kDesignWidth = 1280;
+constexpr int kDesignHeight = 1024;
+constexpr int kToolBarHeight = 40;
+constexpr double kTrendTimeStep = 5.0 / 1440;
+const char* const kLeadNames[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6", "CM5"};
+
+void trace(const char* line)
+{
+    Traza::instancia()->imprimir(0, "%s", line);
+}
+
+template <class W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* text)
+{
+    return named(new QLabel(QString::fromUtf8(text), parent), name);
+}
+
+QFrame* panel(QWidget* parent, const char* name)
+{
+    auto* frame = named(new QFrame(parent), name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, const char* hint = nullptr)
+{
+    auto* b = named(new QPushButton(QString::fromUtf8(text), parent), name);
+    b->setAutoDefault(false);  // Enter is not a command of this window
+    if (hint) setHint(b, QString::fromUtf8(hint));
+    return b;
+}
+
+// A user's click runs a toolbar button's handler; a program change of a toggle never does.
+QToolButton* toolButton(QWidget* parent, const char* name, SessionIcon icon, const char* hint, bool toggle,
+                        bool down = false)
+{
+    auto* b = named(new QToolButton(parent), name);
+    b->setIcon(sessionIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCheckable(toggle);
+    b->setChecked(down);
+    setHint(b, QString::fromUtf8(hint));
+    return b;
+}
+
+QFrame* separator(QWidget* parent, int number)
+{
+    auto* line = named(new QFrame(parent), ("tbSeparator" + std::to_string(number)).c_str());
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, std::initializer_list<const char*> items = {})
+{
+    auto* c = named(new QComboBox(parent), name);
+    for (const char* item : items)
+        c->addItem(item);
+    return c;
+}
+
+// A user-typed scale: a number above 0 with "." or "," as its decimal separator.
+std::optional<double> positiveScale(const QString& text)
+{
+    const std::optional<double> value = numbertext::readDecimal(text.toStdString());
+    if (!value || *value <= 0) return std::nullopt;
+    return value;
+}
+
+const char* stateWord(bool down)
+{
+    return down ? "Activando" : "Desactivando";
+}
+
+struct CaliperNames {
+    const char* reset;
+    const char* baseline;
+    const char* baselineText;
+    const char* st;
+    const char* j;
+    const char* iso;
+    const char* jPlus80;
+};
+
+struct CaliperControls {
+    UpDown* baseline;
+    UpDown* st;
+    UpDown* j;
+    UpDown* iso;
+};
+
+// The averaged-beat calipers as both averages pages show them: a reset, the baseline, ST, J and ISO up-downs
+// (-999..999) beside their labels, and the J+80 label.
+CaliperControls caliperControls(QWidget* parent, QGridLayout* grid, const CaliperNames& names)
+{
+    grid->addWidget(button(parent, names.reset, "RESET"), 0, 0, 1, 2);
+    const CaliperControls controls{new UpDown(parent, names.baseline, -999, 999),
+                                   new UpDown(parent, names.st, -999, 999), new UpDown(parent, names.j, -999, 999),
+                                   new UpDown(parent, names.iso, -999, 999)};
+    const std::pair<UpDown*, const char*> rows[] = {
+        {controls.baseline, names.baselineText}, {controls.st, "ST"}, {controls.j, "J"}, {controls.iso, "ISO"}};
+    int row = 1;
+    for (const auto& [upDown, text] : rows) {
+        grid->addWidget(new QLabel(QString::fromUtf8(text), parent), row, 0);
+        grid->addWidget(upDown, row++, 1);
+    }
+    grid->addWidget(label(parent, names.jPlus80, "J+80"), row, 0, 1, 2);
+    return controls;
+}
+
+template <class Display, class Interface, class Adapter>
+void detachAndDelete(Display* display, Adapter*& adapter, void (Display::*set)(Interface*))
+{
+    if (display) (display->*set)(nullptr);
+    delete adapter;
+    adapter = nullptr;
+}
+
+}  // namespace
+
+// ---- Listener --------------------------------------------------------------
+
+void TFormSession::TErgoEventListener::newData()
+{
+    if (!silent_) window_->newData();
+}
+
+void TFormSession::TErgoEventListener::newBeat(const TBeat& beat)
+{
+    if (!silent_) window_->newBeat(beat);
+}
+
+void TFormSession::TErgoEventListener::protocolStart()
+{
+    if (!silent_ && window_->isVisible()) window_->protocolStart();
+}
+
+void TFormSession::TErgoEventListener::stageChange()
+{
+    if (!silent_ && window_->isVisible()) window_->stageChange();
+}
+
+void TFormSession::TErgoEventListener::protocolEnd()
+{
+    if (!silent_ && window_->isVisible()) window_->protocolEnd();
+}
+
+void TFormSession::TErgoEventListener::errorMessage(const char* text)
+{
+    if (!silent_) window_->errorMessage(text);
+}
+
+// ---- Construction and destruction ----------------------------------------
+
+TFormSession::TFormSession(QWidget* parent, Source* source_, TErgoStudy* study_, const TErgoProtocol& givenProtocol,
+                           TErgoController* controller_, const SessionWindows& windows)
+    : QDialog(parent),
+      source(source_),
+      study(study_),
+      protocol(givenProtocol),
+      controller(controller_),
+      windows_(windows)
+{
+    try {
+        buildForm();
+        construct(givenProtocol);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+TFormSession::~TFormSession()
+{
+    release();
+}
+
+void TFormSession::construct(const TErgoProtocol& givenProtocol)
+{
+    translateWidgets(this);
+    trendValuesList = new std::vector<TTrendGraphicValues*>;
+    lbHeight->setText("mm\nmV");
+    lbWidth->setText("mm\n" + translatedText("seg"));
+    protocolStarted = false;
+    std::vector<RiskFactorData>& riskFactors = study->getRiskFactors();
+    const bool pacemakerMarks =
+        std::ssize(riskFactors) > kPacemakerFactor && riskFactors[kPacemakerFactor].state == RiskFactorData::YES;
+    checkPacemaker->setChecked(pacemakerMarks);
+    speedUnits = ergoDatabase->readConfig("workingUnits/treadmillSpeed");
+    inclineUnits = ergoDatabase->readConfig("workingUnits/treadmillIncline");
+    workloadUnits = ergoDatabase->readConfig("workingUnits/ergometerWorkload");
+    showCM5 = ergoDatabase->readConfigFlag("show/CM5");
+    manager = new TErgoManager(source, study, givenProtocol, *ergoDatabase, nullptr);
+    listener = new TErgoEventListener(this);
+    manager->addObserver(listener);
+    manager->start(false);
+    Traza::instancia()->imprimir(0, "Se inicia adquisición del estudio Id:%d", study->getId());
+    // The test's own protocol; the study's keeps its default type until the protocol starts.
+    const std::string notchType = ergoDatabase->readConfig("filter/lineNotchType");
+    const std::string lowPassType = ergoDatabase->readConfig(
+        protocol.getType() == TErgoProtocol::TREADMILL ? "filter/lowPassTypeTreadmill" : "filter/lowPassTypeErgometer");
+    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") + QString::fromStdString(notchType));
+    checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") + QString::fromStdString(lowPassType));
+    ecgFilter = new TECGFilter(study->getSignal(), study->getBeatList());
+    ecgFilter->setLineNotchOptions(notchType.c_str());
+    ecgFilter->setLowPassOptions(lowPassType.c_str());
+    // The strip shows channel 1 alone (the display starts with every channel shown).
+    for (int channel = 0; channel <= 12; ++channel)
+        ecgDisplay0->setVisibleChannel(channel, channel == 1);
+    ecgDisplay1->setSignal(manager->getFilteredSignal());
+    ecgDisplay2->setSignal(manager->getFilteredSignal());
+    auto* monitorPulses = new TPacemakerAdapterMonitor(manager);
+    monitorPulses->setVisible(pacemakerMarks);
+    ecgDisplay1->setPacemakerPulses(monitorPulses);
+    ecgDisplay2->setPacemakerPulses(monitorPulses);
+    auto* studyPulses = new TPacemakerAdapterStudy(&study->getResultSet()->pacemakerPulses());
+    studyPulses->setVisible(pacemakerMarks);
+    ecgDisplay0->setPacemakerPulses(studyPulses);
+    ecgDisplay1->setViewTime(5.0);
+    ecgDisplay2->setViewTime(5.0);
+    ecgDisplay0->setMode(1);
+    ecgDisplay0->setSignal(study->getSignal());
+    ecgDisplay0->setBeatList(study->getBeatList());
+    if (study->getSignal()->getBits() >= 12) {
+        ecgDisplay0->setClippingFinder(new TClippingAdapterStudy(study->getSignal(), kClippingLimit));
+        auto* monitorClipping = new TClippingAdapterMonitor(manager, kClippingLimit);
+        ecgDisplay1->setClippingFinder(monitorClipping);
+        ecgDisplay2->setClippingFinder(monitorClipping);
+    }
+    applyColours();
+    fillLeadLists();
+    showProtocolLabels();
+    showHeartRateTargets();
+    installTrends();
+    udCaliperIso2->setPosition(manager->getIsoOffset());
+    udCaliperJ2->setPosition(manager->getJOffset());
+    udCaliperST2->setPosition(manager->getSTOffset());
+    btStart->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{btNextStage, tbPrint, sbSndEnd, sbSpeed, btRecovery, btEnd})
+        w->setEnabled(false);
+    memoComment->setPlainText(translatedText("Presione <Iniciar> para dar comienzo al protocolo."));
+    memoComment->document()->setModified(false);
+    memoComment->setReadOnly(true);
+    if (manager->isAutomaticST()) {
+        pnCursors->hide();
+        for (UpDown* u : {udCaliperIso, udCaliperJ, udCaliperST})
+            u->setEnabled(false);
+    }
+    // The per-user settings are loaded here once they exist; until then the form's first-run state stays.
+    applyFilters();
+    sbStripClick();
+    sbTablesClick();
+    tableView = new TFrameTableView(tabSheetTables, givenProtocol, study);
+    tabSheetTables->layout()->addWidget(tableView);
+    if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
+    conclusionView = new TFrameConclusionView(tabSheetConclusion, study);
+    tabSheetConclusion->layout()->addWidget(conclusionView);
+    for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})
+        if (auto* control = conclusionView->findChild<QWidget*>(name)) control->hide();
+    averageBaselineOffset = 0;
+    const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
+    for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})
+        w->setVisible(stageMode);
+    // The acquisition templates fill ppTemplates once they exist.
+    // A demonstration source in any letter case, as the main window chooses it.
+    const std::string sourceName = ergoDatabase->readConfig("adquisition/source");
+    if (sourceName.size() >= 4 && strncasecmp(sourceName.c_str(), "demo", 4) == 0) {
+        panelSimulationWarning->show();
+        panelSimulationWarning->raise();
+    }
+    runCommand(kUnit, "FormCreate", [this] { FormCreate(); });
+}
+
+void TFormSession::release()
+{
+    if (listener) listener->silence();
+    // Settings are saved here once the per-user settings exist.
+    // The monitors let go of the manager's signal before the manager goes.
+    if (ecgDisplay1) {
+        ecgDisplay1->setSignal(nullptr);
+        ecgDisplay2->setSignal(nullptr);
+    }
+    if (manager) {
+        manager->reset();
+        delete manager;
+        manager = nullptr;
+    }
+    delete ecgFilter;
+    ecgFilter = nullptr;
+    delete listener;
+    listener = nullptr;
+    if (trendGraphicSTLevel) detachAndDelete(trendGraphicSTLevel, stLevelValues, &TTrendGraphic::setValues);
+    if (trendGraphicSTSlope) detachAndDelete(trendGraphicSTSlope, stSlopeValues, &TTrendGraphic::setValues);
+    if (trendValuesList) {
+        for (TTrendGraphic* graphic : {trendGraphicBPM, trendGraphicMETS, trendGraphicDP})
+            if (graphic) graphic->setValues(nullptr);
+        for (TTrendGraphicValues* values : *trendValuesList)
+            delete values;
+        delete trendValuesList;
+        trendValuesList = nullptr;
+    }
+    if (ecgDisplay0) {
+        auto* studyPulses = static_cast<TPacemakerAdapterStudy*>(ecgDisplay0->pacemakerPulses());
+        detachAndDelete(ecgDisplay0, studyPulses, &TLinearEcgDisplay::setPacemakerPulses);
+    }
+    if (ecgDisplay1) {
+        auto* monitorPulses = static_cast<TPacemakerAdapterMonitor*>(ecgDisplay1->pacemakerPulses());
+        ecgDisplay2->setPacemakerPulses(nullptr);
+        detachAndDelete(ecgDisplay1, monitorPulses, &TSignalMonitorDisplay::setPacemakerPulses);
+    }
+    if (ecgDisplay0) {
+        auto* studyClipping = static_cast<TClippingAdapterStudy*>(ecgDisplay0->clippingFinder());
+        detachAndDelete(ecgDisplay0, studyClipping, &TLinearEcgDisplay::setClippingFinder);
+    }
+    if (ecgDisplay1) {
+        auto* monitorClipping = static_cast<TClippingAdapterMonitor*>(ecgDisplay1->clippingFinder());
+        ecgDisplay2->setClippingFinder(nullptr);
+        detachAndDelete(ecgDisplay1, monitorClipping, &TSignalMonitorDisplay::setClippingFinder);
+    }
+    if (trendGraphicBP) detachAndDelete(trendGraphicBP, bloodPressureValues, &TMinMaxTrendGraphic::setValues);
+}
+
+// ---- The form ---------------------------------------------------------------
+
+void TFormSession::buildForm()
+{
+    setObjectName("fSession");
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(buildTopPanel());
+    splitter = named(new QSplitter(Qt::Vertical, this), "Splitter");
+    splitter->setChildrenCollapsible(false);
+    Panel2 = panel(splitter, "Panel2");
+    auto* middle = new QVBoxLayout(Panel2);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(buildMonitorPanel());
+    splitter->addWidget(Panel2);
+    splitter->addWidget(buildStripPanel());
+    splitter->addWidget(buildTablesPanel());
+    splitter->handle(1)->setObjectName("Splitter2");
+    splitter->handle(2)->setObjectName("Splitter1");
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(2, 3);
+    splitter->setSizes({500, 200, 300});
+    layout->addWidget(splitter, 1);
+    FrameSetBloodPressure1 = new TFrameSetBloodPressure(this);
+    connectHandlers();
+}
+
+QFrame* TFormSession::buildTopPanel()
+{
+    Panel8 = panel(this, "Panel8");
+    auto* top = new QHBoxLayout(Panel8);
+    top->setContentsMargins(2, 2, 2, 2);
+
+    panelCommand = panel(Panel8, "panelCommand");
+    auto* commands = new QGridLayout(panelCommand);
+    commands->addWidget(label(panelCommand, "Label13", "Comandos"), 0, 0, 1, 2);
+    btStart = button(panelCommand, "btStart", "Iniciar");
+    btNextStage = button(panelCommand, "btNextStage", "Próxima etapa", "Próxima etapa (N)");
+    btEnd = button(panelCommand, "btEnd", "Finalizar", "Finalizar (ESC)");
+    btRecovery = button(panelCommand, "btRecovery", "Recuperación", "Recuperación (R)");
+    commands->addWidget(btStart, 1, 0);
+    commands->addWidget(btNextStage, 1, 1);
+    commands->addWidget(btRecovery, 2, 0);
+    commands->addWidget(btEnd, 2, 1);
+    top->addWidget(panelCommand);
+
+    pnErgo = panel(Panel8, "pnErgo");
+    auto* ergo = new QGridLayout(pnErgo);
+    lbProtocol = label(pnErgo, "lbProtocol", "");
+    lbStage = label(pnErgo, "lbStage", "");
+    QFont bold = lbProtocol->font();
+    bold.setBold(true);
+    lbProtocol->setFont(bold);
+    lbStage->setFont(bold);
+    ergo->addWidget(lbProtocol, 0, 0, 1, 2);
+    ergo->addWidget(lbStage, 1, 0, 1, 2);
+    lbSpeedName = label(pnErgo, "lbSpeedName", "Velocidad");
+    lbSpeed = label(pnErgo, "lbSpeed", "");
+    lbInclineName = label(pnErgo, "lbInclineName", "Inclinación");
+    lbIncline = label(pnErgo, "lbIncline", "");
+    lbWorkloadName = label(pnErgo, "lbWorkloadName", "Carga");
+    lbWorkload = label(pnErgo, "lbWorkload", "");
+    ergo->addWidget(lbSpeedName, 0, 2);
+    ergo->addWidget(lbSpeed, 0, 3);
+    ergo->addWidget(lbInclineName, 1, 2);
+    ergo->addWidget(lbIncline, 1, 3);
+    ergo->addWidget(lbWorkloadName, 2, 2);
+    ergo->addWidget(lbWorkload, 2, 3);
+    auto* bevel = named(new QFrame(pnErgo), "Bevel2");
+    bevel->setFrameShape(QFrame::VLine);
+    ergo->addWidget(bevel, 0, 4, 3, 1);
+    panelCronometer = panel(pnErgo, "panelCronometer");
+    auto* clock = new QGridLayout(panelCronometer);
+    lbProtocolTimer = label(panelCronometer, "lbProtocolTimer", "00:00");
+    lbStageTimer = label(panelCronometer, "lbStageTimer", "00:00");
+    Label9 = label(panelCronometer, "Label9", " / ");
+    lbStageDuration = label(panelCronometer, "lbStageDuration", "00:00");
+    QFont timerFont = lbProtocolTimer->font();
+    timerFont.setPointSizeF(timerFont.pointSizeF() * 1.6);
+    timerFont.setBold(true);
+    lbProtocolTimer->setFont(timerFont);
+    clock->addWidget(lbProtocolTimer, 0, 0, 1, 3, Qt::AlignCenter);
+    clock->addWidget(label(panelCronometer, "Label3", "Cronómetro"), 1, 0, 1, 3, Qt::AlignCenter);
+    clock->addWidget(lbStageTimer, 2, 0, Qt::AlignRight);
+    clock->addWidget(Label9, 2, 1);
+    clock->addWidget(lbStageDuration, 2, 2, Qt::AlignLeft);
+    gaugeStageProgress = named(new Gauge(panelCronometer), "gaugeStageProgress");
+    gaugeStageProgress->setTextVisible(false);
+    gaugeStageProgress->setMaximumHeight(10);
+    clock->addWidget(gaugeStageProgress, 3, 0, 1, 3);
+    ergo->addWidget(panelCronometer, 0, 5, 3, 1);
+    top->addWidget(pnErgo, 1);
+
+    pnPressure = panel(Panel8, "pnPressure");
+    auto* pressure = new QVBoxLayout(pnPressure);
+    pressure->addWidget(label(pnPressure, "Label14", "Datos del estudio"));
+    memoComment = named(new QPlainTextEdit(pnPressure), "memoComment");
+    memoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHint(memoComment, "Ingrese o modifique el comentario de la etapa");
+    pressure->addWidget(memoComment);
+    btCommentUpdate = button(pnPressure, "btCommentUpdate", "Actualizar");
+    pressure->addWidget(btCommentUpdate);
+    pnPressure->hide();
+    top->addWidget(pnPressure);
+
+    panelFC = panel(Panel8, "panelFC");
+    auto* fc = new QHBoxLayout(panelFC);
+    auto* rate = new QVBoxLayout;
+    lbBPM = label(panelFC, "lbBPM", "120");
+    QFont big = lbBPM->font();
+    big.setPixelSize(44);
+    big.setBold(true);
+    lbBPM->setFont(big);
+    lbBPM->setMinimumWidth(QFontMetrics(big).horizontalAdvance("888") + 8);
+    lbBPM->setAlignment(Qt::AlignCenter);
+    rate->addWidget(lbBPM);
+    rate->addWidget(label(panelFC, "Label5", "FC"), 0, Qt::AlignCenter);
+    fc->addLayout(rate);
+    auto* panel4 = panel(panelFC, "Panel4");
+    auto* panel4Layout = new QVBoxLayout(panel4);
+    panel4Layout->setContentsMargins(0, 0, 0, 0);
+    pcFC = named(new QStackedWidget(panel4), "pcFC");
+    TabSheet2 = named(new QWidget(pcFC), "TabSheet2");
+    auto* chartLayout = new QVBoxLayout(TabSheet2);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    Chart1 = named(new HeartRateChart(TabSheet2), "Chart1");
+    chartLayout->addWidget(Chart1);
+    lbSmx = label(Chart1, "lbSmx", "");
+    lbMx = label(Chart1, "lbMx", "");
+    TabSheet3 = named(new QWidget(pcFC), "TabSheet3");
+    auto* gauges = new QGridLayout(TabSheet3);
+    auto* sPanel1 = named(new QWidget(TabSheet3), "sPanel1");
+    auto* gaugeGrid = new QGridLayout(sPanel1);
+    lbSubMaxBPM = label(sPanel1, "lbSubMaxBPM", "");
+    lbMaxBPM = label(sPanel1, "lbMaxBPM", "");
+    gaugeSubMaxBPM = named(new Gauge(sPanel1), "gaugeSubMaxBPM");
+    gaugeMaxBPM = named(new Gauge(sPanel1), "gaugeMaxBPM");
+    gaugeGrid->addWidget(label(sPanel1, "Label2", "Submax."), 0, 0);
+    gaugeGrid->addWidget(lbSubMaxBPM, 0, 1);
+    gaugeGrid->addWidget(gaugeSubMaxBPM, 0, 2);
+    gaugeGrid->addWidget(label(sPanel1, "Label1", "Max."), 1, 0);
+    gaugeGrid->addWidget(lbMaxBPM, 1, 1);
+    gaugeGrid->addWidget(gaugeMaxBPM, 1, 2);
+    gauges->addWidget(sPanel1);
+    pcFC->addWidget(TabSheet2);
+    pcFC->addWidget(TabSheet3);
+    pcFC->setCurrentWidget(TabSheet3);
+    pcFC->setMinimumWidth(240);
+    panel4Layout->addWidget(pcFC);
+    fc->addWidget(panel4, 1);
+    PopupMenu1 = named(new QMenu(panelFC), "PopupMenu1");
+    Barras1 = named(PopupMenu1->addAction("Gráfico de Barras"), "Barras1");
+    Progreso1 = named(PopupMenu1->addAction("Gráficos de Progreso"), "Progreso1");
+    Barras1->setCheckable(true);
+    Progreso1->setCheckable(true);
+    Progreso1->setChecked(true);
+    pcFC->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pcFC, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(pcFC->mapToGlobal(at)); });
+    top->addWidget(panelFC);
+    return Panel8;
+}
+
+QFrame* TFormSession::buildMonitorPanel()
+{
+    panelMonitor = named(new QFrame(Panel2), "panelMonitor");
+    panelMonitor->installEventFilter(this);
+    panelMonitor->setMinimumHeight(200);
+    sToolBar1 = named(new QFrame(panelMonitor), "sToolBar1");
+    auto* bar = new QHBoxLayout(sToolBar1);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(1);
+    int separators = 0;
+    const auto add = [&](QWidget* w) { bar->addWidget(w); };
+    const auto gap = [&] { add(separator(sToolBar1, ++separators)); };
+    tb3C = toolButton(sToolBar1, "tb3C", SessionIcon::ScreenConfig, "Configuración de pantalla", false);
+    ppTemplates = named(new QMenu(tb3C), "ppTemplates");
+    tb3C->setMenu(ppTemplates);
+    tb3C->setPopupMode(QToolButton::MenuButtonPopup);
+    add(tb3C);
+    gap();
+    checkFilterLineNotch =
+        toolButton(sToolBar1, "checkFilterLineNotch", SessionIcon::LineNotch, "Filtro notch de linea", true);
+    checkFilterLowPass = toolButton(sToolBar1, "checkFilterLowPass", SessionIcon::LowPass, "Filtro pasa bajo", true);
+    checkFilterBaseline =
+        toolButton(sToolBar1, "checkFilterBaseline", SessionIcon::Baseline, "Filtro de linea de base", true);
+    for (QWidget* w : {checkFilterLineNotch, checkFilterLowPass, checkFilterBaseline})
+        add(w);
+    gap();
+    tbBaselineRestore =
+        toolButton(sToolBar1, "tbBaselineRestore", SessionIcon::RestoreBaseline, "Restaurar linea de base", false);
+    add(tbBaselineRestore);
+    gap();
+    checkAutoStep =
+        toolButton(sToolBar1, "checkAutoStep", SessionIcon::AutoStep, "Avanzar latido automáticamente", true, true);
+    add(checkAutoStep);
+    gap();
+    btZoomIn = toolButton(sToolBar1, "btZoomIn", SessionIcon::ZoomIn, "Más zoom", false);
+    btZoomOut = toolButton(sToolBar1, "btZoomOut", SessionIcon::ZoomOut, "Menos zoom", false);
+    add(btZoomIn);
+    add(btZoomOut);
+    gap();
+    auto* image1 = named(new QLabel(sToolBar1), "Image1");
+    image1->setPixmap(sessionIcon(SessionIcon::HeightScale).pixmap(24, 24));
+    setHint(image1, "Escala (mm/mV)");
+    add(image1);
+    cbScale = combo(sToolBar1, "cbScale", {"5", "10", "15", "20"});
+    cbScale->setEditable(true);
+    add(cbScale);
+    lbHeight = label(sToolBar1, "lbHeight", "");
+    add(lbHeight);
+    gap();
+    auto* image2 = named(new QLabel(sToolBar1), "Image2");
+    image2->setPixmap(sessionIcon(SessionIcon::TimeScale).pixmap(24, 24));
+    setHint(image2, "Escala (mm/seg)");
+    add(image2);
+    cbTimeScale = combo(sToolBar1, "cbTimeScale");
+    for (double speed : {12.5, 25.0, 50.0})
+        cbTimeScale->addItem(
+            QString::fromStdString(numberformat::formatFloat(speed, "0.#", displayformat::decimalSeparator())));
+    cbTimeScale->setEditable(true);
+    add(cbTimeScale);
+    lbWidth = label(sToolBar1, "lbWidth", "");
+    add(lbWidth);
+    for (QLabel* l : {lbHeight, lbWidth}) {
+        QFont small = l->font();
+        small.setPointSizeF(small.pointSizeF() * 0.75);
+        l->setFont(small);
+    }
+    gap();
+    sbStrip = toolButton(sToolBar1, "sbStrip", SessionIcon::Strip, "Ver panel de revisión del trazado", true, true);
+    sbTables = toolButton(sToolBar1, "sbTables", SessionIcon::Tables, "Ver panel de tablas y gráficos", true, true);
+    add(sbStrip);
+    add(sbTables);
+    gap();
+    tbPrint = toolButton(sToolBar1, "tbPrint", SessionIcon::Print, "Imprimir trazado actual", false);
+    add(tbPrint);
+    gap();
+    checkPacemaker =
+        toolButton(sToolBar1, "checkPacemaker", SessionIcon::Pacemaker, "Visualización de Marcapasos", true);
+    add(checkPacemaker);
+    gap();
+    sbSnd = toolButton(sToolBar1, "sbSnd", SessionIcon::Sound, "", true);
+    sbSnd->hide();
+    sbSndEnd = toolButton(sToolBar1, "sbSndEnd", SessionIcon::BeatSound, "Beep de latido", true);
+    add(sbSnd);
+    add(sbSndEnd);
+    gap();
+    sbSpeed = toolButton(sToolBar1, "sbSpeed", SessionIcon::Pause, "Cinta en modo pausa", true);
+    sbDerivation = toolButton(sToolBar1, "sbDerivation", SessionIcon::Leads, "Mostrar gráfico derivaciones", false);
+    add(sbSpeed);
+    add(sbDerivation);
+    gap();
+    sLabel1 = label(sToolBar1, "sLabel1",
+                    "Para marcar un evento haga doble click sobre cualquier gráfico de ECG o tendencias.");
+    sLabel1->setWordWrap(true);
+    bar->addWidget(sLabel1, 1);
+
+    ecgDisplay1 = named(new TSignalMonitorDisplay(panelMonitor), "ecgDisplay1");
+    ecgDisplay2 = named(new TSignalMonitorDisplay(panelMonitor), "ecgDisplay2");
+    panelSimulationWarning = label(panelMonitor, "panelSimulationWarning", "SIMULACIÓN");
+    QFont warning("Verdana");
+    warning.setStyleHint(QFont::SansSerif);
+    warning.setPixelSize(27);
+    warning.setBold(true);
+    panelSimulationWarning->setFont(warning);
+    panelSimulationWarning->setAutoFillBackground(true);
+    QPalette warningColours = panelSimulationWarning->palette();
+    warningColours.setColor(QPalette::Window, warningColours.color(QPalette::ToolTipBase));
+    warningColours.setColor(QPalette::WindowText, Qt::red);
+    panelSimulationWarning->setPalette(warningColours);
+    panelSimulationWarning->setContentsMargins(8, 2, 8, 2);
+    panelSimulationWarning->adjustSize();
+    panelSimulationWarning->hide();
+    panelWaitMessage = label(panelMonitor, "panelWaitMessage", "Espere...");
+    panelWaitMessage->setFrameShape(QFrame::Box);
+    panelWaitMessage->setAutoFillBackground(true);
+    panelWaitMessage->setAlignment(Qt::AlignCenter);
+    QFont waitFont = panelWaitMessage->font();
+    waitFont.setPixelSize(20);
+    panelWaitMessage->setFont(waitFont);
+    panelWaitMessage->resize(200, 60);
+    panelWaitMessage->hide();
+    return panelMonitor;
+}
+
+QFrame* TFormSession::buildStripPanel()
+{
+    Panel1 = panel(splitter, "Panel1");
+    auto* strip = new QHBoxLayout(Panel1);
+    strip->setContentsMargins(0, 0, 0, 0);
+    ecgDisplay0 = named(new TLinearEcgDisplay(Panel1), "ecgDisplay0");
+    strip->addWidget(ecgDisplay0, 1);
+    comboEcgDisplayChannel = combo(Panel1, "comboEcgDisplayChannel");
+    strip->addWidget(comboEcgDisplayChannel, 0, Qt::AlignTop);
+    return Panel1;
+}
+
+QFrame* TFormSession::buildTablesPanel()
+{
+    Panel5 = panel(splitter, "Panel5");
+    auto* tables = new QVBoxLayout(Panel5);
+    tables->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = named(new QTabWidget(Panel5), "PageControl1");
+    PageControl1->setTabPosition(QTabWidget::South);
+    tables->addWidget(PageControl1);
+
+    tabSheetTrends = named(new QWidget(PageControl1), "tabSheetTrends");
+    tabSheetTrends->installEventFilter(this);
+    sPanel2 = named(new QWidget(tabSheetTrends), "sPanel2");
+    trendGraphicBP = named(new TMinMaxTrendGraphic(sPanel2), "trendGraphicBP");
+    trendGraphicBPM = named(new TTrendGraphic(sPanel2), "trendGraphicBPM");
+    trendGraphicDP = named(new TTrendGraphic(sPanel2), "trendGraphicDP");
+    trendGraphicSTLevel = named(new TTrendGraphic(sPanel2), "trendGraphicSTLevel");
+    trendGraphicSTSlope = named(new TTrendGraphic(sPanel2), "trendGraphicSTSlope");
+    trendGraphicMETS = named(new TTrendGraphic(sPanel2), "trendGraphicMETS");
+    constexpr TColor purple = 0x800080, blue = 0xFF0000, green = 0x008000;
+    trendGraphicBP->setColor(purple);
+    const std::pair<TTrendGraphic*, const char*> titled[] = {{trendGraphicBPM, "FC"},
+                                                             {trendGraphicDP, "Doble Producto"},
+                                                             {trendGraphicSTLevel, "Nivel ST (mm)"},
+                                                             {trendGraphicSTSlope, "Pendiente ST (mm/seg)"},
+                                                             {trendGraphicMETS, "METS"}};
+    for (const auto& [graphic, title] : titled) {
+        graphic->setTitle(translated(title));
+        graphic->setColor(graphic == trendGraphicBPM ? blue : green);
+    }
+    trendGraphicBP->setTitle(translated("PAS/PAD (mmHg)"));
+    comboSTChannel = combo(trendGraphicSTLevel, "comboSTChannel");
+    comboSTChannel->move(TrendPanel::valueAxisWidth + 2, TrendPanel::titleHeight + 2);
+    PageControl1->addTab(tabSheetTrends, "Gráfico de Tendencias");
+
+    tabSheetTables = named(new QWidget(PageControl1), "tabSheetTables");
+    auto* tablesLayout = new QVBoxLayout(tabSheetTables);
+    tablesLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl1->addTab(tabSheetTables, "Tabla de Tendencias");
+    PageControl1->addTab(buildAveragesPage(), "Latidos promediados");
+    PageControl1->setTabVisible(PageControl1->indexOf(tabSheetAverages), false);
+    PageControl1->addTab(buildCursorsPage(), "Cursores");
+    tabSheetConclusion = named(new QWidget(PageControl1), "tabSheetConclusion");
+    auto* conclusionLayout = new QVBoxLayout(tabSheetConclusion);
+    conclusionLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl1->addTab(tabSheetConclusion, "Conclusiones");
+    return Panel5;
+}
+
+QWidget* TFormSession::buildAveragesPage()
+{
+    tabSheetAverages = named(new QWidget(PageControl1), "tabSheetAverages");
+    auto* page = new QHBoxLayout(tabSheetAverages);
+    page->addWidget(named(new QWidget(tabSheetAverages), "pbAverageBeatGrid"), 1);
+    pnCursors = panel(tabSheetAverages, "pnCursors");
+    auto* cursors = new QGridLayout(pnCursors);
+    const CaliperControls controls = caliperControls(
+        pnCursors, cursors,
+        {"btAverageReset2", "udBaseline", "Linea de base", "udCaliperST2", "udCaliperJ2", "udCaliperIso2", "lbJMas"});
+    udBaseline = controls.baseline;
+    udCaliperST2 = controls.st;
+    udCaliperJ2 = controls.j;
+    udCaliperIso2 = controls.iso;
+    page->addWidget(pnCursors);
+    return tabSheetAverages;
+}
+
+QWidget* TFormSession::buildCursorsPage()
+{
+    tsAverage = named(new QWidget(PageControl1), "tsAverage");
+    auto* page = new QHBoxLayout(tsAverage);
+    auto* panel7 = panel(tsAverage, "Panel7");
+    auto* beat = new QHBoxLayout(panel7);
+    beat->addWidget(named(new QWidget(panel7), "pbAverageBeat"), 1);
+    auto* panel6 = panel(panel7, "Panel6");
+    auto* calipers = new QGridLayout(panel6);
+    const CaliperControls controls = caliperControls(
+        panel6, calipers,
+        {"btAverageReset", "UpDown1", "Linea Base", "udCaliperST", "udCaliperJ", "udCaliperIso", "lbJInc"});
+    UpDown1 = controls.baseline;
+    udCaliperST = controls.st;
+    udCaliperJ = controls.j;
+    udCaliperIso = controls.iso;
+    comboAverageChannel = combo(panel6, "comboAverageChannel");
+    calipers->addWidget(comboAverageChannel, calipers->rowCount(), 0, 1, 2);
+    beat->addWidget(panel6);
+    page->addWidget(panel7, 1);
+
+    auto* side = new QVBoxLayout;
+    GroupBox1 = named(new QGroupBox("Configuración de sonido", tsAverage), "GroupBox1");
+    auto* sound = new QGridLayout(GroupBox1);
+    TrackBar1 = named(new QSlider(Qt::Horizontal, GroupBox1), "TrackBar1");
+    TrackBar1->setRange(36, 20000);
+    TrackBar1->setValue(2000);
+    TrackBar2 = named(new QSlider(Qt::Horizontal, GroupBox1), "TrackBar2");
+    TrackBar2->setRange(0, 100);
+    TrackBar2->setValue(45);
+    sound->addWidget(label(GroupBox1, "Label15", "Frecuencia (Hertz)"), 0, 0);
+    sound->addWidget(TrackBar1, 0, 1);
+    sound->addWidget(label(GroupBox1, "Label16", "Duración (mseg)"), 1, 0);
+    sound->addWidget(TrackBar2, 1, 1);
+    GroupBox1->hide();
+    side->addWidget(GroupBox1);
+    lvST = named(new QTreeWidget(tsAverage), "lvST");
+    lvST->setRootIsDecorated(false);
+    lvST->setHeaderLabels({"Canal", "ST"});
+    lvST->header()->resizeSection(0, 60);
+    side->addWidget(lvST, 1);
+    Button1 = button(tsAverage, "Button1", "Ver promedio");
+    side->addWidget(Button1);
+    page->addLayout(side);
+    return tsAverage;
+}
+
+// ---- Construction steps ------------------------------------------------------
+
+void TFormSession::applyColours()
+{
+    Ergo::EcgColorData* group = ergoDatabase->getColorGroup(ergoDatabase->readConfig("colorGroup/name").c_str());
+    if (!group) return;
+    for (const StringList* list : {&group->colorMonitor, &group->colorPoint, &group->colorClass})
+        applyColorList(*list, {[this](std::string_view name, TColor c) { ecgDisplay0->setColorCode(name, c); },
+                               [this](std::string_view name, TColor c) { ecgDisplay1->setColorCode(name, c); },
+                               [this](std::string_view name, TColor c) { ecgDisplay2->setColorCode(name, c); }});
+}
+
+void TFormSession::fillLeadLists()
+{
+    const int leads = showCM5 ? 13 : 12;
+    for (QComboBox* c : {comboEcgDisplayChannel, comboSTChannel, comboAverageChannel}) {
+        const QSignalBlocker quiet(c);
+        for (int lead = 0; lead < leads; ++lead)
+            c->addItem(kLeadNames[lead]);
+    }
+    {
+        const QSignalBlocker quiet(comboEcgDisplayChannel);
+        comboEcgDisplayChannel->setCurrentIndex(2);
+    }
+    for (QComboBox* c : {comboSTChannel, comboAverageChannel, cbScale, cbTimeScale}) {
+        const QSignalBlocker quiet(c);
+        c->setCurrentIndex(c == cbScale || c == cbTimeScale ? 1 : 0);
+    }
+}
+
+void TFormSession::showProtocolLabels()
+{
+    lbProtocol->setText(QString::fromUtf8(protocol.getName()));
+    lbStage->setText("---");
+    const int type = protocol.getType();
+    const bool treadmill = type == TErgoProtocol::TREADMILL;
+    const bool ergometer = type == TErgoProtocol::ERGOMETER;
+    lbSpeed->setText(treadmill ? "---" : "");
+    lbIncline->setText(treadmill ? "---" : "");
+    lbWorkload->setText(ergometer ? "---" : "");
+    lbSpeedName->setEnabled(treadmill);
+    lbInclineName->setEnabled(treadmill);
+    lbWorkloadName->setEnabled(ergometer);
+}
+
+void TFormSession::showHeartRateTargets()
+{
+    TErgoResultSet& results = *study->getResultSet();
+    predictedMaxBPM = static_cast<int>(std::trunc(results.predictedMaxBpm().getValue()));
+    predictedSubMaxBPM = static_cast<int>(std::trunc(results.predictedSubmaxBpm().getValue()));
+    lbMaxBPM->setText(QString::number(predictedMaxBPM));
+    lbSubMaxBPM->setText(QString::number(predictedSubMaxBPM));
+    gaugeMaxBPM->setMaxValue(predictedMaxBPM);
+    gaugeSubMaxBPM->setMaxValue(predictedSubMaxBPM);
+    lbBPM->setText("---");
+    placeHeartRateMarks();
+}
+
+void TFormSession::installTrends()
+{
+    TErgoResultSet& results = *study->getResultSet();
+    const auto install = [](TrendPanel* graphic, double min, double max, double step) {
+        graphic->setValueLimits(min, max);
+        graphic->setScaleInterval(kTrendTimeStep, step);
+    };
+    trendValuesList->push_back(new TTrendGraphicValues(&results.bpmTrend(), 0));
+    trendGraphicBPM->setValues(trendValuesList->back());
+    install(trendGraphicBPM, 0, 200, 10);
+    stLevelValues = new TTrendGraphicValues(&results.stLevelTrend(0), 0);
+    trendGraphicSTLevel->setValues(stLevelValues);
+    install(trendGraphicSTLevel, -5, 5, 1);
+    stSlopeValues = new TTrendGraphicValues(&results.stSlopeTrend(0), 0);
+    trendGraphicSTSlope->setValues(stSlopeValues);
+    install(trendGraphicSTSlope, -100, 100, 10);
+    bloodPressureValues = new TMinMaxTrendGraphicValues(&results.sysBpTrend(), &results.diaBpTrend(), 0);
+    trendGraphicBP->setValues(bloodPressureValues);
+    install(trendGraphicBP, 0, 300, 50);
+    trendValuesList->push_back(new TTrendGraphicValues(&results.metsTrend(), 0));
+    trendGraphicMETS->setValues(trendValuesList->back());
+    install(trendGraphicMETS, 0, 25, 5);
+    trendGraphicMETS->setStyle(TTrendGraphic::gsBar);
+    trendValuesList->push_back(new TTrendGraphicValues(&results.dpTrend(), 0));
+    trendGraphicDP->setValues(trendValuesList->back());
+    install(trendGraphicDP, 0, 30000, 500);
+    trendGraphicDP->setNumberFormat("0");
+}
+
+// ---- Handlers ----------------------------------------------------------------
+
+void TFormSession::connectHandlers()
+{
+    const auto on = [this](QToolButton* b, const char* operation, void (TFormSession::*handler)()) {
+        connect(b, &QToolButton::clicked, this,
+                [this, operation, handler] { runCommand(kUnit, operation, [&] { (this->*handler)(); }); });
+    };
+    const std::tuple<QToolButton*, const char*, const char*> filters[] = {
+        {checkFilterLineNotch, "checkFilterLineNotchClick", "Click fSession.checkFilterLineNotch. Estado:"},
+        {checkFilterLowPass, "checkFilterLowPassClick", "Click fSession.checkFilterLineLowPass. Estado:"},
+        {checkFilterBaseline, "checkFilterBaselineClick", "Click fSession.checkFilterLineBaseline. Estado:"}};
+    for (const auto& [b, operation, line] : filters)
+        connect(b, &QToolButton::clicked, this,
+                [this, b, operation, line] { runCommand(kUnit, operation, [&] { filterClick(b, line); }); });
+    connect(btZoomIn, &QToolButton::clicked, this, [this] {
+        runCommand(kUnit, "btZoomInClick", [this] {
+            trace("Click fSession.btZoomIn");
+            zoom(0.75);
+        });
+    });
+    connect(btZoomOut, &QToolButton::clicked, this, [this] {
+        runCommand(kUnit, "btZoomOutClick", [this] {
+            trace("Click fSession.btZoomOut");
+            zoom(1.5);
+        });
+    });
+    on(sbTables, "sbTablesClick", &TFormSession::sbTablesClick);
+    on(sbStrip, "sbStripClick", &TFormSession::sbStripClick);
+    on(sbDerivation, "sbDerivationClick", &TFormSession::sbDerivationClick);
+    on(tbBaselineRestore, "tbBaselineRestoreClick", &TFormSession::tbBaselineRestoreClick);
+    on(checkPacemaker, "checkPacemakerClick", &TFormSession::checkPacemakerClick);
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { runCommand(kUnit, "Button1Click", [this] { Button1Click(); }); });
+    for (QAction* item : {Barras1, Progreso1})
+        connect(item, &QAction::triggered, this,
+                [this, item] { runCommand(kUnit, "Barras1Click", [this, item] { Barras1Click(item); }); });
+    const auto onText = [this](QComboBox* c, const char* operation, void (TFormSession::*handler)()) {
+        connect(c, &QComboBox::currentTextChanged, this,
+                [this, operation, handler] { runCommand(kUnit, operation, [&] { (this->*handler)(); }); });
+    };
+    onText(cbScale, "cbScaleChange", &TFormSession::cbScaleChange);
+    onText(cbTimeScale, "cbTimeScaleChange", &TFormSession::cbTimeScaleChange);
+    connect(comboSTChannel, &QComboBox::currentIndexChanged, this,
+            [this] { runCommand(kUnit, "comboSTChannelChange", [this] { comboSTChannelChange(); }); });
+    connect(comboEcgDisplayChannel, &QComboBox::currentIndexChanged, this,
+            [this] { runCommand(kUnit, "comboEcgDisplayChannelChange", [this] { comboEcgDisplayChannelChange(); }); });
+}
+
+void TFormSession::filterClick(QToolButton* b, const char* line)
+{
+    Traza::instancia()->imprimir(0, "%s%s", line, stateWord(b->isChecked()));
+    applyFilters();
+}
+
+void TFormSession::cbScaleChange()
+{
+    trace("Click fSession.cbScale");
+    const std::optional<double> value = positiveScale(cbScale->currentText());
+    if (!value) return;
+    ecgDisplay0->setHeightUnit(10 / *value);
+    ecgDisplay1->setHeightUnit(10 / *value);
+    ecgDisplay2->setHeightUnit(10 / *value);
+}
+
+void TFormSession::cbTimeScaleChange()
+{
+    trace("Click fSession.cbTimeScale");
+    const std::optional<double> value = positiveScale(cbTimeScale->currentText());
+    if (!value) return;
+    ecgDisplay0->setWidthUnit(25 / *value);
+    ecgDisplay1->setWidthUnit(25 / *value);
+    ecgDisplay2->setWidthUnit(25 / *value);
+    ecgFilter->setDisplayScale(ecgDisplay0->span());
+}
+
+void TFormSession::zoom(double factor)
+{
+    const double span = ecgDisplay1->getViewTime();
+    if (factor < 1 ? span <= 2 : span >= 30) return;
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
+        monitor->setViewTime(monitor->getViewTime() * factor / monitor->widthUnit());
+}
+
+void TFormSession::comboSTChannelChange()
+{
+    const int lead = comboSTChannel->currentIndex();
+    if (lead < 0) return;
+    TErgoResultSet& results = *study->getResultSet();
+    // Each old adapter goes only once its graphic holds the new one.
+    TTrendGraphicValues* oldLevel =
+        std::exchange(stLevelValues, new TTrendGraphicValues(&results.stLevelTrend(lead), 0));
+    trendGraphicSTLevel->setValues(stLevelValues);
+    delete oldLevel;
+    TTrendGraphicValues* oldSlope =
+        std::exchange(stSlopeValues, new TTrendGraphicValues(&results.stSlopeTrend(lead), 0));
+    trendGraphicSTSlope->setValues(stSlopeValues);
+    delete oldSlope;
+}
+
+void TFormSession::comboEcgDisplayChannelChange()
+{
+    trace("Click fsession.comboEcgDisplayChannel");
+    for (int channel = 0; channel <= 12; ++channel)
+        ecgDisplay0->setVisibleChannel(channel, false);
+    ecgDisplay0->setVisibleChannel(comboEcgDisplayChannel->currentIndex(), true);
+}
+
+void TFormSession::sbTablesClick()
+{
+    trace("Click fSession.sbTables");
+    Panel5->setVisible(sbTables->isChecked());
+    splitter->handle(2)->setVisible(sbTables->isChecked() && Panel1->isVisibleTo(this));
+}
+
+void TFormSession::sbStripClick()
+{
+    trace("Click fSession.sbStrip");
+    Panel1->setVisible(sbStrip->isChecked());
+    splitter->handle(1)->setVisible(sbStrip->isChecked());
+    splitter->handle(2)->setVisible(sbTables->isChecked() && sbStrip->isChecked());
+}
+
+void TFormSession::Barras1Click(QAction* clicked)
+{
+    trace("Click fsession.Barras1");
+    // Qt has already inverted the clicked item's mark; both items invert theirs.
+    QAction* other = clicked == Barras1 ? Progreso1 : Barras1;
+    other->setChecked(!other->isChecked());
+    pcFC->setCurrentWidget(Barras1->isChecked() ? TabSheet2 : TabSheet3);
+}
+
+void TFormSession::sbDerivationClick()
+{
+    trace("Click fSession.sbDerivation");
+    if (TFormDerivationImage* picture = windows_.derivationImage) {
+        picture->show();
+        picture->raise();
+    }
+}
+
+void TFormSession::tbBaselineRestoreClick()
+{
+    trace("Click fSession.tbbaselineRestore");
+    manager->restoreBaseline();
+}
+
+void TFormSession::Button1Click()
+{
+    trace("Click fSession.Button1(VisibleAverage)");
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
+        monitor->setVisibleAverage(!monitor->visibleAverage());
+}
+
+void TFormSession::checkPacemakerClick()
+{
+    const bool down = checkPacemaker->isChecked();
+    Traza::instancia()->imprimir(0, "Click fSession.checkPacemaker. Estado:%s", stateWord(down));
+    setPacemakerMarksVisible(down);
+    std::vector<RiskFactorData>& riskFactors = study->getRiskFactors();
+    if (std::ssize(riskFactors) <= kPacemakerFactor) {
+        // A table without the factor: the marks follow the switch, nothing is stored.
+        Traza::instancia()->imprimir(0, "El estudio no tiene el factor de riesgo de marcapasos: no se guarda");
+        return;
+    }
+    riskFactors[kPacemakerFactor].state = down ? RiskFactorData::YES : RiskFactorData::NO;
+    if (!ergoDatabase->saveStudy(study)) {
+        const std::string reason = ergoDatabase->getLastSaveFailure();
+        Traza::instancia()->imprimir(0, "No se pudo guardar el estado de marcapasos del estudio %d: %s", study->getId(),
+                                     reason.c_str());
+        notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok, translated("Atención"));
+    }
+}
+
+void TFormSession::setPacemakerMarksVisible(bool visible)
+{
+    if (IPacemakerPulses* pulses = ecgDisplay0->pacemakerPulses()) pulses->setVisible(visible);
+    if (IPacemakerPulses* pulses = ecgDisplay1->pacemakerPulses()) pulses->setVisible(visible);
+    ecgDisplay0->changed();
+    ecgDisplay1->updateGraphic();
+    ecgDisplay2->updateGraphic();
+}
+
+// ---- Operations --------------------------------------------------------------
+
+void TFormSession::applyFilters()
+{
+    const bool notch = checkFilterLineNotch->isChecked();
+    const bool lowPass = checkFilterLowPass->isChecked();
+    const bool baseline = checkFilterBaseline->isChecked();
+    manager->setDisplayFilter(notch, lowPass, baseline);
+    if (auto* pulses = static_cast<TPacemakerAdapterMonitor*>(ecgDisplay1->pacemakerPulses()))
+        pulses->setSampleOffset(manager->getSignal()->getSampleCount());
+    ecgDisplay1->setSignal(manager->getFilteredSignal());
+    ecgDisplay2->setSignal(ecgDisplay1->signal());
+    ecgFilter->configure(notch, lowPass, baseline);
+    panelWaitMessage->show();
+    panelWaitMessage->raise();
+}
+
+void TFormSession::layoutMonitors()
+{
+    const int w = panelMonitor->width();
+    const int h = panelMonitor->height();
+    if (ecgDisplay2->isVisibleTo(panelMonitor)) {
+        const int half = (w - 8) / 2;
+        ecgDisplay1->setGeometry(2, kToolBarHeight, half, h - 42);
+        ecgDisplay2->setGeometry(half + 6, kToolBarHeight, half, h - 42);
+    } else {
+        ecgDisplay1->setGeometry(2, kToolBarHeight, w - 4, h - 42);
+    }
+}
+
+void TFormSession::layoutTrends()
+{
+    const int width = tabSheetTrends->width();
+    const int height = tabSheetTrends->height();
+    sPanel2->setGeometry(0, 0, width, height);
+    const int w = width / 6;
+    int x = 0;
+    const std::pair<QWidget*, int> columns[] = {
+        {trendGraphicBP, width - 5 * w}, {trendGraphicBPM, w},     {trendGraphicDP, w},
+        {trendGraphicSTLevel, w},        {trendGraphicSTSlope, w}, {trendGraphicMETS, w}};
+    for (const auto& [graphic, columnWidth] : columns) {
+        graphic->setGeometry(x, 0, columnWidth, height);
+        x += columnWidth;
+    }
+}
+
+void TFormSession::updateTrends()
+{
+    const double end = study->getSignal()->getDuration() / 86400;
+    for (TrendPanel* graphic :
+         std::initializer_list<TrendPanel*>{trendGraphicBPM, trendGraphicSTLevel, trendGraphicSTSlope, trendGraphicBP,
+                                            trendGraphicMETS, trendGraphicDP}) {
+        graphic->setTimeLimits(0, end);
+        graphic->updateGraphic();
+    }
+}
+
+void TFormSession::placeHeartRateMarks()
+{
+    Chart1->reset(predictedSubMaxBPM, predictedMaxBPM);
+    lbMx->setText(QString::number(predictedMaxBPM));
+    lbSmx->setText(QString::number(predictedSubMaxBPM));
+    const int h = Chart1->height();
+    const auto topOf = [h](int bpm) { return h - static_cast<int>(std::floor(h * (bpm - 40.0) / 170 + 0.5)) - 15; };
+    lbMx->adjustSize();
+    lbSmx->adjustSize();
+    lbMx->move(2, topOf(predictedMaxBPM));
+    lbSmx->move(2, topOf(predictedSubMaxBPM));
+}
+
+void TFormSession::showHeartRate(int bpm)
+{
+    Chart1->addRate(bpm);
+}
+
+void TFormSession::showBloodPressureFrame()
+{
+    FrameSetBloodPressure1->showForStage(lbStage->text());
+}
+
+void TFormSession::newData()
+{
+    bool electrodeOff = false;
+    for (int lead = 0; lead < manager->getSignal()->getChannelCount(); ++lead)
+        electrodeOff = electrodeOff || manager->isElectrodeOff(lead);
+    setBaselineIcon(electrodeOff);
+    ecgDisplay1->updateGraphic();
+    ecgDisplay2->updateGraphic();
+    if (ecgDisplay1->signal() && ecgDisplay1->signal()->getSampleCount() > 0) panelWaitMessage->hide();
+}
+
+void TFormSession::setBaselineIcon(bool electrodeOff)
+{
+    if (electrodeOff == electrodeOffIcon_) return;
+    electrodeOffIcon_ = electrodeOff;
+    tbBaselineRestore->setIcon(sessionIcon(electrodeOff ? SessionIcon::ElectrodeOff : SessionIcon::RestoreBaseline));
+}
+
+// The live test's own handling comes with the test's commands.
+void TFormSession::newBeat(const TBeat&) {}
+void TFormSession::protocolStart() {}
+void TFormSession::stageChange() {}
+void TFormSession::protocolEnd() {}
+
+void TFormSession::errorMessage(const char* text)
+{
+    notifier().showMessage(translated(text), MessageType::Warning, MessageButtons::Ok, translated("Atención"));
+}
+
+// ---- Window events -------------------------------------------------------------
+
+void TFormSession::FormCreate()
+{
+    const QSize screen = windows_.screenSize();
+    if (!screen.isEmpty()) {
+        resize(screen.width() * kDesignWidth / 1280, screen.height() * kDesignHeight / 1024);
+        QFont scaled = font();
+        const double design = QApplication::font().pointSizeF();
+        scaled.setPointSize(static_cast<int>(std::floor(design * (screen.height() - 100) / kDesignHeight)));
+        setFont(scaled);
+    }
+    tableView->refresh();
+    PageControl1->setCurrentWidget(tabSheetTrends);
+}
+
+void TFormSession::FormShow()
+{
+    centreBloodPressureFrame();
+    btStart->setFocus();
+}
+
+void TFormSession::centreBloodPressureFrame()
+{
+    FrameSetBloodPressure1->adjustSize();
+    FrameSetBloodPressure1->move(width() / 2 - FrameSetBloodPressure1->width() / 2,
+                                 height() / 2 - FrameSetBloodPressure1->height() / 2);
+}
+
+void TFormSession::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) runCommand(kUnit, "FormShow", [this] { FormShow(); });
+}
+
+void TFormSession::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A maximised window gets its final size after it is shown.
+    centreBloodPressureFrame();
+}
+
+void TFormSession::keyPressEvent(QKeyEvent* event)
+{
+    // Esc and Enter are not the dialog's: every close goes through the window's close handling.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFormSession::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panelMonitor && event->type() == QEvent::Resize) {
+        sToolBar1->setGeometry(0, 0, panelMonitor->width(), kToolBarHeight - 2);
+        layoutMonitors();
+        panelWaitMessage->move((panelMonitor->width() - panelWaitMessage->width()) / 2,
+                               (panelMonitor->height() - panelWaitMessage->height()) / 2);
+        panelSimulationWarning->move(panelMonitor->width() - panelSimulationWarning->width() - 8, kToolBarHeight + 4);
+    } else if (watched == tabSheetTrends && event->type() == QEvent::Resize) {
+        layoutTrends();
+    } else if (watched == tabSheetTrends && event->type() == QEvent::Show) {
+        updateTrends();
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,305 @@
+#pragma once
+// The window in which the operator runs one exercise test. From the moment
+// it is built it monitors: a stress-test manager without beat detection
+// feeds the two sweep monitors, the strip shows the study's signal, the
+// trend graphics and the heart-rate panel show the study's results. The
+// creator maximises it, shows it modally and deletes it after it closes,
+// before it tears the acquisition chain down.
+//
+// The window owns the manager, its listener, the strip filter and every data
+// adapter of its displays; it releases them in a fixed order (the manager,
+// whose reset ends the driver's thread, before anything the thread or the
+// displays point into), each adapter detached from its display before it is
+// deleted. The source, the study and the controller stay the creator's; the
+// study stays open. A failure while it is built releases what was built the
+// same way and reaches the creator unchanged. Main thread only.
+
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/ErgoManagerObserver.h"
+#include "study/ErgoProtocol.h"
+#include "ui/session/SessionWindows.h"
+
+class Gauge;
+class HeartRateChart;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class Source;
+class TClippingAdapterMonitor;
+class TClippingAdapterStudy;
+class TECGFilter;
+class TErgoController;
+class TErgoManager;
+class TErgoStudy;
+class TFrameConclusionView;
+class TFrameSetBloodPressure;
+class TFrameTableView;
+class TLinearEcgDisplay;
+class TMinMaxTrendGraphic;
+class TMinMaxTrendGraphicValues;
+class TPacemakerAdapterMonitor;
+class TPacemakerAdapterStudy;
+class TSignalMonitorDisplay;
+class TTrendGraphic;
+class TTrendGraphicValues;
+class UpDown;
+
+class TFormSession : public QDialog {
+    Q_OBJECT
+
+public:
+    // Forwards the manager's notifications to the window; silent once the
+    // window's destruction has begun, so a call that the driver's stop runs
+    // never reaches a half-destroyed window.
+    class TErgoEventListener final : public IErgoManagerObserver {
+    public:
+        explicit TErgoEventListener(TFormSession* window) : window_(window) {}
+        void silence() { silent_ = true; }
+
+        void newData() override;
+        void newBeat(const TBeat& beat) override;
+        void protocolStart() override;
+        void stageChange() override;
+        void protocolEnd() override;
+        void errorMessage(const char* text) override;
+
+    private:
+        TFormSession* window_;
+        bool silent_ = false;
+    };
+
+    // The protocol is copied; the rest is not owned. Throws the typed
+    // Exception of whatever refused to be built (the manager's texts for a
+    // source, study or protocol it cannot record).
+    TFormSession(QWidget* parent, Source* source, TErgoStudy* study, const TErgoProtocol& protocol,
+                 TErgoController* controller, const SessionWindows& windows);
+    // A window without its source, study and protocol cannot exist.
+    explicit TFormSession(QWidget* parent) = delete;
+    ~TFormSession() override;
+
+    // The manager's notifications (TErgoEventListener).
+    void newData();
+    void newBeat(const TBeat& beat);
+    void protocolStart();
+    void stageChange();
+    void protocolEnd();
+    void errorMessage(const char* text);
+
+    void applyFilters();
+    void layoutMonitors();
+    void updateTrends();
+    void placeHeartRateMarks();
+    void showHeartRate(int bpm);
+    void showBloodPressureFrame();
+
+    TErgoManager* getManager() const { return manager; }
+    TFrameTableView* getTableView() const { return tableView; }
+    TFrameConclusionView* getConclusionView() const { return conclusionView; }
+    int getPredictedMaxBPM() const { return predictedMaxBPM; }
+    int getPredictedSubMaxBPM() const { return predictedSubMaxBPM; }
+    bool getShowCM5() const { return showCM5; }
+    const std::string& getSpeedUnits() const { return speedUnits; }
+    const std::string& getInclineUnits() const { return inclineUnits; }
+    const std::string& getWorkloadUnits() const { return workloadUnits; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildForm();
+    QFrame* buildTopPanel();
+    QFrame* buildMonitorPanel();
+    QFrame* buildStripPanel();
+    QFrame* buildTablesPanel();
+    QWidget* buildAveragesPage();
+    QWidget* buildCursorsPage();
+    void connectHandlers();
+    void construct(const TErgoProtocol& givenProtocol);
+    void applyColours();
+    void fillLeadLists();
+    void showProtocolLabels();
+    void showHeartRateTargets();
+    void installTrends();
+    void release();
+
+    // Handlers.
+    void filterClick(QToolButton* button, const char* line);
+    void cbScaleChange();
+    void cbTimeScaleChange();
+    void zoom(double factor);
+    void layoutTrends();
+    void comboSTChannelChange();
+    void comboEcgDisplayChannelChange();
+    void sbTablesClick();
+    void sbStripClick();
+    void Barras1Click(QAction* clicked);
+    void sbDerivationClick();
+    void tbBaselineRestoreClick();
+    void Button1Click();
+    void checkPacemakerClick();
+    void FormCreate();
+    void FormShow();
+    void centreBloodPressureFrame();
+    void setPacemakerMarksVisible(bool visible);
+    void setBaselineIcon(bool electrodeOff);
+
+    // The form's controls, named as the form names them (tests find them by name).
+    QFrame* Panel8 = nullptr;
+    QFrame* panelCommand = nullptr;
+    QPushButton* btStart = nullptr;
+    QPushButton* btNextStage = nullptr;
+    QPushButton* btEnd = nullptr;
+    QPushButton* btRecovery = nullptr;
+    QFrame* pnErgo = nullptr;
+    QLabel* lbProtocol = nullptr;
+    QLabel* lbStage = nullptr;
+    QLabel* lbSpeedName = nullptr;
+    QLabel* lbSpeed = nullptr;
+    QLabel* lbInclineName = nullptr;
+    QLabel* lbIncline = nullptr;
+    QLabel* lbWorkloadName = nullptr;
+    QLabel* lbWorkload = nullptr;
+    QFrame* panelCronometer = nullptr;
+    QLabel* lbProtocolTimer = nullptr;
+    QLabel* lbStageTimer = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* lbStageDuration = nullptr;
+    Gauge* gaugeStageProgress = nullptr;
+    QFrame* pnPressure = nullptr;
+    QPlainTextEdit* memoComment = nullptr;
+    QPushButton* btCommentUpdate = nullptr;
+    QFrame* panelFC = nullptr;
+    QLabel* lbBPM = nullptr;
+    QStackedWidget* pcFC = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    HeartRateChart* Chart1 = nullptr;
+    QLabel* lbSmx = nullptr;
+    QLabel* lbMx = nullptr;
+    QLabel* lbSubMaxBPM = nullptr;
+    QLabel* lbMaxBPM = nullptr;
+    Gauge* gaugeMaxBPM = nullptr;
+    Gauge* gaugeSubMaxBPM = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Barras1 = nullptr;
+    QAction* Progreso1 = nullptr;
+
+    QFrame* panelMonitor = nullptr;
+    QFrame* sToolBar1 = nullptr;
+    QToolButton* tb3C = nullptr;
+    QMenu* ppTemplates = nullptr;
+    QToolButton* checkFilterLineNotch = nullptr;
+    QToolButton* checkFilterLowPass = nullptr;
+    QToolButton* checkFilterBaseline = nullptr;
+    QToolButton* tbBaselineRestore = nullptr;
+    QToolButton* checkAutoStep = nullptr;
+    QToolButton* btZoomIn = nullptr;
+    QToolButton* btZoomOut = nullptr;
+    QComboBox* cbScale = nullptr;
+    QLabel* lbHeight = nullptr;
+    QComboBox* cbTimeScale = nullptr;
+    QLabel* lbWidth = nullptr;
+    QToolButton* sbStrip = nullptr;
+    QToolButton* sbTables = nullptr;
+    QToolButton* tbPrint = nullptr;
+    QToolButton* checkPacemaker = nullptr;
+    QToolButton* sbSnd = nullptr;
+    QToolButton* sbSndEnd = nullptr;
+    QToolButton* sbSpeed = nullptr;
+    QToolButton* sbDerivation = nullptr;
+    QLabel* sLabel1 = nullptr;
+    TSignalMonitorDisplay* ecgDisplay1 = nullptr;
+    TSignalMonitorDisplay* ecgDisplay2 = nullptr;
+    QLabel* panelSimulationWarning = nullptr;
+    QLabel* panelWaitMessage = nullptr;
+
+    QSplitter* splitter = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* Panel1 = nullptr;
+    TLinearEcgDisplay* ecgDisplay0 = nullptr;
+    QComboBox* comboEcgDisplayChannel = nullptr;
+    QFrame* Panel5 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tabSheetTrends = nullptr;
+    QWidget* sPanel2 = nullptr;
+    TMinMaxTrendGraphic* trendGraphicBP = nullptr;
+    TTrendGraphic* trendGraphicBPM = nullptr;
+    TTrendGraphic* trendGraphicDP = nullptr;
+    TTrendGraphic* trendGraphicSTLevel = nullptr;
+    TTrendGraphic* trendGraphicSTSlope = nullptr;
+    TTrendGraphic* trendGraphicMETS = nullptr;
+    QComboBox* comboSTChannel = nullptr;
+    QWidget* tabSheetTables = nullptr;
+    QWidget* tabSheetAverages = nullptr;
+    QFrame* pnCursors = nullptr;
+    UpDown* udBaseline = nullptr;
+    UpDown* udCaliperST2 = nullptr;
+    UpDown* udCaliperJ2 = nullptr;
+    UpDown* udCaliperIso2 = nullptr;
+    QWidget* tsAverage = nullptr;
+    UpDown* UpDown1 = nullptr;
+    UpDown* udCaliperST = nullptr;
+    UpDown* udCaliperJ = nullptr;
+    UpDown* udCaliperIso = nullptr;
+    QComboBox* comboAverageChannel = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QSlider* TrackBar2 = nullptr;
+    QTreeWidget* lvST = nullptr;
+    QPushButton* Button1 = nullptr;
+    QWidget* tabSheetConclusion = nullptr;
+    TFrameSetBloodPressure* FrameSetBloodPressure1 = nullptr;
+
+    // The window's own fields, in the order the window's behaviour describes them.
+    std::string speedUnits;
+    std::string inclineUnits;
+    std::string workloadUnits;
+    bool showCM5 = false;
+    bool protocolStarted = false;
+    int predictedMaxBPM = 0;
+    int predictedSubMaxBPM = 0;
+    Source* source = nullptr;
+    TErgoStudy* study = nullptr;
+    TErgoProtocol protocol;
+    TErgoController* controller = nullptr;
+    TErgoManager* manager = nullptr;
+    TECGFilter* ecgFilter = nullptr;
+    TErgoEventListener* listener = nullptr;
+    TTrendGraphicValues* stLevelValues = nullptr;
+    TTrendGraphicValues* stSlopeValues = nullptr;
+    std::vector<TTrendGraphicValues*>* trendValuesList = nullptr;
+    TMinMaxTrendGraphicValues* bloodPressureValues = nullptr;
+    float eventWorkload = 0;
+    float eventIncline = 0;
+    float eventSpeed = 0;
+    int restStageCount = 0;
+    int exerciseStageCount = 0;
+    int recoveryStageCount = 0;
+    TFrameTableView* tableView = nullptr;
+    TFrameConclusionView* conclusionView = nullptr;
+    double stripDuration = 0;
+    double stripStart = 0;
+    int currentStageNumber = 0;
+    int averageBaselineOffset = 0;
+
+    const SessionWindows windows_;
+    bool electrodeOffIcon_ = false;
+};

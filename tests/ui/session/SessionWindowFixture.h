@@ -1,0 +1,50 @@
+#pragma once
+// A live window opened over a new study and a scripted recording held at a
+// chosen sample, with its controls found by name.
+
+#include <QTest>
+#include <QToolButton>
+
+#include "LiveFixture.h"
+#include "displays/LinearEcgDisplay.h"
+#include "displays/SignalMonitorDisplay.h"
+#include "ui/session/FormSession.h"
+
+namespace live {
+
+class SessionWindowFixture : public LiveFixture {
+protected:
+    TFormSession& open(TErgoStudy* study = nullptr, const TErgoProtocol& protocol = protocolOf(0),
+                       const ScriptedSource::Recording& recording = flatRecording(10), int holdAt = 1000)
+    {
+        source = std::make_unique<ScriptedSource>(recording, kStep);
+        source->holdAt(holdAt);
+        window = std::make_unique<TFormSession>(nullptr, source.get(), study ? study : newStudy(), protocol, nullptr,
+                                                SessionWindows{derivationImage, [this] { return screen; }});
+        return *window;
+    }
+
+    ~SessionWindowFixture() override { window = nullptr; }
+
+    template <class T>
+    T* child(const char* name) const
+    {
+        T* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QToolButton* tool(const char* name) const { return child<QToolButton>(name); }
+    TSignalMonitorDisplay* monitor(int i) const
+    {
+        return child<TSignalMonitorDisplay>(i == 1 ? "ecgDisplay1" : "ecgDisplay2");
+    }
+    TLinearEcgDisplay* strip() const { return child<TLinearEcgDisplay>("ecgDisplay0"); }
+    void click(const char* name) const { QTest::mouseClick(tool(name), Qt::LeftButton); }
+
+    QSize screen{1280, 1024};
+    TFormDerivationImage* derivationImage = nullptr;
+    std::unique_ptr<ScriptedSource> source;
+    std::unique_ptr<TFormSession> window;
+};
+
+}  // namespace live

@@ -1,0 +1,91 @@
+#include "display-preview/SessionPreview.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "classification/classes/BeatClassification.h"
+#include "classification/classes/TypeLabels.h"
+#include "devices/ErgoDevice.h"
+#include "devices/ErgoSource.h"
+#include "display-preview/NewPatientStudy.h"
+#include "platform/Exception.h"
+#include "platform/qt/QtMainThread.h"
+#include "session-run/CommandLine.h"
+#include "session-run/UnitTransport.h"
+#include "storage/SettingsStore.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "ui/dialogs/FormDerivationImage.h"
+#include "ui/session/FormSession.h"
+
+namespace sessionpreview {
+
+int run(const Options& options, const std::string& folder)
+{
+    ::setenv("OSTRELINE_COMMON_APPDATA", (folder + "/appdata").c_str(), 1);
+    ::setenv("OSTRELINE_REGISTRY", (folder + "/registry.ini").c_str(), 1);
+    SettingsStore settings;
+    settings.writeConfig("language/application", "es");
+    settings.writeConfig("show/resWarning", "1");
+    settings.writeConfig("adquisition/source", "demo1000");
+    QApplication::setApplicationName("Ostreline Zozodazavu");
+    QtMainThread qtMainThread;
+    setMainThread(&qtMainThread);
+    // As the program's start-up does, before any study is opened: a study's classes are labelled with these.
+    for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
+        TBeatClassification::setBasicTypeLabel(type, translateTypeLabel(type).c_str());
+
+    TVclErgoDatabase database;
+    ergoDatabase = &database;
+    TErgoProtocol protocol;
+    if (!database.getProtocol("Bruce", protocol)) throw Exception("no Bruce protocol in a new data folder");
+    sessionrun::CommandLine line;
+    line.recordingPath = QCoreApplication::applicationDirPath().toStdString() + "/ecg1000.bin";
+    line.speed = options.speed;
+    const std::unique_ptr<sessionrun::UnitTransport> transport = sessionrun::makeUnitTransport(line, {}, std::cerr);
+    int status = 0;
+    {
+        ErgoDevice unit(&transport->connection());
+        unit.open();
+        if (unit.identify() < 0) throw Exception("the demonstration unit was not identified");
+        ErgoSource source(&unit);
+        TErgoStudy* study = createNewPatientStudy(database, "Ana", "Paz", "20261213090000");
+        TFormDerivationImage derivation(nullptr, [] { return std::string(); });
+        {
+            TFormSession window(nullptr, &source, study, protocol, nullptr,
+                                SessionWindows{&derivation, primaryScreenSize});
+            window.setWindowTitle("Ostreline Zozodazavu - Estudio: Ana Paz");
+            window.showMaximized();
+            QTimer::singleShot(static_cast<int>(options.afterSec * 1000), &window, [&] {
+                if (options.show == "bp") window.showBloodPressureFrame();
+                if (options.show == "derivation")
+                    if (auto* button = window.findChild<QToolButton*>("sbDerivation")) button->click();
+                if (options.screenshot.empty()) return;
+                QTimer::singleShot(500, &window, [&] {
+                    QWidget& shown = options.show == "derivation" ? static_cast<QWidget&>(derivation) : window;
+                    const QPixmap picture =
+                        options.wholeScreen ? QGuiApplication::primaryScreen()->grabWindow(0) : shown.grab();
+                    if (!picture.save(QString::fromStdString(options.screenshot))) {
+                        std::fprintf(stderr, "display-preview: could not save %s\n", options.screenshot.c_str());
+                        status = 1;
+                    }
+                    window.close();
+                });
+            });
+            window.exec();
+        }
+        database.closeStudy(study);
+    }
+    transport->connection().close();
+    ergoDatabase = nullptr;
+    setMainThread(nullptr);
+    return status;
+}
+
+}  // namespace sessionpreview

@@ -1,0 +1,21 @@
+#pragma once
+// The live session window in monitoring over the demonstration chain: the
+// build's demonstration recording replayed through session-run's transport
+// to the acquisition unit, its source and a new study, as a test begins.
+
+#include <string>
+
+namespace sessionpreview {
+
+struct Options {
+    int speed = 1;           // replay pace, times the unit's 1000 frames per second
+    double afterSec = 5;     // seconds of monitoring before the picture
+    std::string show;        // "", "derivation" or "bp"
+    std::string screenshot;  // empty: the window stays until closed
+    bool wholeScreen = false;
+};
+
+// The program's exit status; the data folder and registry go into folder.
+int run(const Options& options, const std::string& folder);
+
+}  // namespace sessionpreview

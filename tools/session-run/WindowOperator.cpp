@@ -1,0 +1,38 @@
+#include "session-run/WindowOperator.h"
+
+#include <QTimer>
+
+#include "platform/qt/QtMainThread.h"
+#include "study/ErgoDatabase.h"
+#include "study/ErgoStudy.h"
+#include "ui/common/StudyCaption.h"
+#include "ui/dialogs/FormDerivationImage.h"
+#include "ui/session/FormSession.h"
+
+namespace sessionrun {
+
+void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoDatabase& database,
+                       const std::atomic<bool>& interruption)
+{
+    QtMainThread qtMainThread;
+    setMainThread(&qtMainThread);
+    ergoDatabase = &database;
+    {
+        TFormDerivationImage derivation(nullptr, [] { return std::string(); });
+        auto* window = new TFormSession(nullptr, &source, &study, protocol, nullptr, SessionWindows{&derivation});
+        window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
+        window->setWindowState(Qt::WindowMaximized);
+        // A termination request closes the window as the operator would.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, window, [&] {
+            if (interruption) window->close();
+        });
+        watch.start(100);
+        window->exec();
+        delete window;
+    }
+    ergoDatabase = nullptr;
+    setMainThread(nullptr);
+}
+
+}  // namespace sessionrun
