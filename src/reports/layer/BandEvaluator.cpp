@@ -156,11 +156,12 @@ QString BandEvaluator::substitute(const QString& text)
     return result;
 }
 
-PlacedBand BandEvaluator::evaluate(const ReportBand& band)
+PlacedBand BandEvaluator::evaluate(const ReportBand& band, const std::function<bool(const ReportObject&)>& which,
+                                   double dx)
 {
     std::vector<ReportObject*> order;
     for (const auto& object : band.objects())
-        order.push_back(object.get());
+        if (!which || which(*object)) order.push_back(object.get());
     std::stable_sort(order.begin(), order.end(), [](const ReportObject* a, const ReportObject* b) {
         if (a->bounds.top() != b->bounds.top()) return a->bounds.top() < b->bounds.top();
         return a->bounds.left() < b->bounds.left();
@@ -239,7 +240,7 @@ PlacedBand BandEvaluator::evaluate(const ReportBand& band)
 
     PlacedBand placed{&band, band.height, {}, {}};
     for (std::size_t i = 0; i < evaluated.size(); ++i) {
-        evaluated[i].item.rect.translate(0, shifts[i]);
+        evaluated[i].item.rect.translate(dx, shifts[i]);
         if (band.stretch) placed.height = std::max(placed.height, evaluated[i].item.rect.bottom());
         placed.items.push_back(std::move(evaluated[i].item));
         placed.lines.push_back(std::move(evaluated[i].lines));

@@ -10,6 +10,7 @@
 #include "reports/layer/PlacedBand.h"
 
 class ReportBand;
+class ReportObject;
 class ReportHandler;
 class Translator;
 
@@ -19,7 +20,9 @@ public:
     BandEvaluator(ReportHandler& handler, const Translator& translator, QString textDomain,
                   std::function<std::optional<QString>(const QString&)> builtIn);
 
-    PlacedBand evaluate(const ReportBand& band);
+    // An instance of the band's objects that `which` accepts (all when empty), moved right by dx.
+    PlacedBand evaluate(const ReportBand& band, const std::function<bool(const ReportObject&)>& which = {},
+                        double dx = 0);
     // The text with each "[name]" replaced by its value; brackets that hold
     // another "[" or are not closed stay as they are.
     QString substitute(const QString& text);

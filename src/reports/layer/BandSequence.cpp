@@ -1,5 +1,8 @@
 #include "reports/layer/BandSequence.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "reports/layer/ReportDataSet.h"
 #include "reports/layer/ReportDefinition.h"
 
@@ -8,21 +11,33 @@ BandSequence::BandSequence(const ReportPage& page, const ReportDefinition& defin
 {
 }
 
-const ReportBand* BandSequence::upcoming()
+BandStep BandSequence::step(const ReportBand* band) const
+{
+    BandStep step{band};
+    if (crossTab_) {
+        step.crossTab = crossTab_;
+        step.firstColumn = blockStart_;
+        step.columns = std::min(blockSize_, columnCount_ - blockStart_);
+        step.newPage = blockBreak_;
+    }
+    return step;
+}
+
+BandStep BandSequence::upcoming()
 {
     const auto& bands = page_.bands();
     while (true) {
-        if (pendingHeader_) return pendingHeader_;
+        if (headerPending_) return step(dataHeader_);
         if (inData_) {
-            if (emptyRowPending_ || rowReady_) return bands[index_].get();
+            if (emptyRowPending_ || rowReady_) return step(bands[index_].get());
             if (set_->eof()) {
-                endData();
+                if (!startBlock()) endData();
                 continue;
             }
             rowReady_ = true;
-            return bands[index_].get();
+            return step(bands[index_].get());
         }
-        if (index_ >= bands.size()) return nullptr;
+        if (index_ >= bands.size()) return {};
         const ReportBand& band = *bands[index_];
         if (!band.visible) {
             if (band.kind() == BandKind::Data) header_ = nullptr;  // its header goes with it
@@ -31,7 +46,7 @@ const ReportBand* BandSequence::upcoming()
         }
         switch (band.kind()) {
             case BandKind::Body:
-                return &band;
+                return step(&band);
             case BandKind::Data:
                 startData(band);
                 if (!inData_) ++index_;
@@ -49,9 +64,21 @@ const ReportBand* BandSequence::upcoming()
 
 void BandSequence::startData(const ReportBand& band)
 {
-    const ReportBand* header = header_;
+    dataHeader_ = header_;
     header_ = nullptr;
     set_ = definition_.dataSet(band.dataSet);
+    crossTab_ = nullptr;
+    if (ReportDataSet* columns = definition_.dataSet(band.columnDataSet); columns && band.columnWidth > 0) {
+        columnCount_ = 0;
+        for (columns->first(); !columns->eof(); columns->next())
+            ++columnCount_;
+        if (columnCount_ == 0) return;
+        crossTab_ = &band;
+        const double room = page_.contentSize().width() - band.columnLeft;
+        blockSize_ = std::max(1, static_cast<int>(std::floor(room / band.columnWidth + 1e-9)));
+        blockStart_ = 0;
+        blockBreak_ = false;
+    }
     bool empty = true;
     if (set_) {
         set_->first();
@@ -61,21 +88,38 @@ void BandSequence::startData(const ReportBand& band)
     inData_ = true;
     rowReady_ = !empty;
     emptyRowPending_ = empty;
-    pendingHeader_ = header;
+    headerPending_ = dataHeader_ != nullptr;
+}
+
+// The rows again for the next block of columns; false when there is none.
+bool BandSequence::startBlock()
+{
+    if (!crossTab_ || blockStart_ + blockSize_ >= columnCount_) return false;
+    blockStart_ += blockSize_;
+    blockBreak_ = true;
+    set_->first();
+    headerPending_ = dataHeader_ != nullptr;
+    activeHeader_ = {};
+    return true;
 }
 
 void BandSequence::endData()
 {
     inData_ = false;
-    activeHeader_ = nullptr;
+    crossTab_ = nullptr;
+    activeHeader_ = {};
     ++index_;
 }
 
 void BandSequence::printed()
 {
-    if (pendingHeader_) {
-        activeHeader_ = pendingHeader_;
-        pendingHeader_ = nullptr;
+    const BandStep printedStep = step(nullptr);
+    blockBreak_ = false;
+    if (headerPending_) {
+        headerPending_ = false;
+        activeHeader_ = printedStep;
+        activeHeader_.band = dataHeader_;
+        activeHeader_.newPage = false;
     } else if (inData_) {
         if (emptyRowPending_) {
             emptyRowPending_ = false;

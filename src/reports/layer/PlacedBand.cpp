@@ -13,6 +13,15 @@ bool breaksAnywhere(const PreparedItem& item)
 
 }  // namespace
 
+void PlacedBand::addBeside(PlacedBand other)
+{
+    height = std::max(height, other.height);
+    for (std::size_t i = 0; i < other.items.size(); ++i) {
+        items.push_back(std::move(other.items[i]));
+        lines.push_back(std::move(other.lines[i]));
+    }
+}
+
 std::optional<PlacedBand> PlacedBand::splitAt(double room)
 {
     // Lower the cut until no item that cannot break there crosses it.

@@ -18,6 +18,9 @@ struct PlacedBand {
     // documents break between them); empty for items that are never split.
     std::vector<std::vector<std::pair<double, double>>> lines;
 
+    // Adds the items of an instance of the same height range beside these.
+    void addBeside(PlacedBand other);
+
     // Cuts the instance at most `room` below its top, between lines; the part
     // below the cut is returned and this keeps the part above. Nothing when no
     // line ends above the room.

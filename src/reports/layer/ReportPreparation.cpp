@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/LocalClock.h"
+#include "reports/layer/ReportDataSet.h"
 #include "reports/layer/ReportDefinition.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportHandler.h"
@@ -91,6 +92,28 @@ void ReportPreparation::place(PlacedBand band, PreparedPage& page, double& y)
     y += band.height;
 }
 
+// A cross-tab's instance: the row heads left of the column range once, then the objects in
+// the range once per column of the block, with the column set positioned on that column.
+PlacedBand ReportPreparation::evaluate(const BandStep& step)
+{
+    if (!step.crossTab) return evaluator_.evaluate(*step.band);
+    const double left = step.crossTab->columnLeft;
+    const double width = step.crossTab->columnWidth;
+    const auto inRange = [&](const ReportObject& object) {
+        return object.bounds.left() >= left - kEpsilon && object.bounds.left() < left + width - kEpsilon;
+    };
+    const auto outside = [&](const ReportObject& object) { return object.bounds.left() < left - kEpsilon; };
+    PlacedBand placed = evaluator_.evaluate(*step.band, outside);
+    ReportDataSet* columns = definition_.dataSet(step.crossTab->columnDataSet);
+    for (int k = 0; k < step.columns; ++k) {
+        columns->first();
+        for (int i = 0; i < step.firstColumn + k; ++i)
+            columns->next();
+        placed.addBeside(evaluator_.evaluate(*step.band, inRange, k * width));
+    }
+    return placed;
+}
+
 void ReportPreparation::makeOutputPage()
 {
     const ReportPage& page = *definition_.page(pageIndex_);
@@ -107,8 +130,8 @@ void ReportPreparation::makeOutputPage()
     }
     const double titleHeight = y;
     if (const ReportBand* header = bandOf(BandKind::PageHeader)) place(evaluator_.evaluate(*header), out, y);
-    const ReportBand* repeated = sequence_->activeHeader();
-    if (repeated && !(pending_ && pending_->band == repeated)) place(evaluator_.evaluate(*repeated), out, y);
+    const BandStep& repeated = sequence_->activeHeader();
+    if (repeated.band && !(pending_ && pending_->band == repeated.band)) place(evaluate(repeated), out, y);
     const double bodyStart = y;
     const double freshRoom = bottom - (bodyStart - titleHeight);
 
@@ -119,13 +142,13 @@ void ReportPreparation::makeOutputPage()
             instance = std::move(*pending_);
             pending_.reset();
         } else {
-            const ReportBand* band = sequence_->upcoming();
-            if (!band) {
+            const BandStep step = sequence_->upcoming();
+            if (!step.band) {
                 pageDone = true;
                 break;
             }
-            if (band->startNewPage && y > bodyStart + kEpsilon) break;
-            instance = evaluator_.evaluate(*band);
+            if ((step.band->startNewPage || step.newPage) && y > bodyStart + kEpsilon) break;
+            instance = evaluate(step);
             sequence_->printed();
         }
         const double room = bottom - y;

@@ -37,6 +37,7 @@ private:
     bool openNextPage();
     void makeOutputPage();
     void place(PlacedBand band, PreparedPage& page, double& y);
+    PlacedBand evaluate(const BandStep& step);
     std::optional<QString> builtIn(const QString& name) const;
     const ReportBand* bandOf(BandKind kind) const;
 

@@ -434,6 +434,71 @@ TEST_F(ReportPreparationTest, ProgressCountsTheOutputPagesAndAdvanceMakesOneAtAT
     EXPECT_EQ(handler.log, QStringList({"progressStart 0", "progress 1", "progress 2", "progress 3", "progressStop"}));
 }
 
+TEST_F(ReportPreparationTest, ACrossTabPrintsItsColumnsInBlocksThatFitThePageWidth)
+{
+    // The averaged-beat page's geometry: row heads 71 units wide, columns of 83; 7 fit in 718 units.
+    ReportBuilder builder;
+    builder.dataSet("leads");
+    builder.dataSet("stages");
+    ReportPage& page = builder.page("Page1");
+    ReportBand& head = builder.band(page, BandKind::Header, "CrossHead", 20);
+    builder.text(head, "Corner", {0, 0, 71, 20}, "Derivación");
+    builder.text(head, "StageHead", {71, 0, 83, 20}, "[stage]");
+    ReportBand& rows = builder.band(page, BandKind::Data, "CrossRows", 100);
+    rows.dataSet = "leads";
+    rows.columnDataSet = "stages";
+    rows.columnLeft = 71;
+    rows.columnWidth = 83;
+    builder.text(rows, "LeadName", {0, 0, 71, 100}, "[lead]");
+    builder.text(rows, "Cell", {71, 0, 83, 100}, "[lead]/[stage]");
+    auto definition = builder.build();
+    RecordingDataSet leads("leads", 13, handler.log), stages("stages", 10, handler.log);
+    definition->bindDataSet("leads", &leads);
+    definition->bindDataSet("stages", &stages);
+    handler.onBeforePrint = [&](ReportObject&) {
+        handler.values["lead"] = QString::number(leads.row);
+        handler.values["stage"] = QString::number(stages.row);
+    };
+
+    const PreparedReport report = prepare(*definition);
+    // Ten rows of 100 under the heads fill a page: two pages for each block of columns.
+    ASSERT_EQ(report.pages.size(), 4u);
+    struct PageCase {
+        int firstStage, stages, firstLead, leads;
+    };
+    const PageCase pages[] = {{0, 7, 0, 10}, {0, 7, 10, 3}, {7, 3, 0, 10}, {7, 3, 10, 3}};
+    for (int p = 0; p < 4; ++p) {
+        const PreparedPage& out = report.pages[p];
+        const PageCase& c = pages[p];
+        EXPECT_EQ(only(out, "Corner").rect.topLeft(), QPointF(0, 0));
+        QStringList heads;
+        for (int k = 0; k < c.stages; ++k)
+            heads << QString::number(c.firstStage + k);
+        EXPECT_EQ(textsNamed(out, "StageHead"), heads) << p;
+        for (const PreparedItem* item : out.itemsNamed("StageHead"))
+            EXPECT_EQ(item->rect.left(), 71 + (textOf(*item).toInt() - c.firstStage) * 83) << p;
+        ASSERT_EQ(out.itemsNamed("Cell").size(), std::size_t(c.stages * c.leads)) << p;
+        for (const PreparedItem* item : out.itemsNamed("Cell")) {
+            const QStringList parts = textOf(*item).split('/');
+            const int lead = parts[0].toInt(), stage = parts[1].toInt();
+            EXPECT_GE(stage, c.firstStage);
+            EXPECT_EQ(item->rect.topLeft(), QPointF(71 + (stage - c.firstStage) * 83, 20 + (lead - c.firstLead) * 100))
+                << p << " " << textOf(*item).toStdString();
+        }
+        ASSERT_EQ(out.itemsNamed("LeadName").size(), std::size_t(c.leads));
+        EXPECT_EQ(out.itemsNamed("LeadName")[0]->rect.topLeft(), QPointF(0, 20));
+    }
+    // Before each cell the column set is positioned on its column; the row head comes first (the last row
+    // of the second block: stages 7 to 9).
+    const QStringList calls = handler.logWithout({"progress", "value"});
+    const qsizetype row = calls.lastIndexOf("before LeadName");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(calls.mid(row, 14),
+              QStringList({"before LeadName", "first stages", "next stages", "next stages", "next stages",
+                           "next stages", "next stages", "next stages", "next stages", "before Cell", "first stages",
+                           "next stages", "next stages", "next stages"}));
+}
+
 TEST(ReportDefinitionTest, NamesAreFoundIgnoringCaseAndTwinsAreRefused)
 {
     ReportBuilder builder;
