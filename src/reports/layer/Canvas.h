@@ -34,6 +34,7 @@ struct CanvasFont {
     int pixelHeight = 0;  // used when non-zero
     bool bold = false;
     bool italic = false;
+    QColor color = Qt::black;  // of the texts written
     bool operator==(const CanvasFont&) const = default;
 };
 

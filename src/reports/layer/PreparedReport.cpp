@@ -7,3 +7,11 @@ std::vector<const PreparedItem*> PreparedPage::itemsNamed(const QString& name) c
         if (item.name.compare(name, Qt::CaseInsensitive) == 0) found.push_back(&item);
     return found;
 }
+
+QPageLayout PreparedPage::pageLayout() const
+{
+    const bool portrait = orientation == PageOrientation::Portrait;
+    return QPageLayout(QPageSize(portrait ? paperSizeMm : paperSizeMm.transposed(), QPageSize::Millimeter, QString(),
+                                 QPageSize::ExactMatch),
+                       portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
+}

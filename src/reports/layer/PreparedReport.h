@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -74,6 +75,8 @@ struct PreparedPage {
     QMarginsF marginsMm;
     std::vector<PreparedItem> items;
 
+    // The paper, its orientation and no margins (the items carry them), for a printer or a PDF.
+    QPageLayout pageLayout() const;
     // The items of an object, in the order they were placed.
     std::vector<const PreparedItem*> itemsNamed(const QString& name) const;
 };

@@ -6,6 +6,7 @@
 #include "reports/layer/ReportDefinition.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportHandler.h"
+#include "reports/layer/TextLayout.h"
 #include "ui/common/DisplayFormat.h"
 
 namespace {
@@ -33,6 +34,7 @@ ReportPreparation::ReportPreparation(ReportDefinition& definition, const Transla
       evaluator_(handlerOf(definition), translator, definition.textDomain(),
                  [this](const QString& name) { return builtIn(name); })
 {
+    textlayout::traceArialSubstitute();
 }
 
 std::optional<QString> ReportPreparation::builtIn(const QString& name) const

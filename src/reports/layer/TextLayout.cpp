@@ -1,8 +1,11 @@
 #include "reports/layer/TextLayout.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QTextLayout>
 #include <limits>
+
+#include "trace/Traza.h"
 
 namespace textlayout {
 
@@ -53,6 +56,25 @@ std::vector<std::vector<Line>> paragraphs(const QString& text, const ReportFont&
         result.push_back(std::move(lines));
     }
     return result;
+}
+
+QString resolvedFamily(const QString& family)
+{
+    ReportFont font;
+    font.family = family;
+    return QFontInfo(qtFont(font)).family();
+}
+
+void traceArialSubstitute()
+{
+    static const bool traced = [] {
+        const QString family = resolvedFamily("Arial");
+        if (family != "Liberation Sans")
+            Traza::instancia()->imprimir("Informe: \"Arial\" se dibuja con \"" + family.toStdString() +
+                                         "\" y no con Liberation Sans; los informes no tendrán el aspecto previsto");
+        return true;
+    }();
+    (void)traced;
 }
 
 void drawLine(QPainter& painter, const QString& text, const ReportFont& font, QPointF topLeft)

@@ -29,6 +29,11 @@ QFont qtFont(const ReportFont& font);
 // word boundaries (or anywhere in a word longer than the width) when width > 0.
 std::vector<std::vector<Line>> paragraphs(const QString& text, const ReportFont& font, double width);
 
+// The family a report font family is drawn with (fontconfig's substitute: "Arial" should be Liberation Sans).
+QString resolvedFamily(const QString& family);
+// Traces, once, the family "Arial" resolved to when it is not Liberation Sans: text metrics drive every layout.
+void traceArialSubstitute();
+
 // Draws a line with its cell's top-left at the point, on a painter scaled to report units.
 void drawLine(QPainter& painter, const QString& text, const ReportFont& font, QPointF topLeft);
 
