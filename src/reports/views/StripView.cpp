@@ -18,6 +18,7 @@ namespace {
 constexpr int kRawLow = -1916;
 constexpr int kRawHigh = 1916;
 constexpr int kMaxLabels = 100'000;
+constexpr int kFar = 1 << 24;
 
 }  // namespace
 
@@ -113,7 +114,7 @@ void StripView::setChannels(TSignal* filtered, TSignal* raw, const TBeatList* be
 
 int StripView::truncated(double value)
 {
-    return saturatingCast<int>(value);
+    return std::clamp(saturatingCast<int>(value), -kFar, kFar);
 }
 
 bool StripView::drawable() const
@@ -133,14 +134,14 @@ int StripView::mean(int lead) const
 
 int StripView::gain() const
 {
-    return saturatingCast<int>((data_.maxValue - data_.minValue) * 256 / data_.amplitudeScale);
+    return truncated((data_.maxValue - data_.minValue) * 256 / data_.amplitudeScale);
 }
 
 int StripView::offset(int sample, int mean, int a, int g, int divisor) const
 {
     const int bits = std::clamp(data_.bits, 0, 62);
     const std::int64_t scaled = (static_cast<std::int64_t>(g) * (sample - mean)) >> 8;
-    return saturatingCast<int>(((a * scaled) >> bits) / divisor);
+    return std::clamp(saturatingCast<int>(((a * scaled) >> bits) / divisor), -kFar, kFar);
 }
 
 int StripView::labelStep(double f)

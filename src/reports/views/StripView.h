@@ -36,7 +36,8 @@ public:
     void clearData();
 
 protected:
-    // trunc of the drawing arithmetic: toward zero, saturated at the int range, NaN 0.
+    // trunc of the drawing arithmetic: toward zero, NaN 0, saturated at ±2^24 pixels: far outside any
+    // frame, and sums of a few such values never overflow.
     static int truncated(double value);
     bool drawable() const;
     // The integer mean of a lead's samples.
