@@ -11,6 +11,12 @@
 // Report units per millimetre: the unit is 1/96 inch.
 inline constexpr double kUnitsPerMm = 96.0 / 25.4;
 
+// The seconds of ECG a strip of that width in report units holds at the paper speed (mm/s).
+inline double secondsAtPaperSpeed(double widthUnits, double mmPerSecond = 25)
+{
+    return widthUnits / kUnitsPerMm / mmPerSecond;
+}
+
 struct ReportFrame {
     bool left = false;
     bool top = false;

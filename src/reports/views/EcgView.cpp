@@ -157,7 +157,9 @@ void TfrxEcgView::drawContent(Canvas& canvas)
         }
     }
 
-    // 4. Time stamps.
+    // 4. Time stamps. Texts go on the paper as it is: the grid's black brush behind them would leave them
+    // unreadable.
+    canvas.setBrush({Qt::white, true});
     CanvasFont font = canvas.font();
     if (flags_.showTimeStamps) {
         font.color = kGrey;

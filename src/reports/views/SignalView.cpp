@@ -151,7 +151,9 @@ void TfrxSignalView::drawContent(Canvas& canvas)
         }
     }
 
-    // 5. Time stamps, from the strip's own start.
+    // 5. Time stamps, from the strip's own start. Texts go on the paper as it is: the grid's black
+    // brush behind them would leave them unreadable.
+    canvas.setBrush({Qt::white, true});
     CanvasFont font = canvas.font();
     font.color = kGrey;
     font.bold = true;
