@@ -1,6 +1,6 @@
-// The live window's one-page strip print as its report code will build it:
-// the page, the strip view put over its placeholder and filled from a
-// generated recording, printed after the recording is gone. The PDF shows
+// The live window's one-page strip print as its report code will build it
+// (reportsamples): the page, the strip view put over its placeholder and
+// filled from a generated recording, printed after the recording is gone. The PDF shows
 // the strip at 25 mm/s and 10 mm/mV.
 
 #include <gtest/gtest.h>
@@ -10,59 +10,16 @@
 
 #include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/FrameCodec.h"
-#include "platform/LocalClock.h"
-#include "platform/Translator.h"
-#include "reports/layer/ReportBuilder.h"
-#include "reports/layer/ReportFormat.h"
+#include "reports/layer/ReportObject.h"
 #include "reports/layer/ReportPdfWriter.h"
-#include "reports/layer/ReportPreparation.h"
-#include "reports/layer/ReportViewRegistry.h"
 #include "reports/layer/TextLayout.h"
 #include "reports/support/PdfCheck.h"
-#include "reports/support/RecordingHandler.h"
 #include "reports/support/StripSignal.h"
 #include "reports/views/ReportViews.h"
-#include "reports/views/SignalView.h"
+#include "sample-studies/ReportSamples.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-TextObject& memo(ReportBuilder& builder, ReportBand& band, const QString& name, QRectF bounds, const QString& text,
-                 double height, bool bold)
-{
-    TextObject& added = builder.text(band, name, bounds, text);
-    added.font.height = height;
-    added.font.bold = bold;
-    added.wordWrap = false;
-    return added;
-}
-
-std::unique_ptr<ReportDefinition> liveStripPage()
-{
-    ReportBuilder builder;
-    ReportPage& page = builder.page("Page1", Paper::a4(), PageOrientation::Portrait, QMarginsF(15, 10, 5, 10));
-    ReportBand& header = builder.band(page, BandKind::PageHeader, "Cabecera", 32);
-    memo(builder, header, "Memo124", {6, 4, 140, 18}, "[REPORT_NAME]", 12, true);
-    memo(builder, header, "Memo125", {218, 4, 492, 18},
-         "Estudio: [demo/patient/name] [demo/patient/surname]  -  [studyDateTime]", 12, true)
-        .alignment = TextAlignment::Right;
-    builder.line(header, "Line66", {6, 24, 700, 0});
-    ReportBand& body = builder.band(page, BandKind::Body, "Cuerpo", 946);
-    memo(builder, body, "Memo130", {8, 28, 524, 18}, "[currentDescription]", 13, true);
-    for (const auto& [name, top, text] :
-         {std::tuple{"Memo234", 20, "[eventPasPad]"}, {"Memo233", 33, "[eventWorkLoad]"}}) {
-        TextObject& value = memo(builder, body, name, {612, double(top), 100, 14}, text, 11, false);
-        value.alignment = TextAlignment::Right;
-        value.growWidth = true;
-    }
-    builder.text(body, "MemoCurrentStrip", {8, 52, 704, 892}, "").frame = ReportFrame::all();
-    ReportBand& footer = builder.band(page, BandKind::PageFooter, "Pie", 48);
-    memo(builder, footer, "Memo16", {6, 4, 144, 18}, "25 mm/seg - 10 mm/mV", 12, false);
-    builder.line(footer, "Line68", {2, 24, 704, 0});
-    memo(builder, footer, "Memo128", {610, 28, 96, 18}, "Hoja [PAGE#]", 12, true).visible = false;
-    memo(builder, footer, "Memo129", {6, 28, 180, 18}, "Impreso: [DATE]", 12, true);
-    return builder.build();
-}
 
 // 80 s of the generator's 13 leads at 60 bpm, its beats in the list.
 std::unique_ptr<StripSignal> generatedRecording()
@@ -95,38 +52,13 @@ protected:
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 };
 
-// Prepares the page over the recording, then lets both go: what is printed lives in the prepared report.
+// Prepares the page over the recording, then lets the recording go: what is printed lives in the prepared report.
 PreparedReport preparedStripPage(double stripStart)
 {
     auto recording = generatedRecording();
-    auto definition = liveStripPage();
-    ReportView* view = placeViewOver(*definition, "MemoCurrentStrip", "TfrxSignalView", "currentStripGraphic");
-    EXPECT_NE(view, nullptr);
-    const double stripDuration = secondsAtPaperSpeed(view->bounds.width());
-    RecordingHandler handler;
-    handler.values = {{"REPORT_NAME", "Prueba de esfuerzo"},
-                      {"demo/patient/name", "Ana"},
-                      {"demo/patient/surname", "Pérez"},
-                      {"studyDateTime", "05/03/2026 09:30:00"},
-                      {"currentDescription", "Evento 1: depresión del ST"},
-                      {"eventPasPad", "130/80 mmHg"},
-                      {"eventWorkLoad", "5,0 km/h - 12,0%"}};
-    handler.onBeforePrint = [&](ReportObject& object) {
-        if (object.name != "currentStripGraphic") return;
-        auto& strip = static_cast<TfrxSignalView&>(object);
-        strip.setDuration(stripDuration);
-        strip.setStartTime(stripStart);
-        strip.setTimeOrigin(0);
-        strip.setSignal(&recording->filtered, &recording->rawSignal, &recording->beats, nullptr, &recording->pulses,
-                        recording->allLeads());
-    };
-    definition->handler = &handler;
-    Translator translator("/nonexistent");
-    ReportFormat format;
-    SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
-    ReportPreparation preparation(*definition, translator, format, clock);
-    preparation.run();
-    return preparation.result();
+    return reportsamples::preparedStripPage(
+        {&recording->filtered, &recording->rawSignal, &recording->beats, &recording->pulses, recording->allLeads()},
+        stripStart);
 }
 
 TEST_F(LiveStripPageTest, TheStripPrintsAtItsPaperSpeedAfterTheRecordingIsGone)
