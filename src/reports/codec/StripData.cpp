@@ -49,7 +49,8 @@ void readCore(DrawingDataReader& in, StripData& data)
 {
     const std::size_t channels = in.count(1, StripData::kMaxChannels);
     data.channelCount = static_cast<int>(channels);
-    const std::size_t samples = in.count(1, kMaxItems);
+    // The samples' room in the text is checked for all leads together: with no lead they take none.
+    const auto samples = static_cast<std::size_t>(in.integer(0, kMaxItems));
     data.sampleCount = static_cast<int>(samples);
     // Checked against the text that remains before anything is allocated.
     in.require(channels * samples, kSampleBytes);

@@ -144,6 +144,15 @@ TEST(StripDataTest, MalformedTextsAreRefusedWhole)
     EXPECT_FALSE(striptext::readEcg(good));  // another class's text
 }
 
+TEST(StripDataTest, ASampleCountWithoutLeadsNeedsNoRoomInTheText)
+{
+    StripData data;
+    data.sampleCount = 90;
+    const auto read = striptext::readSignal(striptext::writeSignal(data, {}));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->first, data);
+}
+
 TEST(StripDataTest, NonFiniteNumbersReadBackAsTheyWereWritten)
 {
     StripData data = filledStrip();
