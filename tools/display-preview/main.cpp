@@ -17,6 +17,11 @@
 // resolution, and --screenshot saves that page.
 //   display-preview --window main|review [--language es|en|...] [--menu 1..5] [--res-warning on]
 //                   [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]
+//                   [--screenshot FILE.png]
+//
+// The report preview shows the live window's strip page over a generator
+// recording, or a text-heavy report of many pages.
 //
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts.
@@ -40,6 +45,7 @@
 
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
+#include "display-preview/ReportPreviewWindow.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
@@ -80,6 +86,8 @@ struct Arguments {
     bool resWarning = false;
     bool wholeScreen = false;
     std::string viewKey;
+    std::string report = "strip";
+    std::string zoom = "page";
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -94,7 +102,9 @@ struct Arguments {
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--colour-set NAME]\n"
                  "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
                  "       display-preview --window main|review [--language es|en|...] [--menu 1..5]\n"
-                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n",
+                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
+                 "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
+                 "       [--screenshot FILE.png]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -169,7 +179,8 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
         } else if (option == "--window") {
-            if (value != "main" && value != "review") usage("unknown window '" + value + "'");
+            if (value != "main" && value != "review" && value != "report-preview")
+                usage("unknown window '" + value + "'");
             a.window = value;
         } else if (option == "--language") {
             a.language = value;
@@ -181,6 +192,12 @@ Arguments parse(int argc, char** argv)
             a.viewKey = value;
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
+        } else if (option == "--report") {
+            if (value != "strip" && value != "texts") usage("unknown report '" + value + "'");
+            a.report = value;
+        } else if (option == "--zoom") {
+            if (value != "page" && value != "width" && value != "original") usage("unknown zoom '" + value + "'");
+            a.zoom = value;
         } else if (option == "--screenshot") {
             a.screenshot = value;
         } else {
@@ -296,6 +313,16 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid()) usage("no temporary folder");
     expandColourSet(arguments, folder.path().toStdString());
+    if (arguments.window == "report-preview") {
+        try {
+            const std::unique_ptr<QWidget> window =
+                reportwindow::make(arguments.report, arguments.zoom, folder.path().toStdString());
+            return showAndSave(*window, arguments);
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "display-preview: %s\n", e.what());
+            return 1;
+        }
+    }
     if (!arguments.window.empty()) {
         try {
             return previewMainWindow(arguments, folder);
