@@ -17,14 +17,25 @@ QPainterCanvas::~QPainterCanvas()
 
 void QPainterCanvas::flush()
 {
-    if (polyline_.size() < 2) {
-        polyline_.clear();
-        return;
+    if (!fills_.isEmpty()) {
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(brush_.color);
+        painter_.drawRects(fills_);
+        fills_.clear();
     }
-    usePenAndBrush();
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawPolyline(polyline_);
+    if (polyline_.size() >= 2) {
+        usePenAndBrush();
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawPolyline(polyline_);
+    }
     polyline_.clear();
+}
+
+void QPainterCanvas::setBrush(const CanvasBrush& brush)
+{
+    if (brush == brush_) return;
+    flush();
+    brush_ = brush;
 }
 
 void QPainterCanvas::usePenAndBrush()
@@ -50,6 +61,7 @@ void QPainterCanvas::moveTo(QPoint point)
 
 void QPainterCanvas::lineTo(QPoint point)
 {
+    if (!fills_.isEmpty()) flush();
     if (polyline_.isEmpty()) polyline_ << position_;
     polyline_ << point;
     position_ = point;
@@ -70,8 +82,8 @@ void QPainterCanvas::rectangle(QPoint topLeft, QPoint bottomRight)
 
 void QPainterCanvas::fillRect(QRect rect)
 {
-    flush();
-    if (!brush_.clear) painter_.fillRect(rect, brush_.color);
+    if (!polyline_.isEmpty()) flush();
+    if (!brush_.clear) fills_.append(rect);
 }
 
 void QPainterCanvas::polygon(const std::vector<QPoint>& points)

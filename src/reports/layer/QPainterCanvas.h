@@ -1,9 +1,12 @@
 #pragma once
 // The canvas of the report objects over a QPainter, in the painter's device
 // pixels, without antialiasing (the objects' arithmetic is in whole pixels).
-// Consecutive line-to calls with one pen are drawn as one polyline, so a
-// strip of many leads is a few hundred paths in a PDF, not one per sample.
+// Consecutive line-to calls with one pen are drawn as one polyline, and
+// consecutive filled rectangles of one brush as one path, so a strip of many
+// leads on its dotted grid is a few hundred paths in a PDF, not one per sample
+// or dot.
 
+#include <QList>
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
@@ -20,7 +23,7 @@ public:
 
     void setPen(const CanvasPen& pen) override;
     CanvasPen pen() const override { return pen_; }
-    void setBrush(const CanvasBrush& brush) override { brush_ = brush; }
+    void setBrush(const CanvasBrush& brush) override;
     void setFont(const CanvasFont& font) override { font_ = font; }
     CanvasFont font() const override { return font_; }
 
@@ -54,5 +57,6 @@ private:
     CanvasFont font_;
     QPoint position_;
     QPolygon polyline_;
+    QList<QRect> fills_;
     std::vector<SavedClip> clips_;
 };
