@@ -499,6 +499,58 @@ TEST_F(ReportPreparationTest, ACrossTabPrintsItsColumnsInBlocksThatFitThePageWid
                            "next stages", "next stages", "next stages"}));
 }
 
+TEST_F(ReportPreparationTest, ATenThousandCharacterValueWrapsStretchesAndSplitsItsBand)
+{
+    ReportBuilder builder;
+    ReportBand& band = builder.band(builder.page("Page1"), BandKind::Body, "Conclusion", 20);
+    band.stretch = true;
+    TextObject& text = builder.text(band, "ConclusionText", {0, 0, 700, 20}, "[conclusion]");
+    text.growHeight = true;
+    auto definition = builder.build();
+    QString words;
+    while (words.size() < 10'000)
+        words += QString("palabra%1 ").arg(words.size());
+    handler.values = {{"conclusion", words.trimmed()}};
+
+    const PreparedReport report = prepare(*definition);
+    ASSERT_GE(report.pages.size(), 2u);
+    QString printed;
+    for (const PreparedPage& page : report.pages)
+        for (const PreparedItem* item : page.itemsNamed("ConclusionText"))
+            for (const PlacedLine& line : std::get<PreparedText>(item->content).lines)
+                printed += line.text + " ";
+    EXPECT_EQ(printed.trimmed(), words.trimmed());
+}
+
+TEST_F(ReportPreparationTest, ADocumentGrowsToItsTextAndBreaksBetweenItsLines)
+{
+    ReportBuilder builder;
+    ReportPage& page = builder.page("Page1");
+    builder.band(page, BandKind::Body, "Filler", page.contentSize().height() - 100);
+    ReportBand& band = builder.band(page, BandKind::Body, "Conclusion", 20);
+    band.stretch = true;
+    band.allowSplit = true;
+    RichTextObject& rich = builder.richText(band, "ConclusionDocument", {0, 0, 700, 20});
+    auto document = std::make_shared<QTextDocument>();
+    QStringList paragraphs;
+    for (int i = 1; i <= 30; ++i)
+        paragraphs << QString("<p>Párrafo <b>%1</b> de la conclusión.</p>").arg(i);
+    document->setHtml(paragraphs.join(""));
+    rich.document = document;
+    auto definition = builder.build();
+
+    const PreparedReport report = prepare(*definition);
+    ASSERT_EQ(report.pages.size(), 2u);
+    const PreparedItem& upper = *report.pages[0].itemsNamed("ConclusionDocument").at(0);
+    const PreparedItem& lower = *report.pages[1].itemsNamed("ConclusionDocument").at(0);
+    EXPECT_LE(upper.rect.bottom(), page.contentSize().height() + 1e-6);
+    EXPECT_GT(upper.rect.height(), 20);
+    const auto& rest = std::get<PreparedRichText>(lower.content);
+    EXPECT_NEAR(rest.offset, upper.rect.height(), 1e-6);  // the second part starts where the first ended
+    EXPECT_EQ(lower.rect.top(), 0);
+    EXPECT_NEAR(upper.rect.height() + lower.rect.height(), rest.document->size().height(), 1e-6);
+}
+
 TEST(ReportDefinitionTest, NamesAreFoundIgnoringCaseAndTwinsAreRefused)
 {
     ReportBuilder builder;
