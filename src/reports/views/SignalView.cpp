@@ -8,7 +8,6 @@
 namespace {
 
 const QColor kGrey(0x80, 0x80, 0x80);
-const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 }  // namespace
 
@@ -76,62 +75,23 @@ void TfrxSignalView::drawContent(Canvas& canvas)
     // 2. Grid.
     const double S = 0.2 * W / d.duration;
     const int m = std::max(1, truncated(W * 0.1 / mmWidth));
-    if (S >= 20) {
-        canvas.setBrush({Qt::black, false});
-        for (double a = 0; a < W; a += S / 5)
-            for (double b = 0; b < H; b += S / 5)
-                canvas.fillRect(QRect(X + truncated(a + 0.5), Y + truncated(b + 0.5), m + 1, m + 1));
-    }
+    if (S >= 20) drawGridDots(canvas, S / 5, m);
     if (S >= 10) {
         canvas.setPen({Qt::black, m, PenStyle::Dot});
-        for (double a = 0; a < W; a += S) {
-            canvas.moveTo({X + truncated(a + 0.5), Y});
-            canvas.lineTo({X + truncated(a + 0.5), Y + H});
-        }
-        for (double b = 0; b < H; b += S) {
-            canvas.moveTo({X, Y + truncated(b + 0.5)});
-            canvas.lineTo({X + W, Y + truncated(b + 0.5)});
-        }
+        drawGridLines(canvas, S);
     }
 
     // 3. Traces, calibration pulses and the band between the columns.
     const CanvasPen black{Qt::black, std::max(1, truncated(W * 0.2 / mmWidth)), PenStyle::Solid};
-    const CanvasPen silver{kSilver, black.width, PenStyle::Solid};
     const double Wc = P;
     const int drawn = k == 1 ? n : n / 2;
     for (int i = 0; i < c; ++i) {
-        const std::vector<std::int16_t>& s = d.samples[i];
         const int mi = mean(i);
-        const int yi = yOf(i);
-        const auto yAt = [&](int j) { return Y + yi - offset(j < n ? s[j] : 0, mi, A, G, 1); };
-        canvas.setPen(black);
-        double x = xOf(i);
-        canvas.moveTo({X + truncated(x), yAt(0)});
-        for (int j = 0; j < drawn - Wc / v - 5;) {
-            canvas.setPen(d.saturated[i][j] ? silver : black);
-            ++j;
-            x += v;
-            canvas.lineTo({X + truncated(x), yAt(j)});
-        }
-        canvas.setPen(black);
-        const int Hc = truncated(P / d.amplitudeScale);
-        int level = Y + yi + Hc;
-        const int rise = truncated(0.25 * Wc / v), fall = truncated(0.75 * Wc / v);
-        for (int step = 0; step < Wc / v; ++step) {
-            x += v;
-            const int px = X + truncated(x);
-            canvas.setPixel({px, level}, Qt::black);
-            if (step == rise) {
-                canvas.moveTo({px, level});
-                canvas.lineTo({px, Y + yi - Hc});
-                level = Y + yi - Hc;
-            }
-            if (step == fall) {
-                canvas.moveTo({px, level});
-                canvas.lineTo({px, Y + yi + Hc});
-                level = Y + yi + Hc;
-            }
-        }
+        const int baseline = Y + yOf(i);
+        const double x = drawTrace(
+            canvas, i, 0, drawn - Wc / v - 5, xOf(i), v, baseline,
+            [&](int sample) { return offset(sample, mi, A, G, 1); }, black);
+        drawCalibrationPulse(canvas, x, v, Wc, baseline, truncated(P / d.amplitudeScale));
     }
     if (k == 2) {
         canvas.setBrush({Qt::white, false});

@@ -19,6 +19,7 @@ constexpr int kRawLow = -1916;
 constexpr int kRawHigh = 1916;
 constexpr int kMaxLabels = 100'000;
 constexpr int kFar = 1 << 24;
+const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 }  // namespace
 
@@ -173,6 +174,66 @@ std::vector<std::int64_t> StripView::labelSeconds(double o, double last, int ste
     for (std::int64_t s = (from + step - 1) / step * step; s <= to && seconds.size() < kMaxLabels; s += step)
         seconds.push_back(s);
     return seconds;
+}
+
+void StripView::drawGridDots(Canvas& canvas, double step, int m) const
+{
+    canvas.setBrush({Qt::black, false});
+    for (double a = 0; a < W; a += step)
+        for (double b = 0; b < H; b += step)
+            canvas.fillRect(QRect(X + truncated(a + 0.5), Y + truncated(b + 0.5), m + 1, m + 1));
+}
+
+void StripView::drawGridLines(Canvas& canvas, double step) const
+{
+    for (double a = 0; a < W; a += step) {
+        canvas.moveTo({X + truncated(a + 0.5), Y});
+        canvas.lineTo({X + truncated(a + 0.5), Y + H});
+    }
+    for (double b = 0; b < H; b += step) {
+        canvas.moveTo({X, Y + truncated(b + 0.5)});
+        canvas.lineTo({X + W, Y + truncated(b + 0.5)});
+    }
+}
+
+double StripView::drawTrace(Canvas& canvas, int lead, int first, double limit, double x, double v, int baseline,
+                            const std::function<int(int)>& offsetOf, const CanvasPen& black) const
+{
+    const CanvasPen silver{kSilver, black.width, PenStyle::Solid};
+    const int n = data_.sampleCount;
+    const std::vector<std::int16_t>& s = data_.samples[lead];
+    const auto yAt = [&](int j) { return baseline - offsetOf(j < n ? s[j] : 0); };
+    canvas.setPen(black);
+    canvas.moveTo({X + truncated(x), yAt(first)});
+    for (int j = first; j < limit;) {
+        canvas.setPen(data_.saturated[lead][j] ? silver : black);
+        ++j;
+        x += v;
+        canvas.lineTo({X + truncated(x), yAt(j)});
+    }
+    canvas.setPen(black);
+    return x;
+}
+
+void StripView::drawCalibrationPulse(Canvas& canvas, double x, double v, double wc, int baseline, int hc) const
+{
+    int level = baseline + hc;
+    const int rise = truncated(0.25 * wc / v), fall = truncated(0.75 * wc / v);
+    for (int q = 0; q < wc / v; ++q) {
+        x += v;
+        const int px = X + truncated(x);
+        canvas.setPixel({px, level}, Qt::black);
+        if (q == rise) {
+            canvas.moveTo({px, level});
+            canvas.lineTo({px, baseline - hc});
+            level = baseline - hc;
+        }
+        if (q == fall) {
+            canvas.moveTo({px, level});
+            canvas.lineTo({px, baseline + hc});
+            level = baseline + hc;
+        }
+    }
 }
 
 QString StripView::heartRateText() const

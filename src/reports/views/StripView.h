@@ -6,6 +6,7 @@
 // strip with no leads, no samples or a duration below 0.1 s draws nothing.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "reports/codec/StripData.h"
@@ -54,6 +55,17 @@ protected:
     static QString clockText(std::int64_t second);
     // The label seconds from the first multiple of step not below floor(o) up to floor(last).
     static std::vector<std::int64_t> labelSeconds(double o, double last, int step);
+    // The dots of the grid every `step` pixels, each (m + 1) pixels square, with a black brush.
+    void drawGridDots(Canvas& canvas, double step, int m) const;
+    // Vertical and horizontal lines every `step` pixels with the canvas's pen.
+    void drawGridLines(Canvas& canvas, double step) const;
+    // Lead i's trace from sample `first` while the sample is below `limit`, from x on in steps of v,
+    // silver where the samples are clipped; gives the x reached.
+    double drawTrace(Canvas& canvas, int lead, int first, double limit, double x, double v, int baseline,
+                     const std::function<int(int)>& offsetOf, const CanvasPen& black) const;
+    // The calibration pulse after a trace that ended at x: one black pixel per step of v over the width wc,
+    // up to hc above the baseline at a quarter of it and down again at three quarters.
+    void drawCalibrationPulse(Canvas& canvas, double x, double v, double wc, int baseline, int hc) const;
     // The mean heart rate of the kept beats as "0 'bpm'", or "" when their RR sum is not positive.
     QString heartRateText() const;
 
