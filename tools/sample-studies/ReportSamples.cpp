@@ -22,7 +22,9 @@ TextObject& memo(ReportBuilder& builder, ReportBand& band, const QString& name, 
     return added;
 }
 
-PreparedReport prepared(ReportDefinition& definition)
+}  // namespace
+
+PreparedReport prepare(ReportDefinition& definition)
 {
     const Translator translator("/nonexistent");
     const ReportFormat format;
@@ -31,8 +33,6 @@ PreparedReport prepared(ReportDefinition& definition)
     preparation.run();
     return preparation.result();
 }
-
-}  // namespace
 
 std::unique_ptr<ReportDefinition> liveStripPage()
 {
@@ -93,7 +93,7 @@ PreparedReport preparedStripPage(const LiveStripHandler::Source& source, double 
     const auto* strip = definition->findAs<ReportObject>("currentStripGraphic");
     LiveStripHandler handler(source, stripStart, secondsAtPaperSpeed(strip->bounds.width()));
     definition->handler = &handler;
-    return prepared(*definition);
+    return prepare(*definition);
 }
 
 TextsReport::TextsReport(int rows) : rows_(rows)
@@ -147,7 +147,7 @@ std::optional<QString> TextsReport::getValue(const QString& name)
 
 PreparedReport TextsReport::prepare()
 {
-    return prepared(*definition_);
+    return reportsamples::prepare(*definition_);
 }
 
 }  // namespace reportsamples

@@ -20,6 +20,9 @@ class TValueArray;
 
 namespace reportsamples {
 
+// Prepares a definition with its own handler: Spanish texts, printed on 5 March 2026 at 9:30.
+PreparedReport prepare(ReportDefinition& definition);
+
 // The strip page: A4, its header, the event's description, workload and pressure, the strip view
 // "currentStripGraphic" over the placeholder "MemoCurrentStrip", and the footer. Needs registerReportViews().
 std::unique_ptr<ReportDefinition> liveStripPage();

@@ -8,18 +8,15 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include "platform/LocalClock.h"
-#include "platform/Translator.h"
 #include "reports/layer/ReportBuilder.h"
-#include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportPdfWriter.h"
-#include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportPreview.h"
 #include "reports/layer/ReportPrinting.h"
 #include "reports/layer/ReportRenderer.h"
 #include "reports/layer/TextLayout.h"
 #include "reports/support/PdfCheck.h"
 #include "reports/support/RecordingHandler.h"
+#include "sample-studies/ReportSamples.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -47,12 +44,7 @@ PreparedReport threePapers(RecordingHandler& handler)
     }
     auto definition = builder.build();
     definition->handler = &handler;
-    Translator translator("/nonexistent");
-    ReportFormat format;
-    SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
-    ReportPreparation preparation(*definition, translator, format, clock);
-    preparation.run();
-    return preparation.result();
+    return reportsamples::prepare(*definition);
 }
 
 class ReportOutputTest : public ::testing::Test {

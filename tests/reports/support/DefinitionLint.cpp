@@ -3,11 +3,8 @@
 #include <map>
 #include <set>
 
-#include "platform/LocalClock.h"
-#include "platform/Translator.h"
-#include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportHandler.h"
-#include "reports/layer/ReportPreparation.h"
+#include "sample-studies/ReportSamples.h"
 
 namespace {
 
@@ -69,10 +66,7 @@ QStringList lintDefinition(ReportDefinition& definition, const std::vector<Looke
     Unanswered handler(fixture);
     ReportHandler* own = definition.handler;
     definition.handler = &handler;
-    const Translator translator("/nonexistent");
-    const ReportFormat format;
-    const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
-    ReportPreparation(definition, translator, format, clock).run();
+    reportsamples::prepare(definition);
     definition.handler = own;
     for (const QString& name : handler.names)
         faults << "no value for [" + name + "]";
