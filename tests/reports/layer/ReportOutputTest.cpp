@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "reports/layer/ReportBuilder.h"
 #include "reports/layer/ReportPdfWriter.h"
@@ -129,6 +130,12 @@ TEST_F(ReportOutputTest, ThePreviewShowsEveryPageAndALetterPageWholeOnTheFirstPa
     EXPECT_NEAR(place.width(), 210, 1e-9);
     EXPECT_NEAR(place.height(), 279.4 * 210 / 215.9, 1e-9);
     EXPECT_NEAR(place.top(), (297 - place.height()) / 2, 1e-9);
+}
+
+TEST_F(ReportOutputTest, WithoutADefaultPrinterNothingIsPrintedAndTheCallerIsTold)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
+    EXPECT_EQ(ReportPrinting::printOnDefaultPrinter(report), "No hay ninguna impresora predeterminada.");
 }
 
 TEST_F(ReportOutputTest, APageDrawsTheSameEveryTimeAndInAnyOrder)

@@ -499,6 +499,24 @@ TEST_F(ReportPreparationTest, ACrossTabPrintsItsColumnsInBlocksThatFitThePageWid
                            "next stages", "next stages", "next stages"}));
 }
 
+TEST_F(ReportPreparationTest, ARotatedTextBreaksItsLinesAlongItsHeightAndKeepsItsBounds)
+{
+    ReportBuilder builder;
+    ReportBand& band = builder.band(builder.page("Page1"), BandKind::Body, "Body", 300);
+    TextObject& caption = builder.text(band, "Caption", {0, 0, 20, 300}, "Derivaciones del plano frontal");
+    caption.rotation = 90;
+    caption.growHeight = true;
+    auto definition = builder.build();
+
+    const PreparedReport report = prepare(*definition);
+    const PreparedItem& item = only(report.pages[0], "Caption");
+    EXPECT_EQ(item.rect, QRectF(0, 0, 20, 300));
+    const auto& text = std::get<PreparedText>(item.content);
+    EXPECT_EQ(text.rotation, 90);
+    ASSERT_EQ(text.lines.size(), 1u);  // 300 units of room along the rotated line
+    EXPECT_EQ(text.lines[0].text, "Derivaciones del plano frontal");
+}
+
 TEST_F(ReportPreparationTest, ATenThousandCharacterValueWrapsStretchesAndSplitsItsBand)
 {
     ReportBuilder builder;
