@@ -230,6 +230,28 @@ TEST(EcgViewTest, TheHeartRateIsTheMeanOfTheBeatsInTheStrip)
     }
 }
 
+TEST(EcgViewTest, AnAmplitudeScaleThatGivesNoNumberSaturatesThePulse)
+{
+    // Hc = trunc(P / (2 × scale)): 0 for NaN, and far outside the frame (2^24 px) for infinity.
+    struct Case {
+        double scale;
+        int hc;
+    };
+    const Case cases[] = {{std::nan(""), 0}, {0.0, 1 << 24}, {-0.0, -(1 << 24)}, {1e-300, 1 << 24}};
+    auto recording = flatRecording(1, 12);
+    for (const Case& c : cases) {
+        auto view = ecgStrip(*recording, 0, 10, true);
+        view->setAmplitudeScale(c.scale);
+        auto canvas = drawStrip(*view);
+        std::vector<CanvasSegment> lines = canvas->segments();
+        ASSERT_GE(lines.size(), 2u);
+        // The pulse's rise is the second-to-last line: from the baseline + Hc to the baseline − Hc.
+        const CanvasSegment& rise = lines[lines.size() - 2];
+        EXPECT_EQ(rise.from.y(), 220 + c.hc) << c.scale;
+        EXPECT_EQ(rise.to.y(), 220 - c.hc) << c.scale;
+    }
+}
+
 TEST(EcgViewTest, EmptyOrNonsensicalDataDrawNothingOrStayInsideTheIntRange)
 {
     auto recording = flatRecording(2, 12);
