@@ -6,6 +6,7 @@
 #include "platform/RegistryFile.h"
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
+#include "reports/views/ReportViews.h"
 #include "trace/Traza.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/main/FormScreenRes.h"
@@ -53,6 +54,8 @@ void QtStartupHooks::createWindows()
 {
     // The run ends when the main window has gone, whatever other window is still on screen.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The reports create their graphic objects by class name.
+    registerReportViews();
     MainFormServices services;
     services.windows = &windows_;
     services.updater = updater_.get();

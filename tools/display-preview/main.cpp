@@ -24,6 +24,12 @@
 // at K times the unit's pace, for SECONDS before the picture; --show puts the
 // lead-placement window or the blood-pressure pane on screen first.
 //
+//   display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]
+//                   [--screenshot FILE.png]
+//
+// The report preview shows the live window's strip page over a generator
+// recording, or a text-heavy report of many pages.
+//
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts.
 
@@ -47,6 +53,7 @@
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
 #include "display-preview/SessionPreview.h"
+#include "display-preview/ReportPreviewWindow.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
@@ -88,6 +95,8 @@ struct Arguments {
     bool wholeScreen = false;
     std::string viewKey;
     sessionpreview::Options session;
+    std::string report = "strip";
+    std::string zoom = "page";
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -104,7 +113,10 @@ struct Arguments {
                  "       display-preview --window main|review [--language es|en|...] [--menu 1..5]\n"
                  "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
                  "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
-                 "       [--screenshot FILE.png] [--whole-screen on]\n",
+                 "       [--screenshot FILE.png] [--whole-screen on]\n"
+
+                 "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
+                 "       [--screenshot FILE.png]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -179,7 +191,8 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
         } else if (option == "--window") {
-            if (value != "main" && value != "review" && value != "session") usage("unknown window '" + value + "'");
+            if (value != "main" && value != "review" && value != "session" && value != "report-preview")
+                usage("unknown window '" + value + "'");
             a.window = value;
         } else if (option == "--speed") {
             a.session.speed = static_cast<int>(number(option, value));
@@ -198,6 +211,12 @@ Arguments parse(int argc, char** argv)
             a.viewKey = value;
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
+        } else if (option == "--report") {
+            if (value != "strip" && value != "texts") usage("unknown report '" + value + "'");
+            a.report = value;
+        } else if (option == "--zoom") {
+            if (value != "page" && value != "width" && value != "original") usage("unknown zoom '" + value + "'");
+            a.zoom = value;
         } else if (option == "--screenshot") {
             a.screenshot = value;
         } else {
@@ -318,6 +337,16 @@ int main(int argc, char** argv)
         arguments.session.wholeScreen = arguments.wholeScreen;
         try {
             return sessionpreview::run(arguments.session, folder.path().toStdString());
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "display-preview: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (arguments.window == "report-preview") {
+        try {
+            const std::unique_ptr<QWidget> window =
+                reportwindow::make(arguments.report, arguments.zoom, folder.path().toStdString());
+            return showAndSave(*window, arguments);
         } catch (const Exception& e) {
             std::fprintf(stderr, "display-preview: %s\n", e.what());
             return 1;

@@ -1,0 +1,155 @@
+#include "reports/layer/QPainterCanvas.h"
+
+#include <QFontMetrics>
+
+QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(painter)
+{
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+QPainterCanvas::~QPainterCanvas()
+{
+    flush();
+    painter_.restore();
+}
+
+void QPainterCanvas::flush()
+{
+    if (!fills_.isEmpty()) {
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(brush_.color);
+        painter_.drawRects(fills_);
+        fills_.clear();
+    }
+    if (polyline_.size() >= 2) {
+        usePenAndBrush();
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawPolyline(polyline_);
+    }
+    polyline_.clear();
+}
+
+void QPainterCanvas::setBrush(const CanvasBrush& brush)
+{
+    if (brush == brush_) return;
+    flush();
+    brush_ = brush;
+}
+
+void QPainterCanvas::usePenAndBrush()
+{
+    QPen pen(pen_.color, pen_.width, pen_.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(pen);
+    painter_.setBrush(brush_.clear ? QBrush(Qt::NoBrush) : QBrush(brush_.color));
+}
+
+void QPainterCanvas::setPen(const CanvasPen& pen)
+{
+    if (pen == pen_) return;
+    flush();
+    pen_ = pen;
+}
+
+void QPainterCanvas::moveTo(QPoint point)
+{
+    flush();
+    position_ = point;
+}
+
+void QPainterCanvas::lineTo(QPoint point)
+{
+    if (!fills_.isEmpty()) flush();
+    if (polyline_.isEmpty()) polyline_ << position_;
+    polyline_ << point;
+    position_ = point;
+}
+
+void QPainterCanvas::setPixel(QPoint point, QColor color)
+{
+    flush();
+    painter_.fillRect(QRect(point, QSize(1, 1)), color);
+}
+
+void QPainterCanvas::rectangle(QPoint topLeft, QPoint bottomRight)
+{
+    flush();
+    usePenAndBrush();
+    painter_.drawRect(QRect(topLeft, bottomRight - QPoint(1, 1)));
+}
+
+void QPainterCanvas::fillRect(QRect rect)
+{
+    if (!polyline_.isEmpty()) flush();
+    if (!brush_.clear) fills_.append(rect);
+}
+
+void QPainterCanvas::polygon(const std::vector<QPoint>& points)
+{
+    flush();
+    usePenAndBrush();
+    painter_.drawPolygon(points.data(), static_cast<int>(points.size()));
+}
+
+void QPainterCanvas::ellipse(QPoint topLeft, QPoint bottomRight)
+{
+    flush();
+    usePenAndBrush();
+    painter_.drawEllipse(QRect(topLeft, bottomRight - QPoint(1, 1)));
+}
+
+QFont QPainterCanvas::qtFont() const
+{
+    QFont font(font_.family);
+    if (font_.pixelHeight != 0)
+        font.setPixelSize(std::max(1, std::abs(font_.pixelHeight)));
+    else
+        font.setPointSize(font_.pointSize);
+    font.setBold(font_.bold);
+    font.setItalic(font_.italic);
+    return QFont(font, painter_.device());
+}
+
+void QPainterCanvas::textOut(QPoint topLeft, const QString& text)
+{
+    flush();
+    const QFont font = qtFont();
+    const QFontMetrics metrics(font, painter_.device());
+    if (!brush_.clear)
+        painter_.fillRect(QRect(topLeft, QSize(metrics.horizontalAdvance(text), metrics.height())), brush_.color);
+    painter_.setFont(font);
+    painter_.setPen(font_.color);
+    painter_.drawText(QPoint(topLeft.x(), topLeft.y() + metrics.ascent()), text);
+}
+
+QSize QPainterCanvas::textExtent(const QString& text) const
+{
+    const QFontMetrics metrics(qtFont(), painter_.device());
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
+void QPainterCanvas::saveClip()
+{
+    flush();
+    clips_.push_back({painter_.hasClipping(), painter_.clipRegion()});
+}
+
+void QPainterCanvas::intersectClip(QRect rect)
+{
+    flush();
+    painter_.setClipRect(rect, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void QPainterCanvas::restoreClip()
+{
+    flush();
+    if (clips_.empty()) return;
+    const SavedClip saved = clips_.back();
+    clips_.pop_back();
+    if (saved.clipping)
+        painter_.setClipRegion(saved.region);
+    else
+        painter_.setClipping(false);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The canvas of the report objects over a QPainter, in the painter's device
+// pixels, without antialiasing (the objects' arithmetic is in whole pixels).
+// Consecutive line-to calls with one pen are drawn as one polyline, and
+// consecutive filled rectangles of one brush as one path, so a strip of many
+// leads on its dotted grid is a few hundred paths in a PDF, not one per sample
+// or dot.
+
+#include <QList>
+#include <QPainter>
+#include <QPolygon>
+#include <QRegion>
+#include <vector>
+
+#include "reports/layer/Canvas.h"
+
+class QPainterCanvas final : public Canvas {
+public:
+    explicit QPainterCanvas(QPainter& painter);
+    ~QPainterCanvas() override;
+    QPainterCanvas(const QPainterCanvas&) = delete;
+    QPainterCanvas& operator=(const QPainterCanvas&) = delete;
+
+    void setPen(const CanvasPen& pen) override;
+    CanvasPen pen() const override { return pen_; }
+    void setBrush(const CanvasBrush& brush) override;
+    void setFont(const CanvasFont& font) override { font_ = font; }
+    CanvasFont font() const override { return font_; }
+
+    void moveTo(QPoint point) override;
+    void lineTo(QPoint point) override;
+    void setPixel(QPoint point, QColor color) override;
+    void rectangle(QPoint topLeft, QPoint bottomRight) override;
+    void fillRect(QRect rect) override;
+    void polygon(const std::vector<QPoint>& points) override;
+    void ellipse(QPoint topLeft, QPoint bottomRight) override;
+    void textOut(QPoint topLeft, const QString& text) override;
+    QSize textExtent(const QString& text) const override;
+
+    void saveClip() override;
+    void intersectClip(QRect rect) override;
+    void restoreClip() override;
+
+private:
+    void flush();
+    void usePenAndBrush();
+    QFont qtFont() const;
+
+    struct SavedClip {
+        bool clipping;
+        QRegion region;
+    };
+
+    QPainter& painter_;
+    CanvasPen pen_;
+    CanvasBrush brush_;
+    CanvasFont font_;
+    QPoint position_;
+    QPolygon polyline_;
+    QList<QRect> fills_;
+    std::vector<SavedClip> clips_;
+};

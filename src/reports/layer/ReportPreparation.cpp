@@ -1,0 +1,182 @@
+#include "reports/layer/ReportPreparation.h"
+
+#include "platform/Exception.h"
+#include "platform/LocalClock.h"
+#include "reports/layer/ReportDataSet.h"
+#include "reports/layer/ReportDefinition.h"
+#include "reports/layer/ReportFormat.h"
+#include "reports/layer/ReportHandler.h"
+#include "reports/layer/TextLayout.h"
+#include "ui/common/DisplayFormat.h"
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;
+
+ReportHandler& handlerOf(const ReportDefinition& definition)
+{
+    if (!definition.handler) throw Exception("A report definition is prepared without its handler");
+    return *definition.handler;
+}
+
+TDateTime dayOf(const LocalClock& clock)
+{
+    return displayformat::parseStamp(dateTimeText(clock.localNow())).value_or(0);
+}
+
+}  // namespace
+
+ReportPreparation::ReportPreparation(ReportDefinition& definition, const Translator& translator,
+                                     const ReportFormat& format, const LocalClock& clock)
+    : definition_(definition),
+      format_(format),
+      today_(dayOf(clock)),
+      evaluator_(handlerOf(definition), translator, definition.textDomain(),
+                 [this](const QString& name) { return builtIn(name); })
+{
+    textlayout::traceArialSubstitute();
+}
+
+std::optional<QString> ReportPreparation::builtIn(const QString& name) const
+{
+    if (name == "PAGE#") return QString::number(pageNumber_);
+    if (name == "DATE") return format_.shortDate(today_);
+    return std::nullopt;
+}
+
+bool ReportPreparation::advance()
+{
+    if (finished_) return false;
+    if (!started_) {
+        started_ = true;
+        definition_.handler->progressStart(0);
+    }
+    if (sequence_ || openNextPage()) {
+        makeOutputPage();
+        definition_.handler->progress(static_cast<int>(result_.pages.size()));
+        if (sequence_ || openNextPage()) return true;
+    }
+    finished_ = true;
+    definition_.handler->progressStop();
+    return false;
+}
+
+void ReportPreparation::run()
+{
+    while (advance()) {
+    }
+}
+
+bool ReportPreparation::openNextPage()
+{
+    while (ReportPage* page = definition_.page(++pageIndex_)) {
+        if (!page->visible) continue;
+        sequence_ = std::make_unique<BandSequence>(*page, definition_);
+        firstOutputPage_ = true;
+        return true;
+    }
+    return false;
+}
+
+const ReportBand* ReportPreparation::bandOf(BandKind kind) const
+{
+    for (const auto& band : definition_.page(pageIndex_)->bands())
+        if (band->kind() == kind && band->visible) return band.get();
+    return nullptr;
+}
+
+void ReportPreparation::place(PlacedBand band, PreparedPage& page, double& y)
+{
+    for (PreparedItem& item : band.items) {
+        item.rect.translate(0, y);
+        page.items.push_back(std::move(item));
+    }
+    y += band.height;
+}
+
+// A cross-tab's instance: the row heads left of the column range once, then the objects in
+// the range once per column of the block, with the column set positioned on that column.
+PlacedBand ReportPreparation::evaluate(const BandStep& step)
+{
+    if (!step.crossTab) return evaluator_.evaluate(*step.band);
+    const double left = step.crossTab->columnLeft;
+    const double width = step.crossTab->columnWidth;
+    const auto inRange = [&](const ReportObject& object) {
+        return object.bounds.left() >= left - kEpsilon && object.bounds.left() < left + width - kEpsilon;
+    };
+    const auto outside = [&](const ReportObject& object) { return object.bounds.left() < left - kEpsilon; };
+    PlacedBand placed = evaluator_.evaluate(*step.band, outside);
+    ReportDataSet* columns = definition_.dataSet(step.crossTab->columnDataSet);
+    for (int k = 0; k < step.columns; ++k) {
+        columns->first();
+        for (int i = 0; i < step.firstColumn + k; ++i)
+            columns->next();
+        placed.addBeside(evaluator_.evaluate(*step.band, inRange, k * width));
+    }
+    return placed;
+}
+
+void ReportPreparation::makeOutputPage()
+{
+    const ReportPage& page = *definition_.page(pageIndex_);
+    PreparedPage out{page.paperSizeMm(), page.orientation, page.marginsMm, {}};
+    ++pageNumber_;
+    const double contentHeight = page.contentSize().height();
+    const ReportBand* footer = bandOf(BandKind::PageFooter);
+    const double bottom = contentHeight - (footer ? footer->height : 0);
+
+    double y = 0;
+    if (firstOutputPage_) {
+        firstOutputPage_ = false;
+        if (const ReportBand* title = bandOf(BandKind::ReportTitle)) place(evaluator_.evaluate(*title), out, y);
+    }
+    const double titleHeight = y;
+    if (const ReportBand* header = bandOf(BandKind::PageHeader)) place(evaluator_.evaluate(*header), out, y);
+    const BandStep& repeated = sequence_->activeHeader();
+    if (repeated.band && !(pending_ && pending_->band == repeated.band)) place(evaluate(repeated), out, y);
+    const double bodyStart = y;
+    const double freshRoom = bottom - (bodyStart - titleHeight);
+
+    bool pageDone = false;
+    while (true) {
+        PlacedBand instance;
+        if (pending_) {
+            instance = std::move(*pending_);
+            pending_.reset();
+        } else {
+            const BandStep step = sequence_->upcoming();
+            if (!step.band) {
+                pageDone = true;
+                break;
+            }
+            if ((step.band->startNewPage || step.newPage) && y > bodyStart + kEpsilon) break;
+            instance = evaluate(step);
+            sequence_->printed();
+        }
+        const double room = bottom - y;
+        if (instance.height <= room + kEpsilon) {
+            place(std::move(instance), out, y);
+            continue;
+        }
+        // A band taller than a whole page breaks between lines even when it may not split:
+        // moving it would not make it fit, and its end would be lost.
+        if (instance.band->allowSplit || instance.height > freshRoom + kEpsilon) {
+            if (std::optional<PlacedBand> rest = instance.splitAt(room)) {
+                place(std::move(instance), out, y);
+                pending_ = std::move(rest);
+                break;
+            }
+        }
+        if (y > bodyStart + kEpsilon) {
+            pending_ = std::move(instance);
+            break;
+        }
+        place(std::move(instance), out, y);  // nothing of it fits anywhere: it is clipped here
+    }
+    if (footer) {
+        double footerTop = contentHeight - footer->height;
+        place(evaluator_.evaluate(*footer), out, footerTop);
+    }
+    result_.pages.push_back(std::move(out));
+    if (pageDone) sequence_.reset();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Prints a prepared report page by page, each page with its own paper and
+// orientation. Failures come back as the text to show ("" on success);
+// nothing is half printed when no printer is there.
+
+#include <QString>
+
+class QPrinter;
+class QWidget;
+struct PreparedReport;
+
+class ReportPrinting {
+public:
+    // On the printer as it is set up.
+    static QString print(const PreparedReport& report, QPrinter& printer);
+    // After the print dialog; "" also when the user cancels it.
+    static QString printWithDialog(const PreparedReport& report, QWidget* parent);
+    // On the default printer, without a dialog.
+    static QString printOnDefaultPrinter(const PreparedReport& report);
+};
