@@ -11,6 +11,13 @@
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
+#include "ui/settings/FormControllerConfig.h"
+#include "ui/settings/FormControllerTest.h"
+#include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormSTCalcConfig.h"
+#include "ui/settings/FormSourceConfig.h"
+#include "ui/settings/FormWorkingUnitsConfig.h"
 
 namespace {
 
@@ -61,6 +68,14 @@ void QtStartupHooks::createWindows()
     application_.setMainWindow(mainForm);
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
+    // In the order the run has always made them, but for the controller test, which its settings dialog shows.
+    windows_.controllerTest = new TFormControllerTest(mainForm);
+    windows_.controllerConfig = new TFormControllerConfig(windows_.controllerTest, mainForm);
+    windows_.filterConfig = new TFormFilterConfig(mainForm);
+    windows_.languageConfig = new TFormLanguageConfig(mainForm);
+    windows_.sourceConfig = new TFormSourceConfig(mainForm);
+    windows_.stCalcConfig = new TFormSTCalcConfig(mainForm);
+    windows_.workingUnitsConfig = new TFormWorkingUnitsConfig(mainForm);
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
     mainForm->show();
 }

@@ -17,6 +17,9 @@
 // resolution, and --screenshot saves that page.
 //   display-preview --window main|review [--language es|en|...] [--menu 1..5] [--res-warning on]
 //                   [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest
+//                   [--language es|en|...] [--entries N] [--editing on] [--automatic on]
+//                   [--machine treadmill|ergometer] [--screenshot FILE.png]
 //
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts.
@@ -40,6 +43,7 @@
 
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
+#include "display-preview/SettingsPreview.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
@@ -80,6 +84,7 @@ struct Arguments {
     bool resWarning = false;
     bool wholeScreen = false;
     std::string viewKey;
+    settingspreview::Options settings;
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -94,7 +99,10 @@ struct Arguments {
                  "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--colour-set NAME]\n"
                  "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
                  "       display-preview --window main|review [--language es|en|...] [--menu 1..5]\n"
-                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n",
+                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
+                 "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
+                 "       controllertest [--language es|en|...] [--entries N] [--editing on] [--automatic on]\n"
+                 "       [--machine treadmill|ergometer] [--screenshot FILE.png]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -169,8 +177,19 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
         } else if (option == "--window") {
-            if (value != "main" && value != "review") usage("unknown window '" + value + "'");
+            if (value != "main" && value != "review" && !settingspreview::isSettingsWindow(value))
+                usage("unknown window '" + value + "'");
             a.window = value;
+            a.settings.window = value;
+        } else if (option == "--entries") {
+            a.settings.entries = integers(option, value, ',', 1)[0];
+        } else if (option == "--editing") {
+            a.settings.editing = value == "on";
+        } else if (option == "--automatic") {
+            a.settings.automatic = value == "on";
+        } else if (option == "--machine") {
+            if (value != "treadmill" && value != "ergometer") usage("--machine takes treadmill or ergometer");
+            a.settings.machine = value;
         } else if (option == "--language") {
             a.language = value;
         } else if (option == "--menu") {
@@ -227,6 +246,12 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     TMainForm window(std::move(services));
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     window.show();
+    if (settingspreview::isSettingsWindow(arguments.window)) {
+        const std::shared_ptr<QDialog> dialog = settingspreview::show(window, arguments.settings);
+        // A simulated machine takes its pauses to answer the dozen commands of the log.
+        screenshotLater(*dialog, arguments, arguments.settings.machine.empty() ? 900 : 15000);
+        return QApplication::exec();
+    }
     if (arguments.window == "review") {
         window.openStudyWindow(openFixtureStudy(*ergoDatabase));
         if (!arguments.viewKey.empty()) window.activeReviewWindow()->showView(arguments.viewKey);

@@ -21,14 +21,28 @@ class QProgressBar;
 class ReviewWindow;
 class TErgoDatabase;
 class TErgoStudy;
+class TFormControllerConfig;
+class TFormControllerTest;
+class TFormFilterConfig;
+class TFormLanguageConfig;
+class TFormSTCalcConfig;
 class TFormScreenRes;
+class TFormSourceConfig;
+class TFormWorkingUnitsConfig;
 class TFrameHome;
 class Updater;
 
 // The run-long windows that start-up makes after the main window; the main
 // window shows them and never deletes them.
 struct RunLongWindows {
+    TFormControllerConfig* controllerConfig = nullptr;
+    TFormFilterConfig* filterConfig = nullptr;
+    TFormLanguageConfig* languageConfig = nullptr;
+    TFormSourceConfig* sourceConfig = nullptr;
+    TFormSTCalcConfig* stCalcConfig = nullptr;
+    TFormWorkingUnitsConfig* workingUnitsConfig = nullptr;
     TFormScreenRes* screenRes = nullptr;
+    TFormControllerTest* controllerTest = nullptr;
 };
 
 // What the main window is given by start-up, and what tests replace.
@@ -98,7 +112,13 @@ private:
     void closeActiveReviewWindow();
     void FileExitExecute();
     void checkUpdates();
+    void ConfigControllerExecute();
+    void ConfigFilterExecute();
+    void ConfigRecordingSourceExecute();
+    void ConfigSTCalcExecute();
+    void ConfigWorkingUnitsExecute();
     void ConfigLanguageExecute();
+    void editReferenceTable(const QAction* item);
     void HelpContentsExecute();
     void tileHorizontally();
     void updateActions();
