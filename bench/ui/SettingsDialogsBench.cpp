@@ -1,21 +1,35 @@
 // The configuration dialogs: creating the language dialog over a locale
 // folder of ten languages with three domains each, every catalogue loaded once
 // to check it (budget 50 ms on one core), and showing each configuration
-// dialog, its settings read and its controls set (budget 10 ms).
+// dialog, its settings read and its controls set (budget 10 ms); the
+// controller test dialog over a pseudo-terminal with a simulated TrackMaster
+// answering at once and no pauses between commands: "Conectar" (construction
+// and check, budget 10 ms) and "Enviar" (speed, incline, apply: 5 ms), each
+// until its result is back on the main thread.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
+#include "devices/controllers/ControllerTiming.h"
+#include "platform/Notifier.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/RegistryFile.h"
 #include "platform/Translator.h"
+#include "platform/qt/QtMainThread.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
+#include "treadmill-sim/SimulatedTreadmill.h"
 #include "ui/settings/FormControllerConfig.h"
+#include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
@@ -84,6 +98,87 @@ void BM_ShowControllerSettings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShowControllerSettings)->Unit(benchmark::kMillisecond);
+
+// The test dialog on a simulated TrackMaster as "COM3", the connection question answered OK.
+class ConnectedTest {
+public:
+    ConnectedTest() : machine_(terminal_.masterFd(), '3')
+    {
+        ControllerTiming timing;
+        timing.pauseMs = 0;
+        setDefaultControllerTiming(timing);
+        RegistryFile::currentUser().writeString("Software\\Ulvetta\\Ostreline Zozodazavu\\Ports", "COM3",
+                                                terminal_.slavePath());
+        setMainThread(&mainThread_);
+        dialog_.setMachine("trackmasterTreadmill", "COM3", "TrackMaster");
+        dialog_.show();
+    }
+    ~ConnectedTest()
+    {
+        dialog_.reject();
+        settle();
+        setMainThread(nullptr);
+        setNotifier(nullptr);
+    }
+
+    void connect()
+    {
+        notifier_ = std::make_unique<HeadlessNotifier>(std::function<void(const std::string&)>(),
+                                                       std::deque<MessageAnswer>{MessageAnswer::Ok});
+        setNotifier(notifier_.get());
+        dialog_.btConnect->click();
+        settle();
+    }
+    void release()
+    {
+        dialog_.reject();
+        settle();
+        dialog_.show();
+    }
+    TFormControllerTest& dialog() { return dialog_; }
+
+    void settle()
+    {
+        while (dialog_.isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+private:
+    PseudoTerminal terminal_;
+    SimulatedTreadmill machine_;
+    QtMainThread mainThread_;
+    std::unique_ptr<HeadlessNotifier> notifier_;
+    TFormControllerTest dialog_;
+};
+
+void BM_ControllerTestConnect(benchmark::State& state)
+{
+    ConnectedTest test;
+    for (auto _ : state) {
+        test.connect();
+        state.PauseTiming();
+        if (!test.dialog().isConnected()) state.SkipWithError("not connected");
+        test.release();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ControllerTestConnect)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ControllerTestSend(benchmark::State& state)
+{
+    ConnectedTest test;
+    test.connect();
+    test.dialog().edSpeed->setText("6");
+    test.dialog().edIncline->setText("2,5");
+    test.dialog().btStart->click();
+    test.settle();
+    if (!test.dialog().isStarted()) state.SkipWithError("not started");
+    for (auto _ : state) {
+        test.dialog().btSend->click();
+        test.settle();
+    }
+}
+BENCHMARK(BM_ControllerTestSend)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -57,8 +57,11 @@ std::shared_ptr<QDialog> controllerTest(QWidget& owner, const Options& options, 
 {
     const bool ergometer = options.machine == "ergometer";
     auto* test = new TFormControllerTest(&owner);
+    // Named as the settings dialog names it: the translated entry after its "/".
     test->setMachine(ergometer ? "kipMachinesErgometer" : "trackmasterTreadmill", "COM3",
-                     translatedText(ergometer ? "Cicloergometro KIP Machines" : "Cinta TrackMaster Treadmill"));
+                     translatedText(ergometer ? "kipMachinesErgometer/Cicloergometro KIP Machines"
+                                              : "trackmasterTreadmill/Cinta TrackMaster Treadmill")
+                         .section('/', 1));
     std::shared_ptr<QDialog> dialog(test, [held](QDialog* shown) { delete shown; });
     if (options.machine.empty()) return dialog;
     held->terminal = std::make_unique<PseudoTerminal>();

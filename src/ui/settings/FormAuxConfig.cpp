@@ -54,7 +54,7 @@ TFormAuxConfig::TFormAuxConfig(QWidget* owner, const QString& title, StringList&
     edAuxItem->setEnabled(false);
     sbCheck = glyphButton("sbCheck", "", QStyle::SP_DialogApplyButton, this);
     setHint(sbCheck, "Confirmar");
-    sbCancel = glyphButton("sbCancel", "", QStyle::SP_DialogDiscardButton, this);
+    sbCancel = glyphButton("sbCancel", "", QStyle::SP_DialogCancelButton, this);
     setHint(sbCancel, "Descartar");
     SpeedButton1 = glyphButton("SpeedButton1", ">", QStyle::SP_ArrowUp, this);
     SpeedButton2 = glyphButton("SpeedButton2", "<", QStyle::SP_ArrowDown, this);

@@ -48,10 +48,8 @@ TFormControllerConfig::TFormControllerConfig(TFormControllerTest* test, QWidget*
                      "Click en fControllerConfig.btCancel"),
       test_(test)
 {
-    rbManual = new QRadioButton("Control manual  (sin conexión a PC)", this);
-    rbManual->setObjectName("rbManual");
-    rbAutomatic = new QRadioButton("Control automático", this);
-    rbAutomatic->setObjectName("rbAutomatic");
+    rbManual = radioButton("rbManual", "Control manual  (sin conexión a PC)", this);
+    rbAutomatic = radioButton("rbAutomatic", "Control automático", this);
     lbControllerNameLabel = new QLabel("Equipo", this);
     lbControllerNameLabel->setObjectName("lbControllerNameLabel");
     cbControllerName = new QComboBox(this);

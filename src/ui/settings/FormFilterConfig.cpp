@@ -13,8 +13,7 @@ namespace {
 
 QRadioButton* radio(const char* name, const char* text, QGroupBox* group)
 {
-    auto* button = new QRadioButton(text, group);
-    button->setObjectName(name);
+    QRadioButton* button = radioButton(name, text, group);
     group->layout()->addWidget(button);
     return button;
 }
@@ -48,6 +47,10 @@ TFormFilterConfig::TFormFilterConfig(QWidget* owner)
         this, true);
     lbFilterWarning->setObjectName("lbFilterWarning");
     lbFilterWarning->setMinimumWidth(380);
+    // Its room stays when it hides, so the buttons do not jump under the pointer at a click.
+    QSizePolicy keepsRoom = lbFilterWarning->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    lbFilterWarning->setSizePolicy(keepsRoom);
     lbFilterWarning->hide();
 
     notch_ = {{rbNotch50hz, "50hz"}, {rbNotch60hz, "60hz"}};

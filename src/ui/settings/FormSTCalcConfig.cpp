@@ -26,10 +26,8 @@ TFormSTCalcConfig::TFormSTCalcConfig(QWidget* owner)
     : SettingsDialog(owner, "FormSTCalcConfig", "Cálculo de parámetros ST", "fSTCalcConfig",
                      "Click en fSTCalcConfig.btCancel")
 {
-    rbManual = new QRadioButton("Manual", this);
-    rbManual->setObjectName("rbManual");
-    rbAuto = new QRadioButton("Automático", this);
-    rbAuto->setObjectName("rbAuto");
+    rbManual = radioButton("rbManual", "Manual", this);
+    rbAuto = radioButton("rbAuto", "Automático", this);
     method_ = {{rbManual, "manual"}, {rbAuto, "auto"}};
 
     auto* layout = new QVBoxLayout(this);

@@ -12,10 +12,8 @@ TFormSourceConfig::TFormSourceConfig(QWidget* owner)
     : SettingsDialog(owner, "FormSourceConfig", "Adquisición del ECG", "fSourceConfig",
                      "Click en fSorceConfig.btCancel")
 {
-    rbUSBPort = new QRadioButton("Puerto USB", this);
-    rbUSBPort->setObjectName("rbUSBPort");
-    rbDemo = new QRadioButton("Demostración (adquisición simulada)", this);
-    rbDemo->setObjectName("rbDemo");
+    rbUSBPort = radioButton("rbUSBPort", "Puerto USB", this);
+    rbDemo = radioButton("rbDemo", "Demostración (adquisición simulada)", this);
     cbCM5 = new QCheckBox("Habilitar CM5", this);
     cbCM5->setObjectName("cbCM5");
     cbClassifitacion = new QCheckBox("Habilitar clasificación", this);

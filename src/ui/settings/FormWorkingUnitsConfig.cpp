@@ -11,8 +11,7 @@ namespace {
 
 QRadioButton* radio(const char* name, const char* text, QWidget* parent, QVBoxLayout* layout)
 {
-    auto* button = new QRadioButton(text, parent);
-    button->setObjectName(name);
+    QRadioButton* button = radioButton(name, text, parent);
     layout->addWidget(button);
     return button;
 }

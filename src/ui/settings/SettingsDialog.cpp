@@ -34,6 +34,13 @@ const char* chosenValue(const Choices& choices)
     return nullptr;
 }
 
+QRadioButton* radioButton(const char* name, const char* text, QWidget* parent)
+{
+    auto* button = new QRadioButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
 QLabel* boldLabel(const char* text, QWidget* parent, bool wrap)
 {
     auto* label = new QLabel(text, parent);

@@ -31,6 +31,9 @@ bool selectChoice(const Choices& choices, const std::string& text, bool ignoreCa
 // The value of the checked button; null when none is.
 const char* chosenValue(const Choices& choices);
 
+// A radio button named as its control.
+QRadioButton* radioButton(const char* name, const char* text, QWidget* parent);
+
 // A label in bold; wrapped at the dialog's width when wrap is set.
 QLabel* boldLabel(const char* text, QWidget* parent, bool wrap = false);
 

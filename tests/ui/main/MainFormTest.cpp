@@ -633,6 +633,27 @@ TEST_F(MainFormTest, AReferenceTableItemEditsItsTableAndSavesItAfterOk)
     }
     EXPECT_EQ(ergoDatabase->getRefersTable().count(), 1u);
     EXPECT_EQ(readFileBytes(file), saved);
+
+    // A save that fails (a folder where the file goes) is traced and said; the list keeps what was accepted.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file + "/in the way");
+    std::string failure;
+    try {
+        ergoDatabase->saveAuxTables();
+    } catch (const Exception& error) {
+        failure = error.message();
+    }
+    ASSERT_FALSE(failure.empty());
+    notifier.expect({failure});
+    {
+        ModalRunner<TFormAuxConfig> runner(addReferringDoctor("Dra. Gómez"));
+        TraceLines trace;
+        window->action("ReferenceTable2")->trigger();
+        EXPECT_TRUE(trace.has("fMain.Error al guardar las tablas de referencia: " + failure));
+    }
+    EXPECT_EQ(ergoDatabase->getRefersTable().count(), 2u);
+    std::filesystem::remove_all(file);
+    ergoDatabase->saveAuxTables();
 }
 
 TEST_F(MainFormTest, HelpOpensTheManualOfTheLanguageOrSaysWhichFileIsMissing)
