@@ -63,6 +63,8 @@ SettingsDialog::SettingsDialog(QWidget* owner, const char* objectName, const cha
     setObjectName(objectName);
     setWindowTitle(caption);
     setModal(true);
+    // A fixed border: a title and a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     btOK = new QPushButton("Aceptar", this);
     btOK->setObjectName("btOK");
     btOK->setDefault(true);

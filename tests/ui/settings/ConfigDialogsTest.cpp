@@ -21,6 +21,7 @@
 #include <tuple>
 
 #include "platform/RegistryFile.h"
+#include "session/BeatMeasurement.h"
 #include "platform/Translator.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
@@ -312,10 +313,13 @@ TEST_F(ConfigDialogsTest, TheSTDialogStoresTheUntranslatedWords)
     dialog->rbAuto->click();
     dialog->btOK->click();
     EXPECT_EQ(stored("process/STCalc"), "auto");
+    // The stress-test manager's reader of the setting.
+    EXPECT_TRUE(BeatMeasurement::automaticStChosen(*database));
     dialog->show();
     dialog->rbManual->click();
     dialog->btOK->click();
     EXPECT_EQ(stored("process/STCalc"), "manual");
+    EXPECT_FALSE(BeatMeasurement::automaticStChosen(*database));
     EXPECT_EQ(trace.texts(), (std::vector<std::string>{
                                  "Click fSTCalcConfig.btOK Actualiza configuracion: [manual: 0, automatico: 1]",
                                  "Click fSTCalcConfig.btOK Actualiza configuracion: [manual: 1, automatico: 0]"}));
