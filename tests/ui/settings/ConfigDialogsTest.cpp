@@ -21,8 +21,8 @@
 #include <tuple>
 
 #include "platform/RegistryFile.h"
-#include "session/BeatMeasurement.h"
 #include "platform/Translator.h"
+#include "session/BeatMeasurement.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/filters/ECGFilter.h"
