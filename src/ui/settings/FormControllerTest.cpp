@@ -159,12 +159,10 @@ void TFormControllerTest::updateControls()
     btSend->setEnabled(ready);
     mmLog->setEnabled(connected_);
     const bool ergometer = machineType_ == TErgoController::kCycleErgometer;
-    for (QWidget* widget :
-         {static_cast<QWidget*>(lbWorkload), static_cast<QWidget*>(edWorkload), static_cast<QWidget*>(lbWorkloadUnit)})
+    for (QWidget* widget : std::initializer_list<QWidget*>{lbWorkload, edWorkload, lbWorkloadUnit})
         widget->setEnabled(connected_ && ergometer);
     for (QWidget* widget :
-         {static_cast<QWidget*>(lbSpeed), static_cast<QWidget*>(edSpeed), static_cast<QWidget*>(lbSpeedUnit),
-          static_cast<QWidget*>(lbIncline), static_cast<QWidget*>(edIncline), static_cast<QWidget*>(lbInclineUnit)})
+         std::initializer_list<QWidget*>{lbSpeed, edSpeed, lbSpeedUnit, lbIncline, edIncline, lbInclineUnit})
         widget->setEnabled(connected_ && !ergometer);
 }
 
