@@ -20,14 +20,18 @@
 #include <optional>
 #include <tuple>
 
+#include "classification/ClassificationSupport.h"
+#include "display-preview/NewPatientStudy.h"
 #include "platform/RegistryFile.h"
 #include "platform/Translator.h"
 #include "session/BeatMeasurement.h"
+#include "session/ErgoManager.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/filters/ECGFilter.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
+#include "support/IdleSource.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
@@ -225,6 +229,29 @@ TEST_F(ConfigDialogsTest, TheLineFilterChosenIsTheOneAFreshDatabaseGivesTheDispl
         EXPECT_GT(filteredPeak(notch, kept), 900);
         EXPECT_EQ(database->readConfig("filter/lowPassTypeTreadmill"), "25hz");
     }
+}
+
+TEST_F(ConfigDialogsTest, AStressTestManagerBuiltAfterwardsTakesTheLowPassOfItsProtocolsType)
+{
+    auto dialog = shown<TFormFilterConfig>();
+    dialog->rbLowPassTreadmill40hz->click();
+    dialog->rbLowPassErgometer25hz->click();
+    dialog->btOK->click();
+    database.reset();
+    database = std::make_unique<TVclErgoDatabase>();
+    ergoDatabase = database.get();
+    installBasicTypeLabels();  // a new study's classification names its types
+    TErgoStudy* study = createNewPatientStudy(*database, "Ana", "Paz", "20261213100000");
+    IdleSource source(1000);
+    for (const auto& [type, lowPass] :
+         {std::pair{TErgoProtocol::TREADMILL, "40hz"}, std::pair{TErgoProtocol::ERGOMETER, "25hz"}}) {
+        TErgoProtocol protocol;
+        protocol.setType(type);
+        protocol.insertStage(0).setDuration(600);
+        const TErgoManager manager(&source, study, protocol, *database, nullptr);
+        EXPECT_EQ(manager.getDisplayLowPassType(), lowPass) << type;
+    }
+    database->closeStudy(study);
 }
 
 TEST_F(ConfigDialogsTest, TheSourceDialogComparesWithoutCaseAndWritesOnlyItsOwnSpellings)
