@@ -40,6 +40,8 @@
 #include "ui/main/FrameHome.h"
 #include "ui/main/MainForm.h"
 #include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormControllerConfig.h"
+#include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
@@ -83,6 +85,8 @@ protected:
         windows.sourceConfig = new TFormSourceConfig(&window);
         windows.stCalcConfig = new TFormSTCalcConfig(&window);
         windows.workingUnitsConfig = new TFormWorkingUnitsConfig(&window);
+        windows.controllerTest = new TFormControllerTest(&window);
+        windows.controllerConfig = new TFormControllerConfig(windows.controllerTest, &window);
     }
 
     FakeReviewWindow* openFake(TMainForm& window, TErgoStudy& study)
@@ -569,11 +573,10 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
 {
     auto window = makeWindow();
     addSettingsWindows(*window);
-    const std::pair<const char*, QDialog*> cases[] = {{"ConfigFilter", windows.filterConfig},
-                                                      {"ConfigRecordingSource", windows.sourceConfig},
-                                                      {"ConfigSTCalc", windows.stCalcConfig},
-                                                      {"ConfigWorkingUnits", windows.workingUnitsConfig},
-                                                      {"ConfigLanguage", windows.languageConfig}};
+    const std::pair<const char*, QDialog*> cases[] = {
+        {"ConfigFilter", windows.filterConfig},     {"ConfigRecordingSource", windows.sourceConfig},
+        {"ConfigSTCalc", windows.stCalcConfig},     {"ConfigWorkingUnits", windows.workingUnitsConfig},
+        {"ConfigLanguage", windows.languageConfig}, {"ConfigController", windows.controllerConfig}};
     for (const auto& [command, dialog] : cases) {
         TraceLines trace;
         QDialog* shown = nullptr;
