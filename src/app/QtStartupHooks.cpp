@@ -14,6 +14,13 @@
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/session/FormPreStudyDialog.h"
+#include "ui/settings/FormControllerConfig.h"
+#include "ui/settings/FormControllerTest.h"
+#include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormSTCalcConfig.h"
+#include "ui/settings/FormSourceConfig.h"
+#include "ui/settings/FormWorkingUnitsConfig.h"
 
 namespace {
 
@@ -68,6 +75,14 @@ void QtStartupHooks::createWindows()
 
     // The study-data dialog, which chooses the protocol, comes later: until then no protocol is chosen.
     windows_.derivationImage = new TFormDerivationImage(mainForm, [] { return std::string(); });
+    // In the order the run has always made them, but for the controller test, which its settings dialog shows.
+    windows_.controllerTest = new TFormControllerTest(mainForm);
+    windows_.controllerConfig = new TFormControllerConfig(windows_.controllerTest, mainForm);
+    windows_.filterConfig = new TFormFilterConfig(mainForm);
+    windows_.languageConfig = new TFormLanguageConfig(mainForm);
+    windows_.sourceConfig = new TFormSourceConfig(mainForm);
+    windows_.stCalcConfig = new TFormSTCalcConfig(mainForm);
+    windows_.workingUnitsConfig = new TFormWorkingUnitsConfig(mainForm);
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
     windows_.preStudyDialog = new TFormPreStudyDialog(mainForm);
     mainForm->show();

@@ -5,22 +5,30 @@
 // Translator of their own and may speak two languages at once.
 //
 // Catalogues lie in <folder>/<language>/LC_MESSAGES/<domain>.mo; the domain of
-// the windows is "default", the beat-type labels use "TypeLabels".
+// the windows is "default", the beat-type labels use "TypeLabels", the names
+// of the languages "IsoToLanguageNames" and the report "ErgoReport".
 
 #include <locale>
 #include <string>
+#include <vector>
 
 class Translator {
 public:
     explicit Translator(std::string catalogueFolder);
 
     // Switches every domain to the language ("es", "en", "en_GB.UTF-8", ...); a text that names
-    // no language gives the Spanish texts.
-    void setLanguage(const std::string& language);
+    // no language gives the Spanish texts. Never throws: a catalogue that does not load (a damaged
+    // file) is left out, its domain showing the Spanish texts; the result names those domains so
+    // the caller can say so.
+    std::vector<std::string> setLanguage(const std::string& language);
     const std::string& language() const { return language_; }
 
     std::string translate(const std::string& text) const;
     std::string translate(const std::string& domain, const std::string& text) const;
+
+    // The codes of the languages whose catalogue of domain loads, sorted; Spanish, the source
+    // language, only when it has such a catalogue.
+    std::vector<std::string> languagesWithCatalogue(const std::string& domain) const;
 
     // "locale" beside the running executable.
     static std::string defaultCatalogueFolder();

@@ -117,6 +117,8 @@ public:
     // The 250 Hz signal the detector reads.
     TSignal* getDetectionSignal() { return &chain_.getDetectionSignal(); }
     TSignal* getFilteredSignal() const { return displayFilter_->getOutputSignal(); }
+    // The low-pass setting the display path was last built with, as the setting holds it.
+    const std::string& getDisplayLowPassType() const { return displayFilter_->getLowPassType(); }
     // The 500 Hz input of the display filters, searched for clipped samples.
     TSignal* getDisplayInputSignal() const { return displayInput_.get(); }
     TBeatAverager* getBeatAverager() { return &chain_.getBeatAverager(); }

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -25,7 +29,19 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(folder_ + "/en/LC_MESSAGES/default.mo")) << folder_;
     }
 
+    // A catalogue folder of its own: each file named by "<code>/<domain>" is the built English catalogue of
+    // that domain ("default" or "TypeLabels"), or seven bytes of garbage when damaged.
+    void addCatalogue(const std::string& codeAndDomain, const std::string& builtDomain, bool damaged = false)
+    {
+        const std::filesystem::path path(own_.path() + "/" + codeAndDomain);
+        const std::string file = path.parent_path().string() + "/LC_MESSAGES/" + path.filename().string() + ".mo";
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary)
+            << (damaged ? std::string("garbage") : readFileBytes(folder_ + "/en/LC_MESSAGES/" + builtDomain + ".mo"));
+    }
+
     std::string folder_;
+    TempFolder own_;
 };
 
 TEST_F(TranslatorTest, EnglishCatalogueTranslatesAndSpanishIsTheSource)
@@ -115,6 +131,49 @@ TEST_F(TranslatorTest, TwoTranslatorsSpeakTwoLanguagesAtOnce)
     report.setLanguage("es");
     EXPECT_EQ(application.translate(kUpToDate), kUpToDateEn);
     EXPECT_EQ(report.translate(kUpToDate), kUpToDate);
+}
+
+TEST_F(TranslatorTest, ADamagedCatalogueIsLeftOutAndNamedAndItsDomainShowsSpanish)
+{
+    addCatalogue("en/default", "default", true);
+    addCatalogue("en/TypeLabels", "TypeLabels");
+    Translator translator(own_.path());
+    std::vector<std::string> leftOut;
+    ASSERT_NO_THROW(leftOut = translator.setLanguage("en"));
+    EXPECT_EQ(leftOut, std::vector<std::string>{"default"});
+    EXPECT_EQ(translator.language(), "en");
+    EXPECT_EQ(translator.translate(kRunning), kRunning);
+    EXPECT_EQ(translator.translate("TypeLabels", "%F"), "Fusion");
+
+    // The other way round: the windows' catalogue still speaks English.
+    addCatalogue("en/default", "default");
+    addCatalogue("en/TypeLabels", "TypeLabels", true);
+    EXPECT_EQ(translator.setLanguage("en"), std::vector<std::string>{"TypeLabels"});
+    EXPECT_EQ(translator.translate(kRunning), kRunningEn);
+    EXPECT_EQ(translator.translate("TypeLabels", "%F"), "%F");  // the source text
+
+    EXPECT_EQ(translator.setLanguage("es"), std::vector<std::string>{});
+}
+
+TEST_F(TranslatorTest, TheLanguagesOfADomainAreThoseWhoseCatalogueLoadsSortedByCode)
+{
+    addCatalogue("pt/default", "default");
+    addCatalogue("en/default", "default");
+    addCatalogue("en_GB/default", "default");
+    addCatalogue("fr/default", "default", true);
+    addCatalogue("it/ErgoReport", "default");
+    addCatalogue("de/TypeLabels", "TypeLabels");
+    std::filesystem::create_directories(own_.path() + "/nl");  // no LC_MESSAGES
+    std::ofstream(own_.path() + "/ru") << "a file named like a language";
+    std::filesystem::create_directories(own_.path() + "/sv/LC_MESSAGES/default.mo");  // a folder, not a catalogue
+    std::filesystem::create_directories(own_.path() + "/a b/LC_MESSAGES");
+    addCatalogue("a b/default", "default");
+
+    const Translator translator(own_.path());
+    EXPECT_EQ(translator.languagesWithCatalogue("default"), (std::vector<std::string>{"en", "en_GB", "pt"}));
+    EXPECT_EQ(translator.languagesWithCatalogue("ErgoReport"), std::vector<std::string>{"it"});
+    EXPECT_EQ(translator.languagesWithCatalogue("IsoToLanguageNames"), std::vector<std::string>{});
+    EXPECT_EQ(Translator(own_.path() + "/missing").languagesWithCatalogue("default"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -625,18 +625,21 @@ TEST_F(ErgoManagerTest, TheDisplayLowPassSettingFollowsTheTestsProtocolType)
     struct Case {
         int type;
         const char* key;
+        const char* lowPass;
     };
-    for (const Case& c : {Case{TErgoProtocol::TREADMILL, "filter/lowPassTypeTreadmill"},
-                          Case{TErgoProtocol::ERGOMETER, "filter/lowPassTypeErgometer"},
-                          Case{TErgoProtocol::ECG, "filter/lowPassTypeErgometer"}}) {
+    for (const Case& c : {Case{TErgoProtocol::TREADMILL, "filter/lowPassTypeTreadmill", "40hz"},
+                          Case{TErgoProtocol::ERGOMETER, "filter/lowPassTypeErgometer", "25hz"},
+                          Case{TErgoProtocol::ECG, "filter/lowPassTypeErgometer", "AdaptiveGaussian"}}) {
         ::testing::Mock::VerifyAndClearExpectations(&database);
         EXPECT_CALL(database, readConfig(StrEq("filter/lineNotchType"))).WillRepeatedly(Return("50hz"));
         EXPECT_CALL(database, readConfig(StrEq("process/STCalc"))).WillRepeatedly(Return(""));
         // The study's own protocol is still a treadmill's: the manager's copy decides.
-        EXPECT_CALL(database, readConfig(StrEq(c.key))).Times(2).WillRepeatedly(Return("40hz"));
+        EXPECT_CALL(database, readConfig(StrEq(c.key))).Times(2).WillRepeatedly(Return(c.lowPass));
         IdleSource idle(kRateHz);
         TErgoManager m(&idle, &study, longRest(c.type), database, nullptr);
+        EXPECT_EQ(m.getDisplayLowPassType(), c.lowPass);
         m.setDisplayFilter(true, true, true);
+        EXPECT_EQ(m.getDisplayLowPassType(), c.lowPass);
     }
 }
 

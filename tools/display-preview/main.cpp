@@ -30,6 +30,10 @@
 // The report preview shows the live window's strip page over a generator
 // recording, or a text-heavy report of many pages.
 //
+//   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest
+//                   [--language es|en|...] [--entries N] [--editing on] [--automatic on]
+//                   [--machine treadmill|ergometer] [--screenshot FILE.png]
+//
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts.
 
@@ -52,8 +56,9 @@
 
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
-#include "display-preview/SessionPreview.h"
 #include "display-preview/ReportPreviewWindow.h"
+#include "display-preview/SessionPreview.h"
+#include "display-preview/SettingsPreview.h"
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
@@ -97,6 +102,7 @@ struct Arguments {
     sessionpreview::Options session;
     std::string report = "strip";
     std::string zoom = "page";
+    settingspreview::Options settings;
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -114,9 +120,12 @@ struct Arguments {
                  "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
                  "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
                  "       [--screenshot FILE.png] [--whole-screen on]\n"
-
                  "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
-                 "       [--screenshot FILE.png]\n",
+                 "       [--screenshot FILE.png]\n"
+
+                 "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
+                 "       controllertest [--language es|en|...] [--entries N] [--editing on] [--automatic on]\n"
+                 "       [--machine treadmill|ergometer] [--screenshot FILE.png]\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -191,9 +200,11 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
         } else if (option == "--window") {
-            if (value != "main" && value != "review" && value != "session" && value != "report-preview")
+            if (value != "main" && value != "review" && value != "session" && value != "report-preview" &&
+                !settingspreview::isSettingsWindow(value))
                 usage("unknown window '" + value + "'");
             a.window = value;
+            a.settings.window = value;
         } else if (option == "--speed") {
             a.session.speed = static_cast<int>(number(option, value));
         } else if (option == "--after") {
@@ -201,6 +212,15 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--show") {
             if (value != "derivation" && value != "bp") usage("--show takes derivation or bp");
             a.session.show = value;
+        } else if (option == "--entries") {
+            a.settings.entries = integers(option, value, ',', 1)[0];
+        } else if (option == "--editing") {
+            a.settings.editing = value == "on";
+        } else if (option == "--automatic") {
+            a.settings.automatic = value == "on";
+        } else if (option == "--machine") {
+            if (value != "treadmill" && value != "ergometer") usage("--machine takes treadmill or ergometer");
+            a.settings.machine = value;
         } else if (option == "--language") {
             a.language = value;
         } else if (option == "--menu") {
@@ -263,6 +283,12 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     TMainForm window(std::move(services));
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     window.show();
+    if (settingspreview::isSettingsWindow(arguments.window)) {
+        const std::shared_ptr<QDialog> dialog = settingspreview::show(window, arguments.settings);
+        // A simulated machine takes its pauses to answer the dozen commands of the log.
+        screenshotLater(*dialog, arguments, arguments.settings.machine.empty() ? 900 : 15000);
+        return QApplication::exec();
+    }
     if (arguments.window == "review") {
         window.openStudyWindow(openFixtureStudy(*ergoDatabase));
         if (!arguments.viewKey.empty()) window.activeReviewWindow()->showView(arguments.viewKey);

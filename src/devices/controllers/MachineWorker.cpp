@@ -33,6 +33,7 @@ struct MachineWorker::Shared {
     bool running = false;
     bool finishing = false;
     bool ended = false;
+    bool sendAfterRefusals = false;
     int undelivered = 0;
     std::unique_ptr<TErgoController> controller;  // the thread's alone once it runs
     ResultHandler handler;                        // main thread only; empty once the owner is gone
@@ -56,6 +57,12 @@ MachineWorker::~MachineWorker()
 void MachineWorker::setResultHandler(ResultHandler handler)
 {
     shared_->handler = std::move(handler);
+}
+
+void MachineWorker::sendAfterRefusals()
+{
+    const std::lock_guard lock(shared_->mutex);
+    shared_->sendAfterRefusals = true;
 }
 
 void MachineWorker::open(const std::string& type, const std::string& port)
@@ -118,13 +125,12 @@ bool MachineWorker::isSettled() const
 
 namespace {
 
-bool sendTargets(TErgoController& controller, const std::vector<MachineWorker::Target>& targets)
+// How many targets were accepted before the first refused one.
+std::size_t sendTargets(TErgoController& controller, const std::vector<MachineWorker::Target>& targets)
 {
-    bool accepted = true;
-    for (const MachineWorker::Target& target : targets) {
-        accepted = controller.setParam(target.name.c_str(), target.value);
-        if (!accepted) break;
-    }
+    std::size_t accepted = 0;
+    while (accepted < targets.size() && controller.setParam(targets[accepted].name.c_str(), targets[accepted].value))
+        ++accepted;
     controller.apply();
     return accepted;
 }
@@ -132,12 +138,13 @@ bool sendTargets(TErgoController& controller, const std::vector<MachineWorker::T
 // Runs one order on the controller; an open replaces it.
 MachineWorker::Result carryOut(const Order& order, std::unique_ptr<TErgoController>& controller)
 {
-    MachineWorker::Result result{order.command, false, {}};
+    MachineWorker::Result result{order.command, false, {}, -1, 0};
     if (order.command == MachineWorker::Command::Open) {
         controller.reset();
         try {
             controller.reset(TErgoController::createController(order.type.c_str(), order.port.c_str()));
             result.accepted = true;
+            result.machineType = controller->getType();
         } catch (const std::exception& failure) {
             result.failure = failure.what();
         }
@@ -149,7 +156,8 @@ MachineWorker::Result carryOut(const Order& order, std::unique_ptr<TErgoControll
             result.accepted = controller->start();
             break;
         case MachineWorker::Command::Targets:
-            result.accepted = sendTargets(*controller, order.targets);
+            result.acceptedTargets = sendTargets(*controller, order.targets);
+            result.accepted = result.acceptedTargets == order.targets.size();
             break;
         case MachineWorker::Command::Stop:
             result.accepted = controller->stop();
@@ -176,15 +184,18 @@ void MachineWorker::run(const std::shared_ptr<Shared>& shared)
         const Order order = std::move(shared->queue.front());
         shared->queue.pop_front();
         // After a refusal only stops go out, until an open makes a new controller.
-        if (refused && order.command != Command::Stop && order.command != Command::Open) continue;
+        if (refused && !shared->sendAfterRefusals && order.command != Command::Stop && order.command != Command::Open)
+            continue;
         shared->running = true;
         lock.unlock();
         Result result;
         try {
             result = carryOut(order, shared->controller);
+        } catch (const std::exception& failure) {
+            // An exception never leaves the thread: the machine counts as refusing, and the owner hears why.
+            result = {order.command, false, failure.what(), -1, 0};
         } catch (...) {
-            // An exception never leaves the thread: the machine counts as refusing.
-            result = {order.command, false, {}};
+            result = {order.command, false, {}, -1, 0};
         }
         refused = (refused && order.command != Command::Open) || !result.accepted;
         lock.lock();

@@ -31,6 +31,7 @@
 // slowest, runs three exchanges, up to 50.4 s.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,8 +51,12 @@ public:
     struct Result {
         Command command = Command::Start;
         bool accepted = false;
-        // Why open failed: the kind's exception text.
+        // Why open failed, or the text of the exception a command ended with.
         std::string failure;
+        // An open that succeeded: the controller's getType().
+        int machineType = -1;
+        // A targets command: how many targets were accepted, in order, before the first refused one.
+        std::size_t acceptedTargets = 0;
     };
     using ResultHandler = std::function<void(const Result&)>;
 
@@ -70,6 +75,9 @@ public:
 
     // Main thread: the results of the commands from now on (and those not yet delivered) go here.
     void setResultHandler(ResultHandler handler);
+    // For a person trying the machine out, who decides after each result: a refusal holds back nothing that
+    // follows it. Before the first command.
+    void sendAfterRefusals();
 
     // Creates the controller of that kind on that port (TErgoController::createController) on the worker's thread.
     void open(const std::string& type, const std::string& port);

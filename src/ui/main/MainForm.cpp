@@ -37,6 +37,13 @@
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
 #include "ui/review/ReviewWindow.h"
+#include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormControllerConfig.h"
+#include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormSTCalcConfig.h"
+#include "ui/settings/FormSourceConfig.h"
+#include "ui/settings/FormWorkingUnitsConfig.h"
 
 namespace {
 
@@ -63,6 +70,12 @@ namespace {
 void trace(const std::string& line)
 {
     Traza::instancia()->imprimir(0, line);
+}
+
+// A run-long settings dialog, modally; none in a run that made no such window.
+void showSettings(QDialog* dialog)
+{
+    if (dialog) dialog->exec();
 }
 
 // A label is refused when any type holds it already, the type itself included: a type that has it keeps it.
@@ -98,6 +111,8 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
     setWindowTitle(kTitle);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setWindowIcon(buttonBarIcon("ShowECG"));
+    static const RunLongWindows noWindows;
+    if (!services_.windows) services_.windows = &noWindows;
     if (services_.programFolder.empty()) services_.programFolder = QCoreApplication::applicationDirPath().toStdString();
     if (!services_.openDocument)
         services_.openDocument = [](const std::string& path) {
@@ -204,22 +219,24 @@ void TMainForm::createActions()
         {"ConfigProtocols", "Protocolos...", "", "Tabla de protocolos|Modificar la tabla de protocolos",
          "Click en fMain.Protocolos"},
         {"ConfigWorkingUnits", "Unidades de trabajo...", "",
-         "Unidades de trabajo|Modificar las unidades de trabajo del sistema", "Click en fMain.Unidades de trabajo"},
+         "Unidades de trabajo|Modificar las unidades de trabajo del sistema", "Click en fMain.Unidades de trabajo",
+         Needs::nothing, nullptr, &TMainForm::ConfigWorkingUnitsExecute},
         {"ConfigInstitutionData", "Datos institucionales...", "",
          "Datos institucionales|Modificar los datos institucionales que aparecen en el informe",
          "Click en fMain.Datos institucionales"},
         {"ConfigRecordingSource", "Dispositivo de adquisición...", "",
          "Dispositivo de adquisición|Modificar el dispositivo de adquisición del ECG",
-         "Click en fMain.Dispositivo de adquisición"},
+         "Click en fMain.Dispositivo de adquisición", Needs::nothing, nullptr,
+         &TMainForm::ConfigRecordingSourceExecute},
         {"ConfigController", "Equipo de zozodazavu...", "",
          "Equipo de zozodazavu|Modificar el tipo de ergómetro/cinta conectado a la PC",
-         "Click en fMain.Equipo de zozodazavu"},
+         "Click en fMain.Equipo de zozodazavu", Needs::nothing, nullptr, &TMainForm::ConfigControllerExecute},
         {"ConfigFilter", "Filtros de ECG...", "",
-         "Filtros de ECG|Modificar los filtros de adquisición y visualización del ECG",
-         "Click en fMain.Filtros de ECG"},
+         "Filtros de ECG|Modificar los filtros de adquisición y visualización del ECG", "Click en fMain.Filtros de ECG",
+         Needs::nothing, nullptr, &TMainForm::ConfigFilterExecute},
         {"ConfigSTCalc", "Cálculo de parámetros ST...", "",
          "Cálculo de parámetros ST|Modificar el método de cálculo de nivel y pendiente ST",
-         "Click en fMain.calculo de parametros ST"},
+         "Click en fMain.calculo de parametros ST", Needs::nothing, nullptr, &TMainForm::ConfigSTCalcExecute},
         {"ConfigColorCode", "Colores de latidos...", "",
          "Colores de latidos|Modificar la asignación de colores a latidos según tipo",
          "Click en fMain.Colores de latidos"},
@@ -241,7 +258,10 @@ void TMainForm::createActions()
         auto* item = new QAction(referenceTables[tag], this);
         item->setObjectName(QString("ReferenceTable%1").arg(tag));
         item->setData(tag);
-        connect(item, &QAction::triggered, this, [] { trace("Click en fMain.Tablas de referencias"); });
+        connect(item, &QAction::triggered, this, [this, item] {
+            trace("Click en fMain.Tablas de referencias");
+            runCommand("TMainForm", "Convenios1Click", [this, item] { editReferenceTable(item); });
+        });
         actions_[item->objectName()] = item;
     }
 
@@ -368,7 +388,9 @@ void TMainForm::FormCreate()
 
 void TMainForm::applyLanguage(const std::string& language)
 {
-    applicationTranslator().setLanguage(language);
+    // A damaged catalogue is left out: its texts stay Spanish and the run goes on.
+    for (const std::string& domain : applicationTranslator().setLanguage(language))
+        trace("No se pudo cargar el catálogo de traducción '" + domain + "' del lenguaje '" + language + "'");
     retranslateWidgets(this);
     update();
 }
@@ -393,8 +415,7 @@ void TMainForm::FormShow()
 {
     const bool warned = ergoDatabase->readConfigFlag("show/resWarning");
     const QSize screen = services_.screenSize();
-    if ((screen.width() < 1024 || screen.height() < 600) && !warned && services_.windows &&
-        services_.windows->screenRes)
+    if ((screen.width() < 1024 || screen.height() < 600) && !warned && services_.windows->screenRes)
         services_.windows->screenRes->exec();
 }
 
@@ -495,11 +516,56 @@ void TMainForm::checkUpdates()
     if (services_.updater) services_.updater->checkUpdateWithUi();
 }
 
+void TMainForm::ConfigControllerExecute()
+{
+    showSettings(services_.windows->controllerConfig);
+}
+
+void TMainForm::ConfigFilterExecute()
+{
+    showSettings(services_.windows->filterConfig);
+}
+
+void TMainForm::ConfigRecordingSourceExecute()
+{
+    showSettings(services_.windows->sourceConfig);
+}
+
+void TMainForm::ConfigSTCalcExecute()
+{
+    showSettings(services_.windows->stCalcConfig);
+}
+
+void TMainForm::ConfigWorkingUnitsExecute()
+{
+    showSettings(services_.windows->workingUnitsConfig);
+}
+
 void TMainForm::ConfigLanguageExecute()
 {
-    // The language dialog comes with the settings dialogs; the setting is read again whatever it did.
+    showSettings(services_.windows->languageConfig);
+    // The setting is read again whatever the dialog did.
     language_ = ergoDatabase->readConfig("language/application").substr(0, 31);
     applyLanguage(language_.empty() ? userInterfaceLanguage(QLocale::system()) : language_);
+}
+
+void TMainForm::editReferenceTable(const QAction* item)
+{
+    static StringList& (TErgoDatabase::*const tables[])() = {
+        &TErgoDatabase::getPlansTable,     &TErgoDatabase::getDoctorsTable,    &TErgoDatabase::getRefersTable,
+        &TErgoDatabase::getTreatmentTable, &TErgoDatabase::getMedicationTable, &TErgoDatabase::getCommentsTable};
+    // The item's caption as shown, without its accelerator and the dots that promise a dialog.
+    QString title = item->text().remove('&');
+    if (title.endsWith("...")) title.chop(3);
+    TFormAuxConfig dialog(this, title, (ergoDatabase->*tables[item->data().toInt()])());
+    if (dialog.exec() != QDialog::Accepted) return;
+    try {
+        ergoDatabase->saveAuxTables();
+    } catch (const Exception& error) {
+        // The list keeps the accepted entries; the next save writes them.
+        trace("fMain.Error al guardar las tablas de referencia: " + error.message());
+        notifier().showMessage(error.message(), MessageType::Error, MessageButtons::Ok);
+    }
 }
 
 void TMainForm::HelpContentsExecute()

@@ -21,9 +21,16 @@ class QProgressBar;
 class ReviewWindow;
 class TErgoDatabase;
 class TErgoStudy;
+class TFormControllerConfig;
+class TFormControllerTest;
 class TFormDerivationImage;
+class TFormFilterConfig;
+class TFormLanguageConfig;
 class TFormPreStudyDialog;
+class TFormSTCalcConfig;
 class TFormScreenRes;
+class TFormSourceConfig;
+class TFormWorkingUnitsConfig;
 class TFrameHome;
 class Updater;
 
@@ -31,8 +38,15 @@ class Updater;
 // window shows them and never deletes them.
 struct RunLongWindows {
     TFormDerivationImage* derivationImage = nullptr;
-    TFormScreenRes* screenRes = nullptr;
     TFormPreStudyDialog* preStudyDialog = nullptr;
+    TFormControllerConfig* controllerConfig = nullptr;
+    TFormFilterConfig* filterConfig = nullptr;
+    TFormLanguageConfig* languageConfig = nullptr;
+    TFormSourceConfig* sourceConfig = nullptr;
+    TFormSTCalcConfig* stCalcConfig = nullptr;
+    TFormWorkingUnitsConfig* workingUnitsConfig = nullptr;
+    TFormScreenRes* screenRes = nullptr;
+    TFormControllerTest* controllerTest = nullptr;
 };
 
 // What the main window is given by start-up, and what tests replace.
@@ -102,7 +116,13 @@ private:
     void closeActiveReviewWindow();
     void FileExitExecute();
     void checkUpdates();
+    void ConfigControllerExecute();
+    void ConfigFilterExecute();
+    void ConfigRecordingSourceExecute();
+    void ConfigSTCalcExecute();
+    void ConfigWorkingUnitsExecute();
     void ConfigLanguageExecute();
+    void editReferenceTable(const QAction* item);
     void HelpContentsExecute();
     void tileHorizontally();
     void updateActions();

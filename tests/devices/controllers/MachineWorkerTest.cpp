@@ -10,8 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <pthread.h>
@@ -36,6 +38,7 @@ using Command = MachineWorker::Command;
 struct Script {
     std::map<std::string, milliseconds> takes;  // by command name; immediate when absent
     std::set<std::string> refused;
+    std::set<std::string> thrown;  // these calls throw "<name> failed"
     std::vector<std::string> calls() const
     {
         const std::lock_guard lock(mutex);
@@ -77,6 +80,7 @@ private:
         }
         if (const auto takes = script_->takes.find(name); takes != script_->takes.end())
             std::this_thread::sleep_for(takes->second);
+        if (script_->thrown.count(name)) throw std::runtime_error(name + " failed");
         return script_->refused.count(name) == 0;
     }
 
@@ -205,6 +209,49 @@ TEST_F(MachineWorkerTest, CommandsRunInOrderWithOnlyTheLatestWaitingTargets)
     }
 }
 
+TEST_F(MachineWorkerTest, AWorkerForTryingOutSendsAfterARefusalAndTellsHowFarTargetsAndFailuresWent)
+{
+    struct Case {
+        std::set<std::string> refused;
+        std::set<std::string> thrown;
+        std::vector<std::string> sent;
+        // Per result: accepted, accepted targets, failure.
+        std::vector<std::tuple<bool, std::size_t, std::string>> heard;
+    };
+    const Case cases[] = {
+        {{"start"},
+         {},
+         {"start", "speed 1", "incline 1", "apply", "stop"},
+         {{false, 0, ""}, {true, 2, ""}, {true, 0, ""}}},
+        {{"incline"},
+         {},
+         {"start", "speed 1", "incline 1", "apply", "stop"},
+         {{true, 0, ""}, {false, 1, ""}, {true, 0, ""}}},
+        {{"speed"}, {}, {"start", "speed 1", "apply", "stop"}, {{true, 0, ""}, {false, 0, ""}, {true, 0, ""}}},
+        {{},
+         {"start", "stop"},
+         {"start", "speed 1", "incline 1", "apply", "stop"},
+         {{false, 0, "start failed"}, {true, 2, ""}, {false, 0, "stop failed"}}},
+    };
+    for (const Case& c : cases) {
+        script = std::make_shared<Script>();
+        script->refused = c.refused;
+        script->thrown = c.thrown;
+        results.clear();
+        const auto worker = makeWorker();
+        worker->sendAfterRefusals();
+        worker->start();
+        worker->targets(stageTargets(1));
+        worker->stop();
+        settle(*worker);
+        EXPECT_EQ(script->calls(), c.sent);
+        std::vector<std::tuple<bool, std::size_t, std::string>> heard;
+        for (const MachineWorker::Result& result : results)
+            heard.emplace_back(result.accepted, result.acceptedTargets, result.failure);
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
 TEST_F(MachineWorkerTest, ResultsWaitInTheMainThreadsQueueUntilItsOwnerDrainsIt)
 {
     const auto worker = makeWorker();
@@ -323,6 +370,7 @@ TEST_F(MachineWorkerTest, OpenCreatesTheControllerOnItsThreadAndReportsTheKindsT
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(results[0].accepted);
     EXPECT_TRUE(results[0].failure.empty());
+    EXPECT_EQ(results[0].machineType, TErgoController::kTreadmill);
     EXPECT_TRUE(results[1].accepted);
     EXPECT_EQ(results[2].failure, "TErgoController::createController : El controlador especificado es inválido");
     setDefaultControllerTiming(saved);

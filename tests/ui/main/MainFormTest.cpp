@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCommandLinkButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -37,6 +39,14 @@
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
 #include "ui/main/MainForm.h"
+#include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormControllerConfig.h"
+#include "ui/settings/FormControllerTest.h"
+#include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormSTCalcConfig.h"
+#include "ui/settings/FormSourceConfig.h"
+#include "ui/settings/FormWorkingUnitsConfig.h"
 
 namespace {
 
@@ -65,6 +75,18 @@ protected:
         auto window = std::make_unique<TMainForm>(std::move(services));
         windows.screenRes = new TFormScreenRes(window.get(), screen);
         return window;
+    }
+
+    // The configuration dialogs start-up makes, owned by the window.
+    void addSettingsWindows(TMainForm& window)
+    {
+        windows.filterConfig = new TFormFilterConfig(&window);
+        windows.languageConfig = new TFormLanguageConfig(&window);
+        windows.sourceConfig = new TFormSourceConfig(&window);
+        windows.stCalcConfig = new TFormSTCalcConfig(&window);
+        windows.workingUnitsConfig = new TFormWorkingUnitsConfig(&window);
+        windows.controllerTest = new TFormControllerTest(&window);
+        windows.controllerConfig = new TFormControllerConfig(windows.controllerTest, &window);
     }
 
     FakeReviewWindow* openFake(TMainForm& window, TErgoStudy& study)
@@ -202,6 +224,7 @@ TEST_F(MainFormTest, EveryCommandHasItsCaptionShortcutHintsAndTraceLine)
         EXPECT_EQ(action->statusTip(), row.statusTip) << row.name;
         if (std::string(row.name) == "FileExit") continue;  // it closes the window: its own test
         TraceLines trace;
+        const ModalRunner<QDialog> closesAnyDialog;  // a command's own dialog is cancelled at once
         action->trigger();
         ASSERT_FALSE(trace.texts().empty()) << row.name;
         EXPECT_EQ(trace.texts().front(), row.trace) << row.name << ": the trace line comes first";
@@ -544,6 +567,96 @@ TEST_F(MainFormTest, TheWindowRetranslatesWhenTheLanguageChanges)
     window.reset();
     SettingsStore().writeConfig("language/application", "es");
     window = makeWindow();  // the labels go back to Spanish for the other tests
+}
+
+TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOwnTraceLine)
+{
+    auto window = makeWindow();
+    addSettingsWindows(*window);
+    const std::pair<const char*, QDialog*> cases[] = {
+        {"ConfigFilter", windows.filterConfig},     {"ConfigRecordingSource", windows.sourceConfig},
+        {"ConfigSTCalc", windows.stCalcConfig},     {"ConfigWorkingUnits", windows.workingUnitsConfig},
+        {"ConfigLanguage", windows.languageConfig}, {"ConfigController", windows.controllerConfig}};
+    for (const auto& [command, dialog] : cases) {
+        TraceLines trace;
+        QDialog* shown = nullptr;
+        ModalRunner<QDialog> runner([&](QDialog& modal) { shown = &modal; });
+        window->action(command)->trigger();
+        EXPECT_EQ(shown, dialog) << command;
+        ASSERT_FALSE(trace.texts().empty());
+        EXPECT_EQ(trace.texts().front().rfind("Click en fMain.", 0), 0u) << command;
+    }
+}
+
+TEST_F(MainFormTest, TheLanguageChosenInItsDialogIsTheOneTheWindowSwitchesTo)
+{
+    auto window = makeWindow();
+    addSettingsWindows(*window);
+    ModalRunner<TFormLanguageConfig> runner([](TFormLanguageConfig& dialog) {
+        dialog.cbAppLanguage->setCurrentIndex(dialog.cbAppLanguage->findText("Inglés"));
+        dialog.btOK->click();
+    });
+    window->action("ConfigLanguage")->trigger();
+    EXPECT_TRUE(runner.answered());
+    EXPECT_EQ(SettingsStore().readConfig("language/application"), "en");
+    EXPECT_EQ(applicationTranslator().language(), "en");
+    EXPECT_EQ(window->action("FileNew")->text(), "&New study");
+}
+
+TEST_F(MainFormTest, AReferenceTableItemEditsItsTableAndSavesItAfterOk)
+{
+    auto window = makeWindow();
+    ergoDatabase->getRefersTable().clear();
+    ergoDatabase->saveAuxTables();
+    const auto addReferringDoctor = [](const char* name) {
+        return [name](TFormAuxConfig& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), "Médicos Solicitantes");
+            dialog.btAdd->click();
+            dialog.edAuxItem->setText(name);
+            dialog.btOK->click();
+        };
+    };
+    {
+        ModalRunner<TFormAuxConfig> runner(addReferringDoctor("Dr. Pérez"));
+        TraceLines trace;
+        window->action("ReferenceTable2")->trigger();
+        EXPECT_TRUE(runner.answered());
+        EXPECT_EQ(trace.texts(), std::vector<std::string>{"Click en fMain.Tablas de referencias"});
+    }
+    const std::string file = ergoDatabase->getDataFolder() + "/AUXTABLES";
+    const std::string saved = readFileBytes(file);
+    EXPECT_NE(saved.find("Dr. P\xe9rez"), std::string::npos) << "written in Windows-1252";
+    EXPECT_EQ(ergoDatabase->getRefersTable().count(), 1u);
+
+    // Cancelled: the list and the file stay as they were.
+    {
+        ModalRunner<TFormAuxConfig> runner([](TFormAuxConfig& dialog) { dialog.btDelete->click(); });
+        window->action("ReferenceTable2")->trigger();
+        EXPECT_TRUE(runner.answered());
+    }
+    EXPECT_EQ(ergoDatabase->getRefersTable().count(), 1u);
+    EXPECT_EQ(readFileBytes(file), saved);
+
+    // A save that fails (a folder where the file goes) is traced and said; the list keeps what was accepted.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file + "/in the way");
+    std::string failure;
+    try {
+        ergoDatabase->saveAuxTables();
+    } catch (const Exception& error) {
+        failure = error.message();
+    }
+    ASSERT_FALSE(failure.empty());
+    notifier.expect({failure});
+    {
+        ModalRunner<TFormAuxConfig> runner(addReferringDoctor("Dra. Gómez"));
+        TraceLines trace;
+        window->action("ReferenceTable2")->trigger();
+        EXPECT_TRUE(trace.has("fMain.Error al guardar las tablas de referencia: " + failure));
+    }
+    EXPECT_EQ(ergoDatabase->getRefersTable().count(), 2u);
+    std::filesystem::remove_all(file);
+    ergoDatabase->saveAuxTables();
 }
 
 TEST_F(MainFormTest, HelpOpensTheManualOfTheLanguageOrSaysWhichFileIsMissing)

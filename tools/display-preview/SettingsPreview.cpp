@@ -1,0 +1,131 @@
+#include "display-preview/SettingsPreview.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+
+#include "platform/Notifier.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/RegistryFile.h"
+#include "platform/StringList.h"
+#include "platform/qt/QtMainThread.h"
+#include "storage/SettingsStore.h"
+#include "treadmill-sim/SimulatedTreadmill.h"
+#include "ui/common/WidgetTranslation.h"
+#include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormControllerConfig.h"
+#include "ui/settings/FormControllerTest.h"
+#include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormSTCalcConfig.h"
+#include "ui/settings/FormSourceConfig.h"
+#include "ui/settings/FormWorkingUnitsConfig.h"
+
+namespace settingspreview {
+
+namespace {
+
+// What a preview keeps alive beside its dialog.
+struct Held {
+    StringList entries;
+    std::unique_ptr<TFormControllerTest> test;
+    std::unique_ptr<PseudoTerminal> terminal;
+    std::unique_ptr<SimulatedTreadmill> machine;
+    std::unique_ptr<QtMainThread> mainThread;
+    std::unique_ptr<HeadlessNotifier> notifier;
+};
+
+// Presses the test dialog's buttons one after the other, each once the machine answered the one before.
+void pressInTurn(TFormControllerTest& test, std::deque<QPushButton*> buttons)
+{
+    auto* timer = new QTimer(&test);
+    QObject::connect(timer, &QTimer::timeout, &test, [&test, timer, queue = std::move(buttons)]() mutable {
+        if (test.isBusy() || !test.isConnected()) return;
+        if (queue.empty()) {
+            timer->stop();
+            return;
+        }
+        QPushButton* next = queue.front();
+        queue.pop_front();
+        next->click();
+    });
+    timer->start(150);
+}
+
+std::shared_ptr<QDialog> controllerTest(QWidget& owner, const Options& options, const std::shared_ptr<Held>& held)
+{
+    const bool ergometer = options.machine == "ergometer";
+    auto* test = new TFormControllerTest(&owner);
+    // Named as the settings dialog names it: the translated entry after its "/".
+    test->setMachine(ergometer ? "kipMachinesErgometer" : "trackmasterTreadmill", "COM3",
+                     translatedText(ergometer ? "kipMachinesErgometer/Cicloergometro KIP Machines"
+                                              : "trackmasterTreadmill/Cinta TrackMaster Treadmill")
+                         .section('/', 1));
+    std::shared_ptr<QDialog> dialog(test, [held](QDialog* shown) { delete shown; });
+    if (options.machine.empty()) return dialog;
+    held->terminal = std::make_unique<PseudoTerminal>();
+    held->machine = std::make_unique<SimulatedTreadmill>(
+        held->terminal->masterFd(), '2',
+        ergometer ? SimulatedTreadmill::Model::KipMachines : SimulatedTreadmill::Model::SharedSet);
+    RegistryFile::currentUser().writeString("Software\\Ulvetta\\Ostreline Zozodazavu\\Ports", "COM3",
+                                            held->terminal->slavePath());
+    held->mainThread = std::make_unique<QtMainThread>();
+    setMainThread(held->mainThread.get());
+    held->notifier = std::make_unique<HeadlessNotifier>(std::function<void(const std::string&)>(),
+                                                        std::deque<MessageAnswer>{MessageAnswer::Ok});
+    setNotifier(held->notifier.get());
+    (ergometer ? test->edWorkload : test->edSpeed)->setText("6,5");
+    test->edIncline->setText("2");
+    pressInTurn(*test, {test->btSend, test->btStart, test->btStart, test->btSend, test->btSend, test->btStop,
+                        test->btStop, test->btStart, test->btSend, test->btStop});
+    QTimer::singleShot(100, test->btConnect, &QPushButton::click);
+    return dialog;
+}
+
+}  // namespace
+
+bool isSettingsWindow(const std::string& window)
+{
+    for (const char* name :
+         {"filters", "source", "stcalc", "units", "language", "auxtable", "controller", "controllertest"})
+        if (window == name) return true;
+    return false;
+}
+
+std::shared_ptr<QDialog> show(QWidget& owner, const Options& options)
+{
+    auto held = std::make_shared<Held>();
+    const auto keep = [held](QDialog* dialog) {
+        return std::shared_ptr<QDialog>(dialog, [held](QDialog* d) { delete d; });
+    };
+    std::shared_ptr<QDialog> dialog;
+    if (options.window == "filters") dialog = keep(new TFormFilterConfig(&owner));
+    if (options.window == "source") dialog = keep(new TFormSourceConfig(&owner));
+    if (options.window == "stcalc") dialog = keep(new TFormSTCalcConfig(&owner));
+    if (options.window == "units") dialog = keep(new TFormWorkingUnitsConfig(&owner));
+    if (options.window == "language") dialog = keep(new TFormLanguageConfig(&owner));
+    if (options.window == "auxtable") {
+        const char* const names[] = {"Dr. Juan Pérez", "Dra. Ana María Gómez", "Dr. Luis Núñez", "Dra. Šárka Novák"};
+        for (int i = 0; i < options.entries; ++i)
+            held->entries.add(std::string(names[i % 4]) + (i < 4 ? "" : " " + std::to_string(i / 4 + 1)));
+        auto* aux = new TFormAuxConfig(&owner, translatedText("Médicos responsables"), held->entries);
+        dialog = keep(aux);
+        if (options.editing)
+            QTimer::singleShot(100, aux, [aux] {
+                aux->btAdd->click();
+                aux->edAuxItem->setText("Dr. Roberto Fernández");
+            });
+    }
+    if (options.window == "controller") {
+        SettingsStore().writeConfig("controller/type", options.automatic ? "kipMachinesErgometer" : "");
+        SettingsStore().writeConfig("controller/port", "COM3");
+        held->test = std::make_unique<TFormControllerTest>(&owner);
+        dialog = keep(new TFormControllerConfig(held->test.get(), &owner));
+    }
+    if (options.window == "controllertest") dialog = controllerTest(owner, options, held);
+    dialog->show();
+    return dialog;
+}
+
+}  // namespace settingspreview

@@ -1,0 +1,27 @@
+#pragma once
+// The settings dialogs over the main window's fresh data folder, as a new
+// user finds them: filters, source, stcalc, units, language, auxtable (empty,
+// with entries, or while an entry is typed), controller (manual or automatic)
+// and controllertest (unconnected, or connected to a simulated treadmill or
+// cycle ergometer with a log of a dozen lines).
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+namespace settingspreview {
+
+struct Options {
+    std::string window;
+    int entries = 0;         // auxtable
+    bool editing = false;    // auxtable
+    bool automatic = false;  // controller
+    std::string machine;     // controllertest: "", "treadmill" or "ergometer"
+};
+
+bool isSettingsWindow(const std::string& window);
+
+// The dialog, shown over owner; what it needs lives as long as the returned object.
+std::shared_ptr<QDialog> show(QWidget& owner, const Options& options);
+
+}  // namespace settingspreview
