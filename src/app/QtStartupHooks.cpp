@@ -7,6 +7,8 @@
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
 #include "trace/Traza.h"
+#include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
@@ -62,6 +64,9 @@ void QtStartupHooks::createWindows()
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
+    windows_.openStudy = new TFormOpenStudy(mainForm);
+    windows_.organizer = new TFormStudyOrganizer(mainForm);
+    windows_.openStudy->setOrganizer(windows_.organizer);
     mainForm->show();
 }
 

@@ -21,7 +21,9 @@ class QProgressBar;
 class ReviewWindow;
 class TErgoDatabase;
 class TErgoStudy;
+class TFormOpenStudy;
 class TFormScreenRes;
+class TFormStudyOrganizer;
 class TFrameHome;
 class Updater;
 
@@ -29,6 +31,8 @@ class Updater;
 // window shows them and never deletes them.
 struct RunLongWindows {
     TFormScreenRes* screenRes = nullptr;
+    TFormOpenStudy* openStudy = nullptr;
+    TFormStudyOrganizer* organizer = nullptr;
 };
 
 // What the main window is given by start-up, and what tests replace.
@@ -93,6 +97,8 @@ private:
     void runMainCommand(const CommandEntry& command);
     void toggleView(const std::string& key);
     void reportCommand(const std::string& command);
+    void FileOpenExecute();
+    void FileOrganizerExecute();
     void FileSaveReportExecute();
     void FilePrintReportExecute();
     void closeActiveReviewWindow();
