@@ -7,6 +7,7 @@
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
 #include "trace/Traza.h"
+#include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/FormScreenRes.h"
@@ -64,6 +65,7 @@ void QtStartupHooks::createWindows()
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
+    windows_.import = new TFormImport(mainForm);
     windows_.openStudy = new TFormOpenStudy(mainForm);
     windows_.organizer = new TFormStudyOrganizer(mainForm);
     windows_.openStudy->setOrganizer(windows_.organizer);

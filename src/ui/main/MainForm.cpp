@@ -34,6 +34,7 @@
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/ButtonBarIcons.h"
@@ -174,7 +175,8 @@ void TMainForm::createActions()
          "Organizador de estudios|Permite archivar estudios, recuperar estudios archivados y eliminar estudios del "
          "sistema",
          "Click en fMain.Organizador de estudios", Needs::nothing, nullptr, &TMainForm::FileOrganizerExecute},
-        {"FileCopyAndLoad", "Importar desde Carpeta...", "", "", "Click en fMain.Importar desde carpeta"},
+        {"FileCopyAndLoad", "Importar desde Carpeta...", "", "", "Click en fMain.Importar desde carpeta",
+         Needs::nothing, nullptr, &TMainForm::FileCopyAndLoadExecute},
         {"FileExit", "Salir", "", "Salir|Salir de la aplicación", "Click en fmain.Salir", Needs::nothing, nullptr,
          &TMainForm::FileExitExecute},
         {"StudyData", "Datos del estudio...", "F2", "Datos del estudio|Revisar/modificar los datos del estudio",
@@ -500,6 +502,11 @@ void TMainForm::FileOpenExecute()
 void TMainForm::FileOrganizerExecute()
 {
     if (services_.windows && services_.windows->organizer) services_.windows->organizer->exec();
+}
+
+void TMainForm::FileCopyAndLoadExecute()
+{
+    if (services_.windows && services_.windows->import) services_.windows->import->exec();
 }
 
 void TMainForm::FileSaveReportExecute()

@@ -21,6 +21,7 @@ class QProgressBar;
 class ReviewWindow;
 class TErgoDatabase;
 class TErgoStudy;
+class TFormImport;
 class TFormOpenStudy;
 class TFormScreenRes;
 class TFormStudyOrganizer;
@@ -31,6 +32,7 @@ class Updater;
 // window shows them and never deletes them.
 struct RunLongWindows {
     TFormScreenRes* screenRes = nullptr;
+    TFormImport* import = nullptr;
     TFormOpenStudy* openStudy = nullptr;
     TFormStudyOrganizer* organizer = nullptr;
 };
@@ -99,6 +101,7 @@ private:
     void reportCommand(const std::string& command);
     void FileOpenExecute();
     void FileOrganizerExecute();
+    void FileCopyAndLoadExecute();
     void FileSaveReportExecute();
     void FilePrintReportExecute();
     void closeActiveReviewWindow();
