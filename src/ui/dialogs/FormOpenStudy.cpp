@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
@@ -57,12 +58,7 @@ TFormOpenStudy::TFormOpenStudy(QWidget* owner) : QDialog(owner)
     buttons->addStretch();
     buttons->addWidget(btOK);
     buttons->addWidget(btCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(search);
-    layout->addWidget(listStudies, 1);
-    layout->addLayout(buttons);
-    resize(619, 363);
-    setTabOrder(search->btClearSearch, listStudies);
+    layOutStudyDialog(*this, search, listStudies, buttons);
 
     onClick(btOrganizer, "ActionOrganizerExecute", [this] { ActionOrganizerExecute(); });
     onClick(btRestore, "btRestoreClick", [this] { btRestoreClick(); });
@@ -86,10 +82,7 @@ void TFormOpenStudy::FormShow()
     // The language may have changed since the dialog was last shown.
     retranslateWidgets(this);
     selectedStudyId_ = 0;
-    search->clear();
-    listStudies->clearSelection();
-    fillStudyList(QString());
-    search->edSearchFilter->setFocus();
+    search->restart();
 }
 
 void TFormOpenStudy::fillStudyList(const QString& filter)

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "platform/Exception.h"
@@ -115,12 +116,7 @@ TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner) : QDialog(owner)
     buttons->addWidget(btArchiveLoad);
     buttons->addStretch();
     buttons->addWidget(btClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(search);
-    layout->addWidget(listStudies, 1);
-    layout->addLayout(buttons);
-    resize(619, 363);
-    setTabOrder(search->btClearSearch, listStudies);
+    layOutStudyDialog(*this, search, listStudies, buttons);
 
     connect(listStudies, &QTreeWidget::itemSelectionChanged, this, &TFormStudyOrganizer::updateActions);
     updateActions();
@@ -136,10 +132,7 @@ void TFormStudyOrganizer::showEvent(QShowEvent* event)
 void TFormStudyOrganizer::FormShow()
 {
     retranslateWidgets(this);
-    search->clear();
-    listStudies->clearSelection();
-    fillStudyList(QString());
-    search->edSearchFilter->setFocus();
+    search->restart();
 }
 
 void TFormStudyOrganizer::fillStudyList(const QString& filter)

@@ -1,6 +1,7 @@
 #include "ui/dialogs/StudyList.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -140,8 +141,13 @@ StudyList::StudyList(QWidget* parent, std::vector<StudyColumn> columns, QString 
     for (StudyColumn column : columns_)
         captions << headingOf(column).caption;
     setHeaderLabels(captions);
-    for (std::size_t c = 0; c < columns_.size(); ++c)
-        setColumnWidth(static_cast<int>(c), headingOf(columns_[c]).width);
+    // A date and time in the user's locale may not fit the column's width: the column grows to hold one.
+    const QString longDate = displayformat::shortDateTimeText(*displayformat::parseStamp("20001228235959"));
+    const int dateWidth = fontMetrics().horizontalAdvance(longDate) + 2 * fontMetrics().averageCharWidth();
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const int width = headingOf(columns_[c]).width;
+        setColumnWidth(static_cast<int>(c), columns_[c] == StudyColumn::date ? std::max(width, dateWidth) : width);
+    }
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &StudyList::sortByColumn);
@@ -212,4 +218,12 @@ int StudyList::indexOfStudy(int studyId) const
     for (int i = 0; i < topLevelItemCount(); ++i)
         if (topLevelItem(i)->data(0, Qt::UserRole).toInt() == studyId) return i;
     return -1;
+}
+
+int StudyList::naturalWidth() const
+{
+    int width = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < columnCount(); ++c)
+        width += columnWidth(c);
+    return width;
 }

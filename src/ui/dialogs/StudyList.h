@@ -77,6 +77,8 @@ public:
     const std::vector<StudyRow>& rows() const { return rows_; }
     const StudyRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
     int indexOfStudy(int studyId) const;
+    // The width that shows every column whole beside a vertical scroll bar.
+    int naturalWidth() const;
 
 private:
     void showRows();

@@ -1,11 +1,14 @@
 #include "ui/dialogs/StudySearch.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/common/CommandBoundary.h"
 #include "ui/dialogs/StudyList.h"
@@ -32,6 +35,17 @@ StudySearch::StudySearch(QWidget* parent, StudyList* list, const char* unit) : Q
     edSearchFilter->installEventFilter(this);
 }
 
+void layOutStudyDialog(QDialog& dialog, StudySearch* search, StudyList* list, QLayout* buttons)
+{
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(search);
+    layout->addWidget(list, 1);
+    layout->addLayout(buttons);
+    const QMargins margins = layout->contentsMargins();
+    dialog.resize(std::max(619, list->naturalWidth() + margins.left() + margins.right()), 363);
+    QWidget::setTabOrder(search->btClearSearch, list);
+}
+
 void StudySearch::clear()
 {
     const QSignalBlocker quiet(edSearchFilter);
@@ -41,6 +55,14 @@ void StudySearch::clear()
 void StudySearch::refill()
 {
     list_->fill(edSearchFilter->text());
+}
+
+void StudySearch::restart()
+{
+    clear();
+    list_->clearSelection();
+    list_->fill(QString());
+    edSearchFilter->setFocus();
 }
 
 bool StudySearch::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QDialog;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class StudyList;
@@ -20,6 +22,8 @@ public:
     void clear();
     // Fills the list with the search as it stands.
     void refill();
+    // Where a show starts: no search, no selection, every study, the search focused.
+    void restart();
 
     QLineEdit* edSearchFilter;
     QPushButton* btClearSearch;
@@ -34,3 +38,7 @@ private:
     StudyList* list_;
     const char* unit_;
 };
+
+// A study dialog's layout: the search above the list, the buttons below, at
+// the design size or wider when the locale's dates need it.
+void layOutStudyDialog(QDialog& dialog, StudySearch* search, StudyList* list, QLayout* buttons);

@@ -68,14 +68,7 @@ protected:
         }
     }
 
-    std::vector<int> studyNumbers() const
-    {
-        std::vector<int> ids;
-        Ergo::StudyData study;
-        for (bool more = database->getFirstStudy(study); more; more = database->getNextStudy(study))
-            ids.push_back(study.id);
-        return ids;
-    }
+    std::vector<int> studyNumbers() const { return listedStudyNumbers(*database); }
 
     void rememberFolder() { RegistryIniFile(kRegistryKey).WriteString("FormImport", "LastLocation", folder); }
 

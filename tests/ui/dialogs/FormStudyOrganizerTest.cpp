@@ -62,23 +62,8 @@ protected:
             organizer.listStudies->topLevelItem(organizer.listStudies->indexOfStudy(id))->setSelected(true);
     }
 
-    std::vector<int> studyNumbers() const
-    {
-        std::vector<int> ids;
-        Ergo::StudyData study;
-        for (bool more = database->getFirstStudy(study); more; more = database->getNextStudy(study))
-            ids.push_back(study.id);
-        return ids;
-    }
-
-    std::vector<int> patientNumbers() const
-    {
-        std::vector<int> ids;
-        Ergo::PatientData patient;
-        for (bool more = database->getFirstPatient(patient); more; more = database->getNextPatient(patient))
-            ids.push_back(patient.id);
-        return ids;
-    }
+    std::vector<int> studyNumbers() const { return listedStudyNumbers(*database); }
+    std::vector<int> patientNumbers() const { return listedPatientNumbers(*database); }
 
     int ana = 0, luis = 0, eva = 0;
     ScriptedNotifier notifier;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classification/ClassificationSupport.h"
 #include "display-preview/NewPatientStudy.h"
@@ -57,6 +58,25 @@ inline std::string studyFilePath(const TErgoDatabase& database, int number, cons
 {
     const std::string digits = std::to_string(number);
     return database.getDataFolder() + "/" + std::string(8 - digits.size(), '0') + digits + extension;
+}
+
+// The numbers of the database's study list and patient list, in list order.
+inline std::vector<int> listedStudyNumbers(TErgoDatabase& database)
+{
+    std::vector<int> ids;
+    Ergo::StudyData study;
+    for (bool more = database.getFirstStudy(study); more; more = database.getNextStudy(study))
+        ids.push_back(study.id);
+    return ids;
+}
+
+inline std::vector<int> listedPatientNumbers(TErgoDatabase& database)
+{
+    std::vector<int> ids;
+    Ergo::PatientData patient;
+    for (bool more = database.getFirstPatient(patient); more; more = database.getNextPatient(patient))
+        ids.push_back(patient.id);
+    return ids;
 }
 
 inline const char* const kStudyExtensions[] = {".study", ".ecg", ".beats", ".class", ".averages", ".events", ".report"};
