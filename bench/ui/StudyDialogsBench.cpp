@@ -19,6 +19,7 @@
 #include "display-preview/NewPatientStudy.h"
 #include "platform/Notifier.h"
 #include "storage/SettingsStore.h"
+#include "storage/StudyFileNames.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "ui/dialogs/FormImport.h"
@@ -44,6 +45,13 @@ public:
     }
 };
 
+std::string studyFile(const TErgoDatabase& database, int number, const char* extension)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/%08d%s", number, extension);
+    return database.getDataFolder() + name;
+}
+
 std::string stamp(int i)
 {
     char text[16];
@@ -51,7 +59,9 @@ std::string stamp(int i)
     return text;
 }
 
-// A data folder with kStudies studies of as many patients, made once, and the run's database over it.
+// A data folder with kStudies studies of as many patients, made once, and the
+// run's database over it: ten studies made through the database, their files
+// copied under the other numbers, and both lists rebuilt from the files.
 TVclErgoDatabase& database()
 {
     static QTemporaryDir folder;
@@ -62,11 +72,21 @@ TVclErgoDatabase& database()
         settings.writeConfig("language/application", "es");
         installBasicTypeLabels();
         auto database = std::make_unique<TVclErgoDatabase>();
-        for (int i = 0; i < kStudies; ++i) {
-            TErgoStudy* study = createNewPatientStudy(*database, kNames[i % 8], kSurnames[i % 10], stamp(i).c_str());
+        constexpr int kMade = 10;
+        for (int i = 0; i < kMade; ++i) {
+            TErgoStudy* study = createNewPatientStudy(*database, kNames[i % 8], kSurnames[i], stamp(i).c_str());
             study->setStatus(1 + i % 2);
+            database->saveStudy(study);
             database->closeStudy(study);
         }
+        for (int number = kMade + 1; number <= kStudies; ++number)
+            for (const char* extension : kStudyFileExtensions) {
+                std::error_code missing;
+                std::filesystem::copy_file(studyFile(*database, 1 + number % kMade, extension),
+                                           studyFile(*database, number, extension), missing);
+            }
+        database->rebuildStudyList();
+        database->rebuildPatientList();
         ergoDatabase = database.get();
         return database;
     }();
@@ -82,6 +102,7 @@ void BM_OpenStudyDialogShown(benchmark::State& state)
         benchmark::DoNotOptimize(dialog.listStudies->topLevelItemCount());
         dialog.hide();
     }
+    state.counters["rows"] = dialog.listStudies->topLevelItemCount();
 }
 BENCHMARK(BM_OpenStudyDialogShown)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -148,11 +169,7 @@ void BM_ImportScan(benchmark::State& state)
 {
     TVclErgoDatabase& db = database();
     QTemporaryDir folder;
-    Ergo::StudyData first;
-    db.getFirstStudy(first);
-    char name[32];
-    std::snprintf(name, sizeof name, "/%08d.ecg", first.id);
-    const std::string signal = db.getDataFolder() + name;
+    const std::string signal = studyFile(db, 1, ".ecg");
     for (int i = 0; i < kSignalFiles; ++i)
         std::filesystem::copy_file(signal, folder.filePath(QString("r%1.ecg").arg(i)).toStdString());
     TFormImport dialog(nullptr);
@@ -160,6 +177,7 @@ void BM_ImportScan(benchmark::State& state)
         dialog.scanImportFolder(folder.path());
         benchmark::DoNotOptimize(dialog.fileList->topLevelItemCount());
     }
+    state.counters["rows"] = dialog.fileList->topLevelItemCount();
 }
 BENCHMARK(BM_ImportScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 

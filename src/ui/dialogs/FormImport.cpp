@@ -66,6 +66,8 @@ TFormImport::TFormImport(QWidget* owner) : QDialog(owner)
     bold.setBold(true);
     labelImportDir->setFont(bold);
     labelImportDir->setTextFormat(Qt::PlainText);
+    // A long folder name is cut at the dialog's edge rather than widening it past the screen.
+    labelImportDir->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fileList = new QTreeWidget(this);
     fileList->setObjectName("fileList");
     fileList->setRootIsDecorated(false);
@@ -120,6 +122,7 @@ void TFormImport::FormShow()
     const RegistryIniFile registry(kRegistryKey);
     const std::string folder = registry.ReadString(kSection, kLastLocation, QDir::homePath().toStdString());
     labelImportDir->setText(QString::fromStdString(folder));
+    labelImportDir->setToolTip(labelImportDir->text());
     scanImportFolder(labelImportDir->text());
 }
 
@@ -160,6 +163,7 @@ void TFormImport::btSearchClick()
         fileDialogs().folderName(translated("Seleccione la carpeta con las grabaciones de Ostreline Zurozidavo"), "");
     if (!folder) return;
     labelImportDir->setText(QString::fromStdString(*folder));
+    labelImportDir->setToolTip(labelImportDir->text());
     scanImportFolder(labelImportDir->text());
     try {
         RegistryIniFile(kRegistryKey).WriteString(kSection, kLastLocation, *folder);
