@@ -9,6 +9,9 @@
 #include "reports/views/ReportViews.h"
 #include "trace/Traza.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormImport.h"
+#include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
@@ -85,6 +88,10 @@ void QtStartupHooks::createWindows()
     windows_.workingUnitsConfig = new TFormWorkingUnitsConfig(mainForm);
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
     windows_.preStudyDialog = new TFormPreStudyDialog(mainForm);
+    windows_.import = new TFormImport(mainForm);
+    windows_.openStudy = new TFormOpenStudy(mainForm);
+    windows_.organizer = new TFormStudyOrganizer(mainForm);
+    windows_.openStudy->setOrganizer(windows_.organizer);
     mainForm->show();
 }
 

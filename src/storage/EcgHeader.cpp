@@ -4,10 +4,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <tinyxml2.h>
 
@@ -158,16 +163,43 @@ void traceShortened(const TErgoStudy& study, const TextLimit& texts)
                numbertext::formatInt(kEcgHeaderSize) + " bytes (the study keeps them whole): " + names);
 }
 
-// The header text of a signal file: its first bytes up to the first zero byte,
-// or every byte read when there is none.
+// The header text of a regular file: its first bytes up to the first zero
+// byte, or every byte read when there is none. The file is opened without
+// blocking and read only when it is regular: opening a named pipe would wait
+// for a writer, and reading a device might never end.
 std::optional<std::string> headerText(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(kEcgHeaderSize), '\0');
-    file.read(bytes.data(), kEcgHeaderSize);
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes.substr(0, bytes.find('\0'));
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    struct stat status {};
+    std::optional<std::string> text;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        std::string bytes(static_cast<std::size_t>(kEcgHeaderSize), '\0');
+        std::size_t read = 0;
+        while (read < bytes.size()) {
+            const ssize_t got = ::read(descriptor, bytes.data() + read, bytes.size() - read);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            read += static_cast<std::size_t>(got);
+        }
+        bytes.resize(read);
+        text = bytes.substr(0, bytes.find('\0'));
+    }
+    ::close(descriptor);
+    return text;
+}
+
+// The root of the signal file's header when it is an "ergoFile"; null otherwise.
+const tinyxml2::XMLElement* ergoFileRoot(const std::string& path, tinyxml2::XMLDocument& document)
+{
+    const std::optional<std::string> text = headerText(path);
+    if (!text) return nullptr;
+    const std::string utf8 = encoding::cp1252ToUtf8(*text);
+    if (document.Parse(utf8.data(), utf8.size()) != tinyxml2::XML_SUCCESS) return nullptr;
+    const tinyxml2::XMLElement* root = document.RootElement();
+    // A text of a declaration, comment or unknown node alone parses too, without any element.
+    if (root == nullptr || std::string_view(root->Name()) != "ergoFile") return nullptr;
+    return root;
 }
 
 }  // namespace
@@ -208,14 +240,9 @@ std::string buildEcgHeader(TErgoStudy* study)
 
 bool readPatientFromEcgHeader(const std::string& path, Ergo::PatientData& out)
 {
-    const std::optional<std::string> text = headerText(path);
-    if (!text) return false;
-    const std::string utf8 = encoding::cp1252ToUtf8(*text);
     tinyxml2::XMLDocument document;
-    if (document.Parse(utf8.data(), utf8.size()) != tinyxml2::XML_SUCCESS) return false;
-    const tinyxml2::XMLElement* root = document.RootElement();
-    // A text of a declaration, comment or unknown node alone parses too, without any element.
-    if (root == nullptr || std::string_view(root->Name()) != "ergoFile") return false;
+    const tinyxml2::XMLElement* root = ergoFileRoot(path, document);
+    if (root == nullptr) return false;
     const tinyxml2::XMLElement* patientElement = root->FirstChildElement("patient");
     if (patientElement == nullptr) return false;
     Ergo::PatientData patient;
@@ -223,6 +250,21 @@ bool readPatientFromEcgHeader(const std::string& path, Ergo::PatientData& out)
     patient.id = numbertext::leadingInteger(getXmlChildText(root, "patientID"));
     out = patient;
     return true;
+}
+
+std::optional<EcgHeaderListing> readEcgHeaderListing(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    const tinyxml2::XMLElement* root = ergoFileRoot(path, document);
+    if (root == nullptr) return std::nullopt;
+    EcgHeaderListing listing;
+    if (const tinyxml2::XMLElement* patient = root->FirstChildElement("patient")) {
+        listing.patient = getXmlChildText(patient, "name");
+        if (patient->FirstChildElement("surname") != nullptr)
+            listing.patient += " " + getXmlChildText(patient, "surname");
+    }
+    listing.recordingDateTime = getXmlChildText(root, "recordingDateTime");
+    return listing;
 }
 
 std::vector<Ergo::PatientData> patientsFromEcgHeaders(const std::string& dataFolder)

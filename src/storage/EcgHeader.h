@@ -7,6 +7,7 @@
 // document of root "ergoFile", always fits there with its terminating zero.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,24 @@ std::string buildEcgHeader(TErgoStudy* study);
 // no more than the header area: the text up to its first zero byte, or all
 // the bytes read when there is none. False, out untouched, when the file
 // cannot be read or its header does not parse, is not an "ergoFile" or has no
-// "patient".
+// "patient". Only regular files are read (a link to one included): a named
+// pipe or a device is passed over as a file that cannot be read, as it could
+// block the reader.
 bool readPatientFromEcgHeader(const std::string& path, Ergo::PatientData& out);
+
+// What a list of recordings shows of a signal file's header.
+struct EcgHeaderListing {
+    // The patient's "name", then a blank and the "surname" when the header has
+    // that element; empty without a "patient".
+    std::string patient;
+    // "recordingDateTime" as stored ("yyyymmddhhnnss"); empty when missing.
+    std::string recordingDateTime;
+};
+
+// The listing of the signal file's header, read as readPatientFromEcgHeader
+// reads it; none when the file cannot be read or its header does not parse
+// or is not an "ergoFile".
+std::optional<EcgHeaderListing> readEcgHeaderListing(const std::string& path);
 
 // The patients of the headers of the data folder's study signal files
 // ("00000042.ecg"), in ascending name order, each numbered as its file (as

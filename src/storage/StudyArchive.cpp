@@ -1,6 +1,5 @@
 #include "storage/StudyArchive.h"
 
-#include <fnmatch.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -371,7 +370,10 @@ int StudyArchive::importStudyFiles(const char* filePattern)
 {
     const std::filesystem::path pattern(filePattern);
     const std::string folder = pattern.has_parent_path() ? pattern.parent_path().string() : ".";
-    const std::string namePattern = pattern.filename().string();
+    // The recording's name is taken as it is: "*", "?" or "[" in it would
+    // otherwise widen the match to other recordings' files.
+    std::string stem = pattern.filename().string();
+    if (stem.ends_with(".*")) stem.resize(stem.size() - 2);
     // By extension, which names the copy: two files of one extension would be copied over each other.
     std::map<std::string, std::string> sources;
     std::uint64_t bytes = 0;
@@ -380,8 +382,8 @@ int StudyArchive::importStudyFiles(const char* filePattern)
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         const char* extension = studyExtensionOf(name);
-        if (extension == nullptr || ::fnmatch(namePattern.c_str(), name.c_str(), FNM_PERIOD) != 0 ||
-            !entry->is_regular_file())
+        if (extension == nullptr || name.size() != stem.size() + std::strlen(extension) ||
+            name.compare(0, stem.size(), stem) != 0 || !entry->is_regular_file())
             continue;
         const auto [found, added] = sources.emplace(extension, entry->path().string());
         if (!added)
@@ -399,8 +401,7 @@ int StudyArchive::importStudyFiles(const char* filePattern)
         for (const auto& [extension, source] : sources)
             study.copyIn(source, extension);
         TErgoStudy contents;
-        const Ergo::StudyData record =
-            study.readDocument(contents, std::filesystem::path(pattern).replace_extension(".study").string());
+        const Ergo::StudyData record = study.readDocument(contents, folder + "/" + stem + ".study");
         study.registerStudy(record);
         study.commit();
         return 0;

@@ -60,10 +60,12 @@ public:
     int importArchive(const char* archivePath);
     int importArchive(ZipReader& archive);
 
-    // Copies every regular file that matches the pattern (a folder and a
-    // file name with wildcards) and bears one of the seven study file
-    // extensions (in any case) under one new number followed by that
-    // extension, and imports the study their ".study" holds; other files are
+    // The pattern is a folder and a recording's name followed by ".*"; the
+    // name is taken literally, wildcard characters included. Copies every
+    // regular file of the folder named the recording's name, a "." and one of
+    // the seven study file extensions (in any case) under one new number
+    // followed by that extension, and imports the study that the recording's
+    // ".study" holds; other files are
     // left where they are. Answers 0. Throws Exception, with nothing copied
     // left behind, when no study file matches, two files have the same
     // extension, they would leave the disk less than its reserve, a copy

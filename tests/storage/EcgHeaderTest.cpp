@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -322,6 +326,73 @@ TEST_F(EcgHeaderTest, OnlyAHeaderThatParsesAndHoldsAPatientGivesOne)
             EXPECT_EQ(patient, untouchedPatient());
         }
     }
+}
+
+TEST_F(EcgHeaderTest, AListingGivesThePatientAndTheRecordingTimeOfAnErgoFileHeader)
+{
+    const std::string header = buildEcgHeader(HeaderStudy(12).get());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::pair<std::string, std::string>> listed;  // patient, recording date-time
+    };
+    const Case cases[] = {
+        {"a study's header", header + std::string(kHeaderArea - header.size(), '\0'),
+         std::pair<std::string, std::string>{"José Peña Ñandú", "20240305091012"}},
+        {"a name alone", "<ergoFile><patient><name>Ana</name></patient></ergoFile>",
+         std::pair<std::string, std::string>{"Ana", ""}},
+        {"a surname alone",
+         "<ergoFile><patient><surname>Gil</surname></patient><recordingDateTime>20230415093000</recordingDateTime>"
+         "</ergoFile>",
+         std::pair<std::string, std::string>{" Gil", "20230415093000"}},
+        {"no patient", "<ergoFile><recordingDateTime>x</recordingDateTime></ergoFile>",
+         std::pair<std::string, std::string>{"", "x"}},
+        {"another program's document", "<otherFile><patient><name>Ana</name></patient></otherFile>", std::nullopt},
+        {"binary bytes",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         std::nullopt},
+        {"an empty file", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path("x.ecg");
+        writeBytes(file, c.bytes);
+        const std::optional<EcgHeaderListing> listing = readEcgHeaderListing(file);
+        ASSERT_EQ(listing.has_value(), c.listed.has_value());
+        if (!listing) continue;
+        EXPECT_EQ(listing->patient, c.listed->first);
+        EXPECT_EQ(listing->recordingDateTime, c.listed->second);
+    }
+}
+
+TEST_F(EcgHeaderTest, OnlyRegularFilesAndLinksToThemAreRead)
+{
+    const std::string header = buildEcgHeader(HeaderStudy(12).get());
+    const std::string area = header + std::string(kHeaderArea - header.size(), '\0');
+    writeBytes(path("real.ecg"), area);
+    std::filesystem::create_symlink(path("real.ecg"), path("link.ecg"));
+    Ergo::PatientData patient;
+    EXPECT_TRUE(readPatientFromEcgHeader(path("link.ecg"), patient));
+    EXPECT_TRUE(readEcgHeaderListing(path("link.ecg")).has_value());
+
+    // A named pipe that holds a whole header and has a writer: a plain read would take it for a file.
+    const std::string pipe = path("00000012.ecg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, area.data(), area.size()), static_cast<ssize_t>(area.size()));
+    patient = untouchedPatient();
+    EXPECT_FALSE(readPatientFromEcgHeader(pipe, patient));
+    EXPECT_EQ(patient, untouchedPatient());
+    EXPECT_FALSE(readEcgHeaderListing(pipe).has_value());
+    ::close(writer);
+    // Without a writer it is passed over at once too, as are folders and devices.
+    EXPECT_FALSE(readEcgHeaderListing(pipe).has_value());
+    EXPECT_FALSE(readPatientFromEcgHeader("/dev/zero", patient));
+    std::filesystem::create_directory_symlink(folder_.path(), path("folder.ecg"));
+    EXPECT_FALSE(readEcgHeaderListing(path("folder.ecg")).has_value());
 }
 
 TEST_F(EcgHeaderTest, ThePatientsOfTheStudySignalFilesComeInNameOrder)

@@ -527,7 +527,7 @@ TEST_F(StudyArchiveTest, OneRecordingsStudyFilesAreImportedFromAFolderUnderOneNe
 TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
 {
     const std::string recording = recordingOfStudy3();
-    writeBytes(recording + "/test.old.ecg", "an older signal");
+    writeBytes(recording + "/test.ECG", "an older signal");
     writeBytes(recording + "/bad.study", "<ergoStudy version='1' id='3'><patientId>3</pat");
     writeBytes(recording + "/bad.ecg", readFileBytes(file(3, ".ecg")));
     writeBytes(recording + "/lone.ecg", readFileBytes(file(3, ".ecg")));
@@ -545,7 +545,7 @@ TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
         SCOPED_TRACE(c.pattern);
         expectRefused([&] { database_->importStudyFiles((recording + "/" + c.pattern).c_str()); }, c.message);
     }
-    std::filesystem::remove(recording + "/test.old.ecg");
+    std::filesystem::remove(recording + "/test.ECG");
     const auto before = snapshot();
     const int code = runInChild([&] {
         limitFileSize(std::filesystem::file_size(file(3, ".ecg")) - 1);
@@ -559,6 +559,41 @@ TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
     EXPECT_EQ(code, 0);
     expectUnchanged(before);
     EXPECT_EQ(database_->importStudyFiles((recording + "/test.*").c_str()), 0);
+}
+
+TEST_F(StudyArchiveTest, ARecordingsNameIsTakenLiterallyWildcardsIncluded)
+{
+    // Study 3's files under names with wildcard characters, beside study 7's
+    // files under names those characters would match.
+    const std::string recording = home_.file("recording");
+    std::filesystem::create_directory(recording);
+    struct Case {
+        const char* name;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"a*", "ab"}, {"t?st", "test"}, {"[12]", "1"}, {"r [1] é", "r 1 é"}, {"x", "x.old"},
+    };
+    int expected = 20;  // the largest number anywhere, a stray file's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* extension : kExtensions) {
+            std::filesystem::copy_file(file(3, extension), recording + "/" + c.name + extension);
+            std::filesystem::copy_file(file(7, extension), recording + "/" + c.other + extension);
+        }
+        const auto before = snapshot();
+        EXPECT_EQ(database_->importStudyFiles((recording + "/" + c.name + ".*").c_str()), 0);
+        EXPECT_EQ(studyNumbers().back(), ++expected);
+        std::size_t added = 0;
+        for (const auto& [name, bytes] : snapshot().files)
+            added += before.files.count(name) == 0 ? 1 : 0;
+        EXPECT_EQ(added, std::size(kExtensions));
+        Ergo::PatientData patient;
+        ASSERT_TRUE(database_->findPatient(expected, patient));
+        EXPECT_EQ(patient.name, "P3");
+        for (const auto& entry : std::filesystem::directory_iterator(recording))
+            std::filesystem::remove(entry.path());
+    }
 }
 
 TEST_F(StudyArchiveTest, InfoZipReadsOurArchivesAndOursImportTheirs)

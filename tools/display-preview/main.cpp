@@ -15,8 +15,9 @@
 // --color entries given with it change single colours after it. With
 // --print-dpi the strip is drawn as on a 250 × 180 mm page of that
 // resolution, and --screenshot saves that page.
-//   display-preview --window main|review [--language es|en|...] [--menu 1..5] [--res-warning on]
-//                   [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window main|review|open-study|organizer|import [--language es|en|...] [--menu 1..5]
+//                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window screen --screenshot FILE.png
 //   display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]
 //                   [--screenshot FILE.png] [--whole-screen on]
 //
@@ -35,7 +36,10 @@
 //                   [--machine treadmill|ergometer] [--screenshot FILE.png]
 //
 // The review window shows the tests' study: a classified minute of a synthetic
-// exercise test, made through session-run when the preview starts.
+// exercise test, made through session-run when the preview starts. The study
+// dialogs open over a data folder of a few studies, that one among them, and
+// the import dialog over a folder holding a copy of its recording. "screen"
+// opens nothing and saves the whole screen as it stands.
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,14 +52,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "display-preview/GridPage.h"
 #include "display-preview/LivePreview.h"
+#include "display-preview/NewPatientStudy.h"
 #include "display-preview/ReportPreviewWindow.h"
 #include "display-preview/SessionPreview.h"
 #include "display-preview/SettingsPreview.h"
@@ -63,17 +70,26 @@
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "platform/RegistryIniFile.h"
 #include "sample-studies/DisplayRecording.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/ColorTable.h"
 #include "storage/SettingsStore.h"
+#include "storage/StudyFileNames.h"
 #include "study/ErgoDatabase.h"
+#include "study/ErgoStudy.h"
+#include "ui/dialogs/FormImport.h"
+#include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
 
 namespace {
+
+const std::set<std::string> kWindows{"main",   "review", "open-study", "organizer",
+                                     "import", "screen", "session",    "report-preview"};
 
 struct Arguments {
     std::string control = "linear";
@@ -107,26 +123,27 @@ struct Arguments {
 
 [[noreturn]] void usage(const std::string& problem)
 {
-    std::fprintf(stderr,
-                 "display-preview: %s\n"
-                 "usage: display-preview --control classes|beats [--size WxH] [--cell 40..100]\n"
-                 "       [--color Name=value]... [--screenshot FILE.png]\n"
-                 "       display-preview --control compressed [--size WxH] [--lines N] [--line-length SECONDS]\n"
-                 "       [--leads N] [--colour-set NAME] [--color Name=value]... [--screenshot FILE.png]\n"
-                 "       display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
-                 "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--colour-set NAME]\n"
-                 "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
-                 "       display-preview --window main|review [--language es|en|...] [--menu 1..5]\n"
-                 "       [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
-                 "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
-                 "       [--screenshot FILE.png] [--whole-screen on]\n"
-                 "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
-                 "       [--screenshot FILE.png]\n"
-
-                 "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
-                 "       controllertest [--language es|en|...] [--entries N] [--editing on] [--automatic on]\n"
-                 "       [--machine treadmill|ergometer] [--screenshot FILE.png]\n",
-                 problem.c_str());
+    std::fprintf(
+        stderr,
+        "display-preview: %s\n"
+        "usage: display-preview --control classes|beats [--size WxH] [--cell 40..100]\n"
+        "       [--color Name=value]... [--screenshot FILE.png]\n"
+        "       display-preview --control compressed [--size WxH] [--lines N] [--line-length SECONDS]\n"
+        "       [--leads N] [--colour-set NAME] [--color Name=value]... [--screenshot FILE.png]\n"
+        "       display-preview --control linear|monitor|trends [--size WxH] [--mode 0|1] [--view SECONDS]\n"
+        "       [--mm-per-mv MM] [--mm-per-s MM] [--annotations on|off] [--colour-set NAME]\n"
+        "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
+        "       display-preview --window main|review|open-study|organizer|import [--language es|en|...]\n"
+        "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
+        "       display-preview --window screen --screenshot FILE.png\n"
+        "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
+        "       [--screenshot FILE.png] [--whole-screen on]\n"
+        "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
+        "       [--screenshot FILE.png]\n"
+        "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
+        "       controllertest [--language es|en|...] [--entries N] [--editing on] [--automatic on]\n"
+        "       [--machine treadmill|ergometer] [--screenshot FILE.png]\n",
+        problem.c_str());
     std::exit(2);
 }
 
@@ -200,8 +217,7 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> points = integers(option, value, ',', 4);
             a.caliper = {points[0], points[1], points[2], points[3]};
         } else if (option == "--window") {
-            if (value != "main" && value != "review" && value != "session" && value != "report-preview" &&
-                !settingspreview::isSettingsWindow(value))
+            if (!kWindows.contains(value) && !settingspreview::isSettingsWindow(value))
                 usage("unknown window '" + value + "'");
             a.window = value;
             a.settings.window = value;
@@ -257,13 +273,44 @@ void screenshotLater(QWidget& window, const Arguments& arguments, int delayMs)
 {
     if (arguments.screenshot.empty()) return;
     QTimer::singleShot(delayMs, &window, [&window, &arguments] {
-        const QPixmap picture = arguments.wholeScreen ? QGuiApplication::primaryScreen()->grabWindow(0) : window.grab();
+        QWidget* dialog = QApplication::activeModalWidget();
+        const QPixmap picture = arguments.wholeScreen ? QGuiApplication::primaryScreen()->grabWindow(0)
+                                : dialog              ? dialog->grab()
+                                                      : window.grab();
         const bool saved = picture.save(QString::fromStdString(arguments.screenshot));
         if (!saved) std::fprintf(stderr, "display-preview: could not save %s\n", arguments.screenshot.c_str());
         // The menu's own loop ends first.
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         QApplication::exit(saved ? 0 : 1);
     });
+}
+
+// The main window's command that opens each dialog.
+const std::map<std::string, QString> kDialogCommands{
+    {"open-study", "FileOpen"}, {"organizer", "FileOrganizer"}, {"import", "FileCopyAndLoad"}};
+
+// A few studies of the database, the review windows' study among them, and a
+// folder to import that holds a copy of its recording, remembered by the import dialog.
+void fillStudyFolder(const QTemporaryDir& folder)
+{
+    const char* const patients[][3] = {{"María José", "de la Peña Ñandú", "20240112083000"},
+                                       {"Ángel", "ÁLVAREZ", "20231201174500"},
+                                       {"Luis", "Ortiz", "20220615101500"},
+                                       {"Rosa", "Gil", "notadate"}};
+    for (const auto& patient : patients)
+        ergoDatabase->closeStudy(createNewPatientStudy(*ergoDatabase, patient[0], patient[1], patient[2]));
+    TErgoStudy* study = openFixtureStudy(*ergoDatabase);
+    const int id = study->getId();
+    ergoDatabase->closeStudy(study);
+    const std::string recordings = folder.filePath("grabaciones").toStdString();
+    std::filesystem::create_directory(recordings);
+    for (const char* extension : kStudyFileExtensions) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%08d%s", id, extension);
+        std::error_code missing;
+        std::filesystem::copy_file(ergoDatabase->getDataFolder() + name, recordings + "/00000012" + extension, missing);
+    }
+    RegistryIniFile("Software\\Ulvetta\\Ostreline Zozodazavu").WriteString("FormImport", "LastLocation", recordings);
 }
 
 // The main window over a fresh data folder and registry, in the language asked for.
@@ -282,12 +329,20 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     services.makeReviewWindow = [](TErgoStudy* study) { return new TFormStudy(nullptr, study, reviewPanes()); };
     TMainForm window(std::move(services));
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
+    windows.import = new TFormImport(&window);
+    windows.openStudy = new TFormOpenStudy(&window);
+    windows.organizer = new TFormStudyOrganizer(&window);
+    windows.openStudy->setOrganizer(windows.organizer);
     window.show();
     if (settingspreview::isSettingsWindow(arguments.window)) {
         const std::shared_ptr<QDialog> dialog = settingspreview::show(window, arguments.settings);
         // A simulated machine takes its pauses to answer the dozen commands of the log.
         screenshotLater(*dialog, arguments, arguments.settings.machine.empty() ? 900 : 15000);
         return QApplication::exec();
+    }
+    if (const auto command = kDialogCommands.find(arguments.window); command != kDialogCommands.end()) {
+        fillStudyFolder(folder);
+        QTimer::singleShot(300, &window, [&window, command] { window.action(command->second)->trigger(); });
     }
     if (arguments.window == "review") {
         window.openStudyWindow(openFixtureStudy(*ergoDatabase));
@@ -377,6 +432,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "display-preview: %s\n", e.what());
             return 1;
         }
+    }
+    if (arguments.window == "screen") {
+        if (arguments.screenshot.empty()) usage("--window screen needs --screenshot");
+        QWidget context;
+        arguments.wholeScreen = true;
+        screenshotLater(context, arguments, 0);
+        return QApplication::exec();
     }
     if (!arguments.window.empty()) {
         try {

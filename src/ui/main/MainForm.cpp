@@ -24,6 +24,7 @@
 #include "classification/clustering/BeatClassificator.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
+#include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "platform/Updater.h"
 #include "storage/VclErgoDatabase.h"
@@ -33,6 +34,9 @@
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/StudyCaption.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/dialogs/FormImport.h"
+#include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/ButtonBarIcons.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
@@ -173,7 +177,7 @@ void TMainForm::createActions()
         {"FileNew", "&Nuevo estudio", "Ctrl+N", "Nuevo estudio|Inicia un nuevo estudio de zozodazavu",
          "Click en fmain.Nuevo estudio"},
         {"FileOpen", "&Abrir estudio", "Ctrl+A", "Abrir estudio|Abre un estudio existente para revisión/edición",
-         "Click en fMain.Abrir Estudio"},
+         "Click en fMain.Abrir Estudio", Needs::nothing, nullptr, &TMainForm::FileOpenExecute},
         {"FileClose", "&Cerrar estudio", "", "Cerrar estudio|Cierra el estudio corriente",
          "Click en fMain.Cerra Estudio", Needs::reviewWindow, nullptr, &TMainForm::closeActiveReviewWindow},
         {"FileSaveReport", "&Guardar informe", "Ctrl+G",
@@ -185,8 +189,9 @@ void TMainForm::createActions()
         {"FileOrganizer", "&Organizador de estudios...", "Ctrl+O",
          "Organizador de estudios|Permite archivar estudios, recuperar estudios archivados y eliminar estudios del "
          "sistema",
-         "Click en fMain.Organizador de estudios"},
-        {"FileCopyAndLoad", "Importar desde Carpeta...", "", "", "Click en fMain.Importar desde carpeta"},
+         "Click en fMain.Organizador de estudios", Needs::nothing, nullptr, &TMainForm::FileOrganizerExecute},
+        {"FileCopyAndLoad", "Importar desde Carpeta...", "", "", "Click en fMain.Importar desde carpeta",
+         Needs::nothing, nullptr, &TMainForm::FileCopyAndLoadExecute},
         {"FileExit", "Salir", "", "Salir|Salir de la aplicación", "Click en fmain.Salir", Needs::nothing, nullptr,
          &TMainForm::FileExitExecute},
         {"StudyData", "Datos del estudio...", "F2", "Datos del estudio|Revisar/modificar los datos del estudio",
@@ -489,6 +494,40 @@ void TMainForm::reportCommand(const std::string& command)
         window->showView("report");
     }
     window->doCommand(command);
+}
+
+void TMainForm::FileOpenExecute()
+{
+    if (!services_.windows || !services_.windows->openStudy) return;
+    TFormOpenStudy& dialog = *services_.windows->openStudy;
+    if (dialog.exec() != QDialog::Accepted) return;
+    const int studyId = dialog.selectedStudyId();
+    static constexpr GuardTexts kTexts{
+        "Error al abrir estudio: ", "Error al abrir estudio: ", "Error no especificado al abrir estudio"};
+    runGuarded("", kTexts, [&] {
+        FrameHome->repaint();
+        TErgoStudy* study = ergoDatabase->openStudy(studyId);
+        if (!study) throw Exception(numbertext::formatC(translated("No se encontró el estudio %d.").c_str(), studyId));
+        try {
+            updateAnalysisResults(study);
+        } catch (...) {
+            // A study left open without a window could not be opened again until the program restarts.
+            ergoDatabase->closeStudy(study);
+            throw;
+        }
+        openStudyWindow(study);
+        trace("Estudio abierto Id:" + numbertext::formatInt(studyId));
+    });
+}
+
+void TMainForm::FileOrganizerExecute()
+{
+    if (services_.windows && services_.windows->organizer) services_.windows->organizer->exec();
+}
+
+void TMainForm::FileCopyAndLoadExecute()
+{
+    if (services_.windows && services_.windows->import) services_.windows->import->exec();
 }
 
 void TMainForm::FileSaveReportExecute()

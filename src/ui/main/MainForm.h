@@ -25,11 +25,14 @@ class TFormControllerConfig;
 class TFormControllerTest;
 class TFormDerivationImage;
 class TFormFilterConfig;
+class TFormImport;
 class TFormLanguageConfig;
+class TFormOpenStudy;
 class TFormPreStudyDialog;
 class TFormSTCalcConfig;
 class TFormScreenRes;
 class TFormSourceConfig;
+class TFormStudyOrganizer;
 class TFormWorkingUnitsConfig;
 class TFrameHome;
 class Updater;
@@ -47,6 +50,9 @@ struct RunLongWindows {
     TFormWorkingUnitsConfig* workingUnitsConfig = nullptr;
     TFormScreenRes* screenRes = nullptr;
     TFormControllerTest* controllerTest = nullptr;
+    TFormImport* import = nullptr;
+    TFormOpenStudy* openStudy = nullptr;
+    TFormStudyOrganizer* organizer = nullptr;
 };
 
 // What the main window is given by start-up, and what tests replace.
@@ -111,6 +117,9 @@ private:
     void runMainCommand(const CommandEntry& command);
     void toggleView(const std::string& key);
     void reportCommand(const std::string& command);
+    void FileOpenExecute();
+    void FileOrganizerExecute();
+    void FileCopyAndLoadExecute();
     void FileSaveReportExecute();
     void FilePrintReportExecute();
     void closeActiveReviewWindow();
