@@ -354,9 +354,11 @@ TEST_F(SerialControllerTest, OperationsTraceTheKindsLines)
 
 namespace {
 
-// Waits long enough to tell an answer taken by the second attempt from one taken by the first.
-constexpr ControllerTiming kLateTiming = shortTiming(100, {0, 100, 0, 100});
-constexpr std::chrono::milliseconds kLateDelay{250};  // after the first attempt's time-out, within the second's
+// Waits long enough to tell an answer taken by the second attempt from one taken by the first. The answer falls
+// 200 ms inside the second attempt's window on both sides, so a loaded (sanitized) run still lands it there: the
+// first attempt reads 0-400 ms, the second is written at 500 ms and reads until 900 ms.
+constexpr ControllerTiming kLateTiming = shortTiming(100, {0, 400, 0, 400});
+constexpr std::chrono::milliseconds kLateDelay{700};
 
 int commandsTaken(const SimulatedTreadmill& machine)
 {
