@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QLocale>
 
 #include "platform/Exception.h"
@@ -411,6 +413,42 @@ TEST_F(ReportPreparationTest, TextsOfALineGroupKeepTheirLinesLevel)
     EXPECT_EQ(lineTop("States", "Si"), lineTop("Comments", "20 al día"));
     EXPECT_EQ(lineTop("Names", "Tabaquismo"), lineTop("Comments", "20 al día"));
     EXPECT_EQ(lineTop("States", "No"), lineTop("Names", "Diabetes"));
+}
+
+// The catalogue is looked up with the source text, variables still in it, at every preparation: a text
+// translated once, or after its variables were replaced, would print in Spanish or keep the first language.
+TEST_F(ReportPreparationTest, TextsAreTranslatedFromTheirSourceAtEveryPreparation)
+{
+    const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
+    if (!binary) GTEST_SKIP() << "OSTRELINE_BINARY_DIR is not set (run through ctest)";
+    ReportBuilder builder;
+    ReportBand& body = builder.band(builder.page("Page1"), BandKind::Body, "Body", 60);
+    builder.text(body, "Patient", {0, 0, 700, 20}, "Paciente: [demo/patient/name]").wordWrap = false;
+    builder.text(body, "Sheet", {0, 20, 700, 20}, "Hoja [PAGE#]").wordWrap = false;
+    builder.text(body, "Untranslated", {0, 40, 700, 20}, "Sin traducción").wordWrap = false;
+    auto definition = builder.build();
+    definition->handler = &handler;
+    handler.values = {{"demo/patient/name", "Ana"}};
+    Translator translator(std::string(binary) + "/tests/report-catalogue");
+    ReportFormat format;
+    SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
+
+    const auto preparedTexts = [&] {
+        ReportPreparation preparation(*definition, translator, format, clock);
+        preparation.run();
+        const PreparedPage& page = preparation.result().pages.at(0);
+        return QStringList{textOf(only(page, "Patient")), textOf(only(page, "Sheet")),
+                           textOf(only(page, "Untranslated"))};
+    };
+    const QStringList english{"Patient: Ana", "Sheet 1", "Sin traducción"};
+    const QStringList spanish{"Paciente: Ana", "Hoja 1", "Sin traducción"};
+    translator.setLanguage("en");
+    EXPECT_EQ(preparedTexts(), english);
+    EXPECT_EQ(preparedTexts(), english);
+    translator.setLanguage("es");
+    EXPECT_EQ(preparedTexts(), spanish);
+    translator.setLanguage("en");
+    EXPECT_EQ(preparedTexts(), english);
 }
 
 TEST_F(ReportPreparationTest, ProgressCountsTheOutputPagesAndAdvanceMakesOneAtATime)
