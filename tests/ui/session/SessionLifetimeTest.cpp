@@ -8,6 +8,9 @@
 #include "support/ScriptedNotifier.h"
 #include "support/ThreadCount.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace live;
 
 namespace {
@@ -34,6 +37,19 @@ TEST_F(SessionLifetimeTest, AWindowDestroyedInMonitoringLeavesNoThread)
     EXPECT_GT(threadCount(), threads);
     window = nullptr;
     EXPECT_TRUE(threadsBackTo(threads));
+}
+
+// Stopping the driver runs the calls it still has queued for the main thread: an error it met just before
+// the window went arrives while the window is being destroyed, and must not open a box over a half-gone window.
+TEST_F(SessionLifetimeTest, AnErrorStillQueuedWhenTheWindowGoesShowsNoBox)
+{
+    open();
+    ASSERT_TRUE(source->runUntilWaiting());
+    source->raiseErrorAt(source->position());
+    // Nothing runs the main thread's queue meanwhile, so the driver's error report waits there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ScriptedNotifier noBox;
+    window = nullptr;
 }
 
 TEST_F(SessionLifetimeTest, ARefusedTestFailsWithTheManagersTextAndLeavesNoThread)
