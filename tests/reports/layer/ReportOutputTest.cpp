@@ -155,4 +155,22 @@ TEST_F(ReportOutputTest, APageDrawsTheSameEveryTimeAndInAnyOrder)
     EXPECT_NE(draw(1), first);
 }
 
+// A report of many texts, as the stress-test report's tables will be: the title on the first page only, the
+// header, column heads and footer on every page, the wrapped notes growing their rows, pages numbered on.
+TEST_F(ReportOutputTest, ATextReportPrintsItsPagesAsTheirGoldens)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    reportsamples::TextsReport texts(50);
+    const PreparedReport prepared = texts.prepare();
+    QLocale::setDefault(previous);
+    ASSERT_EQ(prepared.pages.size(), 2u);
+    const QString pdf = QString::fromStdString(folder.file("texts.pdf"));
+    ASSERT_EQ(ReportPdfWriter::write(prepared, pdf, "Textos"), "");
+    for (int page = 1; page <= 2; ++page)
+        EXPECT_EQ(pdfcheck::compareTextWithGolden(pdfcheck::pageText(pdf, page), QString("texts-report-%1").arg(page)),
+                  "");
+    EXPECT_EQ(pdfcheck::compareWithGolden(pdfcheck::pageImage(pdf, 1, 75, true), "texts-report-1"), "");
+}
+
 }  // namespace
