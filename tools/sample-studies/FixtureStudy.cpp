@@ -65,13 +65,13 @@ private:
     std::optional<std::string> value_;
 };
 
-// 70 s from 70 bpm up to 140 and back, with a few ventricular beats, mild
-// muscle noise and lateral ST depression, as the unit's byte stream.
-void writeRecording(const std::string& path)
+}  // namespace
+
+ecgsynth::SynthOptions exerciseEcg(const ecgsynth::RateCourse& course)
 {
     ecgsynth::SynthOptions options;
     options.seed = 24;
-    options.course = ecgsynth::RateCourse::exerciseTest(20, 30, 20, 70, 140);
+    options.course = course;
     options.rrJitter = 0.02;
     options.amplitudeJitter = 0.01;
     options.muscle = {2, 4};
@@ -79,8 +79,15 @@ void writeRecording(const std::string& path)
     options.st.onsetBpm = 90;
     options.st.fullBpm = 140;
     options.st.shifts = {{ecgsynth::Lead::V4, -120}, {ecgsynth::Lead::V5, -200}, {ecgsynth::Lead::V6, -160}};
-    const ecgsynth::SyntheticEcg ecg = ecgsynth::EcgSynthesizer::synthesize(options);
-    writeFileAtomically(path, ecg.unitStream(ErgoDevice::DEVICE_ID));
+    return options;
+}
+
+namespace {
+
+// 70 s from 70 bpm up to 140 and back.
+ecgsynth::SyntheticEcg recording()
+{
+    return ecgsynth::EcgSynthesizer::synthesize(exerciseEcg(ecgsynth::RateCourse::exerciseTest(20, 30, 20, 70, 140)));
 }
 
 // Rest 20 s, exercise 30 s and recovery 15 s, the last two with a reading.
@@ -106,14 +113,16 @@ void saveProtocol(TErgoDatabase& database)
 
 // Unpaced and without monitoring: the test starts at the recording's first
 // frame, so every process makes the same study.
-void runTest(const std::string& dataFolder, const std::string& recording)
+void runTest(const std::string& dataFolder, const std::string& recording, const StudyRecipe& recipe)
 {
+    std::vector<std::string> arguments{"--data",    dataFolder, "--speed",    "0",
+                                       "--monitor", "0",        "--protocol", recipe.protocol};
+    arguments.insert(arguments.end(), recipe.sessionArguments.begin(), recipe.sessionArguments.end());
+    arguments.push_back(recording);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = sessionrun::runSessionTool({"--data", dataFolder, "--speed", "0", "--monitor", "0", "--protocol",
-                                                   kProtocol, "--bp", "150/85,135/80", "--max-bpm", "175", recording},
-                                                  out, err);
-    if (status != 0) throw Exception("fixture study: the test run failed: " + err.str());
+    if (sessionrun::runSessionTool(arguments, out, err) != 0)
+        throw Exception("fixture study: the test run failed: " + err.str());
 }
 
 // The run's study named for the patient and dated, its beats classified.
@@ -139,22 +148,24 @@ int finishStudy(TVclErgoDatabase& database)
     return record.id;
 }
 
-// Makes the study below folder and answers the path of its archive.
-std::string makeArchive(const std::string& folder)
+}  // namespace
+
+std::string makeStudyArchive(const std::string& folder, const StudyRecipe& recipe)
 {
     const KeptVariable appData("OSTRELINE_COMMON_APPDATA");
     const KeptVariable registry("OSTRELINE_REGISTRY");
     const std::string dataFolder = folder + "/data";
     const std::string recording = folder + "/recording.bin";
-    const std::string archive = folder + "/fixture.zip";
+    const std::string archive = folder + "/study.zip";
     std::filesystem::create_directories(dataFolder);
     sessionrun::useApplicationDataFolder(dataFolder);
     {
         TVclErgoDatabase protocols;
-        saveProtocol(protocols);
+        recipe.saveProtocol(protocols);
     }
-    writeRecording(recording);
-    runTest(dataFolder, recording);
+    writeFileAtomically(recording, recipe.recording().unitStream(ErgoDevice::DEVICE_ID));
+    runTest(dataFolder, recording, recipe);
+    std::filesystem::remove(recording);
 
     TVclErgoDatabase database;
     StringList studies;
@@ -163,6 +174,10 @@ std::string makeArchive(const std::string& folder)
     return archive;
 }
 
+namespace {
+
+const StudyRecipe kFixture{recording, kProtocol, saveProtocol, {"--bp", "150/85,135/80", "--max-bpm", "175"}};
+
 }  // namespace
 
 }  // namespace fixturestudy
@@ -170,7 +185,7 @@ std::string makeArchive(const std::string& folder)
 TErgoStudy* openFixtureStudy(TErgoDatabase& database)
 {
     static const fixturestudy::ProcessFolder folder;
-    static const std::string archive = fixturestudy::makeArchive(folder.path);
+    static const std::string archive = fixturestudy::makeStudyArchive(folder.path, fixturestudy::kFixture);
     const int id = database.importArchive(archive.c_str());
     TErgoStudy* study = database.openStudy(id);
     if (study == nullptr) throw Exception("fixture study: the imported study " + std::to_string(id) + " does not open");

@@ -5,6 +5,12 @@
 // own, its beats classified, then archived. Each window opens a fresh copy,
 // so what one test edits never reaches the next.
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ecgsynth/EcgSynthesizer.h"
+
 class TErgoDatabase;
 class TErgoStudy;
 
@@ -14,6 +20,23 @@ namespace fixturestudy {
 inline constexpr const char* kPatientName = "Ana";
 inline constexpr const char* kPatientSurname = "Peña";
 inline constexpr const char* kStudyDateTime = "20240305090503";
+
+// How a study is made: the recording played, the protocol the database is given and the test runs, and
+// session-run's further arguments (readings, predicted rates).
+struct StudyRecipe {
+    std::function<ecgsynth::SyntheticEcg()> recording;
+    std::string protocol;
+    std::function<void(TErgoDatabase&)> saveProtocol;
+    std::vector<std::string> sessionArguments;
+};
+
+// The recordings' ECG over a rate course: a few ventricular beats, mild muscle noise and lateral ST
+// depression with rate.
+ecgsynth::SynthOptions exerciseEcg(const ecgsynth::RateCourse& course);
+
+// Runs the recipe's test in a database below folder, names the study for the patient above, classifies its
+// beats and archives it alone; answers the archive's path. Throws Exception "fixture study: <reason>".
+std::string makeStudyArchive(const std::string& folder, const StudyRecipe& recipe);
 
 }  // namespace fixturestudy
 

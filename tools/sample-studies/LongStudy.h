@@ -1,0 +1,12 @@
+#pragma once
+// A study of a whole hour, as a long stress test leaves it: Bruce with its
+// last exercise stage held until the hour is full, its beats classified. The
+// windows' benchmarks open it to see what a real study costs.
+
+class TErgoDatabase;
+
+// Imports the study into the database and answers its number. It is made at
+// the first call in a build tree (some seconds) and kept there, in
+// cache/long-study/, for every later run; a half-made one is made again.
+// Throws Exception "fixture study: <reason>" when it cannot be made.
+int importLongStudy(TErgoDatabase& database);
