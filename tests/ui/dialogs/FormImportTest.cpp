@@ -97,6 +97,8 @@ TEST_F(FormImportTest, TheFolderListsItsStudiesSignalFilesAndPassesOverForeignOn
     std::filesystem::resize_file(folder + "/grande.ecg", std::uint64_t{2} << 30);
     ASSERT_EQ(::mkfifo((folder + "/tubo.ecg").c_str(), 0600), 0);
     std::filesystem::create_directory_symlink(home_.file(""), folder + "/carpeta.ecg");
+    // A regular file that opens but whose every read fails, whoever reads it: the tests may run as root.
+    std::filesystem::create_symlink("/proc/self/mem", folder + "/ilegible.ecg");
     writeBytes(folder + "/notas.txt", header);
     rememberFolder();
 
