@@ -104,7 +104,15 @@ std::vector<short> expectedOutput(const std::vector<short>& x, TSignal& marks, i
     };
     constexpr int kFit = kRateHz / 25 - 1;
     constexpr int kWindow = kRateHz / 10;
-    const auto smoothed = [&](int i) { return static_cast<double>(ar::squareFit(in, i, kFit)); };
+    // Each sample's squared residual from its fit, computed once: the windows of neighbouring samples share
+    // all but two of them.
+    const int first = from - kWindow / 2;
+    std::vector<double> squaredResidual(static_cast<std::size_t>(std::max(to - from, 0) + kWindow));
+    for (std::size_t k = 0; k < squaredResidual.size(); ++k) {
+        const int s = first + static_cast<int>(k);
+        const double residual = in(s) - static_cast<double>(ar::squareFit(in, s, kFit));
+        squaredResidual[k] = residual * residual;
+    }
     ar::LowPass lowPass = ar::LowPass::forRate(kRateHz);
     std::vector<short> out;
     for (int i = from; i < to; ++i) {
@@ -114,7 +122,7 @@ std::vector<short> expectedOutput(const std::vector<short>& x, TSignal& marks, i
         }
         double v = 0;
         for (int s = i - kWindow / 2; s <= i + kWindow / 2; ++s)
-            v += (in(s)-smoothed(s)) * (in(s)-smoothed(s));
+            v += squaredResidual[static_cast<std::size_t>(s - first)];
         v /= kWindow - 1;
         if (marks.getSample(channel, i) == 1) v /= 36;
         out.push_back(ar::smooth(in, i, lowPass.step(v), power, 1.0));
