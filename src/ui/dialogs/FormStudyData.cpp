@@ -1,5 +1,6 @@
 #include "ui/dialogs/FormStudyData.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
@@ -59,6 +61,18 @@ QStringList itemsOf(const StringList& list)
     for (const std::string& entry : list)
         items << QString::fromUtf8(entry);
     return items;
+}
+
+// The list opens as wide as its longest entry, so a long name shows whole even where the box is narrow.
+void setItems(QComboBox& combo, const QStringList& items)
+{
+    combo.clear();
+    combo.addItems(items);
+    int widest = 0;
+    const QFontMetrics metrics = combo.view()->fontMetrics();
+    for (const QString& item : items)
+        widest = std::max(widest, metrics.horizontalAdvance(item));
+    combo.view()->setMinimumWidth(widest + combo.view()->verticalScrollBar()->sizeHint().width() + 16);
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 0)
@@ -867,8 +881,7 @@ void TFormStudyData::fillReferenceLists()
         QComboBox* combo = combos[tag];
         const QString text = combo->currentText();
         const QSignalBlocker blocker(combo);
-        combo->clear();
-        combo->addItems(itemsOf(referenceTable(tag)));
+        setItems(*combo, itemsOf(referenceTable(tag)));
         // The free-text lists keep what was typed; the pick lists start with nothing picked.
         if (combo->isEditable())
             combo->setEditText(text);
@@ -894,8 +907,7 @@ void TFormStudyData::sbPlanClick(int tag)
     }
     QComboBox* combo = combos[tag];
     const QString text = combo->currentText();
-    combo->clear();
-    combo->addItems(itemsOf(table));
+    setItems(*combo, itemsOf(table));
     if (tag < 3)
         combo->setEditText(text);
     else

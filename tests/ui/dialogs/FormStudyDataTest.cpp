@@ -25,6 +25,7 @@
 #include <filesystem>
 
 #include "platform/Exception.h"
+#include "support/BlockedAuxTables.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
@@ -86,6 +87,24 @@ protected:
         dialog.PageControl1->setCurrentWidget(page ? page : dialog.tsData);
         dialog.setNewStudyMode(false);
         dialog.show();
+    }
+
+    // A closed study whose patient record is edited as given, with the weight and height stored with it.
+    int addMeasuredStudy(const char* name, const char* surname, const char* stamp,
+                         const std::function<void(Ergo::PatientData&)>& editPatient, const char* weight,
+                         const char* height)
+    {
+        const int id = addStudy(name, surname, stamp);
+        Ergo::PatientData patient;
+        EXPECT_TRUE(database->findPatient(id, patient));
+        editPatient(patient);
+        database->updatePatient(patient);
+        TErgoStudy* study = database->openStudy(id);
+        study->setInfo("patient/weight", weight);
+        study->setInfo("patient/height", height);
+        EXPECT_TRUE(database->saveStudy(study));
+        EXPECT_TRUE(database->closeStudy(study));
+        return id;
     }
 
     void showForNewTest()
@@ -414,18 +433,14 @@ TEST_F(FormStudyDataTest, RampIsFittedToThePatientOnTheProtocolPageAndStartsOnly
 
 TEST_F(FormStudyDataTest, EditModeFillsFromTheStudysOwnPatientOnlyAndStoresPortableTexts)
 {
-    const int ana = addStudy("Ana", "Peña", "20240305090503");
-    Ergo::PatientData patient;
-    ASSERT_TRUE(database->findPatient(ana, patient));
-    patient.birthDate = "15/06/2005";
-    patient.gender = "Femenino";
-    patient.city = "Rosario";
-    database->updatePatient(patient);
-    TErgoStudy* study = database->openStudy(ana);
-    study->setInfo("patient/weight", "80.5");
-    study->setInfo("patient/height", "1.8");
-    ASSERT_TRUE(database->saveStudy(study));
-    ASSERT_TRUE(database->closeStudy(study));
+    const int ana = addMeasuredStudy(
+        "Ana", "Peña", "20240305090503",
+        [](Ergo::PatientData& patient) {
+            patient.birthDate = "15/06/2005";
+            patient.gender = "Femenino";
+            patient.city = "Rosario";
+        },
+        "80.5", "1.8");
 
     showForEdit(ana);
     EXPECT_EQ(dialog.edPatientWeight->text(), "80,5");
@@ -459,19 +474,15 @@ TEST_F(FormStudyDataTest, EditModeFillsFromTheStudysOwnPatientOnlyAndStoresPorta
 
 TEST_F(FormStudyDataTest, CopyingAPatientTakesAllOfItOrNothing)
 {
-    const int luis = addStudy("Luis", "Ortiz", "20231124174000");
-    Ergo::PatientData patient;
-    ASSERT_TRUE(database->findPatient(luis, patient));
-    patient.birthDate = "15/06/1970";
-    patient.gender = "Masculino";
-    patient.personID = "20111222";
-    patient.city = "Córdoba";
-    database->updatePatient(patient);
-    TErgoStudy* study = database->openStudy(luis);
-    study->setInfo("patient/weight", "80");
-    study->setInfo("patient/height", "1.80");
-    ASSERT_TRUE(database->saveStudy(study));
-    ASSERT_TRUE(database->closeStudy(study));
+    const int luis = addMeasuredStudy(
+        "Luis", "Ortiz", "20231124174000",
+        [](Ergo::PatientData& patient) {
+            patient.birthDate = "15/06/1970";
+            patient.gender = "Masculino";
+            patient.personID = "20111222";
+            patient.city = "Córdoba";
+        },
+        "80", "1.80");
     const auto choose = [](int id) {
         return [id](TFormOpenStudy& list) {
             for (int i = 0; i < list.listStudies->topLevelItemCount(); ++i)
@@ -501,10 +512,8 @@ TEST_F(FormStudyDataTest, CopyingAPatientTakesAllOfItOrNothing)
     EXPECT_EQ(dialog.edCity->text(), "Córdoba");
 
     // A birth date that does not read: nothing of that patient comes, and the user is told.
-    const int bad = addStudy("Eva", "Ruiz", "20230101100000");
-    ASSERT_TRUE(database->findPatient(bad, patient));
-    patient.birthDate = "abc";
-    database->updatePatient(patient);
+    const int bad = addMeasuredStudy(
+        "Eva", "Ruiz", "20230101100000", [](Ergo::PatientData& patient) { patient.birthDate = "abc"; }, "60", "1.6");
     notifier.expect({"No se pudieron copiar los datos del paciente."});
     {
         ModalRunner<TFormOpenStudy> runner(choose(bad));
@@ -682,14 +691,8 @@ TEST_F(FormStudyDataTest, TheReferenceEditorRewritesItsTableAndTheListOrChangesN
     EXPECT_EQ(dialog.cbIndication->count(), 2);
 
     // A save that fails is said; the list still offers what was accepted.
-    std::filesystem::remove(file);
-    std::filesystem::create_directories(file + "/in the way");
-    std::string failure;
-    try {
-        ergoDatabase->saveAuxTables();
-    } catch (const Exception& error) {
-        failure = error.message();
-    }
+    blockAuxTables(*ergoDatabase);
+    const std::string failure = auxTablesFailure(*ergoDatabase);
     ASSERT_FALSE(failure.empty());
     notifier.expect({failure});
     {

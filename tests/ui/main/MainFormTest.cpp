@@ -9,6 +9,7 @@
 #include <QCommandLinkButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoDatabase.h"
+#include "support/BlockedAuxTables.h"
 #include "support/EditableStudy.h"
 #include "support/ModalRunner.h"
 #include "support/ReviewStudy.h"
@@ -645,14 +647,8 @@ TEST_F(MainFormTest, AReferenceTableItemEditsItsTableAndSavesItAfterOk)
     EXPECT_EQ(readFileBytes(file), saved);
 
     // A save that fails (a folder where the file goes) is traced and said; the list keeps what was accepted.
-    std::filesystem::remove(file);
-    std::filesystem::create_directories(file + "/in the way");
-    std::string failure;
-    try {
-        ergoDatabase->saveAuxTables();
-    } catch (const Exception& error) {
-        failure = error.message();
-    }
+    blockAuxTables(*ergoDatabase);
+    const std::string failure = auxTablesFailure(*ergoDatabase);
     ASSERT_FALSE(failure.empty());
     notifier.expect({failure});
     {
@@ -849,4 +845,27 @@ TEST_F(MainFormTest, StudyDataEditsTheActiveStudyAndItsPatientAndSaysWhenTheSave
     std::filesystem::remove_all(studyFile);
     QLocale::setDefault(previous);
     closeReview(review);
+}
+
+TEST_F(MainFormTest, EachReferenceTableItemOpensItsOwnTable)
+{
+    auto window = makeWindow();
+    StringList* const tables[] = {&ergoDatabase->getPlansTable(),      &ergoDatabase->getDoctorsTable(),
+                                  &ergoDatabase->getRefersTable(),     &ergoDatabase->getTreatmentTable(),
+                                  &ergoDatabase->getMedicationTable(), &ergoDatabase->getCommentsTable()};
+    const char* const titles[] = {"Convenios",           "Médicos responsables",   "Médicos Solicitantes",
+                                  "Indicaciones/motivo", "Medicación/tratamiento", "Observaciones"};
+    for (int tag = 0; tag < 6; ++tag) {
+        tables[tag]->clear();
+        tables[tag]->add("tabla " + std::to_string(tag));
+    }
+    for (int tag = 0; tag < 6; ++tag) {
+        ModalRunner<TFormAuxConfig> runner([tag, &titles](TFormAuxConfig& editor) {
+            EXPECT_EQ(editor.windowTitle(), QString::fromUtf8(titles[tag]));
+            ASSERT_EQ(editor.lbAuxTable->count(), 1) << tag;
+            EXPECT_EQ(editor.lbAuxTable->item(0)->text(), QString("tabla %1").arg(tag));
+        });
+        window->action(QString("ReferenceTable%1").arg(tag))->trigger();
+        EXPECT_TRUE(runner.answered()) << tag;
+    }
 }
