@@ -30,6 +30,7 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "ui/common/DisplayFormat.h"
+#include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/StudyFolder.h"
 #include "ui/dialogs/StudyList.h"
@@ -716,4 +717,18 @@ TEST_F(FormStudyDataTest, TheWheelScrollsTheRiskRowsFromAnywhereOnTheirPage)
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&dialog, &down);
     EXPECT_EQ(bar->value(), bar->singleStep());
+}
+
+TEST_F(FormStudyDataTest, ShowLeadsOpensTheLeadPlacementOverTheDialog)
+{
+    auto* leads = new TFormDerivationImage(&dialog, [this] { return dialog.protocolName().toStdString(); });
+    dialog.setDerivationImage(leads);
+    showForNewTest();
+    ModalRunner<TFormDerivationImage> runner([this](TFormDerivationImage& shown) {
+        EXPECT_TRUE(shown.isModal());
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    dialog.Button1->click();
+    EXPECT_TRUE(runner.answered());
+    EXPECT_TRUE(dialog.isVisible());
 }
