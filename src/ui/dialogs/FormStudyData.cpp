@@ -482,8 +482,11 @@ void TFormStudyData::connectHandlers()
         connect(frame_, &ProtocolFrame::protocolListChange, this, [this](const QString& name) {
             handle("cbProtocolListChange", [this, name] { protocolListChange(name); });
         });
-        connect(frame_, &ProtocolFrame::typeListChange, this, [this](int typeIndex) { protocolType_ = typeIndex; });
-        connect(frame_, &ProtocolFrame::changesRefused, this, [this] { PageControl1->setCurrentWidget(tsProtocol); });
+        connect(frame_, &ProtocolFrame::typeListChange, this, [this](int typeIndex) {
+            handle("cbTypeListChange", [this, typeIndex] { protocolType_ = typeIndex; });
+        });
+        connect(frame_, &ProtocolFrame::changesRefused, this,
+                [this] { handle("changesRefused", [this] { PageControl1->setCurrentWidget(tsProtocol); }); });
     }
 }
 
