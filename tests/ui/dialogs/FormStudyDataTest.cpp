@@ -313,6 +313,20 @@ TEST_F(FormStudyDataTest, ValidationRefusesInItsOrderWithItsMessages)
         {"the frame refuses its changes", [this] { frame->confirm = false; }, {}, false},
         {"no surname nor name", [this] { typePatient("", ""); }, {{"Debe ingresar los datos del paciente"}}, false},
         {"only a name", [this] { typePatient("", "Luis"); }, {}, true},
+        {"the frame refuses before the missing patient is said",
+         [this] {
+             frame->confirm = false;
+             typePatient("", "");
+         },
+         {},
+         false},
+        {"the missing patient is said before the age is asked about",
+         [this] {
+             typePatient("", "");
+             dialog.edPatientAge->clear();
+         },
+         {{"Debe ingresar los datos del paciente"}},
+         false},
         {"no age, answered No",
          [this] { dialog.edPatientAge->clear(); },
          {{kAgeQuestion, MessageButtons::YesNo, MessageAnswer::No, "Atención"}},

@@ -43,7 +43,9 @@
 #include "support/WindowTestSettings.h"
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
+#include "ui/dialogs/StudyList.h"
 #include "ui/main/FakeReviewWindow.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
@@ -792,6 +794,14 @@ TEST_F(MainFormTest, StudyDataEditsTheActiveStudyAndItsPatientAndSaysWhenTheSave
     EXPECT_EQ(review->windowTitle(),
               "Estudio: Ana Peñalba - " + displayformat::shortDateText(*displayformat::parseStamp("20240305090503")));
 
+    // The open-study dialog lists the new name.
+    {
+        TFormOpenStudy list(window.get());
+        list.show();
+        const int row = list.listStudies->indexOfStudy(study->getId());
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list.listStudies->topLevelItem(row)->text(1), "Peñalba");
+    }
     // The patient list has the new name, in memory and in its file, and the next edit shows it.
     Ergo::PatientData patient;
     ASSERT_TRUE(ergoDatabase->findPatient(study->getPatientId(), patient));
