@@ -460,6 +460,7 @@ void TFormStudyData::connectHandlers()
             [this] { handle("edPatientAgeChange", [this] { edPatientAgeChange(); }); });
     connect(cbGender, &QComboBox::currentIndexChanged, this,
             [this] { handle("edPatientAgeChange", [this] { edPatientAgeChange(); }); });
+    connect(dtBirthDate, &QDateEdit::dateChanged, this, [this] { birthDateKnown_ = true; });
     connect(DTPRecordTime, &QTimeEdit::timeChanged, this,
             [this] { handle("DTPRecordDateChange", [this] { DTPRecordDateChange(); }); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
@@ -525,6 +526,7 @@ void TFormStudyData::FormShow()
             now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
         showRecordDateTime();
         dtBirthDate->setDate(now.date());
+        birthDateKnown_ = false;
         PageControl1->setCurrentWidget(tsData);
         edSurname->setFocus();
     } else {
@@ -579,6 +581,7 @@ void TFormStudyData::fillFromRecords()
     memoComments->setPlainText(stdText(studyData_.comments));
     edPatientWeightExit();
     dtBirthDate->setDate(displayformat::strToDateOrDefault(stdText(patient.birthDate)));
+    birthDateKnown_ = displayformat::readStoredDate(stdText(patient.birthDate)).has_value();
     recordDateTime_ = displayformat::parseStamp(studyData_.studyDateTime);
     showRecordDateTime();
 }
@@ -618,6 +621,8 @@ void TFormStudyData::edPatientAgeChange()
 
 void TFormStudyData::dtBirthDateExit()
 {
+    // The date shown before any was given (today, or 1 January 1900) is no birth date to count an age from.
+    if (!birthDateKnown_) return;
     const QDate record = DTPRecordDate->date();
     const QDate birth = dtBirthDate->date();
     Traza& trace = *Traza::instancia();

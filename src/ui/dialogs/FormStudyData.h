@@ -183,6 +183,8 @@ private:
     int protocolType_ = 0;
     std::optional<TDateTime> recordDateTime_;
     int maxHeartRateBase_ = 220;
+    // Whether the birth date shown was stored, copied or entered.
+    bool birthDateKnown_ = false;
     std::vector<Memo> memos_;
     std::vector<RiskFactorData> riskFactors_;
     std::vector<QWidget*> riskRows_;

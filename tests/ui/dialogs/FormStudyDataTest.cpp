@@ -250,6 +250,28 @@ TEST_F(FormStudyDataTest, TheAgeIsTakenAtTheRecordDateWhenTheBirthDateIsLeft)
     EXPECT_EQ(dialog.edPatientTrainingZoneMax->text(), "170");
 }
 
+// Tabbing through a birth date nobody gave must not turn the stored age into 124 or 0.
+TEST_F(FormStudyDataTest, LeavingABirthDateThatWasNeverGivenKeepsTheAge)
+{
+    const int id = addStudy("Ana", "Peña", "20240305090503");
+    TErgoStudy* study = database->openStudy(id);
+    study->setInfo("patient/age", "47");
+    ASSERT_TRUE(database->saveStudy(study));
+    ASSERT_TRUE(database->closeStudy(study));
+    showForEdit(id);
+    ASSERT_EQ(dialog.dtBirthDate->date(), QDate(1900, 1, 1));
+    leave(dialog.dtBirthDate);
+    EXPECT_EQ(dialog.edPatientAge->text(), "47");
+    dialog.dtBirthDate->setDate(QDate(1970, 6, 15));
+    leave(dialog.dtBirthDate);
+    EXPECT_EQ(dialog.edPatientAge->text(), "53");
+
+    dialog.hide();
+    showForNewTest();
+    leave(dialog.dtBirthDate);
+    EXPECT_TRUE(dialog.edPatientAge->text().isEmpty());
+}
+
 TEST_F(FormStudyDataTest, TheBodyMassIndexShowsWithTheCommaOrNothing)
 {
     showForNewTest();
