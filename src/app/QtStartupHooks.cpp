@@ -11,6 +11,7 @@
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyData.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
@@ -76,8 +77,12 @@ void QtStartupHooks::createWindows()
     application_.setMainWindow(mainForm);
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
-    // The study-data dialog, which chooses the protocol, comes later: until then no protocol is chosen.
-    windows_.derivationImage = new TFormDerivationImage(mainForm, [] { return std::string(); });
+    // The lead placement shows the picture of the protocol chosen in the study data dialog.
+    TFormStudyData* studyData =
+        new TFormStudyData(mainForm, windows_.makeProtocolFrame ? windows_.makeProtocolFrame() : nullptr);
+    windows_.studyData = studyData;
+    windows_.derivationImage =
+        new TFormDerivationImage(mainForm, [studyData] { return studyData->protocolName().toStdString(); });
     // In the order the run has always made them, but for the controller test, which its settings dialog shows.
     windows_.controllerTest = new TFormControllerTest(mainForm);
     windows_.controllerConfig = new TFormControllerConfig(windows_.controllerTest, mainForm);
@@ -92,6 +97,8 @@ void QtStartupHooks::createWindows()
     windows_.openStudy = new TFormOpenStudy(mainForm);
     windows_.organizer = new TFormStudyOrganizer(mainForm);
     windows_.openStudy->setOrganizer(windows_.organizer);
+    studyData->setOpenStudy(windows_.openStudy);
+    studyData->setDerivationImage(windows_.derivationImage);
     mainForm->show();
 }
 

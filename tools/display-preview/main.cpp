@@ -21,6 +21,11 @@
 //   display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]
 //                   [--screenshot FILE.png] [--whole-screen on]
 //
+// The study data dialog opens in edit mode over the review window's study
+// (study-data) or in new-test mode (new-study-data), on the page asked for:
+//   display-preview --window study-data|new-study-data [--page data|risks|protocol] [--language es|en|...]
+//                   [--screenshot FILE.png] [--whole-screen on]
+//
 // The session window monitors the build's demonstration recording, replayed
 // at K times the unit's pace, for SECONDS before the picture; --show puts the
 // lead-placement window or the blood-pressure pane on screen first.
@@ -78,8 +83,10 @@
 #include "storage/StudyFileNames.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
+#include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyData.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
@@ -88,8 +95,8 @@
 
 namespace {
 
-const std::set<std::string> kWindows{"main",   "review", "open-study", "organizer",
-                                     "import", "screen", "session",    "report-preview"};
+const std::set<std::string> kWindows{"main",   "review",  "open-study",     "organizer",  "import",
+                                     "screen", "session", "report-preview", "study-data", "new-study-data"};
 
 struct Arguments {
     std::string control = "linear";
@@ -115,6 +122,7 @@ struct Arguments {
     bool resWarning = false;
     bool wholeScreen = false;
     std::string viewKey;
+    std::string page = "data";
     sessionpreview::Options session;
     std::string report = "strip";
     std::string zoom = "page";
@@ -135,6 +143,8 @@ struct Arguments {
         "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
         "       display-preview --window main|review|open-study|organizer|import [--language es|en|...]\n"
         "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
+        "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
+        "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
         "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
@@ -243,6 +253,10 @@ Arguments parse(int argc, char** argv)
             a.menu = integers(option, value, ',', 1)[0];
         } else if (option == "--res-warning") {
             a.resWarning = value == "on";
+        } else if (option == "--page") {
+            if (value != "data" && value != "risks" && value != "protocol")
+                usage("--page takes data, risks or protocol");
+            a.page = value;
         } else if (option == "--view-key") {
             a.viewKey = value;
         } else if (option == "--whole-screen") {
@@ -313,6 +327,39 @@ void fillStudyFolder(const QTemporaryDir& folder)
     RegistryIniFile("Software\\Ulvetta\\Ostreline Zozodazavu").WriteString("FormImport", "LastLocation", recordings);
 }
 
+// The study data dialog over the review window's study ("study-data", through the main window's command) or
+// for a new test, on the page asked for, with reference lists long enough to scroll.
+void showStudyData(TMainForm& window, TFormStudyData& dialog, const Arguments& arguments)
+{
+    const char* const references[] = {"OSDE Binario 450 - Plan Integral con Copago Reducido",
+                                      "Dr. Juan Manuel de la Peña Ñandú",
+                                      "Dra. María José Álvarez",
+                                      "Dolor precordial atípico en esfuerzo",
+                                      "Atenolol 50 mg cada 12 horas",
+                                      "Control ergométrico anual"};
+    StringList* const tables[] = {&ergoDatabase->getPlansTable(),      &ergoDatabase->getDoctorsTable(),
+                                  &ergoDatabase->getRefersTable(),     &ergoDatabase->getTreatmentTable(),
+                                  &ergoDatabase->getMedicationTable(), &ergoDatabase->getCommentsTable()};
+    for (int tag = 0; tag < 6; ++tag)
+        for (int i = 0; i < 30; ++i)
+            tables[tag]->add(references[tag] + (i ? " " + std::to_string(i) : std::string()));
+    QWidget* const pages[] = {dialog.tsData, dialog.tsRisks, dialog.tsProtocol};
+    const int page = arguments.page == "risks" ? 1 : arguments.page == "protocol" ? 2 : 0;
+    if (arguments.window == "study-data") {
+        window.openStudyWindow(openFixtureStudy(*ergoDatabase));
+        QTimer::singleShot(300, &window,
+                           [&window, page] { window.action(page == 1 ? "RiskFactor" : "StudyData")->trigger(); });
+        return;
+    }
+    QTimer::singleShot(300, &window, [&dialog, page, pages] {
+        dialog.setNewStudyMode(true);
+        dialog.setRiskFactors(ergoDatabase->getRiskFactorTable());
+        QTimer::singleShot(200, &dialog,
+                           [&dialog, page, pages] { dialog.PageControl1->setCurrentWidget(pages[page]); });
+        dialog.exec();
+    });
+}
+
 // The main window over a fresh data folder and registry, in the language asked for.
 int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
 {
@@ -333,6 +380,11 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     windows.openStudy = new TFormOpenStudy(&window);
     windows.organizer = new TFormStudyOrganizer(&window);
     windows.openStudy->setOrganizer(windows.organizer);
+    windows.studyData = new TFormStudyData(&window, nullptr);
+    windows.studyData->setOpenStudy(windows.openStudy);
+    windows.derivationImage =
+        new TFormDerivationImage(&window, [&windows] { return windows.studyData->protocolName().toStdString(); });
+    windows.studyData->setDerivationImage(windows.derivationImage);
     window.show();
     if (settingspreview::isSettingsWindow(arguments.window)) {
         const std::shared_ptr<QDialog> dialog = settingspreview::show(window, arguments.settings);
@@ -343,6 +395,11 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     if (const auto command = kDialogCommands.find(arguments.window); command != kDialogCommands.end()) {
         fillStudyFolder(folder);
         QTimer::singleShot(300, &window, [&window, command] { window.action(command->second)->trigger(); });
+    }
+    if (arguments.window == "study-data" || arguments.window == "new-study-data") {
+        showStudyData(window, *windows.studyData, arguments);
+        screenshotLater(window, arguments, 900);
+        return QApplication::exec();
     }
     if (arguments.window == "review") {
         window.openStudyWindow(openFixtureStudy(*ergoDatabase));

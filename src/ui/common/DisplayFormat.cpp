@@ -36,15 +36,64 @@ std::optional<TDateTime> parseStamp(const std::string& stamp)
         return std::nullopt;
     const QDate date(year, month, day);
     if (!date.isValid() || !QTime::isValid(hour, minute, second)) return std::nullopt;
+    return dateTimeValue(date, QTime(hour, minute, second));
+}
+
+TDateTime dateTimeValue(const QDate& date, const QTime& time)
+{
     const double days = static_cast<double>(kDayZero.daysTo(date));
-    const double fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
+    const double fraction = time.msecsSinceStartOfDay() / 86400000.0;
     // Before day zero the fraction counts away from it, as the day number does.
     return days < 0 ? days - fraction : days + fraction;
+}
+
+std::string stampText(TDateTime t)
+{
+    const CalendarDate date = calendarDate(t);
+    const std::string time = timeOfDayText(t);  // "hh:nn:ss"
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%.2s%.2s%.2s", date.year, date.month, date.day, time.c_str(),
+                  time.c_str() + 3, time.c_str() + 6);
+    return stamp;
 }
 
 std::string decimalSeparator()
 {
     return QLocale().decimalPoint().toStdString();
+}
+
+QString toLocaleDecimal(const QString& text)
+{
+    const QString separator = QLocale().decimalPoint();
+    const QString other = separator == "," ? "." : ",";
+    QString shown = text;
+    const qsizetype at = shown.indexOf(other);
+    if (at >= 0) shown.replace(at, other.size(), separator);
+    return shown;
+}
+
+std::string toStoredDecimal(const QString& text)
+{
+    QString stored = text;
+    return stored.replace(',', '.').toStdString();
+}
+
+std::string storedDateText(const QDate& date)
+{
+    return date.toString("dd/MM/yyyy").toStdString();
+}
+
+std::optional<QDate> readStoredDate(const QString& text)
+{
+    QDate date = QDate::fromString(text.trimmed(), "dd/MM/yyyy");
+    if (!date.isValid()) date = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+QDate strToDateOrDefault(const QString& text)
+{
+    return readStoredDate(text).value_or(QDate(1900, 1, 1));
 }
 
 }  // namespace displayformat

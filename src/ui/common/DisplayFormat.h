@@ -3,7 +3,9 @@
 // stored in files, options and records are written in the C locale instead
 // (numbertext, formatPrintf with ".").
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,10 @@ QString shortDateTimeText(TDateTime t);
 // A 14-digit "yyyymmddhhnnss" text read as "%4d%2d%2d%2d%2d%2d" reads it;
 // none when it does not hold six numbers making a valid date and time.
 std::optional<TDateTime> parseStamp(const std::string& stamp);
+// The day and time of day as a clock time; the inverse of the two pickers.
+TDateTime dateTimeValue(const QDate& date, const QTime& time);
+// The 14-digit "yyyymmddhhnnss" that parseStamp reads back to t (to the second).
+std::string stampText(TDateTime t);
 
 inline double daysToSeconds(double days)
 {
@@ -31,5 +37,21 @@ inline double secondsToDays(double seconds)
 
 // The user's decimal separator, for formatFloat and formatPrintf.
 std::string decimalSeparator();
+
+// A stored decimal shown to the user: the first separator that is not the
+// user's becomes the user's ("80.5" shows "80,5" in Spanish); the rest stays.
+QString toLocaleDecimal(const QString& text);
+// A decimal the user typed, as records store it: with a point whatever the
+// locale, so the C-locale readers of the records read it whole.
+std::string toStoredDecimal(const QString& text);
+
+// Birth dates are stored as "dd/mm/yyyy" whatever the locale: a two-digit
+// year or a month-first order would read back as another date elsewhere.
+std::string storedDateText(const QDate& date);
+// A stored date read as "dd/mm/yyyy", else in the locale's short date format
+// (records of older installations); none when neither reads.
+std::optional<QDate> readStoredDate(const QString& text);
+// readStoredDate, else 1 January 1900.
+QDate strToDateOrDefault(const QString& text);
 
 }  // namespace displayformat

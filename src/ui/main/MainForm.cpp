@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <span>
 
 #include "classification/classes/BeatClassification.h"
 #include "classification/classes/TypeLabels.h"
@@ -27,15 +28,18 @@
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "platform/Updater.h"
+#include "storage/RecordTexts.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "trace/Traza.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
+#include "ui/common/SaveFailure.h"
 #include "ui/common/StudyCaption.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyData.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/main/ButtonBarIcons.h"
 #include "ui/main/FormScreenRes.h"
@@ -70,6 +74,14 @@ struct TMainForm::CommandEntry {
 };
 
 namespace {
+
+// The eleven information keys of the study that the study data dialog edits: from the age to the comments.
+static_assert(std::string_view(kStudyTexts[9].infoKey) == "patient/age" &&
+              std::string_view(kStudyTexts[19].infoKey) == "comments");
+std::span<const RecordText<Ergo::StudyData>> editedStudyTexts()
+{
+    return std::span(kStudyTexts).subspan(9, 11);
+}
 
 void trace(const std::string& line)
 {
@@ -195,9 +207,9 @@ void TMainForm::createActions()
         {"FileExit", "Salir", "", "Salir|Salir de la aplicación", "Click en fmain.Salir", Needs::nothing, nullptr,
          &TMainForm::FileExitExecute},
         {"StudyData", "Datos del estudio...", "F2", "Datos del estudio|Revisar/modificar los datos del estudio",
-         "Click en fMain.Datos del estudio", Needs::reviewWindow},
+         "Click en fMain.Datos del estudio", Needs::reviewWindow, nullptr, &TMainForm::StudyDataExecute},
         {"RiskFactor", "Factores de Riesgo...", "", "Factores de Riesgo|Revisar/modificar factores de riesgo",
-         "Click en fMain.Datos del estudio", Needs::reviewWindow},
+         "Click en fMain.Datos del estudio", Needs::reviewWindow, nullptr, &TMainForm::RiskFactorExecute},
         {"ShowECG", "ECG", "F3", "ECG|Ver el electrocardiograma", "Click en fMain.ECG", Needs::reviewWindow, "ecg"},
         {"ShowData", "Datos del latido", "F4", "Datos del latido|Ver información del latido seleccionado",
          "Click en fMain.Datos del latido", Needs::reviewWindow, "data"},
@@ -605,6 +617,62 @@ void TMainForm::editReferenceTable(const QAction* item)
         trace("fMain.Error al guardar las tablas de referencia: " + error.message());
         notifier().showMessage(error.message(), MessageType::Error, MessageButtons::Ok);
     }
+}
+
+void TMainForm::StudyDataExecute()
+{
+    editStudyData(false);
+}
+
+void TMainForm::RiskFactorExecute()
+{
+    editStudyData(true);
+}
+
+void TMainForm::editStudyData(bool riskPage)
+{
+    ReviewWindow* window = activeReviewWindow();
+    TFormStudyData* dialog = services_.windows->studyData;
+    if (!window || !dialog) return;
+    TErgoStudy* study = window->getStudy();
+    dialog->PageControl1->setCurrentWidget(riskPage ? dialog->tsRisks : dialog->tsData);
+    dialog->setNewStudyMode(false);
+    Ergo::StudyData& record = dialog->studyData();
+    record.id = study->getId();
+    record.patientId = study->getPatientId();
+    for (const RecordText<Ergo::StudyData>& text : editedStudyTexts())
+        record.*text.field = study->getInfo(text.infoKey);
+    record.recordingDateTime = study->getRecordingDateTime();
+    record.studyDateTime = study->getStudyDateTime();
+    // What the study says of its patient, for a study whose patient record is missing.
+    Ergo::PatientData& patient = dialog->patientData();
+    patient.id = study->getPatientId();
+    for (const RecordText<Ergo::PatientData>& text : kPatientTexts)
+        patient.*text.field = study->getInfo(text.infoKey);
+    dialog->setRiskFactors(study->getRiskFactors());
+    if (dialog->exec() != QDialog::Accepted) return;
+
+    study->getRiskFactors() = dialog->getRiskFactors();
+    study->setPatientId(record.patientId);
+    for (const RecordText<Ergo::StudyData>& text : editedStudyTexts())
+        study->setInfo(text.infoKey, (record.*text.field).c_str());
+    study->setRecordingDateTime(record.recordingDateTime.substr(0, 16).c_str());
+    study->setStudyDateTime(record.studyDateTime.substr(0, 16).c_str());
+    for (const RecordText<Ergo::PatientData>& text : kPatientTexts)
+        study->setInfo(text.infoKey, (patient.*text.field).c_str());
+    // Lists from before patients were numbered as their studies: the record under the study's patient number.
+    Ergo::PatientData listed;
+    if (study->getPatientId() != study->getId() && ergoDatabase->findPatient(study->getPatientId(), listed)) {
+        Ergo::PatientData updated = patient;
+        updated.id = study->getPatientId();
+        ergoDatabase->updatePatient(updated);
+    }
+    if (!ergoDatabase->saveStudy(study))
+        notifier().showMessage(saveFailureText(ergoDatabase->getLastSaveFailure()), MessageType::Error,
+                               MessageButtons::Ok);
+    window->updateView("ecg");
+    window->updateView("compressedEcg");
+    window->setWindowTitle(studyCaption(*study));
 }
 
 void TMainForm::HelpContentsExecute()

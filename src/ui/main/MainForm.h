@@ -32,7 +32,9 @@ class TFormPreStudyDialog;
 class TFormSTCalcConfig;
 class TFormScreenRes;
 class TFormSourceConfig;
+class TFormStudyData;
 class TFormStudyOrganizer;
+class ProtocolFrame;
 class TFormWorkingUnitsConfig;
 class TFrameHome;
 class Updater;
@@ -53,6 +55,9 @@ struct RunLongWindows {
     TFormImport* import = nullptr;
     TFormOpenStudy* openStudy = nullptr;
     TFormStudyOrganizer* organizer = nullptr;
+    TFormStudyData* studyData = nullptr;
+    // Makes the protocol editor that the study data dialog hosts; none: its protocol page stays empty.
+    std::function<ProtocolFrame*()> makeProtocolFrame;
 };
 
 // What the main window is given by start-up, and what tests replace.
@@ -132,6 +137,10 @@ private:
     void ConfigWorkingUnitsExecute();
     void ConfigLanguageExecute();
     void editReferenceTable(const QAction* item);
+    void StudyDataExecute();
+    void RiskFactorExecute();
+    // The study data dialog in edit mode over the active study, on its data or its risk page.
+    void editStudyData(bool riskPage);
     void HelpContentsExecute();
     void tileHorizontally();
     void updateActions();

@@ -181,6 +181,11 @@ TFrameStudyView* TFormStudy::getView(const std::string& key)
     return pane(key);
 }
 
+void TFormStudy::updateView(const std::string& key)
+{
+    if (TFrameStudyView* view = getView(key)) view->updateView();
+}
+
 bool TFormStudy::isViewVisible(const std::string& key) const
 {
     if (key == "ecg") return !panelECG->isHidden();

@@ -32,6 +32,7 @@ public:
     bool isViewVisible(const std::string& key) const override;
     void showView(const std::string& key) override;
     void hideView(const std::string& key) override;
+    void updateView(const std::string& key) override;
     void doCommand(const std::string& command) override;
     TErgoStudy* getStudy() const override { return study; }
     // None for a key the window has no pane for.

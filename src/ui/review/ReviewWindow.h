@@ -18,6 +18,8 @@ public:
     virtual bool isViewVisible(const std::string& key) const = 0;
     virtual void showView(const std::string& key) = 0;
     virtual void hideView(const std::string& key) = 0;
+    // The view's pane redraws from the study; nothing for a key without a pane.
+    virtual void updateView(const std::string& key) = 0;
     // "saveReport" or "printReport"; any other text does nothing.
     virtual void doCommand(const std::string& command) = 0;
     virtual TErgoStudy* getStudy() const = 0;

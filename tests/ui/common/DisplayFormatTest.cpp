@@ -55,3 +55,74 @@ TEST(DisplayFormatTest, DayFractionsAndSecondsConvertBothWays)
     EXPECT_DOUBLE_EQ(secondsToDays(43200), 0.5);
     EXPECT_DOUBLE_EQ(daysToSeconds(secondsToDays(12.5)), 12.5);
 }
+
+TEST(DisplayFormatTest, StampsAreWrittenAsTheyAreReadBack)
+{
+    for (const char* stamp : {"20240305090503", "18991230000000", "20240229235959", "19000101000000"})
+        EXPECT_EQ(stampText(*parseStamp(stamp)), stamp);
+    EXPECT_EQ(stampText(dateTimeValue(QDate(2020, 6, 15), QTime(7, 8, 9))), "20200615070809");
+}
+
+TEST(DisplayFormatTest, DecimalsShowWithTheUserSeparatorAndAreStoredWithAPoint)
+{
+    const QLocale previous;
+    struct Case {
+        QLocale locale;
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Spanish, QLocale::Spain), "80.5", "80,5"},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "80,5", "80,5"},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "1.2.3", "1,2.3"},  // the first only
+        {QLocale::c(), "80,5", "80.5"},
+        {QLocale::c(), "80", "80"},
+        {QLocale::c(), "", ""},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(toLocaleDecimal(c.stored), c.shown) << c.stored;
+    }
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    EXPECT_EQ(toStoredDecimal("80,5"), "80.5");
+    EXPECT_EQ(toStoredDecimal("1,80"), "1.80");
+    EXPECT_EQ(toStoredDecimal("75"), "75");
+    QLocale::setDefault(previous);
+}
+
+// A birth date must read back as the same day on any workstation: a two-digit
+// year turns 2005 into 1905, a month-first locale swaps day and month.
+TEST(DisplayFormatTest, BirthDatesAreStoredDayFirstWithFourDigitsAndReadBackEverywhere)
+{
+    const QLocale previous;
+    EXPECT_EQ(storedDateText(QDate(2005, 6, 15)), "15/06/2005");
+    EXPECT_EQ(storedDateText(QDate(1900, 1, 1)), "01/01/1900");
+    struct Case {
+        QLocale locale;
+        const char* stored;
+        QDate expected;
+    };
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const Case cases[] = {
+        {spanish, "15/06/2005", QDate(2005, 6, 15)},
+        {english, "15/06/2005", QDate(2005, 6, 15)},
+        {spanish, "15/06/1970", QDate(1970, 6, 15)},
+        {spanish, "29/02/2024", QDate(2024, 2, 29)},
+        {spanish, "01/01/1900", QDate(1900, 1, 1)},
+        {english, "6/15/70", QDate(1970, 6, 15)},  // an older record in the locale's own short date
+        {spanish, "6/15/70", QDate(1900, 1, 1)},   // no fifteenth month
+        {spanish, "29/02/2023", QDate(1900, 1, 1)},
+        {spanish, "abc", QDate(1900, 1, 1)},
+        {spanish, "", QDate(1900, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(strToDateOrDefault(c.stored), c.expected) << c.stored << " " << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(spanish);
+    const QDate birth(2005, 6, 15);
+    QLocale::setDefault(english);
+    EXPECT_EQ(strToDateOrDefault(QString::fromStdString(storedDateText(birth))), birth);
+    QLocale::setDefault(previous);
+}

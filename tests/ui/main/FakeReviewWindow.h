@@ -36,6 +36,7 @@ public:
         visible_.erase(key);
         emit viewsChanged();
     }
+    void updateView(const std::string& key) override { record("updateView " + key); }
     void doCommand(const std::string& command) override { record("doCommand " + command); }
     TErgoStudy* getStudy() const override { return study_; }
 

@@ -9,12 +9,16 @@
 #include <QCommandLinkButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -24,17 +28,24 @@
 
 #include "classification/classes/BeatClassification.h"
 #include "classification/clustering/BeatClassificator.h"
+#include "display-preview/NewPatientStudy.h"
 #include "platform/Exception.h"
 #include "platform/Translator.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoDatabase.h"
+#include "support/BlockedAuxTables.h"
 #include "support/EditableStudy.h"
 #include "support/ModalRunner.h"
 #include "support/ReviewStudy.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
+#include "ui/common/DisplayFormat.h"
+#include "ui/common/SaveFailure.h"
+#include "ui/dialogs/FormOpenStudy.h"
+#include "ui/dialogs/FormStudyData.h"
+#include "ui/dialogs/StudyList.h"
 #include "ui/main/FakeReviewWindow.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
@@ -638,14 +649,8 @@ TEST_F(MainFormTest, AReferenceTableItemEditsItsTableAndSavesItAfterOk)
     EXPECT_EQ(readFileBytes(file), saved);
 
     // A save that fails (a folder where the file goes) is traced and said; the list keeps what was accepted.
-    std::filesystem::remove(file);
-    std::filesystem::create_directories(file + "/in the way");
-    std::string failure;
-    try {
-        ergoDatabase->saveAuxTables();
-    } catch (const Exception& error) {
-        failure = error.message();
-    }
+    blockAuxTables(*ergoDatabase);
+    const std::string failure = auxTablesFailure(*ergoDatabase);
     ASSERT_FALSE(failure.empty());
     notifier.expect({failure});
     {
@@ -736,5 +741,141 @@ TEST_F(MainFormTest, AMainWindowIsNotBuiltOnADataFolderAnotherCopyHolds)
     } catch (const Exception& refused) {
         EXPECT_EQ(refused.message(),
                   "La carpeta de datos '" + held.getDataFolder() + "' ya está en uso por otra copia del programa.");
+    }
+}
+
+TEST_F(MainFormTest, StudyDataEditsTheActiveStudyAndItsPatientAndSaysWhenTheSaveFailed)
+{
+    auto window = makeWindow();
+    windows.studyData = new TFormStudyData(window.get(), nullptr);
+    TErgoStudy* study = createNewPatientStudy(*ergoDatabase, "Ana", "Peña", "20240305090503");
+    study->getRiskFactors() = ergoDatabase->getRiskFactorTable();
+    ASSERT_TRUE(ergoDatabase->saveStudy(study));
+    FakeReviewWindow* review = openFake(*window, *study);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+
+    {
+        ModalRunner<TFormStudyData> runner([](TFormStudyData& dialog) {
+            EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsData);
+            EXPECT_EQ(dialog.btOK->text(), "Aceptar");
+            EXPECT_EQ(dialog.edSurname->text(), "Peña");
+            dialog.edSurname->setText("Peñalba");
+            dialog.cbGender->setCurrentIndex(0);
+            dialog.edPatientAge->setText("50");
+            dialog.edPatientWeight->setText("80,5");
+            dialog.cbDoctorName->setEditText("Dr. Pérez");
+            dialog.memoComments->setPlainText("Sin novedad");
+            dialog.findChild<QRadioButton*>("rbYes14")->click();
+            dialog.btOK->click();
+        });
+        TraceLines trace;
+        window->action("StudyData")->trigger();
+        EXPECT_TRUE(runner.answered());
+        EXPECT_EQ(trace.count("Click en fMain.Datos del estudio"), 1);
+        EXPECT_TRUE(trace.has("ventana w1: updateView ecg"));
+        EXPECT_TRUE(trace.has("ventana w1: updateView compressedEcg"));
+    }
+    const std::pair<const char*, const char*> keys[] = {{"patient/surname", "Peñalba"},
+                                                        {"patient/name", "Ana"},
+                                                        {"patient/gender", "Femenino"},
+                                                        {"patient/age", "50"},
+                                                        {"patient/weight", "80.5"},
+                                                        {"patient/trainingZoneMax", "160"},
+                                                        {"patient/trainingZoneSubMax", "136"},
+                                                        {"doctorName", "Dr. Pérez"},
+                                                        {"comments", "Sin novedad"},
+                                                        {"patient/birthDate", "01/01/1900"}};
+    for (const auto& [key, value] : keys)
+        EXPECT_STREQ(study->getInfo(key), value) << key;
+    EXPECT_STREQ(study->getStudyDateTime(), "20240305090503");
+    EXPECT_EQ(study->getRiskFactors()[14].state, RiskFactorData::YES);
+    EXPECT_EQ(study->getRiskFactors()[13].state, RiskFactorData::NOT_STATED);
+    EXPECT_EQ(review->windowTitle(),
+              "Estudio: Ana Peñalba - " + displayformat::shortDateText(*displayformat::parseStamp("20240305090503")));
+
+    // The open-study dialog lists the new name.
+    {
+        TFormOpenStudy list(window.get());
+        list.show();
+        const int row = list.listStudies->indexOfStudy(study->getId());
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list.listStudies->topLevelItem(row)->text(1), "Peñalba");
+    }
+    // The patient list has the new name, in memory and in its file, and the next edit shows it.
+    Ergo::PatientData patient;
+    ASSERT_TRUE(ergoDatabase->findPatient(study->getPatientId(), patient));
+    EXPECT_EQ(patient.surname, "Peñalba");
+    const std::string surname =
+        "Pe\xf1"
+        "alba";  // the list's file is written in Windows-1252
+    EXPECT_NE(readFileBytes(ergoDatabase->getDataFolder() + "/PATIENTS").find(surname), std::string::npos);
+    {
+        ModalRunner<TFormStudyData> runner([](TFormStudyData& dialog) {
+            EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsRisks);
+            EXPECT_EQ(dialog.edSurname->text(), "Peñalba");
+            EXPECT_TRUE(dialog.findChild<QRadioButton*>("rbYes14")->isChecked());
+        });
+        window->action("RiskFactor")->trigger();
+        EXPECT_TRUE(runner.answered());
+    }
+
+    // A study whose patient number is not its own: that record follows the edit too.
+    Ergo::PatientData other;
+    other.surname = "Otro";
+    ergoDatabase->addPatient(other);
+    study->setPatientId(other.id);
+    {
+        ModalRunner<TFormStudyData> runner([](TFormStudyData& dialog) {
+            EXPECT_EQ(dialog.edSurname->text(), "Otro");
+            dialog.edSurname->setText("Ortiz");
+            dialog.btOK->click();
+        });
+        window->action("StudyData")->trigger();
+    }
+    ASSERT_TRUE(ergoDatabase->findPatient(other.id, other));
+    EXPECT_EQ(other.surname, "Ortiz");
+
+    // A save that fails is said with its reason; the study keeps the edit in memory.
+    const std::string studyFile =
+        ergoDatabase->getDataFolder() + "/" + QString("%1.study").arg(study->getId(), 8, 10, QChar('0')).toStdString();
+    std::filesystem::remove(studyFile);
+    std::filesystem::create_directories(studyFile + "/in the way");
+    ASSERT_FALSE(ergoDatabase->saveStudy(study));
+    notifier.expect({saveFailureText(ergoDatabase->getLastSaveFailure())});
+    {
+        ModalRunner<TFormStudyData> runner([](TFormStudyData& dialog) {
+            dialog.edName->setText("Luisa");
+            dialog.btOK->click();
+        });
+        window->action("StudyData")->trigger();
+    }
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_STREQ(study->getInfo("patient/name"), "Luisa");
+    std::filesystem::remove_all(studyFile);
+    QLocale::setDefault(previous);
+    closeReview(review);
+}
+
+TEST_F(MainFormTest, EachReferenceTableItemOpensItsOwnTable)
+{
+    auto window = makeWindow();
+    StringList* const tables[] = {&ergoDatabase->getPlansTable(),      &ergoDatabase->getDoctorsTable(),
+                                  &ergoDatabase->getRefersTable(),     &ergoDatabase->getTreatmentTable(),
+                                  &ergoDatabase->getMedicationTable(), &ergoDatabase->getCommentsTable()};
+    const char* const titles[] = {"Convenios",           "Médicos responsables",   "Médicos Solicitantes",
+                                  "Indicaciones/motivo", "Medicación/tratamiento", "Observaciones"};
+    for (int tag = 0; tag < 6; ++tag) {
+        tables[tag]->clear();
+        tables[tag]->add("tabla " + std::to_string(tag));
+    }
+    for (int tag = 0; tag < 6; ++tag) {
+        ModalRunner<TFormAuxConfig> runner([tag, &titles](TFormAuxConfig& editor) {
+            EXPECT_EQ(editor.windowTitle(), QString::fromUtf8(titles[tag]));
+            ASSERT_EQ(editor.lbAuxTable->count(), 1) << tag;
+            EXPECT_EQ(editor.lbAuxTable->item(0)->text(), QString("tabla %1").arg(tag));
+        });
+        window->action(QString("ReferenceTable%1").arg(tag))->trigger();
+        EXPECT_TRUE(runner.answered()) << tag;
     }
 }

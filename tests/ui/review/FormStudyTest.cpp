@@ -153,6 +153,13 @@ TEST_F(FormStudyTest, AnUnknownKeyHasNoPaneAndLeavesTheViewsIntact)
     EXPECT_EQ(window->getView("nada"), nullptr);
 }
 
+TEST_F(FormStudyTest, AViewIsRedrawnByItsKeyAndAKeyWithoutAPaneRedrawsNothing)
+{
+    for (const char* key : {"ecg", "compressedEcg", "nada"})
+        window->updateView(key);
+    EXPECT_EQ(log, (PaneLog{"ecg updateView", "compressedEcg updateView"}));
+}
+
 TEST_F(FormStudyTest, AMiddlePaneDocksTheEcgAtHalfHeightAndTheDraggedHeightComesBack)
 {
     const int height = window->splitterECG->height();
