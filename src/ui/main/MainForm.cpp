@@ -44,6 +44,7 @@
 #include "ui/settings/FormAuxConfig.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
@@ -228,7 +229,7 @@ void TMainForm::createActions()
          Needs::nothing, nullptr, &TMainForm::ConfigWorkingUnitsExecute},
         {"ConfigInstitutionData", "Datos institucionales...", "",
          "Datos institucionales|Modificar los datos institucionales que aparecen en el informe",
-         "Click en fMain.Datos institucionales"},
+         "Click en fMain.Datos institucionales", Needs::nothing, nullptr, &TMainForm::ConfigInstitutionDataExecute},
         {"ConfigRecordingSource", "Dispositivo de adquisición...", "",
          "Dispositivo de adquisición|Modificar el dispositivo de adquisición del ECG",
          "Click en fMain.Dispositivo de adquisición", Needs::nothing, nullptr,
@@ -558,6 +559,11 @@ void TMainForm::checkUpdates()
 void TMainForm::ConfigControllerExecute()
 {
     showSettings(services_.windows->controllerConfig);
+}
+
+void TMainForm::ConfigInstitutionDataExecute()
+{
+    showSettings(services_.windows->institutionDataConfig);
 }
 
 void TMainForm::ConfigFilterExecute()

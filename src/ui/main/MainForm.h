@@ -26,6 +26,7 @@ class TFormControllerTest;
 class TFormDerivationImage;
 class TFormFilterConfig;
 class TFormImport;
+class TFormInstitutionDataConfig;
 class TFormLanguageConfig;
 class TFormOpenStudy;
 class TFormPreStudyDialog;
@@ -48,6 +49,7 @@ struct RunLongWindows {
     TFormSourceConfig* sourceConfig = nullptr;
     TFormSTCalcConfig* stCalcConfig = nullptr;
     TFormWorkingUnitsConfig* workingUnitsConfig = nullptr;
+    TFormInstitutionDataConfig* institutionDataConfig = nullptr;
     TFormScreenRes* screenRes = nullptr;
     TFormControllerTest* controllerTest = nullptr;
     TFormImport* import = nullptr;
@@ -126,6 +128,7 @@ private:
     void FileExitExecute();
     void checkUpdates();
     void ConfigControllerExecute();
+    void ConfigInstitutionDataExecute();
     void ConfigFilterExecute();
     void ConfigRecordingSourceExecute();
     void ConfigSTCalcExecute();

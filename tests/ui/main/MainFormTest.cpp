@@ -43,6 +43,7 @@
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
@@ -85,6 +86,7 @@ protected:
         windows.sourceConfig = new TFormSourceConfig(&window);
         windows.stCalcConfig = new TFormSTCalcConfig(&window);
         windows.workingUnitsConfig = new TFormWorkingUnitsConfig(&window);
+        windows.institutionDataConfig = new TFormInstitutionDataConfig(&window);
         windows.controllerTest = new TFormControllerTest(&window);
         windows.controllerConfig = new TFormControllerConfig(windows.controllerTest, &window);
     }
@@ -573,10 +575,13 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
 {
     auto window = makeWindow();
     addSettingsWindows(*window);
-    const std::pair<const char*, QDialog*> cases[] = {
-        {"ConfigFilter", windows.filterConfig},     {"ConfigRecordingSource", windows.sourceConfig},
-        {"ConfigSTCalc", windows.stCalcConfig},     {"ConfigWorkingUnits", windows.workingUnitsConfig},
-        {"ConfigLanguage", windows.languageConfig}, {"ConfigController", windows.controllerConfig}};
+    const std::pair<const char*, QDialog*> cases[] = {{"ConfigFilter", windows.filterConfig},
+                                                      {"ConfigRecordingSource", windows.sourceConfig},
+                                                      {"ConfigSTCalc", windows.stCalcConfig},
+                                                      {"ConfigWorkingUnits", windows.workingUnitsConfig},
+                                                      {"ConfigLanguage", windows.languageConfig},
+                                                      {"ConfigController", windows.controllerConfig},
+                                                      {"ConfigInstitutionData", windows.institutionDataConfig}};
     for (const auto& [command, dialog] : cases) {
         TraceLines trace;
         QDialog* shown = nullptr;
