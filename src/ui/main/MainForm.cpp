@@ -42,6 +42,7 @@
 #include "ui/main/FrameHome.h"
 #include "ui/review/ReviewWindow.h"
 #include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
@@ -245,7 +246,7 @@ void TMainForm::createActions()
          "Click en fMain.calculo de parametros ST", Needs::nothing, nullptr, &TMainForm::ConfigSTCalcExecute},
         {"ConfigColorCode", "Colores de latidos...", "",
          "Colores de latidos|Modificar la asignación de colores a latidos según tipo",
-         "Click en fMain.Colores de latidos"},
+         "Click en fMain.Colores de latidos", Needs::nothing, nullptr, &TMainForm::ConfigColorCodeExecute},
         {"ConfigLanguage", "Lenguaje...", "", "Lenguaje|Modificar el lenguaje de la aplicación o del informe",
          "Click en fMain.Lenguaje", Needs::nothing, nullptr, &TMainForm::ConfigLanguageExecute},
         {"HelpContents", "&Contenido", "F1", "Contenido|Contenido de la ayuda", "Click en fMain.Ayuda, contenido",
@@ -564,6 +565,13 @@ void TMainForm::ConfigControllerExecute()
 void TMainForm::ConfigInstitutionDataExecute()
 {
     showSettings(services_.windows->institutionDataConfig);
+}
+
+void TMainForm::ConfigColorCodeExecute()
+{
+    // A new dialog for every use: it reads the sets and opens its previews each time.
+    TFormColorCodeConfig dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::ConfigFilterExecute()

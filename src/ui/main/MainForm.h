@@ -129,6 +129,7 @@ private:
     void checkUpdates();
     void ConfigControllerExecute();
     void ConfigInstitutionDataExecute();
+    void ConfigColorCodeExecute();
     void ConfigFilterExecute();
     void ConfigRecordingSourceExecute();
     void ConfigSTCalcExecute();

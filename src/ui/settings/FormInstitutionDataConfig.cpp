@@ -49,14 +49,6 @@ bool isDefault(const QTreeWidgetItem* item)
     return item && item->data(TFormInstitutionDataConfig::colName, kSelectedRole).toString() == "true";
 }
 
-QPushButton* pushButton(const char* name, const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QLineEdit* lineEdit(const char* name, QWidget* parent, bool readOnly = false)
 {
     auto* edit = new QLineEdit(parent);

@@ -40,6 +40,7 @@
 #include "ui/main/FrameHome.h"
 #include "ui/main/MainForm.h"
 #include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
@@ -591,6 +592,15 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
         ASSERT_FALSE(trace.texts().empty());
         EXPECT_EQ(trace.texts().front().rfind("Click en fMain.", 0), 0u) << command;
     }
+    // The colour sets get a dialog of their own at every use.
+    std::vector<QDialog*> colourDialogs;
+    for (int use = 0; use < 2; ++use) {
+        ModalRunner<TFormColorCodeConfig> runner([&](TFormColorCodeConfig& modal) { colourDialogs.push_back(&modal); });
+        window->action("ConfigColorCode")->trigger();
+        EXPECT_TRUE(runner.answered());
+    }
+    ASSERT_EQ(colourDialogs.size(), 2u);
+    EXPECT_EQ(window->findChildren<TFormColorCodeConfig*>().size(), 0u) << "each deleted once closed";
 }
 
 TEST_F(MainFormTest, TheLanguageChosenInItsDialogIsTheOneTheWindowSwitchesTo)

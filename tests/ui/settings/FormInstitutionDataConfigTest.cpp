@@ -424,7 +424,9 @@ TEST_F(FormInstitutionDataConfigTest, PicturesThatDoNotShowHideTheirPreviewAndKe
         EXPECT_EQ(dialog->edLogo->text().toStdString(), c.path);
         EXPECT_EQ(dialog->edSign->text().toStdString(), c.path);
         // The preview is stretched over its box.
-        if (c.shown) EXPECT_EQ(dialog->imgLogo->size(), QSize(100, 100));
+        if (c.shown) {
+            EXPECT_EQ(dialog->imgLogo->size(), QSize(100, 100));
+        }
         int lines = 0;
         for (const std::string& line : trace.texts())
             if (line.find(c.path) != std::string::npos) ++lines;
