@@ -133,6 +133,8 @@ TFormInstitutionDataConfig::TFormInstitutionDataConfig(QWidget* owner) : QDialog
         lvHeadings->setColumnHidden(column, true);
     headingDelegate = new HeadingRowDelegate(lvHeadings);
     lvHeadings->setItemDelegate(headingDelegate);
+    // Six rows at least, so a long list is browsed without scrolling at every step.
+    lvHeadings->setMinimumHeight(lvHeadings->fontMetrics().height() * 8);
     btAdd = pushButton("btAdd", "Agregar", this);
     btEdit = pushButton("btEdit", "Editar", this);
     btDel = pushButton("btDel", "Eliminar", this);
@@ -202,21 +204,32 @@ TFormInstitutionDataConfig::TFormInstitutionDataConfig(QWidget* owner) : QDialog
     fields->addWidget(new QLabel("Datos adicionales (dirección, teléfono, etc) - hasta 2 líneas", this), row++, 0, 1,
                       3);
     fields->addWidget(memoData, row++, 0, 1, 3);
-    auto pictureRow = [&](const char* label, QLineEdit* path, QToolButton* button, QFrame* box, const char* hint) {
-        fields->addWidget(new QLabel(label, this), row, 0, 1, 2);
-        fields->addWidget(path, row + 1, 0, Qt::AlignTop);
-        fields->addWidget(button, row + 1, 1, Qt::AlignTop);
-        auto* preview = new QVBoxLayout;
-        preview->addWidget(box, 0, Qt::AlignHCenter);
-        preview->addWidget(new QLabel(hint, this), 0, Qt::AlignHCenter);
-        fields->addLayout(preview, row, 2, 2, 1);
-        row += 2;
+    // The two pictures side by side, each with its path above its preview, so the list keeps its height.
+    auto pictureBlock = [this](const char* label, QLineEdit* path, QToolButton* button, QFrame* box, const char* hint) {
+        auto* pathRow = new QHBoxLayout;
+        pathRow->addWidget(path, 1);
+        pathRow->addWidget(button);
+        auto* previewRow = new QHBoxLayout;
+        previewRow->addWidget(box);
+        previewRow->addWidget(new QLabel(hint, this), 0, Qt::AlignBottom);
+        previewRow->addStretch();
+        auto* block = new QVBoxLayout;
+        block->addWidget(new QLabel(label, this));
+        block->addLayout(pathRow);
+        block->addLayout(previewRow);
+        block->addStretch();
+        return block;
     };
-    pictureRow("Logo de la institución - archivo de imagen", edLogo, Button1, logoBox, "100 x 100 ppp");
-    pictureRow("Rúbrica del informe - archivo de imagen", edSign, Button2, signBox, "250 x 80 ppp");
-    fields->addWidget(cbPrintSign, row++, 0, 1, 3);
+    auto* pictures = new QHBoxLayout;
+    pictures->addLayout(
+        pictureBlock("Logo de la institución - archivo de imagen", edLogo, Button1, logoBox, "100 x 100 ppp"), 1);
+    pictures->addSpacing(16);
+    pictures->addLayout(
+        pictureBlock("Rúbrica del informe - archivo de imagen", edSign, Button2, signBox, "250 x 80 ppp"), 1);
+    fields->addLayout(pictures, row++, 0, 1, 3);
     fields->setColumnStretch(0, 1);
     auto* editButtons = new QHBoxLayout;
+    editButtons->addWidget(cbPrintSign);
     editButtons->addStretch();
     editButtons->addWidget(btOK);
     editButtons->addWidget(btCancel);
