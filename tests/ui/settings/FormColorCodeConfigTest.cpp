@@ -197,6 +197,24 @@ TEST_F(FormColorCodeConfigTest, OpensOnTheSetTheSettingNamesElseOnTheFirst)
     }
 }
 
+TEST_F(FormColorCodeConfigTest, ASetWithMissingNamesOrAValueThatIsNoNumberShowsWhatItHasAndTracesTheRest)
+{
+    Ergo::EcgColorData& dark = *database->getColorGroup("Dark");
+    for (std::size_t i = 0; i < dark.colorBase.count(); ++i)
+        if (dark.colorBase.name(i) == "Grid") dark.colorBase.remove(i--);
+    dark.colorBase.setValue("Signal", "rojo");
+    SettingsStore().writeConfig("colorGroup/name", "Dark");
+    const TraceLines trace;
+    auto dialog = shown(kDemoFolder);
+    QListWidget* review = dialog->colorLists[Dialog::pageBase];
+    ASSERT_EQ(review->count(), 9);
+    EXPECT_EQ(review->item(0)->data(ColorItemDelegate::nameRole).toString(), "Signal");
+    EXPECT_EQ(review->item(2)->data(ColorItemDelegate::nameRole).toString(), "WeakSignal");
+    EXPECT_EQ(trace.count("Color inválido omitido: Signal=rojo"), 1);
+    // The review preview keeps a trace colour of its own for the value it could not read.
+    EXPECT_NE(dialog->ecgReview->colorTable().find("Signal"), std::nullopt);
+}
+
 TEST_F(FormColorCodeConfigTest, EachSwatchShowsItsEntrysColour)
 {
     SettingsStore().writeConfig("colorGroup/name", "Dark");

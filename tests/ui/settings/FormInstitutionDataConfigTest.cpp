@@ -208,8 +208,9 @@ TEST_F(FormInstitutionDataConfigTest, AnAddedHeadingIsAppendedSelectedAndSaved)
     EXPECT_TRUE(dialog->adding);
     EXPECT_TRUE(dialog->edName->text().isEmpty());
     EXPECT_FALSE(dialog->imgLogo->isVisible());
+    // Letters beyond the file's code page are kept as character references.
     type(dialog->edName, "Sanatorio Ñuñoa");
-    type(dialog->edDepartment, "Ergometría");
+    type(dialog->edDepartment, "Ergometría — Łódź ☎");
     dialog->memoData->setPlainText("Av. Siempreviva 742\nTel. 4444");
     dialog->cbPrintSign->setChecked(true);
     QTest::mouseClick(dialog->btOK, Qt::LeftButton);
@@ -217,8 +218,8 @@ TEST_F(FormInstitutionDataConfigTest, AnAddedHeadingIsAppendedSelectedAndSaved)
     expectEditing(*dialog, false);
     ASSERT_EQ(dialog->lvHeadings->topLevelItemCount(), 2);
     EXPECT_EQ(dialog->lvHeadings->currentItem(), dialog->lvHeadings->topLevelItem(1));
-    const Ergo::HeadingData added{"Sanatorio Ñuñoa",     "Ergometría", "",     "", "1",
-                                  "Av. Siempreviva 742", "Tel. 4444",  "false"};
+    const Ergo::HeadingData added{"Sanatorio Ñuñoa",     "Ergometría — Łódź ☎", "",     "", "1",
+                                  "Av. Siempreviva 742", "Tel. 4444",           "false"};
     EXPECT_EQ(database->getHeadingTable(), (std::vector<Ergo::HeadingData>{heading("Hospital", "true"), added}));
     EXPECT_EQ(savedHeadings(), (std::vector<Ergo::HeadingData>{heading("Hospital", "true"), added}));
 }
