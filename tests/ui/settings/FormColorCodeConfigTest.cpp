@@ -18,11 +18,11 @@
 #include <memory>
 #include <optional>
 
-#include "classification/classes/BeatClassification.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/AtomicFile.h"
 #include "platform/NumberText.h"
 #include "platform/RegistryFile.h"
+#include "sample-studies/DisplayRecording.h"
 #include "signal/core/Signal.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
@@ -69,19 +69,6 @@ std::vector<Ergo::EcgColorData> groupsOf(TErgoDatabase& database)
     return groups;
 }
 
-// The beat types' labels, which the main window sets at start-up and a classification needs to be opened.
-// Set once: a label cannot be given twice.
-void installTypeLabels()
-{
-    static const bool installed = [] {
-        const char* labels[] = {"Normal", "Ventricular", "Fusión", "Supra ventricular", "Indeterminado"};
-        for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
-            TBeatClassification::setBasicTypeLabel(type, labels[type]);
-        return true;
-    }();
-    (void)installed;
-}
-
 // The recording the build writes beside the program.
 const std::string kDemoFolder = DEMO_COLOURS_FOLDER;
 
@@ -111,7 +98,8 @@ protected:
     {
         std::filesystem::remove(registryPath());
         writeWindowTestSettings();
-        installTypeLabels();
+        // The main window sets the beat types' labels at start-up; a classification is opened with them.
+        displayrecording::installTypeLabels();
         std::filesystem::remove_all(colorsFile());
         openDatabase();
     }
