@@ -3,6 +3,7 @@
 #include "app/OstrelineApplication.h"
 #include "app/TerminationSignals.h"
 #include "platform/Notifier.h"
+#include "platform/ProductAddresses.h"
 #include "platform/RegistryFile.h"
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
@@ -21,18 +22,11 @@
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
-
-namespace {
-
-// Our own feed; ".invalid" resolves nowhere until a real feed is published.
-// The registry value "AppcastURL" under the updater's key replaces it.
-constexpr const char* kFeedUrl = "https://updates.ostreline.invalid/zozodazavu/appcast.xml";
-
-}  // namespace
 
 QtStartupHooks::QtStartupHooks(OstrelineApplication& application, Traza& traza,
                                TerminationSignals& terminationSignals)
@@ -49,7 +43,7 @@ void QtStartupHooks::startUpdater()
                                            getVersionInfoString("ProductVersion"),
                                            [&traza](const std::string& line) { traza.imprimir(0, line); });
     updater_->setLang("es");
-    updater_->setAppcastUrl(kFeedUrl);
+    updater_->setAppcastUrl(product::kFeedUrl);
     updater_->setRegistryPath(startup::kUpdaterRegistryPath);
     updater_->setAutomaticCheckForUpdates(true);
     updater_->init();
@@ -91,6 +85,7 @@ void QtStartupHooks::createWindows()
     windows_.sourceConfig = new TFormSourceConfig(mainForm);
     windows_.stCalcConfig = new TFormSTCalcConfig(mainForm);
     windows_.workingUnitsConfig = new TFormWorkingUnitsConfig(mainForm);
+    windows_.institutionDataConfig = new TFormInstitutionDataConfig(mainForm);
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
     windows_.preStudyDialog = new TFormPreStudyDialog(mainForm);
     windows_.import = new TFormImport(mainForm);

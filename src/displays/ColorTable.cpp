@@ -13,6 +13,12 @@ QColor toQColor(TColor colour)
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
+TColor fromQColor(const QColor& colour)
+{
+    const QColor rgb = colour.toRgb();
+    return rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
+}
+
 ColorTable::ColorTable(std::initializer_list<Entry> defaults) : defaults_(defaults), entries_(defaults) {}
 
 std::vector<ColorTable::Entry>::iterator ColorTable::entryNamed(std::string_view name)

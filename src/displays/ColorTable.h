@@ -19,6 +19,8 @@ namespace displays {
 inline constexpr TColor maxColor = 0xFFFFFF;
 
 QColor toQColor(TColor colour);
+// The colour reference of a colour, its alpha dropped; toQColor's inverse.
+TColor fromQColor(const QColor& colour);
 
 class ColorTable {
 public:

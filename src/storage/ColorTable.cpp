@@ -213,6 +213,13 @@ const char* ColorTable::getNextColorGroupName()
     return walkName_.c_str();
 }
 
+void ColorTable::replaceColorGroups(const std::vector<Ergo::EcgColorData>& groups)
+{
+    groups_.clear();
+    for (const Ergo::EcgColorData& group : groups)
+        store(std::make_unique<Ergo::EcgColorData>(group));
+}
+
 void ColorTable::fileUnderCurrentNames()
 {
     std::vector<std::unique_ptr<Ergo::EcgColorData>> renamed;

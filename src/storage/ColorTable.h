@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <tinyxml2.h>
 
@@ -52,6 +53,10 @@ public:
     // Writes every group to "COLORS" with selected "0". A failure is traced and
     // its Exception raised; the file and the groups stay as they were.
     void saveColorTable();
+    // Every group at once: the table then holds copies of groups, a name given
+    // twice keeping its last group; nothing is written until saveColorTable.
+    // Pointers getColorGroup gave before are no longer valid.
+    void replaceColorGroups(const std::vector<Ergo::EcgColorData>& groups);
 
     // The group names in byte order; null at the end. The walk goes on from
     // the last name it gave, so groups deleted or added meanwhile are no trouble.

@@ -102,6 +102,15 @@ void SettingsStore::writeConfig(const char* key, const char* value)
     settings_.WriteString(kSection, key, value);
 }
 
+void SettingsStore::writeConfigs(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::vector<NamedRegistryValue> named;
+    named.reserve(values.size());
+    for (const auto& [key, value] : values)
+        named.push_back({key, RegistryValue::string(value)});
+    settings_.WriteValues(kSection, named);
+}
+
 bool SettingsStore::readConfigFlag(const char* key) const
 {
     return settings_.ReadInteger(kSection, key, 0) != 0;

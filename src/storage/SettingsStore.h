@@ -8,6 +8,8 @@
 // hence the defaults. A write that fails throws the registry's Exception.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/RegistryIniFile.h"
 
@@ -23,6 +25,8 @@ public:
     // characters and blanks around it; the default when nothing is left.
     std::string readConfig(const char* key) const;
     void writeConfig(const char* key, const char* value);
+    // Every (key, text) pair in one change of the registry file: all or, when it fails, none.
+    void writeConfigs(const std::vector<std::pair<std::string, std::string>>& values);
     // True for a stored integer other than 0; absent or no integer is false.
     bool readConfigFlag(const char* key) const;
     // Stored as the text "1" or "0", as the dialogs store their flags.

@@ -381,6 +381,11 @@ void TVclErgoDatabase::saveColorTable()
     colors_->saveColorTable();
 }
 
+void TVclErgoDatabase::replaceColorGroups(const std::vector<Ergo::EcgColorData>& groups)
+{
+    colors_->replaceColorGroups(groups);
+}
+
 const char* TVclErgoDatabase::getFirstColorGroupName()
 {
     return colors_->getFirstColorGroupName();
@@ -404,6 +409,11 @@ std::string TVclErgoDatabase::readConfig(const char* key)
 void TVclErgoDatabase::writeConfig(const char* key, const char* value)
 {
     settings_->writeConfig(key, value);
+}
+
+void TVclErgoDatabase::writeConfigs(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    settings_->writeConfigs(values);
 }
 
 bool TVclErgoDatabase::readConfigFlag(const char* key)

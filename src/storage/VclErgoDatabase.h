@@ -108,11 +108,13 @@ public:
     bool copyColorGroup(const char* sourceName, const char* newName) override;
     bool deleteColorGroup(const char* name) override;
     void saveColorTable() override;
-    const char* getFirstColorGroupName();
-    const char* getNextColorGroupName();
+    void replaceColorGroups(const std::vector<Ergo::EcgColorData>& groups) override;
+    const char* getFirstColorGroupName() override;
+    const char* getNextColorGroupName() override;
     std::string getDefaultConfig(const char* key) override;
     std::string readConfig(const char* key) override;
     void writeConfig(const char* key, const char* value) override;
+    void writeConfigs(const std::vector<std::pair<std::string, std::string>>& values) override;
     bool readConfigFlag(const char* key) override;
     void writeConfigFlag(const char* key, bool value) override;
     void setDefaultReportOption(const char* key, const char* value) override;

@@ -50,3 +50,15 @@ bool TErgoDatabase::deleteColorGroup(const char*)
 }
 
 void TErgoDatabase::saveColorTable() {}
+
+void TErgoDatabase::replaceColorGroups(const std::vector<Ergo::EcgColorData>&) {}
+
+const char* TErgoDatabase::getFirstColorGroupName()
+{
+    return nullptr;
+}
+
+const char* TErgoDatabase::getNextColorGroupName()
+{
+    return nullptr;
+}

@@ -12,6 +12,7 @@
 // stays valid until the next call that changes that storage.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/StringList.h"
@@ -118,6 +119,12 @@ public:
     virtual bool copyColorGroup(const char* sourceName, const char* newName);
     virtual bool deleteColorGroup(const char* name);
     virtual void saveColorTable();
+    // Every group at once, as copies of groups; nothing is written until saveColorTable. Pointers
+    // getColorGroup gave before are no longer valid.
+    virtual void replaceColorGroups(const std::vector<Ergo::EcgColorData>& groups);
+    // The group names in byte order; null at the end.
+    virtual const char* getFirstColorGroupName();
+    virtual const char* getNextColorGroupName();
 
     // Settings: texts under slash-path keys ("filter/lineNotchType").
     // The built-in default of the key; "" when it has none.
@@ -125,6 +132,10 @@ public:
     // The stored text, trimmed; the default when nothing is left.
     virtual std::string readConfig(const char* key) = 0;
     virtual void writeConfig(const char* key, const char* value) = 0;
+    // Several settings in one change of the store: all of them are written or,
+    // when the write fails (Exception), none, so settings that belong together
+    // are never left half old, half new. A key given twice keeps its last value.
+    virtual void writeConfigs(const std::vector<std::pair<std::string, std::string>>& values) = 0;
     // Absent means false.
     virtual bool readConfigFlag(const char* key) = 0;
     virtual void writeConfigFlag(const char* key, bool value) = 0;

@@ -68,11 +68,22 @@ TEST(ColorTableTest, ColoursOutsideTwentyFourBitsAreRefused)
 #endif
 }
 
-TEST(ColorTableTest, ToQColorReadsRedFromTheLowByte)
+TEST(ColorTableTest, ToQColorReadsRedFromTheLowByteAndFromQColorPutsItBack)
 {
-    EXPECT_EQ(displays::toQColor(0x0000FF), QColor(255, 0, 0));
-    EXPECT_EQ(displays::toQColor(0x800080), QColor(128, 0, 128));
-    EXPECT_EQ(displays::toQColor(0xFF0000), QColor(0, 0, 255));
+    const struct {
+        TColor reference;
+        QColor colour;
+    } cases[] = {
+        {0x0000FF, QColor(255, 0, 0)}, {0x800080, QColor(128, 0, 128)},
+        {0xFF0000, QColor(0, 0, 255)}, {0x123456, QColor(0x56, 0x34, 0x12)},
+        {0, QColor(0, 0, 0)},          {0xFFFFFF, QColor(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(displays::toQColor(c.reference), c.colour) << c.reference;
+        EXPECT_EQ(displays::fromQColor(c.colour), c.reference) << c.reference;
+    }
+    // A colour given in another model or with alpha gives the reference of its red, green and blue.
+    EXPECT_EQ(displays::fromQColor(QColor::fromHsv(0, 255, 255, 10)), 0x0000FF);
 }
 
 }  // namespace

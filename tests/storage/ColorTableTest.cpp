@@ -168,6 +168,44 @@ TEST_F(ColorTableTest, AGroupRenamedInPlaceIsFoundCopiedAndSavedUnderItsNewName)
     EXPECT_EQ(colorOf(*read, "Verde claro", &Ergo::EcgColorData::colorMonitor, "Signal"), "4315449");
 }
 
+TEST_F(ColorTableTest, ReplacingEveryGroupPutsBackASnapshotTakenBeforeCopiesRenamesAndDeletions)
+{
+    auto table = started();
+    std::vector<Ergo::EcgColorData> snapshot;
+    for (const char* name = table->getFirstColorGroupName(); name != nullptr; name = table->getNextColorGroupName())
+        snapshot.push_back(*table->getColorGroup(std::string(name).c_str()));
+    table->saveColorTable();
+    const std::string before = readFileBytes(path());
+
+    table->copyColorGroup("Blue", "Celeste");
+    table->getColorGroup("Celeste")->colorBase.setValue("Grid", "42");
+    table->getColorGroup("Green")->name = "Verde";
+    table->getColorGroup("default")->colorClass.setValue("Ventricular", "255");
+    table->deleteColorGroup("Dark");
+    table->replaceColorGroups(snapshot);
+
+    EXPECT_THAT(names(*table), ElementsAre("Blue", "Dark", "Green", "Negative", "default"));
+    for (const Ergo::EcgColorData& group : snapshot) {
+        const Ergo::EcgColorData* now = table->getColorGroup(group.name.c_str());
+        ASSERT_NE(now, nullptr) << group.name;
+        EXPECT_EQ(now->colorBase, group.colorBase);
+        EXPECT_EQ(now->colorClass, group.colorClass);
+        EXPECT_EQ(now->colorPoint, group.colorPoint);
+        EXPECT_EQ(now->colorMonitor, group.colorMonitor);
+    }
+    table->saveColorTable();
+    EXPECT_EQ(readFileBytes(path()), before);
+
+    // Copies, not the caller's records; a name given twice keeps its last group.
+    Ergo::EcgColorData second = snapshot.front();
+    second.colorBase.setValue("Grid", "7");
+    snapshot.push_back(second);
+    table->replaceColorGroups(snapshot);
+    snapshot.clear();
+    EXPECT_EQ(colorOf(*table, "Blue", &Ergo::EcgColorData::colorBase, "Grid"), "7");
+    EXPECT_THAT(names(*table), ElementsAre("Blue", "Dark", "Green", "Negative", "default"));
+}
+
 TEST_F(ColorTableTest, AGroupRenamedToAnotherGroupsNameTakesItsPlace)
 {
     auto table = started();

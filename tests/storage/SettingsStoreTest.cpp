@@ -162,4 +162,27 @@ TEST_F(SettingsStoreTest, AnUnreadableRegistryReadsDefaultsAndRefusesWrites)
     EXPECT_TRUE(std::filesystem::is_empty(registryPath()));
 }
 
+TEST_F(SettingsStoreTest, SeveralSettingsAreWrittenTogetherOrNotAtAll)
+{
+    SettingsStore settings;
+    settings.writeConfig("institution/name", "Hospital Central");
+    settings.writeConfig("institution/logo", "/logos/central.jpg");
+    settings.writeConfigs({{"institution/name", "Clínica del Sur"},
+                           {"INSTITUTION/department", "Cardiología"},
+                           {"institution/printSign", "1"},
+                           {"institution/name", "Clínica del Sur II"}});
+    EXPECT_EQ(settings.readConfig("institution/name"), "Clínica del Sur II");
+    EXPECT_EQ(settings.readConfig("institution/department"), "Cardiología");
+    EXPECT_EQ(settings.readConfig("institution/printSign"), "1");
+    EXPECT_EQ(settings.readConfig("institution/logo"), "/logos/central.jpg");
+
+    // A folder in place of the lock file makes the write fail: the file keeps every old value.
+    const std::string before = readFileBytes(registryPath());
+    std::filesystem::remove(registryPath() + ".lock");
+    std::filesystem::create_directory(registryPath() + ".lock");
+    EXPECT_THROW(settings.writeConfigs({{"institution/name", "Otra"}, {"institution/department", "Otro"}}), Exception);
+    EXPECT_EQ(readFileBytes(registryPath()), before);
+    EXPECT_EQ(settings.readConfig("institution/name"), "Clínica del Sur II");
+}
+
 }  // namespace

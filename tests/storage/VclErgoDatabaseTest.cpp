@@ -110,6 +110,12 @@ TEST_F(VclErgoDatabaseTest, AFirstStartWritesEveryTableAndReadsTheBuiltInOnes)
     ASSERT_NE(database->getColorGroup("default"), nullptr);
     EXPECT_EQ(database->getColorGroup("default")->colorBase.value("Grid"), "11184810");
     EXPECT_EQ(database->getColorGroup("Default"), nullptr);
+    // The windows walk the groups through the database's interface.
+    TErgoDatabase& groups = *database;
+    std::vector<std::string> groupNames;
+    for (const char* name = groups.getFirstColorGroupName(); name != nullptr; name = groups.getNextColorGroupName())
+        groupNames.push_back(name);
+    EXPECT_THAT(groupNames, ElementsAre("Blue", "Dark", "Green", "Negative", "default"));
 
     EXPECT_EQ(database->readConfig("filter/lineNotchType"), "50hz");
     EXPECT_EQ(database->getDefaultReportOption("fullDisclosureHeightFactor"), "2.5");

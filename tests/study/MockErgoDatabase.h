@@ -46,6 +46,7 @@ public:
     MOCK_METHOD(std::string, getDefaultConfig, (const char*), (override));
     MOCK_METHOD(std::string, readConfig, (const char*), (override));
     MOCK_METHOD(void, writeConfig, (const char*, const char*), (override));
+    MOCK_METHOD(void, writeConfigs, ((const std::vector<std::pair<std::string, std::string>>&)), (override));
     MOCK_METHOD(bool, readConfigFlag, (const char*), (override));
     MOCK_METHOD(void, writeConfigFlag, (const char*, bool), (override));
     MOCK_METHOD(void, setDefaultReportOption, (const char*, const char*), (override));

@@ -25,8 +25,10 @@ public:
         saveRequests.push_back(request);
         return next("save " + request.title);
     }
-    std::optional<std::string> openFileName(const std::string& title, const std::string&) override
+    std::optional<std::string> openFileName(const std::string& title, const std::string&,
+                                            const std::string& startFile) override
     {
+        openStartFiles.push_back(startFile);
         return next("open " + title);
     }
     std::optional<std::string> folderName(const std::string& title, const std::string&) override
@@ -35,6 +37,8 @@ public:
     }
 
     std::vector<SaveFileRequest> saveRequests;
+    // The file each open dialog was asked to start on, "" for none.
+    std::vector<std::string> openStartFiles;
 
 private:
     std::optional<std::string> next(const std::string& dialog)

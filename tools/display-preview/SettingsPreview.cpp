@@ -1,22 +1,34 @@
 #include "display-preview/SettingsPreview.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <deque>
 
+#include "JpegEncoder.h"
 #include "platform/Notifier.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/RegistryFile.h"
 #include "platform/StringList.h"
 #include "platform/qt/QtMainThread.h"
 #include "storage/SettingsStore.h"
+#include "study/ErgoDatabase.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
@@ -34,7 +46,58 @@ struct Held {
     std::unique_ptr<SimulatedTreadmill> machine;
     std::unique_ptr<QtMainThread> mainThread;
     std::unique_ptr<HeadlessNotifier> notifier;
+    std::unique_ptr<QTemporaryDir> pictures;
 };
+
+// A logo as an institution would have one: a 600 x 600 JPEG, and a signature as a wide PNG.
+void drawPictures(const QString& folder)
+{
+    QImage logo(600, 600, QImage::Format_RGB888);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(20, 90, 160));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(60, 60, 480, 480);
+    painter.setBrush(Qt::white);
+    painter.drawRect(260, 140, 80, 320);
+    painter.drawRect(140, 260, 320, 80);
+    painter.end();
+    DecodedPicture rgb{logo.width(), logo.height(), {}};
+    for (int y = 0; y < logo.height(); ++y)
+        rgb.rgb.insert(rgb.rgb.end(), logo.constScanLine(y), logo.constScanLine(y) + 3 * logo.width());
+    QFile file(folder + "/logo.jpg");
+    file.open(QIODevice::WriteOnly);
+    const std::string bytes = encodeJpeg(rgb);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    QImage sign(500, 160, QImage::Format_RGB32);
+    sign.fill(Qt::white);
+    QPainter pen(&sign);
+    pen.setRenderHint(QPainter::Antialiasing);
+    pen.setPen(QPen(QColor(10, 10, 80), 6));
+    QPainterPath stroke(QPointF(30, 120));
+    stroke.cubicTo(120, -20, 160, 200, 250, 80);
+    stroke.cubicTo(320, 0, 380, 180, 470, 60);
+    pen.drawPath(stroke);
+    pen.end();
+    sign.save(folder + "/firma.png");
+}
+
+void storeHeadings(int count, const QString& folder)
+{
+    const char* const names[] = {"Hospital Central de Cardiología", "Clínica del Sur", "Sanatorio Ñuñoa",
+                                 "Centro Médico Šumava"};
+    std::vector<Ergo::HeadingData>& headings = ergoDatabase->getHeadingTable();
+    headings.clear();
+    for (int i = 0; i < count; ++i) {
+        const std::string logo = (folder + "/logo.jpg").toStdString();
+        const std::string sign = (folder + "/firma.png").toStdString();
+        headings.push_back({std::string(names[i % 4]) + (i < 4 ? "" : " " + std::to_string(i / 4 + 1)),
+                            "Servicio de Ergometría", i == 2 ? "C:\\Logos\\logo.bmp" : logo, sign, i % 2 ? "1" : "0",
+                            "Av. Siempreviva 742, Springfield", "Tel. (011) 4555-1234", i == 1 ? "true" : "false"});
+    }
+    ergoDatabase->saveHeadings();
+}
 
 // Presses the test dialog's buttons one after the other, each once the machine answered the one before.
 void pressInTurn(TFormControllerTest& test, std::deque<QPushButton*> buttons)
@@ -87,8 +150,8 @@ std::shared_ptr<QDialog> controllerTest(QWidget& owner, const Options& options, 
 
 bool isSettingsWindow(const std::string& window)
 {
-    for (const char* name :
-         {"filters", "source", "stcalc", "units", "language", "auxtable", "controller", "controllertest"})
+    for (const char* name : {"filters", "source", "stcalc", "units", "language", "auxtable", "controller",
+                             "controllertest", "headings", "colours"})
         if (window == name) return true;
     return false;
 }
@@ -124,6 +187,28 @@ std::shared_ptr<QDialog> show(QWidget& owner, const Options& options)
         dialog = keep(new TFormControllerConfig(held->test.get(), &owner));
     }
     if (options.window == "controllertest") dialog = controllerTest(owner, options, held);
+    if (options.window == "headings") {
+        held->pictures = std::make_unique<QTemporaryDir>();
+        drawPictures(held->pictures->path());
+        storeHeadings(options.entries, held->pictures->path());
+        auto* headings = new TFormInstitutionDataConfig(&owner);
+        dialog = keep(headings);
+        if (options.editing) QTimer::singleShot(100, headings, [headings] { headings->btEdit->click(); });
+    }
+    if (options.window == "colours") {
+        if (!options.colourSet.empty()) SettingsStore().writeConfig("colorGroup/name", options.colourSet.c_str());
+        auto* colours = new TFormColorCodeConfig(&owner);
+        dialog = keep(colours);
+        const int tab = options.tab;
+        QTimer::singleShot(100, colours, [colours, tab, editing = options.editing] {
+            colours->PageControl->setCurrentIndex(tab);
+            colours->colorLists[tab]->setCurrentRow(1);
+            if (editing) {
+                colours->sbColorListAdd->click();
+                colours->cbGroupName->setEditText("Mi configuración");
+            }
+        });
+    }
     dialog->show();
     return dialog;
 }

@@ -2,8 +2,10 @@
 // The settings dialogs over the main window's fresh data folder, as a new
 // user finds them: filters, source, stcalc, units, language, auxtable (empty,
 // with entries, or while an entry is typed), controller (manual or automatic)
-// and controllertest (unconnected, or connected to a simulated treadmill or
-// cycle ergometer with a log of a dozen lines).
+// controllertest (unconnected, or connected to a simulated treadmill or
+// cycle ergometer with a log of a dozen lines), headings (as many as entries,
+// with logos and signatures and the second one the default, or editing) and
+// colours (on a set and a tab, or while a new set's name is typed).
 
 #include <QDialog>
 #include <memory>
@@ -17,6 +19,8 @@ struct Options {
     bool editing = false;    // auxtable
     bool automatic = false;  // controller
     std::string machine;     // controllertest: "", "treadmill" or "ergometer"
+    std::string colourSet;   // colours: the set shown
+    int tab = 0;             // colours: the tab shown
 };
 
 bool isSettingsWindow(const std::string& window);

@@ -36,9 +36,14 @@
 // The report preview shows the live window's strip page over a generator
 // recording, or a text-heavy report of many pages.
 //
-//   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest
-//                   [--language es|en|...] [--entries N] [--editing on] [--automatic on]
-//                   [--machine treadmill|ergometer] [--screenshot FILE.png]
+//   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest|
+//                   headings|colours [--language es|en|...] [--entries N] [--editing on] [--automatic on]
+//                   [--machine treadmill|ergometer] [--colour-set NAME] [--tab 0..3] [--screenshot FILE.png]
+//
+// headings shows N report headings with a logo and a signature (the third
+// with another system's logo path, the second the default), in edit mode
+// with --editing; colours opens on a set and a tab, typing a new set's name
+// with --editing.
 //
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts. The study
@@ -55,6 +60,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -151,8 +157,9 @@ struct Arguments {
         "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
         "       [--screenshot FILE.png]\n"
         "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
-        "       controllertest [--language es|en|...] [--entries N] [--editing on] [--automatic on]\n"
-        "       [--machine treadmill|ergometer] [--screenshot FILE.png]\n",
+        "       controllertest|headings|colours [--language es|en|...] [--entries N] [--editing on]\n"
+        "       [--automatic on] [--machine treadmill|ergometer] [--colour-set NAME] [--tab 0..3]\n"
+        "       [--screenshot FILE.png]\n",
         problem.c_str());
     std::exit(2);
 }
@@ -221,6 +228,9 @@ Arguments parse(int argc, char** argv)
             a.colours.emplace_back(value.substr(0, equals), integers(option, value.substr(equals + 1), ',', 1)[0]);
         } else if (option == "--colour-set") {
             a.colourSet = value;
+            a.settings.colourSet = value;
+        } else if (option == "--tab") {
+            a.settings.tab = std::clamp(integers(option, value, ',', 1)[0], 0, 3);
         } else if (option == "--print-dpi") {
             a.printDpi = number(option, value);
         } else if (option == "--caliper") {

@@ -17,7 +17,9 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual std::optional<std::string> saveFileName(const SaveFileRequest& request) = 0;
-    virtual std::optional<std::string> openFileName(const std::string& title, const std::string& filter) = 0;
+    // startFile: the file the dialog starts on (its folder shown, its name selected); none when empty.
+    virtual std::optional<std::string> openFileName(const std::string& title, const std::string& filter,
+                                                    const std::string& startFile = {}) = 0;
     virtual std::optional<std::string> folderName(const std::string& title, const std::string& startFolder) = 0;
 };
 

@@ -29,9 +29,11 @@ std::optional<std::string> QtFileDialogs::saveFileName(const SaveFileRequest& re
     return chosen(dialog.selectedFiles().constFirst());
 }
 
-std::optional<std::string> QtFileDialogs::openFileName(const std::string& title, const std::string& filter)
+std::optional<std::string> QtFileDialogs::openFileName(const std::string& title, const std::string& filter,
+                                                       const std::string& startFile)
 {
-    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), text(title), {}, text(filter)));
+    return chosen(
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), text(title), text(startFile), text(filter)));
 }
 
 std::optional<std::string> QtFileDialogs::folderName(const std::string& title, const std::string& startFolder)

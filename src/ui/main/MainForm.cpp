@@ -46,8 +46,10 @@
 #include "ui/main/FrameHome.h"
 #include "ui/review/ReviewWindow.h"
 #include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
@@ -240,7 +242,7 @@ void TMainForm::createActions()
          Needs::nothing, nullptr, &TMainForm::ConfigWorkingUnitsExecute},
         {"ConfigInstitutionData", "Datos institucionales...", "",
          "Datos institucionales|Modificar los datos institucionales que aparecen en el informe",
-         "Click en fMain.Datos institucionales"},
+         "Click en fMain.Datos institucionales", Needs::nothing, nullptr, &TMainForm::ConfigInstitutionDataExecute},
         {"ConfigRecordingSource", "Dispositivo de adquisición...", "",
          "Dispositivo de adquisición|Modificar el dispositivo de adquisición del ECG",
          "Click en fMain.Dispositivo de adquisición", Needs::nothing, nullptr,
@@ -256,7 +258,7 @@ void TMainForm::createActions()
          "Click en fMain.calculo de parametros ST", Needs::nothing, nullptr, &TMainForm::ConfigSTCalcExecute},
         {"ConfigColorCode", "Colores de latidos...", "",
          "Colores de latidos|Modificar la asignación de colores a latidos según tipo",
-         "Click en fMain.Colores de latidos"},
+         "Click en fMain.Colores de latidos", Needs::nothing, nullptr, &TMainForm::ConfigColorCodeExecute},
         {"ConfigLanguage", "Lenguaje...", "", "Lenguaje|Modificar el lenguaje de la aplicación o del informe",
          "Click en fMain.Lenguaje", Needs::nothing, nullptr, &TMainForm::ConfigLanguageExecute},
         {"HelpContents", "&Contenido", "F1", "Contenido|Contenido de la ayuda", "Click en fMain.Ayuda, contenido",
@@ -570,6 +572,18 @@ void TMainForm::checkUpdates()
 void TMainForm::ConfigControllerExecute()
 {
     showSettings(services_.windows->controllerConfig);
+}
+
+void TMainForm::ConfigInstitutionDataExecute()
+{
+    showSettings(services_.windows->institutionDataConfig);
+}
+
+void TMainForm::ConfigColorCodeExecute()
+{
+    // A new dialog for every use: it reads the sets and opens its previews each time.
+    TFormColorCodeConfig dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::ConfigFilterExecute()

@@ -26,6 +26,7 @@ class TFormControllerTest;
 class TFormDerivationImage;
 class TFormFilterConfig;
 class TFormImport;
+class TFormInstitutionDataConfig;
 class TFormLanguageConfig;
 class TFormOpenStudy;
 class TFormPreStudyDialog;
@@ -50,6 +51,7 @@ struct RunLongWindows {
     TFormSourceConfig* sourceConfig = nullptr;
     TFormSTCalcConfig* stCalcConfig = nullptr;
     TFormWorkingUnitsConfig* workingUnitsConfig = nullptr;
+    TFormInstitutionDataConfig* institutionDataConfig = nullptr;
     TFormScreenRes* screenRes = nullptr;
     TFormControllerTest* controllerTest = nullptr;
     TFormImport* import = nullptr;
@@ -131,6 +133,8 @@ private:
     void FileExitExecute();
     void checkUpdates();
     void ConfigControllerExecute();
+    void ConfigInstitutionDataExecute();
+    void ConfigColorCodeExecute();
     void ConfigFilterExecute();
     void ConfigRecordingSourceExecute();
     void ConfigSTCalcExecute();

@@ -14,6 +14,7 @@
 #include "platform/StringList.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/settings/SettingsDialog.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ QToolButton* glyphButton(const char* name, const char* text, QStyle::StandardPix
     button->setText(text);
     button->setIcon(parent->style()->standardIcon(glyph));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    return button;
-}
-
-QPushButton* pushButton(const char* name, const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
     return button;
 }
 

@@ -41,6 +41,14 @@ QRadioButton* radioButton(const char* name, const char* text, QWidget* parent)
     return button;
 }
 
+QPushButton* pushButton(const char* name, const char* text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
 QLabel* boldLabel(const char* text, QWidget* parent, bool wrap)
 {
     auto* label = new QLabel(text, parent);

@@ -34,6 +34,9 @@ const char* chosenValue(const Choices& choices);
 // A radio button named as its control.
 QRadioButton* radioButton(const char* name, const char* text, QWidget* parent);
 
+// A push button named as its control that Enter does not press unless it is the default.
+QPushButton* pushButton(const char* name, const char* text, QWidget* parent);
+
 // A label in bold; wrapped at the dialog's width when wrap is set.
 QLabel* boldLabel(const char* text, QWidget* parent, bool wrap = false);
 

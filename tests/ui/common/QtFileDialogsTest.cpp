@@ -124,6 +124,19 @@ TEST_F(QtFileDialogsTest, TheOpenDialogFiltersAndGivesTheChosenFile)
     EXPECT_EQ(dialogs.openFileName("Importar estudios", "Archivos de estudios (*.zip)"), archive);
 }
 
+TEST_F(QtFileDialogsTest, TheOpenDialogStartsOnTheFileGiven)
+{
+    std::filesystem::create_directory(folder.file("logos"));
+    const std::string logo = existingFile("logos/logo.jpg");
+    ModalRunner<QFileDialog> runner([&](QFileDialog& dialog) {
+        EXPECT_EQ(std::filesystem::path(dialog.directory().absolutePath().toStdString()),
+                  std::filesystem::path(folder.file("logos")));
+        EXPECT_EQ(dialog.selectedFiles(), QStringList{QString::fromStdString(logo)});
+        typeAndAccept(dialog, "logo.jpg");
+    });
+    EXPECT_EQ(dialogs.openFileName("Logo", "Imágenes (*.jpg)", logo), logo);
+}
+
 TEST_F(QtFileDialogsTest, TheFolderDialogStartsAtTheFolderGivenAndGivesTheChosenOne)
 {
     std::filesystem::create_directory(folder.file("copias"));

@@ -51,9 +51,11 @@
 #include "ui/main/FrameHome.h"
 #include "ui/main/MainForm.h"
 #include "ui/settings/FormAuxConfig.h"
+#include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
+#include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
@@ -96,6 +98,7 @@ protected:
         windows.sourceConfig = new TFormSourceConfig(&window);
         windows.stCalcConfig = new TFormSTCalcConfig(&window);
         windows.workingUnitsConfig = new TFormWorkingUnitsConfig(&window);
+        windows.institutionDataConfig = new TFormInstitutionDataConfig(&window);
         windows.controllerTest = new TFormControllerTest(&window);
         windows.controllerConfig = new TFormControllerConfig(windows.controllerTest, &window);
     }
@@ -584,10 +587,13 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
 {
     auto window = makeWindow();
     addSettingsWindows(*window);
-    const std::pair<const char*, QDialog*> cases[] = {
-        {"ConfigFilter", windows.filterConfig},     {"ConfigRecordingSource", windows.sourceConfig},
-        {"ConfigSTCalc", windows.stCalcConfig},     {"ConfigWorkingUnits", windows.workingUnitsConfig},
-        {"ConfigLanguage", windows.languageConfig}, {"ConfigController", windows.controllerConfig}};
+    const std::pair<const char*, QDialog*> cases[] = {{"ConfigFilter", windows.filterConfig},
+                                                      {"ConfigRecordingSource", windows.sourceConfig},
+                                                      {"ConfigSTCalc", windows.stCalcConfig},
+                                                      {"ConfigWorkingUnits", windows.workingUnitsConfig},
+                                                      {"ConfigLanguage", windows.languageConfig},
+                                                      {"ConfigController", windows.controllerConfig},
+                                                      {"ConfigInstitutionData", windows.institutionDataConfig}};
     for (const auto& [command, dialog] : cases) {
         TraceLines trace;
         QDialog* shown = nullptr;
@@ -597,6 +603,15 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
         ASSERT_FALSE(trace.texts().empty());
         EXPECT_EQ(trace.texts().front().rfind("Click en fMain.", 0), 0u) << command;
     }
+    // The colour sets get a dialog of their own at every use.
+    std::vector<QDialog*> colourDialogs;
+    for (int use = 0; use < 2; ++use) {
+        ModalRunner<TFormColorCodeConfig> runner([&](TFormColorCodeConfig& modal) { colourDialogs.push_back(&modal); });
+        window->action("ConfigColorCode")->trigger();
+        EXPECT_TRUE(runner.answered());
+    }
+    ASSERT_EQ(colourDialogs.size(), 2u);
+    EXPECT_EQ(window->findChildren<TFormColorCodeConfig*>().size(), 0u) << "each deleted once closed";
 }
 
 TEST_F(MainFormTest, TheLanguageChosenInItsDialogIsTheOneTheWindowSwitchesTo)
