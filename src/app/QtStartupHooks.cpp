@@ -21,9 +21,12 @@
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormProtocolEdit.h"
+#include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
+#include "ui/settings/FrameProtocolEdit.h"
 
 namespace {
 
@@ -83,6 +86,12 @@ void QtStartupHooks::createWindows()
     windows_.controllerConfig = new TFormControllerConfig(windows_.controllerTest, mainForm);
     windows_.filterConfig = new TFormFilterConfig(mainForm);
     windows_.languageConfig = new TFormLanguageConfig(mainForm);
+    // The protocol library dialog and the study data dialog's protocol page share the run's one stage editor.
+    windows_.protocolStageEdit = new TFormProtocolStageEdit(mainForm);
+    windows_.protocolEdit = new TFormProtocolEdit(windows_.protocolStageEdit, mainForm);
+    windows_.protocolFrameMaker = [stageEdit = windows_.protocolStageEdit](QWidget* parent) -> ProtocolFrame* {
+        return new TFrameProtocolEdit(stageEdit, parent);
+    };
     windows_.sourceConfig = new TFormSourceConfig(mainForm);
     windows_.stCalcConfig = new TFormSTCalcConfig(mainForm);
     windows_.workingUnitsConfig = new TFormWorkingUnitsConfig(mainForm);

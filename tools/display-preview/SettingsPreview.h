@@ -3,7 +3,9 @@
 // user finds them: filters, source, stcalc, units, language, auxtable (empty,
 // with entries, or while an entry is typed), controller (manual or automatic)
 // and controllertest (unconnected, or connected to a simulated treadmill or
-// cycle ergometer with a log of a dozen lines).
+// cycle ergometer with a log of a dozen lines), protocols (the protocol
+// library on a protocol, or after "Nuevo") and stage-editor (a stage of a
+// protocol of the given type).
 
 #include <QDialog>
 #include <memory>
@@ -13,10 +15,14 @@ namespace settingspreview {
 
 struct Options {
     std::string window;
-    int entries = 0;         // auxtable
-    bool editing = false;    // auxtable
-    bool automatic = false;  // controller
-    std::string machine;     // controllertest: "", "treadmill" or "ergometer"
+    int entries = 0;                  // auxtable
+    bool editing = false;             // auxtable
+    bool automatic = false;           // controller
+    std::string machine;              // controllertest: "", "treadmill" or "ergometer"
+    std::string protocol = "Bruce";   // protocols
+    std::string newProtocol;          // protocols: "", "stage" or "ramp" ("Nuevo" in that mode)
+    std::string speedUnits = "km/h";  // protocols, stage-editor
+    int protocolType = 0;             // stage-editor
 };
 
 bool isSettingsWindow(const std::string& window);

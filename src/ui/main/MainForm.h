@@ -18,6 +18,7 @@ class QFrame;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
+class ProtocolFrame;
 class ReviewWindow;
 class TErgoDatabase;
 class TErgoStudy;
@@ -29,6 +30,8 @@ class TFormImport;
 class TFormLanguageConfig;
 class TFormOpenStudy;
 class TFormPreStudyDialog;
+class TFormProtocolEdit;
+class TFormProtocolStageEdit;
 class TFormSTCalcConfig;
 class TFormScreenRes;
 class TFormSourceConfig;
@@ -53,6 +56,11 @@ struct RunLongWindows {
     TFormImport* import = nullptr;
     TFormOpenStudy* openStudy = nullptr;
     TFormStudyOrganizer* organizer = nullptr;
+    // The one stage editor, shown by both hosts of the protocol editor.
+    TFormProtocolStageEdit* protocolStageEdit = nullptr;
+    TFormProtocolEdit* protocolEdit = nullptr;
+    // Makes the protocol editor the study data dialog hosts on its protocol page, with the run's stage editor.
+    std::function<ProtocolFrame*(QWidget* parent)> protocolFrameMaker;
 };
 
 // What the main window is given by start-up, and what tests replace.
@@ -129,6 +137,7 @@ private:
     void ConfigFilterExecute();
     void ConfigRecordingSourceExecute();
     void ConfigSTCalcExecute();
+    void ConfigProtocolsExecute();
     void ConfigWorkingUnitsExecute();
     void ConfigLanguageExecute();
     void editReferenceTable(const QAction* item);

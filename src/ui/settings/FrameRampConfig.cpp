@@ -18,9 +18,9 @@
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DecimalKeyFilter.h"
 #include "ui/common/TypedNumber.h"
+#include "ui/common/UpDown.h"
 #include "ui/settings/RampPatient.h"
 #include "ui/settings/ShownNumber.h"
-#include "ui/settings/UpDown.h"
 
 namespace {
 
@@ -50,6 +50,13 @@ QLineEdit* numberField(const char* name, QWidget* parent)
 QLabel* label(const char* text, QWidget* parent)
 {
     return new QLabel(text, parent);
+}
+
+UpDown* arrow(QWidget* parent, const char* name, int min, int max, int position)
+{
+    auto* result = new UpDown(parent, name, min, max);
+    result->setPosition(position);
+    return result;
 }
 
 QSpinBox* minutesBox(const char* name, int minimum, int maximum, QWidget* parent)
@@ -103,16 +110,16 @@ TFrameRampConfig::TFrameRampConfig(QWidget* parent) : QFrame(parent)
     edRSpeedInit = numberField("edRSpeedInit", speedGroup);
     edRSpeedEnd = numberField("edRSpeedEnd", speedGroup);
     edRSpeedRec = numberField("edRSpeedRec", speedGroup);
-    udSpeedInit = new UpDown("udSpeedInit", 0, 300, 30, speedGroup);
-    udSpeedEnd = new UpDown("udSpeedEnd", 0, ramp::kArrowMax, 0, speedGroup);
-    udSpeedRec = new UpDown("udSpeedRec", 0, ramp::kArrowMax, 0, speedGroup);
+    udSpeedInit = arrow(speedGroup, "udSpeedInit", 0, 300, 30);
+    udSpeedEnd = arrow(speedGroup, "udSpeedEnd", 0, ramp::kArrowMax, 0);
+    udSpeedRec = arrow(speedGroup, "udSpeedRec", 0, ramp::kArrowMax, 0);
     auto* inclineGroup = new QGroupBox(" Inclinación: ", this);
     edRInclineInit = numberField("edRInclineInit", inclineGroup);
     edRInclineEnd = numberField("edRInclineEnd", inclineGroup);
     edRInclineRec = numberField("edRInclineRec", inclineGroup);
-    udInclineInit = new UpDown("udInclineInit", 0, ramp::kArrowMax, 0, inclineGroup);
-    udInclineEnd = new UpDown("udInclineEnd", 0, ramp::kArrowMax, 0, inclineGroup);
-    udInclineRec = new UpDown("udInclineRec", 0, ramp::kArrowMax, 0, inclineGroup);
+    udInclineInit = arrow(inclineGroup, "udInclineInit", 0, ramp::kArrowMax, 0);
+    udInclineEnd = arrow(inclineGroup, "udInclineEnd", 0, ramp::kArrowMax, 0);
+    udInclineRec = arrow(inclineGroup, "udInclineRec", 0, ramp::kArrowMax, 0);
     const auto arrowRows = [](QGroupBox* group, const char* unit,
                               std::initializer_list<std::pair<QLineEdit*, UpDown*>> rows) {
         auto* grid = new QGridLayout(group);
@@ -178,7 +185,7 @@ TFrameRampConfig::TFrameRampConfig(QWidget* parent) : QFrame(parent)
     for (auto [field, arrow] : {std::pair{edRSpeedInit, udSpeedInit}, std::pair{edRSpeedEnd, udSpeedEnd},
                                 std::pair{edRSpeedRec, udSpeedRec}, std::pair{edRInclineInit, udInclineInit},
                                 std::pair{edRInclineEnd, udInclineEnd}, std::pair{edRInclineRec, udInclineRec}}) {
-        connect(arrow, &UpDown::clicked, this, [this, field, arrow](bool up) {
+        connect(arrow, &UpDown::clicked, this, [this, field, arrow](UpDown*, bool up) {
             runCommand(kUnit, (arrow->objectName() + "Click").toUtf8().constData(), [&] { udClick(field, arrow, up); });
         });
         // What the page builds from is what the field shows once it is left.

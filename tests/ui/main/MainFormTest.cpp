@@ -44,6 +44,8 @@
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormProtocolEdit.h"
+#include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
@@ -87,6 +89,8 @@ protected:
         windows.workingUnitsConfig = new TFormWorkingUnitsConfig(&window);
         windows.controllerTest = new TFormControllerTest(&window);
         windows.controllerConfig = new TFormControllerConfig(windows.controllerTest, &window);
+        windows.protocolStageEdit = new TFormProtocolStageEdit(&window);
+        windows.protocolEdit = new TFormProtocolEdit(windows.protocolStageEdit, &window);
     }
 
     FakeReviewWindow* openFake(TMainForm& window, TErgoStudy& study)
@@ -576,7 +580,8 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
     const std::pair<const char*, QDialog*> cases[] = {
         {"ConfigFilter", windows.filterConfig},     {"ConfigRecordingSource", windows.sourceConfig},
         {"ConfigSTCalc", windows.stCalcConfig},     {"ConfigWorkingUnits", windows.workingUnitsConfig},
-        {"ConfigLanguage", windows.languageConfig}, {"ConfigController", windows.controllerConfig}};
+        {"ConfigLanguage", windows.languageConfig}, {"ConfigController", windows.controllerConfig},
+        {"ConfigProtocols", windows.protocolEdit}};
     for (const auto& [command, dialog] : cases) {
         TraceLines trace;
         QDialog* shown = nullptr;

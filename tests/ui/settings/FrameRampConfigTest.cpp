@@ -13,9 +13,9 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "ui/common/UpDown.h"
 #include "ui/settings/FrameRampConfig.h"
 #include "ui/settings/RampPatient.h"
-#include "ui/settings/UpDown.h"
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -43,6 +43,14 @@ protected:
     void SetUp() override { QLocale::setDefault(QLocale::c()); }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
+
+// The arrow's upper or lower button, clicked.
+void clickArrow(UpDown* arrow, bool up)
+{
+    const QList<QToolButton*> buttons = arrow->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    buttons[up ? 0 : 1]->click();
+}
 
 struct Shown {
     QString predicted, desired, speedInit, speedEnd, inclineEnd;
@@ -176,14 +184,14 @@ TEST_F(FrameRampConfigTest, TheFinalFieldsAndTheDesiredUptakeSolveEachOther)
 TEST_F(FrameRampConfigTest, AnArrowMovesTwoTenthsAndStopsAtZero)
 {
     TFrameRampConfig page;
-    page.udSpeedInit->upButton->click();
+    clickArrow(page.udSpeedInit, true);
     EXPECT_EQ(page.edRSpeedInit->text(), "3.2");
     EXPECT_EQ(page.udSpeedInit->position(), 32);
     page.edRInclineInit->setText("0.1");
-    page.udInclineInit->downButton->click();
+    clickArrow(page.udInclineInit, false);
     EXPECT_EQ(page.edRInclineInit->text(), "0.0");
     EXPECT_EQ(page.udInclineInit->position(), 0);
-    page.udSpeedEnd->downButton->click();
+    clickArrow(page.udSpeedEnd, false);
     EXPECT_EQ(page.edRSpeedEnd->text(), "5.8");
     // 5.8 x 1.675 + 5.8 x 15.8 x 0.3015 + 3.5
     EXPECT_EQ(page.edRVO2MaxExp->text(), "40.84");
