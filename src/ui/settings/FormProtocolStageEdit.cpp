@@ -150,7 +150,8 @@ void TFormProtocolStageEdit::FormShow()
     edSpeed->setText(treadmill ? shownNumber(speed, 1) : QString());
     edIncline->setText(treadmill ? shownNumber(incline, 1) : QString());
     tbMets->setText(treadmill && mets != 0 ? shownNumber(mets, 1) : QString());
-    tbMets->setPlaceholderText(translatedText("Auto"));
+    // "Auto" stands for METs computed during the test, which only a treadmill stage has.
+    tbMets->setPlaceholderText(treadmill ? translatedText("Auto") : QString());
     edWorkload->setText(ergometer ? shownNumber(workload, 1) : QString());
     enableAll(ergometer, {edWorkload, lbWorkload, lbWorkloadUnits});
     enableAll(treadmill,

@@ -156,7 +156,8 @@ TFrameProtocolEdit::TFrameProtocolEdit(TFormProtocolStageEdit* stageEditor, QWid
     lvStages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvStages->setContextMenuPolicy(Qt::ActionsContextMenu);
     lvStages->addActions({ActionAddStage, ActionEditStage, ActionDeleteStage});
-    lvStages->setMinimumWidth(560);
+    // Every column of a treadmill protocol at its starting width, without a horizontal scroll bar.
+    lvStages->setMinimumWidth(640);
     tsStages = new QWidget(this);
     tsStages->setObjectName("tsStages");
     auto* stageLayout = new QVBoxLayout(tsStages);
@@ -181,8 +182,9 @@ TFrameProtocolEdit::TFrameProtocolEdit(TFormProtocolStageEdit* stageEditor, QWid
     top->addWidget(cbTypeList, 1, 0);
     top->addWidget(new QLabel("Protocolo", this), 0, 1);
     top->addWidget(cbProtocolList, 1, 1);
-    top->addWidget(nameGroup, 2, 0, 1, 2);
-    top->addWidget(rgProtocolMode, 3, 0);
+    // The mode beside the name and the automatic printing under it, so the dialog fits a 600-pixel screen.
+    top->addWidget(rgProtocolMode, 2, 0);
+    top->addWidget(nameGroup, 2, 1);
     top->addWidget(cbAutoPrint, 3, 1);
     top->setColumnStretch(1, 1);
     auto* protocolButtons = new QVBoxLayout;
