@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -487,6 +488,39 @@ TEST_F(FrameProtocolEditTest, NewUnderAStoredNameAsksBeforeReplacingIt)
     frame->ActionSaveProtocol->trigger();
     EXPECT_EQ(readFileBytes(protocolsPath()), before);
     EXPECT_TRUE(frame->isModified());
+}
+
+TEST_F(FrameProtocolEditTest, NamesComeBackFromTheTableAsTheyWereTyped)
+{
+    const QString names[] = {"Protocolo ñandú", "Rampa ✓ Ω 漢字", QString(200, QChar('x')), "  Bruce lento  "};
+    for (const QString& name : names) {
+        opened();
+        choose("Bruce");
+        typeName(name);
+        frame->ActionSaveProtocol->trigger();
+        EXPECT_FALSE(frame->isModified()) << name.toStdString();
+        EXPECT_EQ(frame->cbProtocolList->currentText(), name.trimmed());
+        openDatabase();
+        TErgoProtocol stored;
+        EXPECT_TRUE(ergoDatabase->getProtocol(name.trimmed().toStdString().c_str(), stored)) << name.toStdString();
+        EXPECT_EQ(QString::fromUtf8(stored.getName()), name.trimmed());
+    }
+}
+
+TEST_F(FrameProtocolEditTest, ADamagedProtocolTableIsToldAndTheEditorOpensOnTheBuiltInOne)
+{
+    frame.reset();
+    ergoDatabase = nullptr;
+    database.reset();
+    std::ofstream(protocolsPath(), std::ios::binary) << "<protocolTable version='2'><protocol name='Bruce";
+    notifier.expect({"No se pudo leer el archivo '" + protocolsPath() +
+                         "'. Se usarán los valores predefinidos y se conserva una copia del original.",
+                     MessageButtons::Ok, MessageAnswer::Ok});
+    openDatabase();
+    opened();
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_EQ(frame->cbProtocolList->currentText(), "Balke-Ware");
+    EXPECT_EQ(protocolNames().size(), 7);
 }
 
 TEST_F(FrameProtocolEditTest, DeleteLeavesNoSelectionAnEmptyNameAndTheDeletedStagesShown)
