@@ -24,9 +24,12 @@
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormProtocolEdit.h"
+#include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
+#include "ui/settings/FrameProtocolEdit.h"
 
 QtStartupHooks::QtStartupHooks(OstrelineApplication& application, Traza& traza,
                                TerminationSignals& terminationSignals)
@@ -71,9 +74,14 @@ void QtStartupHooks::createWindows()
     application_.setMainWindow(mainForm);
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
+    // The protocol library dialog and the study data dialog's protocol page share the run's one stage editor.
+    windows_.protocolStageEdit = new TFormProtocolStageEdit(mainForm);
+    windows_.protocolEdit = new TFormProtocolEdit(windows_.protocolStageEdit, mainForm);
+    windows_.protocolFrameMaker = [stageEdit = windows_.protocolStageEdit](QWidget* parent) -> ProtocolFrame* {
+        return new TFrameProtocolEdit(stageEdit, parent);
+    };
     // The lead placement shows the picture of the protocol chosen in the study data dialog.
-    TFormStudyData* studyData =
-        new TFormStudyData(mainForm, windows_.makeProtocolFrame ? windows_.makeProtocolFrame() : nullptr);
+    TFormStudyData* studyData = new TFormStudyData(mainForm, windows_.protocolFrameMaker(nullptr));
     windows_.studyData = studyData;
     windows_.derivationImage =
         new TFormDerivationImage(mainForm, [studyData] { return studyData->protocolName().toStdString(); });

@@ -11,6 +11,8 @@ MessageAnswer safeAnswer(MessageButtons buttons)
             return MessageAnswer::Cancel;
         case MessageButtons::YesNo:
             return MessageAnswer::No;
+        case MessageButtons::YesNoCancel:
+            return MessageAnswer::Cancel;
     }
     return MessageAnswer::Cancel;
 }
@@ -24,6 +26,8 @@ bool offers(MessageButtons buttons, MessageAnswer answer)
             return answer == MessageAnswer::Ok || answer == MessageAnswer::Cancel;
         case MessageButtons::YesNo:
             return answer == MessageAnswer::Yes || answer == MessageAnswer::No;
+        case MessageButtons::YesNoCancel:
+            return answer != MessageAnswer::Ok;
     }
     return false;
 }

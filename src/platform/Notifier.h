@@ -9,7 +9,7 @@
 #include <string>
 
 enum class MessageType { Information, Warning, Error, Confirmation };
-enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 class Notifier {

@@ -25,6 +25,7 @@ TEST(NotifierTest, HeadlessNotifierLogsTheMessageAndGivesTheSafeAnswer)
         {MessageType::Confirmation, MessageButtons::YesNo, MessageAnswer::No},
         {MessageType::Warning, MessageButtons::YesNo, MessageAnswer::No},
         {MessageType::Confirmation, MessageButtons::OkCancel, MessageAnswer::Cancel},
+        {MessageType::Confirmation, MessageButtons::YesNoCancel, MessageAnswer::Cancel},
     };
     std::vector<std::string> log;
     HeadlessNotifier notifier([&](const std::string& line) { log.push_back(line); });
@@ -45,14 +46,17 @@ TEST(NotifierTest, HeadlessNotifierGivesTheScriptedAnswersInOrderWhereTheBoxOffe
         MessageAnswer answer;
     };
     const Case cases[] = {
-        {MessageButtons::YesNo, MessageAnswer::Yes},        // scripted Yes
-        {MessageButtons::OkCancel, MessageAnswer::Ok},      // scripted Ok
-        {MessageButtons::OkCancel, MessageAnswer::Cancel},  // scripted Yes, which the box lacks: the safe answer
-        {MessageButtons::Ok, MessageAnswer::Ok},            // scripted Cancel, which the box lacks
-        {MessageButtons::YesNo, MessageAnswer::No},         // the script is used up: safe answers again
+        {MessageButtons::YesNo, MessageAnswer::Yes},           // scripted Yes
+        {MessageButtons::OkCancel, MessageAnswer::Ok},         // scripted Ok
+        {MessageButtons::OkCancel, MessageAnswer::Cancel},     // scripted Yes, which the box lacks: the safe answer
+        {MessageButtons::Ok, MessageAnswer::Ok},               // scripted Cancel, which the box lacks
+        {MessageButtons::YesNoCancel, MessageAnswer::No},      // scripted No
+        {MessageButtons::YesNoCancel, MessageAnswer::Cancel},  // scripted Ok, which the box lacks
+        {MessageButtons::YesNo, MessageAnswer::No},            // the script is used up: safe answers again
         {MessageButtons::OkCancel, MessageAnswer::Cancel},
     };
-    HeadlessNotifier notifier({}, {MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Yes, MessageAnswer::Cancel});
+    HeadlessNotifier notifier({}, {MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Yes, MessageAnswer::Cancel,
+                                   MessageAnswer::No, MessageAnswer::Ok});
     for (const Case& c : cases)
         EXPECT_EQ(notifier.showMessage("¿Borrar el estudio?", MessageType::Confirmation, c.buttons), c.answer);
 }

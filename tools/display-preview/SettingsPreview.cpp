@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QAction>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
@@ -21,6 +24,7 @@
 #include "platform/qt/QtMainThread.h"
 #include "storage/SettingsStore.h"
 #include "study/ErgoDatabase.h"
+#include "study/ErgoProtocol.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/settings/FormAuxConfig.h"
@@ -30,9 +34,12 @@
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormProtocolEdit.h"
+#include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
+#include "ui/settings/FrameProtocolEdit.h"
 
 namespace settingspreview {
 
@@ -47,6 +54,7 @@ struct Held {
     std::unique_ptr<QtMainThread> mainThread;
     std::unique_ptr<HeadlessNotifier> notifier;
     std::unique_ptr<QTemporaryDir> pictures;
+    std::unique_ptr<TFormProtocolStageEdit> stageEditor;
 };
 
 // A logo as an institution would have one: a 600 x 600 JPEG, and a signature as a wide PNG.
@@ -146,12 +154,52 @@ std::shared_ptr<QDialog> controllerTest(QWidget& owner, const Options& options, 
     return dialog;
 }
 
+// The protocol library dialog on the named protocol, or on a new one in the given mode.
+std::shared_ptr<QDialog> protocols(QWidget& owner, const Options& options, const std::shared_ptr<Held>& held)
+{
+    SettingsStore settings;
+    settings.writeConfig("workingUnits/treadmillSpeed", options.speedUnits.c_str());
+    TErgoProtocol protocol;
+    if (ergoDatabase->getProtocol(options.protocol.c_str(), protocol))
+        settings.writeConfig("protocol/type", std::to_string(protocol.getType()).c_str());
+    settings.writeConfig("protocol/name", options.protocol.c_str());
+    held->stageEditor = std::make_unique<TFormProtocolStageEdit>(&owner);
+    auto* dialog = new TFormProtocolEdit(held->stageEditor.get(), &owner);
+    if (!options.newProtocol.empty()) {
+        TFrameProtocolEdit* frame = dialog->FrameProtocolEdit1;
+        const bool ramp = options.newProtocol == "ramp";
+        QTimer::singleShot(200, frame, [frame, ramp] {
+            frame->ActionNewProtocol->trigger();
+            if (ramp) frame->modeButtons->button(TErgoProtocol::RAMP)->click();
+        });
+    }
+    return std::shared_ptr<QDialog>(dialog, [held](QDialog* shown) { delete shown; });
+}
+
+// The stage editor on the third stage of a protocol of the given type, as the editor fills it.
+std::shared_ptr<QDialog> stageEditor(QWidget& owner, const Options& options)
+{
+    SettingsStore().writeConfig("workingUnits/treadmillSpeed", options.speedUnits.c_str());
+    auto* editor = new TFormProtocolStageEdit(&owner);
+    editor->protocolType = options.protocolType;
+    editor->phase = TErgoProtocolStage::EXERCISE;
+    editor->duration = 180;
+    editor->speed = 5.4;
+    editor->incline = 14;
+    editor->workload = 100;
+    editor->comment = "Etapa 3";
+    editor->print = true;
+    editor->bloodPressure = true;
+    return std::shared_ptr<QDialog>(editor);
+}
+
 }  // namespace
 
 bool isSettingsWindow(const std::string& window)
 {
     for (const char* name : {"filters", "source", "stcalc", "units", "language", "auxtable", "controller",
-                             "controllertest", "headings", "colours"})
+                             "controllertest", "headings", "colours", "protocols",
+                             "stage-editor"})
         if (window == name) return true;
     return false;
 }
@@ -209,6 +257,8 @@ std::shared_ptr<QDialog> show(QWidget& owner, const Options& options)
             }
         });
     }
+    if (options.window == "protocols") dialog = protocols(owner, options, held);
+    if (options.window == "stage-editor") dialog = stageEditor(owner, options);
     dialog->show();
     return dialog;
 }

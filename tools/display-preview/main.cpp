@@ -44,6 +44,9 @@
 // with another system's logo path, the second the default), in edit mode
 // with --editing; colours opens on a set and a tab, typing a new set's name
 // with --editing.
+//   display-preview --window protocols [--protocol NAME] [--new stage|ramp] [--units km/h|mph]
+//   display-preview --window stage-editor [--type 0..3] [--units km/h|mph]
+//                   [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]
 //
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts. The study
@@ -159,7 +162,9 @@ struct Arguments {
         "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
         "       controllertest|headings|colours [--language es|en|...] [--entries N] [--editing on]\n"
         "       [--automatic on] [--machine treadmill|ergometer] [--colour-set NAME] [--tab 0..3]\n"
-        "       [--screenshot FILE.png]\n",
+        "       [--screenshot FILE.png]\n"
+        "       display-preview --window protocols [--protocol NAME] [--new stage|ramp] [--units km/h|mph]\n"
+        "       display-preview --window stage-editor [--type 0..3] [--units km/h|mph]\n",
         problem.c_str());
     std::exit(2);
 }
@@ -257,6 +262,17 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--machine") {
             if (value != "treadmill" && value != "ergometer") usage("--machine takes treadmill or ergometer");
             a.settings.machine = value;
+        } else if (option == "--protocol") {
+            a.settings.protocol = value;
+        } else if (option == "--new") {
+            if (value != "stage" && value != "ramp") usage("--new takes stage or ramp");
+            a.settings.newProtocol = value;
+        } else if (option == "--units") {
+            if (value != "km/h" && value != "mph") usage("--units takes km/h or mph");
+            a.settings.speedUnits = value;
+        } else if (option == "--type") {
+            a.settings.protocolType = integers(option, value, ',', 1)[0];
+            if (a.settings.protocolType < 0 || a.settings.protocolType > 3) usage("--type takes 0 to 3");
         } else if (option == "--language") {
             a.language = value;
         } else if (option == "--menu") {

@@ -24,6 +24,8 @@ QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
         case MessageButtons::Ok: return QMessageBox::Ok;
         case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
         case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case MessageButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }

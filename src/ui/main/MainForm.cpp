@@ -51,6 +51,7 @@
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormProtocolEdit.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
@@ -236,7 +237,7 @@ void TMainForm::createActions()
         {"ShowReport", "Informe", "F9", "Informe|Ver presentación preliminar del informe", "Click en fMain.Informe",
          Needs::reviewWindow, "report"},
         {"ConfigProtocols", "Protocolos...", "", "Tabla de protocolos|Modificar la tabla de protocolos",
-         "Click en fMain.Protocolos"},
+         "Click en fMain.Protocolos", Needs::nothing, nullptr, &TMainForm::ConfigProtocolsExecute},
         {"ConfigWorkingUnits", "Unidades de trabajo...", "",
          "Unidades de trabajo|Modificar las unidades de trabajo del sistema", "Click en fMain.Unidades de trabajo",
          Needs::nothing, nullptr, &TMainForm::ConfigWorkingUnitsExecute},
@@ -599,6 +600,11 @@ void TMainForm::ConfigRecordingSourceExecute()
 void TMainForm::ConfigSTCalcExecute()
 {
     showSettings(services_.windows->stCalcConfig);
+}
+
+void TMainForm::ConfigProtocolsExecute()
+{
+    showSettings(services_.windows->protocolEdit);
 }
 
 void TMainForm::ConfigWorkingUnitsExecute()

@@ -18,6 +18,7 @@ class QFrame;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
+class ProtocolFrame;
 class ReviewWindow;
 class TErgoDatabase;
 class TErgoStudy;
@@ -30,6 +31,8 @@ class TFormInstitutionDataConfig;
 class TFormLanguageConfig;
 class TFormOpenStudy;
 class TFormPreStudyDialog;
+class TFormProtocolEdit;
+class TFormProtocolStageEdit;
 class TFormSTCalcConfig;
 class TFormScreenRes;
 class TFormSourceConfig;
@@ -58,8 +61,11 @@ struct RunLongWindows {
     TFormOpenStudy* openStudy = nullptr;
     TFormStudyOrganizer* organizer = nullptr;
     TFormStudyData* studyData = nullptr;
-    // Makes the protocol editor that the study data dialog hosts; none: its protocol page stays empty.
-    std::function<ProtocolFrame*()> makeProtocolFrame;
+    // The one stage editor, shown by both hosts of the protocol editor.
+    TFormProtocolStageEdit* protocolStageEdit = nullptr;
+    TFormProtocolEdit* protocolEdit = nullptr;
+    // Makes the protocol editor the study data dialog hosts on its protocol page, with the run's stage editor.
+    std::function<ProtocolFrame*(QWidget* parent)> protocolFrameMaker;
 };
 
 // What the main window is given by start-up, and what tests replace.
@@ -138,6 +144,7 @@ private:
     void ConfigFilterExecute();
     void ConfigRecordingSourceExecute();
     void ConfigSTCalcExecute();
+    void ConfigProtocolsExecute();
     void ConfigWorkingUnitsExecute();
     void ConfigLanguageExecute();
     void editReferenceTable(const QAction* item);

@@ -46,6 +46,7 @@
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/Gauge.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/UpDown.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/review/FrameTableView.h"
@@ -58,7 +59,6 @@
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/SessionIcons.h"
 #include "ui/session/TrendGraphicValues.h"
-#include "ui/session/UpDown.h"
 
 namespace {
 

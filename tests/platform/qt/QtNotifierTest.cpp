@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"questionYes", MessageType::Confirmation, MessageButtons::YesNo, QMessageBox::Question,
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageAnswer::Yes, ""},
         MessageCase{"questionNo", MessageType::Confirmation, MessageButtons::YesNo, QMessageBox::Question,
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageAnswer::No, ""}),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageAnswer::No, ""},
+        MessageCase{"saveQuestionCancelled", MessageType::Confirmation, MessageButtons::YesNoCancel,
+                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QMessageBox::Cancel, MessageAnswer::Cancel, "Atención"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

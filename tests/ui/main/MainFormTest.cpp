@@ -57,6 +57,8 @@
 #include "ui/settings/FormFilterConfig.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
 #include "ui/settings/FormLanguageConfig.h"
+#include "ui/settings/FormProtocolEdit.h"
+#include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FormSTCalcConfig.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
@@ -101,6 +103,8 @@ protected:
         windows.institutionDataConfig = new TFormInstitutionDataConfig(&window);
         windows.controllerTest = new TFormControllerTest(&window);
         windows.controllerConfig = new TFormControllerConfig(windows.controllerTest, &window);
+        windows.protocolStageEdit = new TFormProtocolStageEdit(&window);
+        windows.protocolEdit = new TFormProtocolEdit(windows.protocolStageEdit, &window);
     }
 
     FakeReviewWindow* openFake(TMainForm& window, TErgoStudy& study)
@@ -593,7 +597,8 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
                                                       {"ConfigWorkingUnits", windows.workingUnitsConfig},
                                                       {"ConfigLanguage", windows.languageConfig},
                                                       {"ConfigController", windows.controllerConfig},
-                                                      {"ConfigInstitutionData", windows.institutionDataConfig}};
+                                                      {"ConfigInstitutionData", windows.institutionDataConfig},
+                                                      {"ConfigProtocols", windows.protocolEdit}};
     for (const auto& [command, dialog] : cases) {
         TraceLines trace;
         QDialog* shown = nullptr;

@@ -32,9 +32,9 @@
 #include "support/ThreadCount.h"
 #include "support/TraceLines.h"
 #include "ui/common/Gauge.h"
+#include "ui/common/UpDown.h"
 #include "ui/review/FrameTableView.h"
 #include "ui/session/HeartRateChart.h"
-#include "ui/session/UpDown.h"
 
 using namespace live;
 

@@ -1,4 +1,4 @@
-#include "ui/session/UpDown.h"
+#include "ui/common/UpDown.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
