@@ -18,12 +18,14 @@
 //   display-preview --window main|review|open-study|organizer|import [--language es|en|...] [--menu 1..5]
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //   display-preview --window screen --screenshot FILE.png
-//   display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]
-//                   [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window session [--speed K] [--after SECONDS]
+//                   [--show derivation|bp|config|averages|cursors] [--screenshot FILE.png] [--whole-screen on]
 //
 // The session window monitors the build's demonstration recording, replayed
 // at K times the unit's pace, for SECONDS before the picture; --show puts the
-// lead-placement window or the blood-pressure pane on screen first.
+// lead-placement window, the blood-pressure pane or the screen configuration
+// dialog on screen first, or shows the averaged-beat grid or the large
+// averaged beat with its calipers, averaged from the start with beat detection.
 //
 //   display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]
 //                   [--screenshot FILE.png]
@@ -136,7 +138,8 @@ struct Arguments {
         "       display-preview --window main|review|open-study|organizer|import [--language es|en|...]\n"
         "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
-        "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
+        "       display-preview --window session [--speed K] [--after SECONDS]\n"
+        "       [--show derivation|bp|config|averages|cursors]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
         "       [--screenshot FILE.png]\n"
@@ -226,7 +229,9 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--after") {
             a.session.afterSec = number(option, value);
         } else if (option == "--show") {
-            if (value != "derivation" && value != "bp") usage("--show takes derivation or bp");
+            if (value != "derivation" && value != "bp" && value != "config" && value != "averages" &&
+                value != "cursors")
+                usage("--show takes derivation, bp, config, averages or cursors");
             a.session.show = value;
         } else if (option == "--entries") {
             a.settings.entries = integers(option, value, ',', 1)[0];
