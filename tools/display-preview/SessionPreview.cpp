@@ -20,9 +20,11 @@
 #include "session-run/CommandLine.h"
 #include "session-run/UnitTransport.h"
 #include "session/ErgoManager.h"
+#include "signal/core/Signal.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/session/FormSession.h"
 
@@ -81,6 +83,9 @@ int run(const Options& options, const std::string& folder)
         if (unit.identify() < 0) throw Exception("the demonstration unit was not identified");
         ErgoSource source(&unit);
         TErgoStudy* study = createNewPatientStudy(database, "Ana", "Paz", "20261213090000");
+        // The unit's range, as a new test's study gets it: the averaged beats are scaled by it.
+        for (TSignal* signal : {study->getSignal(), study->getAverages()})
+            signal->setRange(source.getMinValue(), source.getMaxValue());
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
         {
             TFormSession window(nullptr, &source, study, protocol, nullptr,
