@@ -58,7 +58,7 @@ TSessionConfig::TSessionConfig(QWidget* owner, TSignalMonitorDisplay* secondMoni
 {
     setObjectName("fSessionConfig");
     setWindowTitle(QString::fromUtf8("Configuración de pantalla"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: nothing to gain from resizing it
     auto* groups = new QHBoxLayout;
