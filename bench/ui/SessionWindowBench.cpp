@@ -4,11 +4,15 @@
 // monitoring manager started, through the first paint at 1920 x 1080)
 // 250 ms; one block's handling (both monitors redrawn, 13 leads each over
 // 5 s, display filters on) 5 ms per 0.1-s block; applyFilters (path rebuilt,
-// monitors reattached and redrawn) 20 ms.
+// monitors reattached and redrawn) 20 ms; saving the window's settings
+// (one replacement of the registry file, with its fsync) 20 ms; "Aplicar"
+// of the screen configuration with both monitors laid out and redrawn 30 ms;
+// one rebuild of the averaged-beat grid (13 cells at 1920 x 1080) 10 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include "../BasicTypeLabels.h"
 #include "OffscreenBenchMain.h"
 #include "display-preview/NewPatientStudy.h"
+#include "displays/SignalMonitorDisplay.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/qt/QtMainThread.h"
 #include "session/ErgoManager.h"
@@ -27,6 +32,8 @@
 #include "support/ScriptedSource.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/session/FormSession.h"
+#include "ui/session/PaintBox.h"
+#include "ui/session/SessionConfig.h"
 
 namespace {
 
@@ -168,6 +175,47 @@ void BM_ApplyFilters(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyFilters)->Unit(benchmark::kMillisecond);
+
+void BM_SaveSettings(benchmark::State& state)
+{
+    LiveWindow live({1920, 1080}, 1000);
+    for (auto _ : state)
+        live.window->saveSettings();
+}
+BENCHMARK(BM_SaveSettings)->Unit(benchmark::kMillisecond);
+
+// "Aplicar" of the open dialog, then what the window does when it closes: both monitors laid out and redrawn.
+void BM_ApplyScreenConfiguration(benchmark::State& state)
+{
+    LiveWindow live({1920, 1080}, 10000);
+    live.window->resize(1920, 1080);
+    auto* first = live.window->findChild<TSignalMonitorDisplay*>("ecgDisplay1");
+    auto* second = live.window->findChild<TSignalMonitorDisplay*>("ecgDisplay2");
+    for (auto _ : state) {
+        state.PauseTiming();
+        TSessionConfig dialog(live.window.get(), second, first, live.window->getManager());
+        dialog.show();
+        auto* apply = dialog.findChild<QPushButton*>("Button1");
+        state.ResumeTiming();
+        apply->click();
+        live.window->layoutMonitors();
+        live.window->newData();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ApplyScreenConfiguration)->Unit(benchmark::kMillisecond);
+
+void BM_AverageGridRebuild(benchmark::State& state)
+{
+    setting().database->writeConfigFlag("show/CM5", true);
+    LiveWindow live({1920, 1080}, 10000);
+    live.window->findChild<PaintBox*>("pbAverageBeatGrid")->resize(1920, 1080);
+    double seconds = 0;
+    for (auto _ : state)
+        live.window->drawAverageGrid(seconds += 6);
+    setting().database->writeConfigFlag("show/CM5", false);
+}
+BENCHMARK(BM_AverageGridRebuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -269,6 +269,17 @@ std::optional<Document> load(const std::string& path)
     return parse(in);
 }
 
+// The file's document; throws Exception when it exists but cannot be read whole.
+Document loadReadable(const std::string& path)
+{
+    std::optional<Document> document = load(path);
+    if (!document) {
+        const int error = errno;
+        throw Exception("No se pudo leer '" + path + "': " + std::strerror(error));
+    }
+    return std::move(*document);
+}
+
 // A file that cannot be read reads as empty: every value is then missing and its reader takes its default.
 Document loadShared(const std::string& path)
 {
@@ -285,13 +296,9 @@ void modify(const std::string& path, const std::function<void(Document&)>& chang
     }
     FileLock lock(path, true);
     // Writing back what could not be read would replace every value in the file with the one change.
-    std::optional<Document> document = load(path);
-    if (!document) {
-        const int error = errno;
-        throw Exception("No se pudo leer '" + path + "': " + std::strerror(error));
-    }
-    change(*document);
-    writeFileAtomically(path, serialize(*document));
+    Document document = loadReadable(path);
+    change(document);
+    writeFileAtomically(path, serialize(document));
 }
 
 Section* findSection(Document& document, std::string_view key)
@@ -385,6 +392,20 @@ std::vector<std::string> RegistryFile::valueNames(std::string_view key) const
         for (const Line& line : section->lines)
             if (const auto* entry = std::get_if<Entry>(&line)) names.push_back(entry->name);
     return names;
+}
+
+std::vector<NamedRegistryValue> RegistryFile::readValues(std::string_view key) const
+{
+    Document document;
+    {
+        FileLock lock(path_, false);
+        document = loadReadable(path_);
+    }
+    std::vector<NamedRegistryValue> values;
+    if (const Section* section = findSection(document, key))
+        for (const Line& line : section->lines)
+            if (const auto* entry = std::get_if<Entry>(&line)) values.push_back({entry->name, entry->value});
+    return values;
 }
 
 void RegistryFile::createKey(std::string_view key)

@@ -45,6 +45,9 @@ public:
     bool keyExists(std::string_view key) const;
     std::optional<RegistryValue> readValue(std::string_view key, std::string_view name) const;
     std::vector<std::string> valueNames(std::string_view key) const;
+    // Every value of the key, in the file's order, from one read of the file: empty when the file or
+    // the key is missing. Throws Exception when the file is there but cannot be read.
+    std::vector<NamedRegistryValue> readValues(std::string_view key) const;
 
     // Writers throw Exception when the file cannot be read or written, or the key holds a line
     // feed; the old file is then intact.

@@ -1,9 +1,7 @@
 #include "platform/RegistryIniFile.h"
 
-#include <cstdint>
+#include <optional>
 #include <utility>
-
-#include "platform/NumberText.h"
 
 RegistryIniFile::RegistryIniFile(std::string key, RegistryFile registry)
     : key_(std::move(key)), registry_(std::move(registry))
@@ -15,22 +13,27 @@ std::string RegistryIniFile::sectionKey(std::string_view section) const
     return key_ + "\\" + std::string(section);
 }
 
+RegistryIniSection RegistryIniFile::valueOf(std::string_view section, std::string_view name) const
+{
+    std::optional<RegistryValue> value = registry_.readValue(sectionKey(section), name);
+    if (!value) return RegistryIniSection();
+    return RegistryIniSection({{std::string(name), std::move(*value)}});
+}
+
 std::string RegistryIniFile::ReadString(std::string_view section, std::string_view name,
                                         std::string_view defaultValue) const
 {
-    const auto value = registry_.readValue(sectionKey(section), name);
-    if (!value) return std::string(defaultValue);
-    if (value->type == RegistryValue::Type::Dword) return std::to_string(static_cast<std::int32_t>(value->number));
-    return value->text;
+    return valueOf(section, name).ReadString(name, defaultValue);
 }
 
 int RegistryIniFile::ReadInteger(std::string_view section, std::string_view name, int defaultValue) const
 {
-    const auto value = registry_.readValue(sectionKey(section), name);
-    if (!value) return defaultValue;
-    if (value->type == RegistryValue::Type::Dword) return static_cast<std::int32_t>(value->number);
-    const auto number = numbertext::parseInt(value->text);
-    return number && std::in_range<int>(*number) ? static_cast<int>(*number) : defaultValue;
+    return valueOf(section, name).ReadInteger(name, defaultValue);
+}
+
+RegistryIniSection RegistryIniFile::ReadSection(std::string_view section) const
+{
+    return RegistryIniSection(registry_.readValues(sectionKey(section)));
 }
 
 void RegistryIniFile::WriteString(std::string_view section, std::string_view name, std::string_view value)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/RegistryFile.h"
+#include "platform/RegistryIniSection.h"
 
 class RegistryIniFile {
 public:
@@ -23,6 +24,10 @@ public:
     // A number value as itself (its 32 bits as a signed int); a text that is a decimal integer
     // in the int range, blanks around it allowed; otherwise the default.
     int ReadInteger(std::string_view section, std::string_view name, int defaultValue) const;
+    // Every value of the section from one read of the file; an empty section when the file or the
+    // section is missing. Unlike the single readers it throws Exception when the file is there but
+    // cannot be read, so that its caller can tell the user's lost settings from a first run.
+    RegistryIniSection ReadSection(std::string_view section) const;
 
     void WriteString(std::string_view section, std::string_view name, std::string_view value);
     // Every value at once, in one change of the file.
@@ -30,6 +35,8 @@ public:
 
 private:
     std::string sectionKey(std::string_view section) const;
+    // The one value as a section of its own, so that every reader converts values in one way.
+    RegistryIniSection valueOf(std::string_view section, std::string_view name) const;
 
     std::string key_;
     RegistryFile registry_;

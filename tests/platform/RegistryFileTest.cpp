@@ -56,6 +56,33 @@ TEST_F(RegistryFileTest, MissingFileReadsEmptyAndIsNotCreatedByReading)
     EXPECT_FALSE(std::filesystem::exists(registryPath()));
 }
 
+TEST_F(RegistryFileTest, AKeyIsReadWholeInTheFilesOrder)
+{
+    RegistryFile registry = fresh();
+    EXPECT_TRUE(registry.readValues(kConfig).empty());
+    EXPECT_FALSE(std::filesystem::exists(registryPath())) << "reading created the file";
+
+    writeRaw(
+        "[Software\\Other]\nx=dword:00000001\n\n"
+        "[software\\ulvetta\\ostreline zozodazavu\\db\\config]\n"
+        "; a comment\nb=\"texto\"\na=dword:ffffffff\nline that holds no value\nc=plain\n");
+    const std::vector<NamedRegistryValue> values = registry.readValues(kConfig);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].name, "b");
+    EXPECT_EQ(values[0].value.type, RegistryValue::Type::String);
+    EXPECT_EQ(values[0].value.text, "texto");
+    EXPECT_EQ(values[1].name, "a");
+    EXPECT_EQ(values[1].value.type, RegistryValue::Type::Dword);
+    EXPECT_EQ(values[1].value.number, 0xFFFFFFFFu);
+    EXPECT_EQ(values[2].value.text, "plain");
+    EXPECT_TRUE(registry.readValues("Software\\Missing").empty());
+
+    // A file that is there but cannot be read is not an empty one.
+    std::filesystem::remove(registryPath());
+    std::filesystem::create_directory(registryPath());
+    EXPECT_THROW(registry.readValues(kConfig), Exception);
+}
+
 TEST_F(RegistryFileTest, KeysAndNamesMatchWithoutRegardToCase)
 {
     struct Case {

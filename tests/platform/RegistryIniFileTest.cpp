@@ -54,6 +54,7 @@ TEST_F(RegistryIniFileTest, AMissingValueReadsAsTheDefault)
     EXPECT_EQ(ini.ReadString("Config", "controller/nodeID", "2"), "2");
     EXPECT_EQ(ini.ReadString("Config", "controller/nodeID", ""), "");
     EXPECT_EQ(ini.ReadInteger("FormSession", "EcgDisplayChannel", 12), 12);
+    EXPECT_FALSE(ini.ReadSection("Config").ValueExists("controller/nodeID"));
     EXPECT_FALSE(std::filesystem::exists(registryPath())) << "reading created the file";
 
     // An empty text is a value, not a missing one.
@@ -108,7 +109,65 @@ TEST_F(RegistryIniFileTest, IntegersReadFromNumbersAndDecimalTexts)
         else
             file.writeDword(kConfig, "value", c.number);
         EXPECT_EQ(ini.ReadInteger("Config", "VALUE", kDefault), c.expected);
+        EXPECT_EQ(ini.ReadSection("config").ReadInteger("VALUE", kDefault), c.expected);
     }
+}
+
+TEST_F(RegistryIniFileTest, BooleansAreIntegersAndAnyOtherThanZeroIsTrue)
+{
+    struct Case {
+        std::optional<std::string> text;  // else the number
+        std::uint32_t number;
+        std::optional<bool> expected;  // nullopt: the default
+    };
+    const Case cases[] = {
+        {std::nullopt, 1u, true}, {std::nullopt, 0u, false},
+        {std::nullopt, 2u, true}, {std::nullopt, 0xFFFFFFFFu, true},
+        {"1", 0, true},           {"0", 0, false},
+        {" -3 ", 0, true},        {"true", 0, std::nullopt},
+        {"", 0, std::nullopt},    {"1.5", 0, std::nullopt},
+    };
+    RegistryFile file = registry();
+    const RegistryIniFile ini = settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? "text '" + *c.text + "'" : "number " + std::to_string(c.number));
+        if (c.text)
+            file.writeString(kConfig, "flag", *c.text);
+        else
+            file.writeDword(kConfig, "flag", c.number);
+        const RegistryIniSection section = ini.ReadSection("Config");
+        EXPECT_TRUE(section.ValueExists("FLAG"));
+        for (const bool defaultValue : {false, true})
+            EXPECT_EQ(section.ReadBool("Flag", defaultValue), c.expected.value_or(defaultValue));
+    }
+    const RegistryIniSection section = ini.ReadSection("Config");
+    EXPECT_FALSE(section.ValueExists("missing"));
+    EXPECT_TRUE(section.ReadBool("missing", true));
+    EXPECT_FALSE(section.ReadBool("missing", false));
+}
+
+TEST_F(RegistryIniFileTest, ASectionIsReadOnceAndKeepsWhatItRead)
+{
+    RegistryIniFile ini = settings();
+    ini.WriteValues("FormSession", {{"UseMonitor2", RegistryValue::dword(0)},
+                                    {"EcgDisplayChannel", RegistryValue::dword(12)},
+                                    {"ShowLead_1[3]", RegistryValue::string("texto")}});
+    ini.WriteString("Config", "UseMonitor2", "1");  // another section's value of the same name
+    const RegistryIniSection section = ini.ReadSection("formsession");
+
+    // Later changes of the file do not reach a section already read.
+    ini.WriteValues("FormSession", {{"UseMonitor2", RegistryValue::dword(1)}, {"New", RegistryValue::dword(1)}});
+    EXPECT_FALSE(section.ReadBool("UseMonitor2", true));
+    EXPECT_EQ(section.ReadInteger("EcgDisplayChannel", 0), 12);
+    EXPECT_EQ(section.ReadString("ecgdisplaychannel", ""), "12");
+    EXPECT_EQ(section.ReadString("ShowLead_1[3]", ""), "texto");
+    EXPECT_FALSE(section.ValueExists("New"));
+    EXPECT_TRUE(ini.ReadSection("FormSession").ValueExists("New"));
+
+    // A missing section reads empty, and reading creates nothing.
+    EXPECT_FALSE(ini.ReadSection("Other").ValueExists("UseMonitor2"));
+    EXPECT_EQ(registry().valueNames("Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Other").size(), 0u);
+    EXPECT_FALSE(registry().keyExists("Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Other"));
 }
 
 TEST_F(RegistryIniFileTest, ANumberReadsAsItsDecimalText)
@@ -143,6 +202,8 @@ TEST_F(RegistryIniFileTest, AnUnreadableRegistryReadsDefaultsAndRefusesWrites)
     RegistryIniFile ini = settings();
     EXPECT_EQ(ini.ReadString("Config", "filter/lineNotchType", "50hz"), "50hz");
     EXPECT_EQ(ini.ReadInteger("Config", "show/CM5", 0), 0);
+    // A whole section tells the unreadable file from a missing one.
+    EXPECT_THROW(ini.ReadSection("Config"), Exception);
     EXPECT_THROW(ini.WriteString("Config", "filter/lineNotchType", "60hz"), Exception);
     EXPECT_THROW(ini.WriteValues("Config", {{"show/CM5", RegistryValue::string("1")}}), Exception);
     EXPECT_TRUE(std::filesystem::is_directory(registryPath()));

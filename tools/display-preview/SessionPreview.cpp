@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -18,13 +19,39 @@
 #include "platform/qt/QtMainThread.h"
 #include "session-run/CommandLine.h"
 #include "session-run/UnitTransport.h"
+#include "session/ErgoManager.h"
+#include "signal/core/Signal.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/session/FormSession.h"
 
 namespace sessionpreview {
+
+namespace {
+
+// Until the window's own start does it, the preview restarts the window's manager with beat detection and
+// draws the averaged beats every second, on the page asked for.
+void showAverages(TFormSession& window, const std::string& page, QTimer& averaging)
+{
+    TErgoManager* manager = window.getManager();
+    manager->reset();
+    manager->start(true);
+    auto* pages = window.findChild<QTabWidget*>("PageControl1");
+    QWidget* sheet = window.findChild<QWidget*>(page == "averages" ? "tabSheetAverages" : "tsAverage");
+    pages->setTabVisible(pages->indexOf(sheet), true);
+    pages->setCurrentWidget(sheet);
+    // No protocol runs, so no recording time passes: each second counts as more than the grid's 5 s.
+    QObject::connect(&averaging, &QTimer::timeout, &window, [&window, seconds = 0.0]() mutable {
+        window.drawAverageBeat();
+        window.drawAverageGrid(seconds += 6);
+    });
+    averaging.start(1000);
+}
+
+}  // namespace
 
 int run(const Options& options, const std::string& folder)
 {
@@ -56,27 +83,39 @@ int run(const Options& options, const std::string& folder)
         if (unit.identify() < 0) throw Exception("the demonstration unit was not identified");
         ErgoSource source(&unit);
         TErgoStudy* study = createNewPatientStudy(database, "Ana", "Paz", "20261213090000");
+        // The unit's range, as a new test's study gets it: the averaged beats are scaled by it.
+        for (TSignal* signal : {study->getSignal(), study->getAverages()})
+            signal->setRange(source.getMinValue(), source.getMaxValue());
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
         {
             TFormSession window(nullptr, &source, study, protocol, nullptr,
                                 SessionWindows{&derivation, primaryScreenSize});
             window.setWindowTitle("Ostreline Zozodazavu - Estudio: Ana Paz");
             window.showMaximized();
+            QTimer averaging;
+            if (options.show == "averages" || options.show == "cursors") showAverages(window, options.show, averaging);
             QTimer::singleShot(static_cast<int>(options.afterSec * 1000), &window, [&] {
                 if (options.show == "bp") window.showBloodPressureFrame();
                 if (options.show == "derivation")
                     if (auto* button = window.findChild<QToolButton*>("sbDerivation")) button->click();
-                if (options.screenshot.empty()) return;
-                QTimer::singleShot(500, &window, [&] {
-                    QWidget& shown = options.show == "derivation" ? static_cast<QWidget&>(derivation) : window;
-                    const QPixmap picture =
-                        options.wholeScreen ? QGuiApplication::primaryScreen()->grabWindow(0) : shown.grab();
-                    if (!picture.save(QString::fromStdString(options.screenshot))) {
-                        std::fprintf(stderr, "display-preview: could not save %s\n", options.screenshot.c_str());
-                        status = 1;
-                    }
-                    window.close();
-                });
+                if (!options.screenshot.empty())
+                    QTimer::singleShot(500, &window, [&] {
+                        // The configuration dialog runs its own loop: the picture is taken from inside it.
+                        QWidget* dialog = QApplication::activeModalWidget();
+                        QWidget& shown = options.show == "derivation"  ? static_cast<QWidget&>(derivation)
+                                         : dialog && dialog != &window ? *dialog
+                                                                       : window;
+                        const QPixmap picture =
+                            options.wholeScreen ? QGuiApplication::primaryScreen()->grabWindow(0) : shown.grab();
+                        if (!picture.save(QString::fromStdString(options.screenshot))) {
+                            std::fprintf(stderr, "display-preview: could not save %s\n", options.screenshot.c_str());
+                            status = 1;
+                        }
+                        if (dialog && dialog != &window) dialog->close();
+                        window.close();
+                    });
+                if (options.show == "config")
+                    if (auto* button = window.findChild<QToolButton*>("tb3C")) button->click();
             });
             window.exec();
         }

@@ -10,7 +10,7 @@ namespace sessionpreview {
 struct Options {
     int speed = 1;           // replay pace, times the unit's 1000 frames per second
     double afterSec = 5;     // seconds of monitoring before the picture
-    std::string show;        // "", "derivation" or "bp"
+    std::string show;        // "", "derivation", "bp", "config", "averages" or "cursors"
     std::string screenshot;  // empty: the window stays until closed
     bool wholeScreen = false;
 };

@@ -18,8 +18,8 @@
 //   display-preview --window main|review|open-study|organizer|import [--language es|en|...] [--menu 1..5]
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //   display-preview --window screen --screenshot FILE.png
-//   display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]
-//                   [--screenshot FILE.png] [--whole-screen on]
+//   display-preview --window session [--speed K] [--after SECONDS]
+//                   [--show derivation|bp|config|averages|cursors] [--screenshot FILE.png] [--whole-screen on]
 //
 // The study data dialog opens in edit mode over the review window's study
 // (study-data) or in new-test mode (new-study-data), on the page asked for:
@@ -28,7 +28,9 @@
 //
 // The session window monitors the build's demonstration recording, replayed
 // at K times the unit's pace, for SECONDS before the picture; --show puts the
-// lead-placement window or the blood-pressure pane on screen first.
+// lead-placement window, the blood-pressure pane or the screen configuration
+// dialog on screen first, or shows the averaged-beat grid or the large
+// averaged beat with its calipers, averaged from the start with beat detection.
 //
 //   display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]
 //                   [--screenshot FILE.png]
@@ -155,7 +157,8 @@ struct Arguments {
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
-        "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
+        "       display-preview --window session [--speed K] [--after SECONDS]\n"
+        "       [--show derivation|bp|config|averages|cursors]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
         "       [--screenshot FILE.png]\n"
@@ -251,7 +254,9 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--after") {
             a.session.afterSec = number(option, value);
         } else if (option == "--show") {
-            if (value != "derivation" && value != "bp") usage("--show takes derivation or bp");
+            if (value != "derivation" && value != "bp" && value != "config" && value != "averages" &&
+                value != "cursors")
+                usage("--show takes derivation, bp, config, averages or cursors");
             a.session.show = value;
         } else if (option == "--entries") {
             a.settings.entries = integers(option, value, ',', 1)[0];

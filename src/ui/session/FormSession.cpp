@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -28,15 +29,21 @@
 #include "displays/MinMaxTrendGraphic.h"
 #include "displays/SignalMonitorDisplay.h"
 #include "displays/TrendGraphic.h"
+#include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
+#include "platform/RegistryIniFile.h"
 #include "platform/Translator.h"
 #include "reports/conclusion/FrameConclusionView.h"
 #include "session/ErgoManager.h"
+#include "signal/beats/BeatAverager.h"
+#include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/filters/ECGFilter.h"
+#include "signal/results/Trend.h"
+#include "storage/EcgHeader.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
@@ -50,6 +57,7 @@
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/review/FrameTableView.h"
+#include "ui/session/AverageCell.h"
 #include "ui/session/ClippingAdapterMonitor.h"
 #include "ui/session/ClippingAdapterStudy.h"
 #include "ui/session/FrameSetBloodPressure.h"
@@ -57,6 +65,8 @@
 #include "ui/session/MinMaxTrendGraphicValues.h"
 #include "ui/session/PacemakerAdapterMonitor.h"
 #include "ui/session/PacemakerAdapterStudy.h"
+#include "ui/session/PaintBox.h"
+#include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
 #include "ui/session/TrendGraphicValues.h"
 
@@ -69,7 +79,9 @@ constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 1024;
 constexpr int kToolBarHeight = 40;
 constexpr double kTrendTimeStep = 5.0 / 1440;
-const char* const kLeadNames[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6", "CM5"};
+constexpr double kAverageGridInterval = 5.0;
+// Where the stored averaged beat's segment starts in a stage of the averages (1.5 s into its window).
+constexpr int kReferenceBeatStart = 1500;
 
 void trace(const char* line)
 {
@@ -162,16 +174,19 @@ struct CaliperControls {
     UpDown* st;
     UpDown* j;
     UpDown* iso;
+    QPushButton* reset;
+    QLabel* jLabel;
 };
 
 // The averaged-beat calipers as both averages pages show them: a reset, the baseline, ST, J and ISO up-downs
 // (-999..999) beside their labels, and the J+80 label.
 CaliperControls caliperControls(QWidget* parent, QGridLayout* grid, const CaliperNames& names)
 {
-    grid->addWidget(button(parent, names.reset, "RESET"), 0, 0, 1, 2);
-    const CaliperControls controls{new UpDown(parent, names.baseline, -999, 999),
-                                   new UpDown(parent, names.st, -999, 999), new UpDown(parent, names.j, -999, 999),
-                                   new UpDown(parent, names.iso, -999, 999)};
+    const CaliperControls controls{
+        new UpDown(parent, names.baseline, -999, 999), new UpDown(parent, names.st, -999, 999),
+        new UpDown(parent, names.j, -999, 999),        new UpDown(parent, names.iso, -999, 999),
+        button(parent, names.reset, "RESET"),          label(parent, names.jPlus80, "J+80")};
+    grid->addWidget(controls.reset, 0, 0, 1, 2);
     const std::pair<UpDown*, const char*> rows[] = {
         {controls.baseline, names.baselineText}, {controls.st, "ST"}, {controls.j, "J"}, {controls.iso, "ISO"}};
     int row = 1;
@@ -179,7 +194,7 @@ CaliperControls caliperControls(QWidget* parent, QGridLayout* grid, const Calipe
         grid->addWidget(new QLabel(QString::fromUtf8(text), parent), row, 0);
         grid->addWidget(upDown, row++, 1);
     }
-    grid->addWidget(label(parent, names.jPlus80, "J+80"), row, 0, 1, 2);
+    grid->addWidget(controls.jLabel, row, 0, 1, 2);
     return controls;
 }
 
@@ -247,6 +262,7 @@ TFormSession::TFormSession(QWidget* parent, Source* source_, TErgoStudy* study_,
 
 TFormSession::~TFormSession()
 {
+    saveSettings();
     release();
 }
 
@@ -321,7 +337,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
         for (UpDown* u : {udCaliperIso, udCaliperJ, udCaliperST})
             u->setEnabled(false);
     }
-    // The per-user settings are loaded here once they exist; until then the form's first-run state stays.
+    loadSettings();
     applyFilters();
     sbStripClick();
     sbTablesClick();
@@ -336,7 +352,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
     for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})
         w->setVisible(stageMode);
-    // The acquisition templates fill ppTemplates once they exist.
+    loadTemplates();
     // A demonstration source in any letter case, as the main window chooses it.
     const std::string sourceName = ergoDatabase->readConfig("adquisition/source");
     if (sourceName.size() >= 4 && strncasecmp(sourceName.c_str(), "demo", 4) == 0) {
@@ -349,7 +365,6 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
 void TFormSession::release()
 {
     if (listener) listener->silence();
-    // Settings are saved here once the per-user settings exist.
     // The monitors let go of the manager's signal before the manager goes.
     if (ecgDisplay1) {
         ecgDisplay1->setSignal(nullptr);
@@ -748,7 +763,8 @@ QWidget* TFormSession::buildAveragesPage()
 {
     tabSheetAverages = named(new QWidget(PageControl1), "tabSheetAverages");
     auto* page = new QHBoxLayout(tabSheetAverages);
-    page->addWidget(named(new QWidget(tabSheetAverages), "pbAverageBeatGrid"), 1);
+    pbAverageBeatGrid = new PaintBox(tabSheetAverages, "pbAverageBeatGrid");
+    page->addWidget(pbAverageBeatGrid, 1);
     pnCursors = panel(tabSheetAverages, "pnCursors");
     auto* cursors = new QGridLayout(pnCursors);
     const CaliperControls controls = caliperControls(
@@ -758,6 +774,8 @@ QWidget* TFormSession::buildAveragesPage()
     udCaliperST2 = controls.st;
     udCaliperJ2 = controls.j;
     udCaliperIso2 = controls.iso;
+    btAverageReset2 = controls.reset;
+    lbJMas = controls.jLabel;
     page->addWidget(pnCursors);
     return tabSheetAverages;
 }
@@ -768,7 +786,8 @@ QWidget* TFormSession::buildCursorsPage()
     auto* page = new QHBoxLayout(tsAverage);
     auto* panel7 = panel(tsAverage, "Panel7");
     auto* beat = new QHBoxLayout(panel7);
-    beat->addWidget(named(new QWidget(panel7), "pbAverageBeat"), 1);
+    pbAverageBeat = new PaintBox(panel7, "pbAverageBeat");
+    beat->addWidget(pbAverageBeat, 1);
     auto* panel6 = panel(panel7, "Panel6");
     auto* calipers = new QGridLayout(panel6);
     const CaliperControls controls = caliperControls(
@@ -778,6 +797,8 @@ QWidget* TFormSession::buildCursorsPage()
     udCaliperST = controls.st;
     udCaliperJ = controls.j;
     udCaliperIso = controls.iso;
+    btAverageReset = controls.reset;
+    lbJInc = controls.jLabel;
     comboAverageChannel = combo(panel6, "comboAverageChannel");
     calipers->addWidget(comboAverageChannel, calipers->rowCount(), 0, 1, 2);
     beat->addWidget(panel6);
@@ -827,7 +848,7 @@ void TFormSession::fillLeadLists()
     for (QComboBox* c : {comboEcgDisplayChannel, comboSTChannel, comboAverageChannel}) {
         const QSignalBlocker quiet(c);
         for (int lead = 0; lead < leads; ++lead)
-            c->addItem(kLeadNames[lead]);
+            c->addItem(kStudyLeadNames[lead]);
     }
     {
         const QSignalBlocker quiet(comboEcgDisplayChannel);
@@ -928,6 +949,8 @@ void TFormSession::connectHandlers()
     on(sbDerivation, "sbDerivationClick", &TFormSession::sbDerivationClick);
     on(tbBaselineRestore, "tbBaselineRestoreClick", &TFormSession::tbBaselineRestoreClick);
     on(checkPacemaker, "checkPacemakerClick", &TFormSession::checkPacemakerClick);
+    on(tb3C, "tb3CClick", &TFormSession::tb3CClick);
+    connectAverageHandlers();
     connect(Button1, &QPushButton::clicked, this,
             [this] { runCommand(kUnit, "Button1Click", [this] { Button1Click(); }); });
     for (QAction* item : {Barras1, Progreso1})
@@ -943,6 +966,50 @@ void TFormSession::connectHandlers()
             [this] { runCommand(kUnit, "comboSTChannelChange", [this] { comboSTChannelChange(); }); });
     connect(comboEcgDisplayChannel, &QComboBox::currentIndexChanged, this,
             [this] { runCommand(kUnit, "comboEcgDisplayChannelChange", [this] { comboEcgDisplayChannelChange(); }); });
+}
+
+void TFormSession::connectAverageHandlers()
+{
+    connect(pbAverageBeat, &PaintBox::resized, this,
+            [this] { runCommand(kUnit, "pbAverageBeatPaint", [this] { drawAverageBeat(); }); });
+    connect(pbAverageBeatGrid, &PaintBox::resized, this,
+            [this] { runCommand(kUnit, "pbAverageBeatGridPaint", [this] { rebuildAverageGrid(); }); });
+    connect(comboAverageChannel, &QComboBox::currentIndexChanged, this, [this](int lead) {
+        runCommand(kUnit, "comboAverageChannelChange", [this, lead] {
+            pbAverageBeat->setTag(lead);
+            drawAverageBeat();
+        });
+    });
+    using Getter = int (TErgoManager::*)() const;
+    using Setter = void (TErgoManager::*)(int);
+    const std::tuple<UpDown*, const char*, Getter, Setter> calipers[] = {
+        {udCaliperIso, "udCaliperIsoClick", &TErgoManager::getIsoOffset, &TErgoManager::setIsoOffset},
+        {udCaliperIso2, "udCaliperIsoClick", &TErgoManager::getIsoOffset, &TErgoManager::setIsoOffset},
+        {udCaliperJ, "udCaliperJClick", &TErgoManager::getJOffset, &TErgoManager::setJOffset},
+        {udCaliperJ2, "udCaliperJClick", &TErgoManager::getJOffset, &TErgoManager::setJOffset},
+        {udCaliperST, "udCaliperSTClick", &TErgoManager::getSTOffset, &TErgoManager::setSTOffset},
+        {udCaliperST2, "udCaliperSTClick", &TErgoManager::getSTOffset, &TErgoManager::setSTOffset}};
+    for (const auto& [upDown, operation, get, set] : calipers)
+        connect(upDown, &UpDown::clicked, this, [this, operation, get, set](UpDown*, bool up) {
+            runCommand(kUnit, operation, [&] {
+                (manager->*set)((manager->*get)() + (up ? 1 : -1));
+                redrawAverages();
+            });
+        });
+    for (UpDown* baseline : {UpDown1, udBaseline})
+        connect(baseline, &UpDown::clicked, this, [this](UpDown*, bool up) {
+            runCommand(kUnit, "UpDown1Click", [&] {
+                averageBaselineOffset += up ? 1 : -1;
+                redrawAverages();
+            });
+        });
+    for (QPushButton* reset : {btAverageReset, btAverageReset2})
+        connect(reset, &QPushButton::clicked, this, [this] {
+            runCommand(kUnit, "btAverageResetClick", [this] {
+                manager->getBeatAverager()->reset();
+                redrawAverages();
+            });
+        });
 }
 
 void TFormSession::filterClick(QToolButton* b, const char* line)
@@ -999,9 +1066,14 @@ void TFormSession::comboSTChannelChange()
 void TFormSession::comboEcgDisplayChannelChange()
 {
     trace("Click fsession.comboEcgDisplayChannel");
-    for (int channel = 0; channel <= 12; ++channel)
-        ecgDisplay0->setVisibleChannel(channel, false);
-    ecgDisplay0->setVisibleChannel(comboEcgDisplayChannel->currentIndex(), true);
+    showStripChannel(comboEcgDisplayChannel->currentIndex());
+}
+
+void TFormSession::showStripChannel(int channel)
+{
+    for (int other = 0; other <= 12; ++other)
+        ecgDisplay0->setVisibleChannel(other, false);
+    ecgDisplay0->setVisibleChannel(channel, true);
 }
 
 void TFormSession::sbTablesClick()
@@ -1017,6 +1089,50 @@ void TFormSession::sbStripClick()
     Panel1->setVisible(sbStrip->isChecked());
     splitter->handle(1)->setVisible(sbStrip->isChecked());
     splitter->handle(2)->setVisible(sbTables->isChecked() && sbStrip->isChecked());
+}
+
+void TFormSession::tb3CClick()
+{
+    trace("Click fSession.tb3CClick");
+    TSessionConfig dialog(this, ecgDisplay2, ecgDisplay1, manager);
+    dialog.setCM5Visible(showCM5);
+    dialog.exec();
+    layoutMonitors();
+}
+
+void TFormSession::loadTemplates()
+{
+    ppTemplates->clear();
+    const std::vector<Ergo::AcqTemplateData>& table = ergoDatabase->getAcqTemplateTable();
+    for (int index = 0; index < std::ssize(table); ++index) {
+        QAction* item = ppTemplates->addAction(translatedText(QString::fromStdString(table[index].name)));
+        item->setCheckable(true);
+        item->setChecked(table[index].selected);
+        connect(item, &QAction::triggered, this,
+                [this, index] { runCommand(kUnit, "miIIClick", [this, index] { miIIClick(index); }); });
+    }
+}
+
+void TFormSession::miIIClick(int index)
+{
+    std::vector<Ergo::AcqTemplateData>& table = ergoDatabase->getAcqTemplateTable();
+    const QList<QAction*> items = ppTemplates->actions();
+    if (index >= std::ssize(table) || index >= items.size()) return;
+    for (QAction* item : items)
+        item->setChecked(false);
+    for (Ergo::AcqTemplateData& acqTemplate : table)
+        acqTemplate.selected = false;
+    // As the template stands: a lead it clears and shows is shown flat.
+    Ergo::AcqTemplateData& chosen = table[index];
+    for (int lead = 0; lead < Ergo::AcqTemplateData::LEAD_COUNT; ++lead) {
+        manager->setClearLead(lead, chosen.ClearLead[lead]);
+        ecgDisplay1->setVisibleChannel(lead, chosen.ShowLead_1[lead]);
+        ecgDisplay2->setVisibleChannel(lead, chosen.ShowLead_2[lead]);
+    }
+    ecgDisplay2->setVisible(chosen.UseMonitor2);
+    chosen.selected = true;
+    items[index]->setChecked(true);
+    layoutMonitors();
 }
 
 void TFormSession::Barras1Click(QAction* clicked)
@@ -1109,6 +1225,90 @@ void TFormSession::layoutMonitors()
     }
 }
 
+SessionSettings TFormSession::currentSettings() const
+{
+    SessionSettings settings;
+    settings.useMonitor2 = !ecgDisplay2->isHidden();
+    settings.filterLineNotch = checkFilterLineNotch->isChecked();
+    settings.filterLowPass = checkFilterLowPass->isChecked();
+    settings.filterBaseline = checkFilterBaseline->isChecked();
+    settings.autoStep = checkAutoStep->isChecked();
+    settings.beepBeat = sbSnd->isChecked();
+    settings.beepEndStage = sbSndEnd->isChecked();
+    settings.showStrip = sbStrip->isChecked();
+    settings.showTables = sbTables->isChecked();
+    settings.ecgDisplayChannel = comboEcgDisplayChannel->currentIndex();
+    for (int lead = 0; lead < SessionSettings::kLeadCount; ++lead) {
+        settings.showLead1[lead] = ecgDisplay1->getVisibleChannel(lead);
+        settings.showLead2[lead] = ecgDisplay2->getVisibleChannel(lead);
+    }
+    settings.clearLead = manager->getClearLeads();
+    return settings;
+}
+
+void TFormSession::loadSettings()
+{
+    SessionSettings defaults;
+    defaults.ecgDisplayChannel = showCM5 ? SessionSettings::kCM5 : 0;
+    for (int lead = 0; lead < SessionSettings::kLeadCount; ++lead) {
+        defaults.showLead1[lead] = ecgDisplay1->getVisibleChannel(lead);
+        defaults.showLead2[lead] = ecgDisplay2->getVisibleChannel(lead);
+    }
+    RegistryIniSection stored;
+    try {
+        stored = RegistryIniFile(SessionSettings::kRegistryKey).ReadSection(SessionSettings::kSection);
+    } catch (const Exception& failure) {
+        Traza::instancia()->imprimir(
+            0, "No se pudo leer la configuración de la ventana, se usan los valores por defecto: %s", failure.what());
+    }
+    const SessionSettings settings = SessionSettings::read(stored, defaults);
+    if (!settings.useMonitor2) {
+        ecgDisplay2->hide();
+        layoutMonitors();
+    }
+    checkFilterLineNotch->setChecked(settings.filterLineNotch);
+    checkFilterLowPass->setChecked(settings.filterLowPass);
+    checkFilterBaseline->setChecked(settings.filterBaseline);
+    // A stored true leaves each of these as the form has it: the beeps start off at every test.
+    for (const auto& [button, on] : {std::pair{checkAutoStep, settings.autoStep}, std::pair{sbSnd, settings.beepBeat},
+                                     std::pair{sbSndEnd, settings.beepEndStage}, std::pair{sbStrip, settings.showStrip},
+                                     std::pair{sbTables, settings.showTables}})
+        if (!on) button->setChecked(false);
+    if (protocol.getType() == TErgoProtocol::ECG) {
+        sbStrip->setChecked(false);
+        sbTables->setChecked(false);
+    }
+    // A lead the list does not hold (CM5 switched off since, a number typed into the file) never reaches the strip.
+    int channel = settings.ecgDisplayChannel;
+    if (channel < 0 || channel >= comboEcgDisplayChannel->count()) channel = defaults.ecgDisplayChannel;
+    {
+        const QSignalBlocker quiet(comboEcgDisplayChannel);
+        comboEcgDisplayChannel->setCurrentIndex(channel);
+    }
+    showStripChannel(channel);
+    for (int lead = 0; lead < SessionSettings::kLeadCount; ++lead) {
+        const bool offered = lead != SessionSettings::kCM5 || showCM5;
+        ecgDisplay1->setVisibleChannel(lead, settings.showLead1[lead] && offered);
+        ecgDisplay2->setVisibleChannel(lead, settings.showLead2[lead] && offered);
+        manager->setClearLead(lead, settings.clearLead[lead]);
+    }
+}
+
+void TFormSession::saveSettings()
+{
+    try {
+        RegistryIniFile(SessionSettings::kRegistryKey)
+            .WriteValues(SessionSettings::kSection,
+                         currentSettings().values(protocol.getType() == TErgoProtocol::ECG, showCM5));
+    } catch (const Exception& failure) {
+        // The window goes on closing: the main window still has the study to save.
+        std::string message = translated("No se pudo guardar la configuración de la ventana: %s");
+        if (const auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, failure.message());
+        Traza::instancia()->imprimir(0, message);
+        notifier().showMessage(message, MessageType::Warning, MessageButtons::Ok);
+    }
+}
+
 void TFormSession::layoutTrends()
 {
     const int width = tabSheetTrends->width();
@@ -1157,6 +1357,104 @@ void TFormSession::showHeartRate(int bpm)
 void TFormSession::showBloodPressureFrame()
 {
     FrameSetBloodPressure1->showForStage(lbStage->text());
+}
+
+// ---- Averaged beats ------------------------------------------------------------
+
+void TFormSession::drawAverageBeat()
+{
+    if (pbAverageBeat->size().isEmpty()) return;
+    QImage image(pbAverageBeat->size(), QImage::Format_RGB32);
+    image.fill(pbAverageBeat->palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.setFont(pbAverageBeat->font());
+    drawAverageCell(pbAverageBeat->tag(), painter, image.rect(), true);
+    painter.end();
+    pbAverageBeat->setPicture(std::move(image));
+}
+
+void TFormSession::drawAverageGrid()
+{
+    drawAverageGrid(manager->getTime());
+}
+
+void TFormSession::drawAverageGrid(double recordingTime)
+{
+    // Asked for after every beat: the grid of 13 cells is drawn again at most once per 5 s of recording.
+    if (recordingTime <= lastAverageGridTime_ + kAverageGridInterval) return;
+    lastAverageGridTime_ = recordingTime;
+    rebuildAverageGrid();
+}
+
+void TFormSession::rebuildAverageGrid()
+{
+    const QSize size = pbAverageBeatGrid->size();
+    if (size.isEmpty()) return;
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintAverageGrid(painter, size);
+    painter.end();
+    pbAverageBeatGrid->setPicture(std::move(image));
+}
+
+void TFormSession::paintAverageGrid(QPainter& painter, QSize size)
+{
+    const QColor boxColour = pbAverageBeatGrid->palette().color(QPalette::Window);
+    painter.fillRect(QRect(QPoint(0, 0), size), boxColour);
+    painter.setFont(pbAverageBeatGrid->font());
+    const int columns = showCM5 ? 7 : 6;
+    const int cellWidth = size.width() / columns;
+    const int cellHeight = size.height() / 2;
+    for (int column = 0; column < columns; ++column)
+        for (int row = 0; row < 2; ++row)
+            if (const int lead = row + 2 * column; lead < SessionSettings::kLeadCount)
+                drawAverageCell(lead, painter, QRect(column * cellWidth, row * cellHeight, cellWidth, cellHeight),
+                                true);
+    for (int column = 1; column < columns; ++column)
+        painter.fillRect(column * cellWidth - 1, 0, 2, size.height(), boxColour);
+    painter.fillRect(0, cellHeight - 1, size.width(), 2, boxColour);
+}
+
+void TFormSession::redrawAverages()
+{
+    drawAverageBeat();
+    // The operator's own change shows at once, outside the grid's limit for beats.
+    if (tabSheetAverages->isVisible()) rebuildAverageGrid();
+}
+
+void TFormSession::drawAverageCell(int lead, QPainter& painter, const QRect& rect, bool setJLabel)
+{
+    TBeatAverager* averager = manager->getBeatAverager();
+    TSignal* signal = study->getSignal();
+    TSignal* averages = study->getAverages();
+    AverageCell cell;
+    cell.rect = rect;
+    cell.segmentLength = averager->getSegmentLength();
+    cell.fiducialIndex = averager->getFiducialIndex();
+    if (averageBaselineOffset == 0) averageBaselineOffset = (rect.height() - 10) / 2;
+    cell.baselineOffset = averageBaselineOffset;
+    cell.range = signal->getMaxValue() - signal->getMinValue();
+    cell.bits = averages ? averages->getBits() : signal->getBits();
+    if (lead < averager->getChannelCount()) {
+        const VectorPropio segment = averager->getAverageSegment(lead);
+        cell.segment.assign(segment.getData(), segment.getData() + segment.getCount());
+    }
+    if (currentStageNumber > 1 && averages && lead < averages->getChannelCount()) {
+        cell.reference.resize(static_cast<std::size_t>(std::max(cell.segmentLength, 0)));
+        averages->getChannel(lead)->getSamples(kReferenceBeatStart, cell.segmentLength, cell.reference.data());
+    }
+    if (!manager->isAutomaticST()) {
+        cell.calipers = {manager->getIsoOffset(), manager->getJOffset(), manager->getSTOffset()};
+        if (setJLabel) {
+            const QString jText = QString::asprintf("J+%i", manager->getSTDelay());
+            lbJMas->setText(jText);
+            lbJInc->setText(jText);
+        }
+    }
+    if (lead < signal->getChannelCount()) cell.leadName = QString::fromUtf8(signal->getChannel(lead)->getName());
+    if (const TTrend& st = study->getResultSet()->stLevelTrend(lead); st.getCount() > 0)
+        cell.stLevel = st.getValue(st.getCount() - 1);
+    cell.draw(painter, displayformat::decimalSeparator());
 }
 
 void TFormSession::newData()

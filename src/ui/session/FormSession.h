@@ -21,6 +21,7 @@
 
 #include "session/ErgoManagerObserver.h"
 #include "study/ErgoProtocol.h"
+#include "ui/session/SessionSettings.h"
 #include "ui/session/SessionWindows.h"
 
 class Gauge;
@@ -31,8 +32,12 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QAction;
+class PaintBox;
+class QPainter;
 class QPlainTextEdit;
 class QPushButton;
+class QRect;
+class QSize;
 class QSlider;
 class QSplitter;
 class QStackedWidget;
@@ -102,6 +107,21 @@ public:
 
     void applyFilters();
     void layoutMonitors();
+    // The operator's display choices from the user's registry, and back. The load applies the
+    // switches' states without running their handlers; a save that fails is reported, never thrown.
+    void loadSettings();
+    void saveSettings();
+    // The acquisition templates of the database as the items of tb3C's menu.
+    void loadTemplates();
+    // The large averaged beat of the lead in pbAverageBeat's tag.
+    void drawAverageBeat();
+    // The grid of every lead's averaged beat, drawn again only when the recording time has passed
+    // the last drawing's by more than 5 s (each window counts from 0); a paint shows the last one.
+    void drawAverageGrid();
+    void drawAverageGrid(double recordingTime);
+    // The grid as drawAverageGrid draws it, on any painter.
+    void paintAverageGrid(QPainter& painter, QSize size);
+    void drawAverageCell(int lead, QPainter& painter, const QRect& rect, bool setJLabel);
     void updateTrends();
     void placeHeartRateMarks();
     void showHeartRate(int bpm);
@@ -132,12 +152,17 @@ private:
     QWidget* buildAveragesPage();
     QWidget* buildCursorsPage();
     void connectHandlers();
+    void connectAverageHandlers();
+    void rebuildAverageGrid();
+    void redrawAverages();
     void construct(const TErgoProtocol& givenProtocol);
     void applyColours();
     void fillLeadLists();
     void showProtocolLabels();
     void showHeartRateTargets();
     void installTrends();
+    SessionSettings currentSettings() const;
+    void showStripChannel(int channel);
     void release();
 
     // Handlers.
@@ -155,6 +180,8 @@ private:
     void tbBaselineRestoreClick();
     void Button1Click();
     void checkPacemakerClick();
+    void tb3CClick();
+    void miIIClick(int index);
     void FormCreate();
     void FormShow();
     void centreBloodPressureFrame();
@@ -249,12 +276,18 @@ private:
     QComboBox* comboSTChannel = nullptr;
     QWidget* tabSheetTables = nullptr;
     QWidget* tabSheetAverages = nullptr;
+    PaintBox* pbAverageBeatGrid = nullptr;
+    QPushButton* btAverageReset2 = nullptr;
+    QLabel* lbJMas = nullptr;
     QFrame* pnCursors = nullptr;
     UpDown* udBaseline = nullptr;
     UpDown* udCaliperST2 = nullptr;
     UpDown* udCaliperJ2 = nullptr;
     UpDown* udCaliperIso2 = nullptr;
     QWidget* tsAverage = nullptr;
+    PaintBox* pbAverageBeat = nullptr;
+    QPushButton* btAverageReset = nullptr;
+    QLabel* lbJInc = nullptr;
     UpDown* UpDown1 = nullptr;
     UpDown* udCaliperST = nullptr;
     UpDown* udCaliperJ = nullptr;
@@ -302,4 +335,5 @@ private:
 
     const SessionWindows windows_;
     bool electrodeOffIcon_ = false;
+    double lastAverageGridTime_ = 0;  // recording time of the grid's last drawing
 };

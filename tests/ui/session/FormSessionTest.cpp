@@ -72,6 +72,8 @@ TEST_F(FormSessionTest, ConstructionFollowsTheProtocolTheStudyAndTheSettings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " bits " << c.bits << " factors " << c.riskFactors);
+        window = nullptr;
+        startFromFirstRun();  // each window as at its first run, not with the last one's settings
         database->writeConfigFlag("show/CM5", c.cm5);
         database->writeConfig("process/STCalc", c.stCalc);
         TErgoStudy* study = newStudy(c.bits);
@@ -98,7 +100,7 @@ TEST_F(FormSessionTest, ConstructionFollowsTheProtocolTheStudyAndTheSettings)
 
         const int leads = c.cm5 ? 13 : 12;
         const std::pair<const char*, int> lists[] = {
-            {"comboEcgDisplayChannel", 2}, {"comboSTChannel", 0}, {"comboAverageChannel", 0}};
+            {"comboEcgDisplayChannel", c.cm5 ? 12 : 0}, {"comboSTChannel", 0}, {"comboAverageChannel", 0}};
         for (const auto& [name, index] : lists) {
             EXPECT_EQ(child<QComboBox>(name)->count(), leads) << name;
             EXPECT_EQ(child<QComboBox>(name)->currentIndex(), index) << name;

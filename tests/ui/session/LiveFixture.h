@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "classification/ClassificationSupport.h"
+#include "platform/RegistryFile.h"
 #include "platform/qt/QtMainThread.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
@@ -85,7 +87,7 @@ protected:
     {
         setMainThread(&qtMainThread);
         installBasicTypeLabels();
-        writeWindowTestSettings();
+        startFromFirstRun();
         database = std::make_unique<SessionDatabase>();
         ergoDatabase = database.get();
     }
@@ -96,6 +98,14 @@ protected:
             database->closeStudy(study);
         ergoDatabase = nullptr;
         setMainThread(nullptr);
+    }
+
+    // A registry that has never seen a live window: every test starts from the form's own state, whatever
+    // the windows of the tests before saved.
+    static void startFromFirstRun()
+    {
+        std::filesystem::remove(RegistryFile::currentUserPath());
+        writeWindowTestSettings();
     }
 
     // A new 1000-Hz study of the given resolution and leads.

@@ -141,8 +141,9 @@ TEST_F(SessionPanelsTest, TheStLeadChoiceReplacesBothAdapters)
 TEST_F(SessionPanelsTest, TheStripShowsOnlyTheChosenLead)
 {
     open();
+    // A first run without CM5 shows lead I.
     for (int channel = 0; channel <= 12; ++channel)
-        EXPECT_EQ(strip()->getVisibleChannel(channel), channel == 1);
+        EXPECT_EQ(strip()->getVisibleChannel(channel), channel == 0);
     TraceLines trace;
     child<QComboBox>("comboEcgDisplayChannel")->setCurrentIndex(7);
     for (int channel = 0; channel <= 12; ++channel)

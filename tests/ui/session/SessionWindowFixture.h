@@ -17,6 +17,7 @@ protected:
     TFormSession& open(TErgoStudy* study = nullptr, const TErgoProtocol& protocol = protocolOf(0),
                        const ScriptedSource::Recording& recording = flatRecording(10), int holdAt = 1000)
     {
+        window = nullptr;  // a window open before stops its driver before its source goes
         source = std::make_unique<ScriptedSource>(recording, kStep);
         source->holdAt(holdAt);
         window = std::make_unique<TFormSession>(nullptr, source.get(), study ? study : newStudy(), protocol, nullptr,
