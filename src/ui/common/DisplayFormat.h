@@ -20,6 +20,11 @@ QString shortDateTimeText(TDateTime t);
 // none when it does not hold six numbers making a valid date and time.
 std::optional<TDateTime> parseStamp(const std::string& stamp);
 
+// A typed time of day, "hh:nn:ss" or "hh:nn" (the hours may have one
+// digit; blanks around it are ignored), as an exact whole number of seconds;
+// none for a blank position, hours above 23, minutes or seconds above 59.
+std::optional<int> parseTimeOfDay(const QString& text);
+
 inline double daysToSeconds(double days)
 {
     return days * 86400;

@@ -24,6 +24,7 @@ class TErgoStudy;
 class TFormControllerConfig;
 class TFormControllerTest;
 class TFormDerivationImage;
+class TFormEventEditor;
 class TFormFilterConfig;
 class TFormImport;
 class TFormLanguageConfig;
@@ -49,6 +50,7 @@ struct RunLongWindows {
     TFormSTCalcConfig* stCalcConfig = nullptr;
     TFormWorkingUnitsConfig* workingUnitsConfig = nullptr;
     TFormScreenRes* screenRes = nullptr;
+    TFormEventEditor* eventEditor = nullptr;
     TFormControllerTest* controllerTest = nullptr;
     TFormImport* import = nullptr;
     TFormOpenStudy* openStudy = nullptr;
