@@ -28,6 +28,8 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "ui/dialogs/FormEventEditor.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/RecordingPanes.h"
 #include "ui/review/ReviewPaneFixture.h"
 
 namespace {
@@ -365,4 +367,22 @@ TEST_F(FrameEventViewTest, TheListIsTheSameAfterTheStudyIsClosedAndOpenedAgain)
     study = database->openStudy(id);
     ASSERT_NE(study, nullptr);
     EXPECT_EQ(rowTexts(*pane().listEvents, 5), shown);
+}
+
+TEST_F(FrameEventViewTest, InTheReviewWindowAChosenRowCentresTheEcgOnTheEventAndMarksItsSpan)
+{
+    PaneLog log;
+    PaneFactory panes = recordingPanes(log);
+    panes.add("events",
+              [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
+    auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
+    window->resize(1000, 800);
+    window->show();
+    window->showView("events");
+    log.clear();
+
+    auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
+    events.listEvents->setCurrentItem(events.listEvents->topLevelItem(2));
+    EXPECT_EQ(log, (PaneLog{"ecg centerTime 67.25 0", "ecg setHighlight 65 69.5"}));
+    // The window is left without closing the study, which the fixture closes.
 }
