@@ -10,6 +10,7 @@
 #include "reports/views/ReportViews.h"
 #include "trace/Traza.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -18,6 +19,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
+#include "ui/review/ReviewPanes.h"
 #include "ui/session/FormPreStudyDialog.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
@@ -95,6 +97,8 @@ void QtStartupHooks::createWindows()
     windows_.workingUnitsConfig = new TFormWorkingUnitsConfig(mainForm);
     windows_.institutionDataConfig = new TFormInstitutionDataConfig(mainForm);
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
+    windows_.eventEditor = new TFormEventEditor(mainForm);
+    registerReviewPanes(windows_.eventEditor);
     windows_.preStudyDialog = new TFormPreStudyDialog(mainForm);
     windows_.import = new TFormImport(mainForm);
     windows_.openStudy = new TFormOpenStudy(mainForm);

@@ -4,6 +4,11 @@ TErgoDatabase* ergoDatabase = nullptr;
 
 TErgoDatabase::~TErgoDatabase() = default;
 
+std::string TErgoDatabase::getDataFolder() const
+{
+    return {};
+}
+
 const std::string& TErgoDatabase::getLastSaveFailure() const
 {
     static const std::string none;

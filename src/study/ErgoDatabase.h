@@ -33,8 +33,9 @@ public:
     TErgoDatabase(const TErgoDatabase&) = delete;
     TErgoDatabase& operator=(const TErgoDatabase&) = delete;
 
-    // The folder that holds the studies and the tables, no trailing "/".
-    virtual std::string getDataFolder() const = 0;
+    // The folder that holds the studies and the tables, no trailing "/";
+    // empty here, for a database that keeps no files.
+    virtual std::string getDataFolder() const;
 
     // Studies. A study made or opened here stays open, owned by the database,
     // until closeStudy.

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/OstrelineApplication.h"
 #include "app/TerminationSignals.h"
+#include "study/ErgoStudy.h"
 #include "support/TraceInTempFolder.h"
 #include "support/WindowTestSettings.h"
 #include "trace/Traza.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormEventEditor.h"
 #include "ui/main/FormScreenRes.h"
+#include "ui/review/FrameStudyView.h"
+#include "ui/review/PaneFactory.h"
 #include "ui/session/FormPreStudyDialog.h"
 
 TEST(QtStartupHooksTest, TheRunLongWindowsAreMadeInTheirOrderAndKept)
@@ -32,8 +38,19 @@ TEST(QtStartupHooksTest, TheRunLongWindowsAreMadeInTheirOrderAndKept)
     ASSERT_NE(mainWindow, nullptr);
     const QObjectList& made = mainWindow->children();
     EXPECT_LT(made.indexOf(windows.derivationImage), made.indexOf(windows.screenRes));
-    EXPECT_LT(made.indexOf(windows.screenRes), made.indexOf(windows.preStudyDialog));
+    EXPECT_LT(made.indexOf(windows.screenRes), made.indexOf(windows.eventEditor));
+    EXPECT_LT(made.indexOf(windows.eventEditor), made.indexOf(windows.preStudyDialog));
+    EXPECT_FALSE(windows.eventEditor->isVisible());
     EXPECT_FALSE(windows.derivationImage->isVisible());
     EXPECT_FALSE(windows.preStudyDialog->isVisible());
+    // The review windows get the program's panes, the events pane with the run's editor.
+    TErgoStudy study;
+    const std::pair<const char*, const char*> panes[] = {{"compressedEcg", "TFrameCompressedECGView"},
+                                                         {"events", "TFrameEventView"},
+                                                         {"arrhythmia", "TFrameArrhythmiaView"}};
+    for (const auto& [key, className] : panes) {
+        std::unique_ptr<TFrameStudyView> pane(reviewPanes().make(key, nullptr, &study));
+        EXPECT_STREQ(pane->metaObject()->className(), className) << key;
+    }
     delete mainWindow;
 }

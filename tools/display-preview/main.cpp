@@ -17,6 +17,7 @@
 // resolution, and --screenshot saves that page.
 //   display-preview --window main|review|open-study|organizer|import [--language es|en|...] [--menu 1..5]
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
+//                   [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window session [--speed K] [--after SECONDS]
 //                   [--show derivation|bp|config|averages|cursors] [--screenshot FILE.png] [--whole-screen on]
@@ -51,7 +52,9 @@
 //                   [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]
 //
 // The review window shows the tests' study: a classified minute of a synthetic
-// exercise test, made through session-run when the preview starts. The study
+// exercise test, made through session-run when the preview starts, with
+// pacemaker marks, added events, a chosen kind of episode or the event editor
+// open when asked; --size sizes the main window too. The study
 // dialogs open over a data folder of a few studies, that one among them, and
 // the import dialog over a folder holding a copy of its recording. "screen"
 // opens nothing and saves the whole screen as it stands.
@@ -80,6 +83,7 @@
 #include "display-preview/LivePreview.h"
 #include "display-preview/NewPatientStudy.h"
 #include "display-preview/ReportPreviewWindow.h"
+#include "display-preview/ReviewPreview.h"
 #include "display-preview/SessionPreview.h"
 #include "display-preview/SettingsPreview.h"
 #include "displays/CompressedEcgDisplay.h"
@@ -95,6 +99,7 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -103,6 +108,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
+#include "ui/review/ReviewPanes.h"
 
 namespace {
 
@@ -138,6 +144,8 @@ struct Arguments {
     std::string report = "strip";
     std::string zoom = "page";
     settingspreview::Options settings;
+    reviewpreview::Options review;
+    bool sized = false;  // --size given: the main window takes that size too
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -154,6 +162,7 @@ struct Arguments {
         "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
         "       display-preview --window main|review|open-study|organizer|import [--language es|en|...]\n"
         "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
+        "       [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
@@ -211,6 +220,7 @@ Arguments parse(int argc, char** argv)
             const std::vector<int> size = integers(option, value, 'x', 2);
             a.width = size[0];
             a.height = size[1];
+            a.sized = true;
         } else if (option == "--mode") {
             a.mode = integers(option, value, ',', 1)[0];
         } else if (option == "--cell") {
@@ -290,6 +300,14 @@ Arguments parse(int argc, char** argv)
             a.page = value;
         } else if (option == "--view-key") {
             a.viewKey = value;
+        } else if (option == "--paced") {
+            a.review.paced = value == "on";
+        } else if (option == "--events") {
+            a.review.events = integers(option, value, ',', 1)[0];
+        } else if (option == "--kind") {
+            a.review.kind = integers(option, value, ',', 1)[0];
+        } else if (option == "--editor") {
+            a.review.editor = value == "on";
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--report") {
@@ -407,6 +425,8 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     services.makeReviewWindow = [](TErgoStudy* study) { return new TFormStudy(nullptr, study, reviewPanes()); };
     TMainForm window(std::move(services));
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
+    windows.eventEditor = new TFormEventEditor(&window);
+    registerReviewPanes(windows.eventEditor);
     windows.import = new TFormImport(&window);
     windows.openStudy = new TFormOpenStudy(&window);
     windows.organizer = new TFormStudyOrganizer(&window);
@@ -427,14 +447,22 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
         fillStudyFolder(folder);
         QTimer::singleShot(300, &window, [&window, command] { window.action(command->second)->trigger(); });
     }
+    if (arguments.sized) {
+        // Without a window manager a maximised window keeps Qt's default size.
+        window.setWindowState(Qt::WindowNoState);
+        window.setGeometry(0, 0, arguments.width, arguments.height);
+    }
     if (arguments.window == "study-data" || arguments.window == "new-study-data") {
         showStudyData(window, *windows.studyData, arguments);
         screenshotLater(window, arguments, 900);
         return QApplication::exec();
     }
     if (arguments.window == "review") {
-        window.openStudyWindow(openFixtureStudy(*ergoDatabase));
+        TErgoStudy* study = openFixtureStudy(*ergoDatabase);
+        reviewpreview::prepareStudy(*study, arguments.review);
+        window.openStudyWindow(study);
         if (!arguments.viewKey.empty()) window.activeReviewWindow()->showView(arguments.viewKey);
+        reviewpreview::arrange(*static_cast<TFormStudy*>(window.activeReviewWindow()), arguments.review);
     }
     if (arguments.menu > 0) {
         QTimer::singleShot(300, &window, [&window, &arguments] {

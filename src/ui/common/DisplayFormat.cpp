@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QStringList>
 #include <QTime>
+#include <algorithm>
 #include <cstdio>
 
 namespace displayformat {
@@ -55,6 +57,24 @@ std::string stampText(TDateTime t)
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%.2s%.2s%.2s", date.year, date.month, date.day, time.c_str(),
                   time.c_str() + 3, time.c_str() + 6);
     return stamp;
+}
+
+std::optional<int> parseTimeOfDay(const QString& text)
+{
+    const QStringList fields = text.trimmed().split(':');
+    if (fields.size() < 2 || fields.size() > 3) return std::nullopt;
+    const int limits[] = {23, 59, 59};
+    int seconds = 0;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString& field = fields[i];
+        const bool widthFits = field.size() == 2 || (i == 0 && field.size() == 1);
+        const bool digitsOnly = std::all_of(field.begin(), field.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+        if (!widthFits || !digitsOnly) return std::nullopt;
+        const int value = field.toInt();
+        if (value > limits[i]) return std::nullopt;
+        seconds += value * (i == 0 ? 3600 : i == 1 ? 60 : 1);
+    }
+    return seconds;
 }
 
 std::string decimalSeparator()

@@ -26,6 +26,11 @@ TDateTime dateTimeValue(const QDate& date, const QTime& time);
 // The 14-digit "yyyymmddhhnnss" that parseStamp reads back to t (to the second).
 std::string stampText(TDateTime t);
 
+// A typed time of day, "hh:nn:ss" or "hh:nn" (the hours may have one
+// digit; blanks around it are ignored), as an exact whole number of seconds;
+// none for a blank position, hours above 23, minutes or seconds above 59.
+std::optional<int> parseTimeOfDay(const QString& text);
+
 inline double daysToSeconds(double days)
 {
     return days * 86400;

@@ -25,6 +25,7 @@ class TErgoStudy;
 class TFormControllerConfig;
 class TFormControllerTest;
 class TFormDerivationImage;
+class TFormEventEditor;
 class TFormFilterConfig;
 class TFormImport;
 class TFormInstitutionDataConfig;
@@ -56,6 +57,7 @@ struct RunLongWindows {
     TFormWorkingUnitsConfig* workingUnitsConfig = nullptr;
     TFormInstitutionDataConfig* institutionDataConfig = nullptr;
     TFormScreenRes* screenRes = nullptr;
+    TFormEventEditor* eventEditor = nullptr;
     TFormControllerTest* controllerTest = nullptr;
     TFormImport* import = nullptr;
     TFormOpenStudy* openStudy = nullptr;

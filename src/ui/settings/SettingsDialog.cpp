@@ -1,18 +1,17 @@
 #include "ui/settings/SettingsDialog.h"
 
 #include <QBoxLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
+#include "ui/common/ScreenSize.h"
 #include "ui/common/WidgetTranslation.h"
 
 bool selectChoice(const Choices& choices, const std::string& text, bool ignoreCase)
@@ -100,12 +99,7 @@ void SettingsDialog::finishLayout(QBoxLayout* body)
 void SettingsDialog::showEvent(QShowEvent* event)
 {
     runCommand(metaObject()->className(), "FormShow", [this] { FormShow(); });
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnPrimaryScreen(*this);
     QDialog::showEvent(event);
 }
 

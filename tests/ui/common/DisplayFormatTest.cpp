@@ -126,3 +126,49 @@ TEST(DisplayFormatTest, BirthDatesAreStoredDayFirstWithFourDigitsAndReadBackEver
     EXPECT_EQ(strToDateOrDefault(QString::fromStdString(storedDateText(birth))), birth);
     QLocale::setDefault(previous);
 }
+
+TEST(DisplayFormatTest, TypedTimesOfDayAreReadAsExactSeconds)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> seconds;
+    };
+    const Case cases[] = {
+        {"00:05", 300},
+        {"01:00", 3600},
+        {"23:59", 86340},
+        {" 9:05", 32700},
+        {"00:05:30", 330},
+        {"23:59:59", 86399},
+        {"00:00:00", 0},
+        {"1:02:03", 3723},
+        // What a mask leaves blank, or what no clock shows.
+        {"2_:__:__", std::nullopt},
+        {"  :  ", std::nullopt},
+        {"", std::nullopt},
+        {"25:00", std::nullopt},
+        {"24:00:00", std::nullopt},
+        {"00:75", std::nullopt},
+        {"00:00:60", std::nullopt},
+        {"00:5", std::nullopt},
+        {"0 :05", std::nullopt},
+        {"-1:00", std::nullopt},
+        {"+1:00", std::nullopt},
+        {"00:05:30:00", std::nullopt},
+        {"0005", std::nullopt},
+        {"001:00", std::nullopt},
+        {"٠١:٠٠", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<int> seconds = parseTimeOfDay(QString::fromUtf8(c.text));
+        EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+}
+
+TEST(DisplayFormatTest, ATimeShownFromSecondsReadsBackToTheSameSeconds)
+{
+    for (int seconds : {0, 1, 59, 330, 3599, 45296, 86399}) {
+        const QString shown = QString::fromStdString(timeOfDayText(secondsToDays(seconds)));
+        EXPECT_EQ(parseTimeOfDay(shown), seconds) << shown.toStdString();
+    }
+}

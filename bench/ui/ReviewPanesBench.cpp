@@ -1,0 +1,195 @@
+// The review panes that find places in the recording, over the tests' study
+// (70 s, 13 leads at 1000 Hz) in its review window at 1600 × 1000, each time
+// to the repainted picture (grab): showing the compressed, events and
+// arrhythmia panes (budget 100 ms each); the compressed page's layout,
+// amplitude and jump changes at 10 lines × 30 s (50 ms); the events pane with
+// 500 events (updateView 30 ms; a report box with the event file's save,
+// 20 ms of CPU); the arrhythmia pane choosing a kind of 10,000 episodes after
+// updateView (100 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <memory>
+
+#include "../BasicTypeLabels.h"
+#include "OffscreenBenchMain.h"
+#include "classification/analyses/ErgoAnalysis.h"
+#include "classification/analyses/EventList.h"
+#include "sample-studies/FixtureStudy.h"
+#include "storage/SettingsStore.h"
+#include "storage/StudyAnalyses.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoStudy.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameCompressedECGView.h"
+#include "ui/review/FrameEventView.h"
+#include "ui/review/PaneFactory.h"
+#include "ui/review/ReviewPanes.h"
+
+namespace {
+
+// The database over a folder of its own, with the window settings, for the whole run.
+TVclErgoDatabase& database()
+{
+    static QTemporaryDir folder;
+    static const std::unique_ptr<TVclErgoDatabase> made = [] {
+        ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
+        ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
+        SettingsStore settings;
+        settings.writeConfig("language/application", "es");
+        settings.writeConfig("show/resWarning", "1");
+        installBasicTypeLabels();
+        auto opened = std::make_unique<TVclErgoDatabase>();
+        ergoDatabase = opened.get();
+        registerReviewPanes(nullptr);
+        return opened;
+    }();
+    return *made;
+}
+
+void BM_ShowPane(benchmark::State& state, const char* key)
+{
+    TErgoStudy* study = openFixtureStudy(database());
+    auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
+    window->resize(1600, 1000);
+    window->show();
+    window->grab();
+    for (auto _ : state) {
+        window->showView(key);
+        benchmark::DoNotOptimize(window->grab());
+        state.PauseTiming();
+        window->hideView(key);
+        window->grab();
+        state.ResumeTiming();
+    }
+    window->close();
+}
+BENCHMARK_CAPTURE(BM_ShowPane, compressedEcg, "compressedEcg")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_ShowPane, events, "events")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_ShowPane, arrhythmia, "arrhythmia")->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A pick of the list, as the user makes it.
+void choose(QComboBox& combo, int index)
+{
+    combo.setCurrentIndex(index);
+    emit combo.activated(index);
+}
+
+void BM_CompressedPageChange(benchmark::State& state)
+{
+    TErgoStudy* study = openFixtureStudy(database());
+    {
+        TFrameCompressedECGView pane(nullptr, study);
+        pane.resize(1600, 500);
+        pane.show();
+        choose(*pane.cbLines, 3);
+        choose(*pane.cbSecsLine, 3);
+        pane.edJumpToTime->setText("00:01");
+        pane.btJumpToTime->click();
+        pane.grab();
+        int step = 0;
+        for (auto _ : state) {
+            switch (step++ % 4) {
+                case 0:
+                    choose(*pane.cbLines, 2 + step % 2);
+                    break;
+                case 1:
+                    choose(*pane.cbSecsLine, 2 + step % 2);
+                    break;
+                case 2:
+                    choose(*pane.cbHeightFactor, step % 5);
+                    break;
+                case 3:
+                    pane.btJumpToTime->click();
+                    break;
+            }
+            benchmark::DoNotOptimize(pane.grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_CompressedPageChange)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+TErgoStudy* studyWithEvents(int count)
+{
+    TErgoStudy* study = openFixtureStudy(database());
+    for (int i = study->getEventList()->getCount(); i < count; ++i) {
+        TErgoEvent& event = *study->getEventList()->addEvent();
+        event.setDescription("Evento de la prueba");
+        event.setPosition(i * 0.1);
+        event.setDuration(1);
+    }
+    study->getEventList()->save();
+    return study;
+}
+
+void BM_EventsUpdateView500(benchmark::State& state)
+{
+    TErgoStudy* study = studyWithEvents(500);
+    {
+        TFrameEventView pane(nullptr, study, nullptr);
+        pane.resize(1600, 500);
+        pane.show();
+        for (auto _ : state) {
+            pane.updateView();
+            benchmark::DoNotOptimize(pane.grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_EventsUpdateView500)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// CPU time is the budget's figure; the real time adds the event file's fsync.
+void BM_EventReportBoxWithSave500(benchmark::State& state)
+{
+    TErgoStudy* study = studyWithEvents(500);
+    {
+        TFrameEventView pane(nullptr, study, nullptr);
+        pane.resize(1600, 500);
+        pane.show();
+        QTreeWidgetItem& row = *pane.listEvents->topLevelItem(250);
+        for (auto _ : state) {
+            row.setCheckState(4, row.checkState(4) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            benchmark::DoNotOptimize(pane.grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_EventReportBoxWithSave500)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ArrhythmiaKindOf10000(benchmark::State& state)
+{
+    TErgoStudy study;
+    const auto analyses = StudyAnalyses::createAnalyses(study, [](const char*) { return std::string(); });
+    auto& bigeminy = dynamic_cast<TEventList&>(*study.getAnalysis("BIGEMINY")->getResult("BIGEMINY_EVENTS"));
+    for (int i = 0; i < 10000; ++i) {
+        TEvent event(0, "BIGEMINY_EVENTS");
+        event.set(i * 0.36, 5 + i % 100, 0);
+        bigeminy.addEvent(event);
+    }
+    TFrameArrhythmiaView pane(nullptr, &study);
+    pane.resize(1600, 500);
+    pane.show();
+    for (auto _ : state) {
+        pane.updateView();
+        pane.treeArrhythmia->setCurrentItem(pane.treeArrhythmia->topLevelItem(0)->child(2));
+        benchmark::DoNotOptimize(pane.grab());
+    }
+}
+BENCHMARK(BM_ArrhythmiaKindOf10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runOffscreenBenchmarks(argc, argv);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// "Guardar evento": the modal dialog in which an event's description, start,
+// end and report flag are entered. One instance serves the whole run and
+// every caller (the events and ECG panes, the live session window); its
+// fields keep the last values, so each caller sets them before showing it.
+//
+// The descriptions typed before are offered from "EVENTDESCRIPTIONS.AC" in
+// the database's data folder (one a line, CR LF, Windows-1252), read at each
+// showing and written whole when OK brings a new one. OK refuses a time that
+// is no time of day and an end before the start, keeping the dialog open with
+// every entry; Cancel, Esc and the close box read nothing and always close.
+
+#include <QDialog>
+#include <QStringList>
+#include <string>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+
+class TFormEventEditor : public QDialog {
+    Q_OBJECT
+
+public:
+    // The data folder is the database's (ergoDatabase) when there is one;
+    // without a folder the descriptions are kept for the run only.
+    explicit TFormEventEditor(QWidget* owner);
+
+    // Set by the caller before showing, read after OK. The times are day
+    // fractions: seconds from the start of the recording / 86400.
+    std::string description;
+    double startTime = 0;
+    double endTime = 0;
+    bool showInReport = true;
+    int action = 0;  // 0 "Guardar", 1 "Imprimir", 2 "Ambas"
+    std::string dataFolder;
+
+    QComboBox* comboHistorial;
+    QLineEdit* edStartTime;
+    QLineEdit* edEndTime;
+    QGroupBox* rgShowInReport;
+    QGroupBox* rgAction;  // shown or hidden by the caller
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void FormCloseOk();
+    // False (the message shown, the focus on the field) when text is no time of day.
+    bool readTime(QLineEdit* field, int& seconds) const;
+    void rememberDescription(const QString& text);
+    void setDescriptions(const QStringList& items);
+    std::string descriptionsPath() const;
+
+    QButtonGroup* showInReportChoice_;
+    QButtonGroup* actionChoice_;
+    // New descriptions the file could not take: offered again at every showing.
+    QStringList unsaved_;
+};

@@ -1,0 +1,313 @@
+#include "ui/review/FrameEventView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "platform/DateTime.h"
+#include "platform/Notifier.h"
+#include "platform/Translator.h"
+#include "study/ErgoDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoStudy.h"
+#include "trace/Traza.h"
+#include "ui/common/CommandBoundary.h"
+#include "ui/common/DisplayFormat.h"
+#include "ui/common/SaveFailure.h"
+#include "ui/common/WidgetTranslation.h"
+#include "ui/dialogs/FormEventEditor.h"
+
+namespace {
+
+constexpr const char* kUnit = "TFrameEventView";
+
+QToolButton* flagButton(const char* name, const char* hint, int tag, QStyle::StandardPixmap icon, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    button->setProperty("tag", tag);
+    setHint(button, hint);
+    return button;
+}
+
+// A time of the recording as the list shows it; what is no time counts as 0.
+QString timeText(double seconds)
+{
+    return QString::fromStdString(timeOfDayText(displayformat::secondsToDays(seconds)));
+}
+
+// The editor's day fraction as seconds of the event, to the millisecond its texts show.
+double secondsOf(double days)
+{
+    return std::round(displayformat::daysToSeconds(days) * 1000) / 1000;
+}
+
+}  // namespace
+
+TFrameEventView::TFrameEventView(QWidget* owner, TErgoStudy* study, TFormEventEditor* editor)
+    : TFrameStudyView(owner, study), editor_(editor)
+{
+    setObjectName("TFrameEventView");
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName("ToolBar1");
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ActionNew = toolBar->addAction("Nuevo");
+    ActionNew->setObjectName("ActionNew");
+    setHint(ActionNew, "Agregar un nuevo evento");
+    ActionEdit = toolBar->addAction("Editar");
+    ActionEdit->setObjectName("ActionEdit");
+    setHint(ActionEdit, "Modificar las propiedades del evento");
+    ActionDelete = toolBar->addAction("Eliminar");
+    ActionDelete->setObjectName("ActionDelete");
+    setHint(ActionDelete, "Eliminar el evento");
+    toolBar->addSeparator();
+    ToolButtonAllIn =
+        flagButton("ToolButton7", "Agregar todos los eventos al informe", 0, QStyle::SP_DialogApplyButton, this);
+    ToolButtonAllOut =
+        flagButton("ToolButton8", "Quitar todos los eventos del informe", 1, QStyle::SP_DialogDiscardButton, this);
+    ToolButtonOneIn = flagButton("ToolButton1", "Agregar evento al informe", 0, QStyle::SP_DialogYesButton, this);
+    ToolButtonOneOut = flagButton("ToolButton2", "Quitar el evento del informe", 1, QStyle::SP_DialogNoButton, this);
+    for (QToolButton* button : {ToolButtonAllIn, ToolButtonAllOut, ToolButtonOneIn, ToolButtonOneOut})
+        toolBar->addWidget(button);
+    toolBar->addSeparator();
+    CheckBox1 = new QCheckBox("Marcar / Desmarcar", this);
+    CheckBox1->setObjectName("CheckBox1");
+    toolBar->addWidget(CheckBox1);
+
+    listEvents = new QTreeWidget(this);
+    listEvents->setObjectName("listEvents");
+    listEvents->setRootIsDecorated(false);
+    listEvents->setUniformRowHeights(true);
+    listEvents->setSelectionMode(QAbstractItemView::SingleSelection);
+    listEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listEvents->setHeaderLabels({"#", "Descripción", "Inicio", "Fin", "En informe?"});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(listEvents);
+    translateWidgets(this);
+    // The texts' widths in this font where they pass the designed ones.
+    const QFontMetrics metrics = listEvents->fontMetrics();
+    const int margin = 2 * listEvents->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    const int designed[] = {30, 200, 60, 60, 80};
+    for (int column = 0; column < 5; ++column) {
+        const int needed = std::max(metrics.horizontalAdvance(listEvents->headerItem()->text(column)),
+                                    metrics.horizontalAdvance(column == 0 ? "999" : "00:00:00"));
+        listEvents->setColumnWidth(column, std::max(designed[column], needed + margin));
+    }
+
+    connect(ActionNew, &QAction::triggered, this,
+            [this] { runCommand(kUnit, "ActionNewExecute", [this] { ActionNewExecute(); }); });
+    connect(ActionEdit, &QAction::triggered, this,
+            [this] { runCommand(kUnit, "ActionEditExecute", [this] { ActionEditExecute(); }); });
+    connect(ActionDelete, &QAction::triggered, this,
+            [this] { runCommand(kUnit, "ActionDeleteExecute", [this] { ActionDeleteExecute(); }); });
+    connect(listEvents, &QTreeWidget::itemDoubleClicked, this,
+            [this] { runCommand(kUnit, "listEventsDblClick", [this] { ActionEditExecute(); }); });
+    for (QToolButton* button : {ToolButtonAllIn, ToolButtonAllOut})
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { runCommand(kUnit, "ToolButton7Click", [&] { ToolButton7Click(button); }); });
+    for (QToolButton* button : {ToolButtonOneIn, ToolButtonOneOut})
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { runCommand(kUnit, "ToolButton1Click", [&] { ToolButton1Click(button); }); });
+    connect(CheckBox1, &QCheckBox::clicked, this,
+            [this] { runCommand(kUnit, "CheckBox1Click", [this] { CheckBox1Click(); }); });
+    connect(listEvents, &QTreeWidget::itemSelectionChanged, this,
+            [this] { runCommand(kUnit, "listEventsSelectItem", [this] { listEventsSelectItem(); }); });
+    connect(listEvents, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == kReportColumn) runCommand(kUnit, "CheckBoxClick", [&] { reportBoxClick(item); });
+    });
+
+    updateView();
+    initMasterBox();
+}
+
+TErgoEventList* TFrameEventView::events() const
+{
+    return study->getEventList();
+}
+
+void TFrameEventView::initMasterBox()
+{
+    int inReport = 0;
+    const int count = events() ? events()->getCount() : 0;
+    for (int i = 0; i < count; ++i)
+        if (events()->getEvent(i)->getShowReport()) ++inReport;
+    const QSignalBlocker quiet(CheckBox1);
+    const bool mixed = inReport > 0 && inReport < count;
+    CheckBox1->setTristate(mixed);
+    CheckBox1->setCheckState(mixed                            ? Qt::PartiallyChecked
+                             : count > 0 && inReport == count ? Qt::Checked
+                                                              : Qt::Unchecked);
+}
+
+void TFrameEventView::updateView()
+{
+    const QSignalBlocker quiet(listEvents);
+    listEvents->setUpdatesEnabled(false);
+    listEvents->clear();
+    const int count = events() ? events()->getCount() : 0;
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const TErgoEvent& event = *events()->getEvent(i);
+        const double start = std::isfinite(event.getPosition()) ? std::max(event.getPosition(), 0.0) : 0.0;
+        const double duration = std::isfinite(event.getDuration()) ? std::max(event.getDuration(), 0.0) : 0.0;
+        auto* row = new QTreeWidgetItem({QString::number(i + 1), QString::fromUtf8(event.getDescription()),
+                                         timeText(start), timeText(start + duration), QString()});
+        row->setData(0, Qt::UserRole, i);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        rows << row;
+    }
+    listEvents->addTopLevelItems(rows);
+    rebuildCheckBoxes(0);
+    listEvents->setUpdatesEnabled(true);
+    selectedEventIndex_ = -1;
+    updateActions();
+}
+
+void TFrameEventView::rebuildCheckBoxes(int)
+{
+    const QSignalBlocker quiet(listEvents);
+    for (int i = 0; i < listEvents->topLevelItemCount(); ++i) {
+        const TErgoEvent* event = events() ? events()->getEvent(i) : nullptr;
+        listEvents->topLevelItem(i)->setCheckState(kReportColumn,
+                                                   event && event->getShowReport() ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TFrameEventView::updateActions()
+{
+    const bool selected = !listEvents->selectedItems().isEmpty();
+    ActionEdit->setEnabled(selected);
+    ActionDelete->setEnabled(selected);
+}
+
+void TFrameEventView::saveEvents()
+{
+    if (events()->save()) return;
+    const std::string reason = ergoDatabase ? ergoDatabase->getLastSaveFailure() : std::string();
+    Traza::instancia()->imprimir(0, std::string(kUnit) + ".Error al guardar: " + reason);
+    notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
+}
+
+bool TFrameEventView::showEditor(const TErgoEvent* event)
+{
+    if (!editor_ || !events()) return false;
+    const double position = event ? std::max(event->getPosition(), 0.0) : 0.0;
+    editor_->description = event ? event->getDescription() : "";
+    editor_->startTime = displayformat::secondsToDays(position);
+    editor_->endTime = displayformat::secondsToDays(event ? position + std::max(event->getDuration(), 0.0) : 0.0);
+    editor_->showInReport = event ? event->getShowReport() : true;
+    editor_->rgAction->hide();
+    return editor_->exec() == QDialog::Accepted;
+}
+
+void TFrameEventView::takeEntries(TErgoEvent& event) const
+{
+    const double start = secondsOf(editor_->startTime);
+    event.setPosition(start);
+    event.setDuration(secondsOf(editor_->endTime) - start);
+    event.setDescription(editor_->description.c_str());
+    event.setShowReport(editor_->showInReport);
+}
+
+void TFrameEventView::ActionNewExecute()
+{
+    if (!showEditor(nullptr)) return;
+    takeEntries(*events()->addEvent());
+    saveEvents();
+    updateView();
+}
+
+void TFrameEventView::ActionEditExecute()
+{
+    const int index = selectedEventIndex_;
+    TErgoEvent* event = events() ? events()->getEvent(index) : nullptr;
+    if (!event || !showEditor(event)) return;
+    takeEntries(*event);
+    saveEvents();
+    refreshKeepingSelection();
+}
+
+void TFrameEventView::ActionDeleteExecute()
+{
+    if (!events() || !events()->getEvent(selectedEventIndex_)) return;
+    if (notifier().showMessage(translated("¿Eliminar el evento seleccionado?"), MessageType::Confirmation,
+                               MessageButtons::YesNo, translated("Atención")) != MessageAnswer::Yes)
+        return;
+    events()->deleteEvent(selectedEventIndex_);
+    // At once: a crash or a failed close must not bring the event back.
+    saveEvents();
+    updateView();
+}
+
+void TFrameEventView::ToolButton7Click(QObject* sender)
+{
+    if (!events()) return;
+    const bool show = sender->property("tag").toInt() == 0;
+    for (int i = 0; i < events()->getCount(); ++i)
+        events()->getEvent(i)->setShowReport(show);
+    saveEvents();
+    refreshKeepingSelection();
+}
+
+void TFrameEventView::ToolButton1Click(QObject* sender)
+{
+    TErgoEvent* event = events() ? events()->getEvent(selectedEventIndex_) : nullptr;
+    if (!event) return;
+    event->setShowReport(sender->property("tag").toInt() == 0);
+    saveEvents();
+    refreshKeepingSelection();
+}
+
+void TFrameEventView::CheckBox1Click()
+{
+    // Once the user has chosen, the box is only ever checked or not.
+    CheckBox1->setTristate(false);
+    CheckBox1->setProperty("tag", CheckBox1->isChecked() ? 0 : 1);
+    ToolButton7Click(CheckBox1);
+}
+
+void TFrameEventView::reportBoxClick(QTreeWidgetItem* item)
+{
+    TErgoEvent* event = events() ? events()->getEvent(item->data(0, Qt::UserRole).toInt()) : nullptr;
+    if (!event) return;
+    event->setShowReport(item->checkState(kReportColumn) == Qt::Checked);
+    saveEvents();
+}
+
+void TFrameEventView::refreshKeepingSelection()
+{
+    const int selected = selectedEventIndex_;
+    updateView();
+    if (QTreeWidgetItem* row = listEvents->topLevelItem(selected)) {
+        const QSignalBlocker quiet(listEvents);
+        listEvents->setCurrentItem(row);
+        selectedEventIndex_ = selected;
+        updateActions();
+    }
+}
+
+void TFrameEventView::listEventsSelectItem()
+{
+    updateActions();
+    const QList<QTreeWidgetItem*> selected = listEvents->selectedItems();
+    if (selected.isEmpty()) return;
+    selectedEventIndex_ = selected.front()->data(0, Qt::UserRole).toInt();
+    emit selectEvent();
+}

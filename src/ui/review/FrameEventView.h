@@ -1,0 +1,67 @@
+#pragma once
+// The events pane of a study: its events listed with their times and report
+// flags, created, edited and deleted through the event editor, and put in
+// or taken out of the report one by one or all at once. Every change is
+// saved at once; a save that fails is told with its reason and the change
+// stays on screen and in memory for the next save.
+
+#include "ui/review/FrameStudyView.h"
+#include "ui/review/PaneOperations.h"
+
+class QAction;
+class QCheckBox;
+class QObject;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TErgoEvent;
+class TErgoEventList;
+class TFormEventEditor;
+
+class TFrameEventView : public TFrameStudyView, public IEventPane {
+    Q_OBJECT
+
+public:
+    // The editor is the run's one; without it "Nuevo" and "Editar" do nothing.
+    TFrameEventView(QWidget* owner, TErgoStudy* study, TFormEventEditor* editor);
+
+    int selectedEventIndex() const override { return selectedEventIndex_; }
+    // The report boxes live in their rows' cells and scroll with them; the offset is not needed.
+    void rebuildCheckBoxes(int offset) override;
+    void updateView() override;
+
+    QAction* ActionNew;
+    QAction* ActionEdit;
+    QAction* ActionDelete;
+    QToolButton* ToolButtonAllIn;   // tag 0
+    QToolButton* ToolButtonAllOut;  // tag 1
+    QToolButton* ToolButtonOneIn;   // tag 0
+    QToolButton* ToolButtonOneOut;  // tag 1
+    QCheckBox* CheckBox1;
+    QTreeWidget* listEvents;
+
+private:
+    static constexpr int kReportColumn = 4;
+
+    void ActionNewExecute();
+    void ActionEditExecute();
+    void ActionDeleteExecute();
+    void ToolButton7Click(QObject* sender);
+    void ToolButton1Click(QObject* sender);
+    void CheckBox1Click();
+    void listEventsSelectItem();
+    void reportBoxClick(QTreeWidgetItem* item);
+    void initMasterBox();
+    void updateActions();
+    // The editor's entries into the event.
+    void takeEntries(TErgoEvent& event) const;
+    bool showEditor(const TErgoEvent* event);
+    // The list written; a failure traced and shown once with its reason.
+    void saveEvents();
+    // updateView, then the row of the event that was selected, selected again.
+    void refreshKeepingSelection();
+    TErgoEventList* events() const;
+
+    TFormEventEditor* editor_;
+    int selectedEventIndex_ = -1;
+};

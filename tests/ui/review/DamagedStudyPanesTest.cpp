@@ -1,0 +1,125 @@
+// The panes over copies of the fixture study damaged on disk that still
+// open: each pane shows what is readable, and the next event change writes a
+// fresh event file.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "displays/CompressedEcgDisplay.h"
+#include "signal/core/Signal.h"
+#include "study/XmlFileErgoEventList.h"
+#include "support/ModalRunner.h"
+#include "support/ScriptedNotifier.h"
+#include "ui/dialogs/FormEventEditor.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/FrameCompressedECGView.h"
+#include "ui/review/FrameEventView.h"
+#include "ui/review/PaneFactory.h"
+#include "ui/review/ReviewPaneFixture.h"
+#include "ui/review/ReviewPanes.h"
+
+namespace {
+
+class DamagedStudyPanesTest : public ReviewPaneFixture {
+protected:
+    std::string studyFile(const char* extension) const
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%08d%s", id, extension);
+        return database->getDataFolder() + name;
+    }
+
+    // The study closed, the damage done to its files, the study opened again.
+    void reopenAfter(const std::function<void()>& damage)
+    {
+        ASSERT_TRUE(database->closeStudy(study));
+        damage();
+        study = database->openStudy(id);
+        ASSERT_NE(study, nullptr);
+    }
+
+    // The review window over the study with this panes, each shown in turn and painted.
+    void showEveryPane()
+    {
+        registerReviewPanes(&editor);
+        auto* window = new TFormStudy(nullptr, study, reviewPanes());
+        window->resize(1200, 800);
+        window->show();
+        for (const char* key : {"compressedEcg", "events", "arrhythmia"}) {
+            window->showView(key);
+            EXPECT_FALSE(window->grab().isNull()) << key;
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    const int id = study->getId();
+    TFormEventEditor editor{nullptr};
+    ScriptedNotifier notifier;
+};
+
+}  // namespace
+
+TEST_F(DamagedStudyPanesTest, AnEventFileThatIsNotXmlListsNoEventAndTheNextChangeWritesAFreshFile)
+{
+    reopenAfter([this] { std::ofstream(studyFile(".events"), std::ios::trunc) << "esto no es XML <"; });
+    {
+        TFrameEventView pane(nullptr, study, &editor);
+        EXPECT_EQ(pane.listEvents->topLevelItemCount(), 0);
+        ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) {
+            dialog.comboHistorial->setEditText("Dolor");
+            QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+        });
+        pane.ActionNew->trigger();
+        EXPECT_EQ(pane.listEvents->topLevelItemCount(), 1);
+    }
+    TXmlFileErgoEventList reader(nullptr, studyFile(".events").c_str(), TXmlFileErgoEventList::openMode);
+    EXPECT_TRUE(reader.loadedWhole());
+    ASSERT_EQ(reader.getCount(), 1);
+    EXPECT_STREQ(reader.getEvent(0)->getDescription(), "Dolor");
+    // What could not be read is kept aside.
+    int keptAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(database->getDataFolder()))
+        if (entry.path().filename().string().starts_with(
+                std::filesystem::path(studyFile(".events")).filename().string() + ".damaged-"))
+            ++keptAside;
+    EXPECT_EQ(keptAside, 1);
+    showEveryPane();
+}
+
+TEST_F(DamagedStudyPanesTest, ASignalCutToHalfItsLengthDrawsWhatIsLeftAndEveryPaneShows)
+{
+    reopenAfter([this] {
+        const auto size = std::filesystem::file_size(studyFile(".ecg"));
+        std::filesystem::resize_file(studyFile(".ecg"), size / 2);
+    });
+    {
+        TFrameCompressedECGView pane(nullptr, study);
+        pane.resize(1000, 600);
+        pane.show();
+        EXPECT_FALSE(pane.ecgDisplay->picture().isNull());
+        pane.cbLines->setCurrentIndex(0);
+        emit pane.cbLines->activated(0);
+        EXPECT_EQ(pane.ecgDisplay->lineCount(), 5);
+    }
+    showEveryPane();
+}
+
+TEST_F(DamagedStudyPanesTest, BeatAndClassFilesCutMidRecordStillShowEveryPane)
+{
+    reopenAfter([this] {
+        for (const char* extension : {".beats", ".class"}) {
+            const auto size = std::filesystem::file_size(studyFile(extension));
+            std::filesystem::resize_file(studyFile(extension), size / 2 + 3);
+        }
+    });
+    showEveryPane();
+}

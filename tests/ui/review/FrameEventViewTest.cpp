@@ -1,0 +1,388 @@
+// The events pane over the fixture study in the real database: its list, the
+// editor's new and changed events, deletion, the report flags one by one and
+// all at once, each change on disk when its handler returns, and a save that
+// fails.
+
+#include "ui/review/FrameEventView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "study/ErgoEvent.h"
+#include "study/XmlFileErgoEventList.h"
+#include "support/ModalRunner.h"
+#include "support/ScriptedNotifier.h"
+#include "support/TraceLines.h"
+#include "ui/dialogs/FormEventEditor.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/RecordingPanes.h"
+#include "ui/review/ReviewPaneFixture.h"
+
+namespace {
+
+struct Event {
+    std::string description;
+    double position;
+    double duration;
+    bool inReport;
+    bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e)
+{
+    return out << "{" << e.description << ", " << e.position << ", " << e.duration << ", " << e.inReport << "}";
+}
+
+std::vector<Event> eventsOf(const TErgoEventList& list)
+{
+    std::vector<Event> events;
+    for (int i = 0; i < list.getCount(); ++i) {
+        const TErgoEvent& e = *list.getEvent(i);
+        events.push_back({e.getDescription(), e.getPosition(), e.getDuration(), e.getShowReport()});
+    }
+    return events;
+}
+
+class FrameEventViewTest : public ReviewPaneFixture {
+protected:
+    FrameEventViewTest()
+    {
+        const Event known[] = {
+            {"Inicio de ejercicio", 20, 30, true}, {"Fin de ejercicio", 50, 0, true}, {"Recuperación", 65, 4.5, true}};
+        EXPECT_EQ(list().getCount(), 3);
+        for (int i = 0; i < list().getCount(); ++i) {
+            list().getEvent(i)->setDescription(known[i].description.c_str());
+            list().getEvent(i)->setPosition(known[i].position);
+            list().getEvent(i)->setDuration(known[i].duration);
+            list().getEvent(i)->setShowReport(true);
+        }
+        EXPECT_TRUE(list().save());
+    }
+
+    TErgoEventList& list() { return *study->getEventList(); }
+    std::string eventFile() { return static_cast<TXmlFileErgoEventList&>(list()).getPath(); }
+
+    // What a second reader finds in the study's event file now.
+    std::vector<Event> onDisk()
+    {
+        TXmlFileErgoEventList reader(nullptr, eventFile().c_str(), TXmlFileErgoEventList::openMode);
+        return eventsOf(reader);
+    }
+
+    TFrameEventView& pane()
+    {
+        if (!pane_) {
+            pane_ = std::make_unique<TFrameEventView>(nullptr, study, &editor);
+            pane_->resize(700, 400);
+            pane_->show();
+        }
+        return *pane_;
+    }
+
+    void select(int row) { pane().listEvents->setCurrentItem(pane().listEvents->topLevelItem(row)); }
+
+    // Runs the action with the editor answered by answer.
+    void runWithEditor(QAction* action, const std::function<void(TFormEventEditor&)>& answer)
+    {
+        ModalRunner<TFormEventEditor> runner(answer);
+        action->trigger();
+        EXPECT_TRUE(runner.answered());
+    }
+
+    std::vector<bool> flags()
+    {
+        std::vector<bool> shown;
+        for (const Event& e : eventsOf(list()))
+            shown.push_back(e.inReport);
+        return shown;
+    }
+
+    std::vector<bool> boxes()
+    {
+        std::vector<bool> checked;
+        for (int i = 0; i < pane().listEvents->topLevelItemCount(); ++i)
+            checked.push_back(pane().listEvents->topLevelItem(i)->checkState(4) == Qt::Checked);
+        return checked;
+    }
+
+    TFormEventEditor editor{nullptr};
+    ScriptedNotifier notifier;
+    std::unique_ptr<TFrameEventView> pane_;
+};
+
+}  // namespace
+
+TEST_F(FrameEventViewTest, ListsEveryEventWithItsNumberTimesAndReportBox)
+{
+    list().getEvent(1)->setShowReport(false);
+    TErgoEvent& early = *list().addEvent();
+    early.setDescription("Antes del registro");
+    early.setPosition(-5);
+    early.setDuration(12.5);
+    TErgoEvent& broken = *list().addEvent();
+    broken.setDescription("Duración dañada");
+    broken.setPosition(3725);
+    broken.setDuration(std::numeric_limits<double>::quiet_NaN());
+    TErgoEvent& backwards = *list().addEvent();
+    backwards.setPosition(60);
+    backwards.setDuration(-10);
+
+    const QTreeWidget& rows = *pane().listEvents;
+    const std::vector<std::string> expected = {
+        "1|Inicio de ejercicio|00:00:20|00:00:50", "2|Fin de ejercicio|00:00:50|00:00:50",
+        "3|Recuperación|00:01:05|00:01:09",        "4|Antes del registro|00:00:00|00:00:12",
+        "5|Duración dañada|01:02:05|01:02:05",     "6||00:01:00|00:01:00"};
+    EXPECT_EQ(rowTexts(rows, 4), expected);
+    EXPECT_EQ(boxes(), (std::vector<bool>{true, false, true, true, true, true}));
+    const QStringList headers = {"#", "Descripción", "Inicio", "Fin", "En informe?"};
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(rows.headerItem()->text(column), headers[column]);
+    EXPECT_GE(rows.columnWidth(1), 200);
+    EXPECT_FALSE(pane().ActionEdit->isEnabled());
+    EXPECT_FALSE(pane().ActionDelete->isEnabled());
+    EXPECT_TRUE(pane().ActionNew->isEnabled());
+}
+
+TEST_F(FrameEventViewTest, NewWithTheProposedTimesAddsAnEventAtZeroOfNoDurationOnDiskAtOnce)
+{
+    const std::vector<Event> before = eventsOf(list());
+    runWithEditor(pane().ActionNew, [](TFormEventEditor& dialog) {
+        EXPECT_EQ(dialog.comboHistorial->currentText(), "");
+        EXPECT_EQ(dialog.edStartTime->text(), "00:00:00");
+        EXPECT_EQ(dialog.edEndTime->text(), "00:00:00");
+        EXPECT_FALSE(dialog.rgAction->isVisible());
+        dialog.comboHistorial->setEditText("Dolor precordial");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    std::vector<Event> expected = before;
+    expected.push_back({"Dolor precordial", 0, 0, true});
+    EXPECT_EQ(eventsOf(list()), expected);
+    EXPECT_EQ(onDisk(), expected);
+    EXPECT_EQ(pane().listEvents->topLevelItemCount(), 4);
+    EXPECT_EQ(rowTexts(*pane().listEvents, 4).back(), "4|Dolor precordial|00:00:00|00:00:00");
+
+    // Cancel adds nothing.
+    runWithEditor(pane().ActionNew, [](TFormEventEditor& dialog) { dialog.reject(); });
+    EXPECT_EQ(eventsOf(list()), expected);
+}
+
+TEST_F(FrameEventViewTest, EditGivesTheEditorTheEventAndStoresWhatItGivesBack)
+{
+    select(0);
+    ASSERT_TRUE(pane().ActionEdit->isEnabled());
+    runWithEditor(pane().ActionEdit, [](TFormEventEditor& dialog) {
+        EXPECT_EQ(dialog.comboHistorial->currentText(), "Inicio de ejercicio");
+        EXPECT_EQ(dialog.edStartTime->text(), "00:00:20");
+        EXPECT_EQ(dialog.edEndTime->text(), "00:00:50");
+        dialog.comboHistorial->setEditText("Fin de reposo");
+        dialog.edStartTime->setText("00:05:30");
+        dialog.edEndTime->setText("00:06:00");
+        dialog.findChild<QRadioButton*>("rgShowInReport_1")->setChecked(true);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    const Event edited{"Fin de reposo", 330, 30, false};
+    EXPECT_EQ(eventsOf(list())[0], edited);
+    EXPECT_EQ(onDisk()[0], edited);
+    EXPECT_EQ(rowTexts(*pane().listEvents, 4)[0], "1|Fin de reposo|00:05:30|00:06:00");
+    EXPECT_EQ(pane().selectedEventIndex(), 0);
+    EXPECT_TRUE(pane().listEvents->topLevelItem(0)->isSelected());
+
+    // A double click on a row runs the same.
+    ModalRunner<TFormEventEditor> runner(
+        [](TFormEventEditor& dialog) { EXPECT_EQ(dialog.comboHistorial->currentText(), "Fin de reposo"); });
+    emit pane().listEvents->itemDoubleClicked(pane().listEvents->topLevelItem(0), 1);
+    EXPECT_TRUE(runner.answered());
+}
+
+TEST_F(FrameEventViewTest, DeletingEventThreeOfFiveAsksThenRenumbersTheRestAndSavesAtOnce)
+{
+    for (const char* description : {"Cuarto", "Quinto"})
+        list().addEvent()->setDescription(description);
+    ASSERT_TRUE(list().save());
+    std::vector<Event> expected = eventsOf(list());
+    select(2);
+
+    notifier.expect(
+        ExpectedBox("¿Eliminar el evento seleccionado?", MessageButtons::YesNo, MessageAnswer::No, "Atención"));
+    pane().ActionDelete->trigger();
+    EXPECT_EQ(eventsOf(list()), expected);
+
+    notifier.expect(
+        ExpectedBox("¿Eliminar el evento seleccionado?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"));
+    pane().ActionDelete->trigger();
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(eventsOf(list()), expected);
+    // Before the study is closed: a crash now must not bring the event back.
+    EXPECT_EQ(onDisk(), expected);
+    const std::vector<std::string> rows = rowTexts(*pane().listEvents, 2);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2], "3|Cuarto");
+    EXPECT_EQ(rows[3], "4|Quinto");
+    EXPECT_FALSE(pane().ActionDelete->isEnabled());
+}
+
+TEST_F(FrameEventViewTest, ARowsBoxChangesOnlyThatEventAndLeavesTheMasterBox)
+{
+    ASSERT_EQ(flags(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(pane().CheckBox1->checkState(), Qt::Checked);
+    pane().listEvents->topLevelItem(1)->setCheckState(4, Qt::Unchecked);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(onDisk()[1].inReport, false);
+    EXPECT_EQ(onDisk()[0].inReport, true);
+    EXPECT_EQ(pane().CheckBox1->checkState(), Qt::Checked);
+    EXPECT_EQ(boxes(), (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(FrameEventViewTest, TheMasterBoxStartsFromTheFlagsAndMovesEveryEvent)
+{
+    struct Case {
+        std::vector<bool> flags;
+        Qt::CheckState state;
+    };
+    const Case cases[] = {{{true, true, true}, Qt::Checked},
+                          {{false, false, false}, Qt::Unchecked},
+                          {{true, false, true}, Qt::PartiallyChecked},
+                          {{}, Qt::Unchecked}};
+    for (const Case& c : cases) {
+        while (list().getCount() > static_cast<int>(c.flags.size()))
+            list().deleteEvent(0);
+        for (int i = 0; i < list().getCount(); ++i)
+            list().getEvent(i)->setShowReport(c.flags[i]);
+        TFrameEventView fresh(nullptr, study, &editor);
+        EXPECT_EQ(fresh.CheckBox1->checkState(), c.state);
+        EXPECT_EQ(flags(), c.flags) << "showing the state changes no event";
+    }
+}
+
+TEST_F(FrameEventViewTest, UncheckingTheMasterBoxTakesEveryEventOutOfTheReportOnDisk)
+{
+    select(1);
+    QTest::mouseClick(pane().CheckBox1, Qt::LeftButton, {}, QPoint(6, pane().CheckBox1->height() / 2));
+    EXPECT_EQ(pane().CheckBox1->checkState(), Qt::Unchecked);
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(boxes(), (std::vector<bool>{false, false, false}));
+    for (const Event& e : onDisk())
+        EXPECT_FALSE(e.inReport);
+    EXPECT_TRUE(pane().listEvents->topLevelItem(1)->isSelected());
+}
+
+TEST_F(FrameEventViewTest, AMixedMasterBoxTakesEveryEventInAtTheFirstClick)
+{
+    list().getEvent(0)->setShowReport(false);
+    ASSERT_EQ(pane().CheckBox1->checkState(), Qt::PartiallyChecked);
+    pane().CheckBox1->click();
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true}));
+    pane().CheckBox1->click();
+    pane().CheckBox1->click();
+    EXPECT_EQ(pane().CheckBox1->checkState(), Qt::Checked) << "never mixed again";
+}
+
+TEST_F(FrameEventViewTest, TheFlagButtonsMoveAllEventsOrTheSelectedOneAndKeepTheSelection)
+{
+    pane().ToolButtonAllOut->click();
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(onDisk()[2].inReport, false);
+    pane().ToolButtonOneIn->click();
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, false})) << "nothing without a selection";
+    select(2);
+    pane().ToolButtonOneIn->click();
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(onDisk()[2].inReport, true);
+    EXPECT_TRUE(pane().listEvents->topLevelItem(2)->isSelected());
+    EXPECT_EQ(pane().selectedEventIndex(), 2);
+    pane().ToolButtonAllIn->click();
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true}));
+    pane().ToolButtonOneOut->click();
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(boxes(), (std::vector<bool>{true, true, false}));
+    for (QToolButton* button :
+         {pane().ToolButtonAllIn, pane().ToolButtonAllOut, pane().ToolButtonOneIn, pane().ToolButtonOneOut})
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+}
+
+TEST_F(FrameEventViewTest, SelectingARowTellsTheWindowOnce)
+{
+    QSignalSpy picks(&pane(), &TFrameStudyView::selectEvent);
+    QTreeWidget& rows = *pane().listEvents;
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(rows.topLevelItem(1)).center());
+    EXPECT_EQ(picks.count(), 1);
+    EXPECT_EQ(pane().selectedEventIndex(), 1);
+    EXPECT_TRUE(pane().ActionEdit->isEnabled());
+    EXPECT_TRUE(pane().ActionDelete->isEnabled());
+}
+
+TEST_F(FrameEventViewTest, AFailedSaveIsToldOnceAndTheChangeIsWrittenByTheNextSave)
+{
+    const std::string path = eventFile();
+    const std::vector<Event> before = onDisk();
+    // A folder in the file's place: the new file cannot be renamed over it, not even by root.
+    std::filesystem::rename(path, path + ".apartado");
+    std::filesystem::create_directory(path);
+    TraceLines trace;
+    notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
+                                path + "': Is a directory"));
+    pane().ToolButtonAllOut->click();
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_EQ(
+        trace.count("TFrameEventView.Error al guardar: No se pudo guardar el archivo '" + path + "': Is a directory"),
+        1);
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(boxes(), (std::vector<bool>{false, false, false}));
+
+    std::filesystem::remove(path);
+    std::filesystem::rename(path + ".apartado", path);
+    EXPECT_EQ(onDisk(), before);
+    select(0);
+    pane().ToolButtonOneIn->click();
+    EXPECT_EQ(onDisk(), eventsOf(list()));
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(FrameEventViewTest, TheListIsTheSameAfterTheStudyIsClosedAndOpenedAgain)
+{
+    runWithEditor(pane().ActionNew, [](TFormEventEditor& dialog) {
+        dialog.comboHistorial->setEditText("Mareo");
+        dialog.edStartTime->setText("00:00:40");
+        dialog.edEndTime->setText("00:00:45");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    const std::vector<std::string> shown = rowTexts(*pane().listEvents, 5);
+    const int id = study->getId();
+    pane_.reset();
+    ASSERT_TRUE(database->closeStudy(study));
+    study = database->openStudy(id);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(rowTexts(*pane().listEvents, 5), shown);
+}
+
+TEST_F(FrameEventViewTest, InTheReviewWindowAChosenRowCentresTheEcgOnTheEventAndMarksItsSpan)
+{
+    PaneLog log;
+    PaneFactory panes = recordingPanes(log);
+    panes.add("events",
+              [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
+    auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
+    window->resize(1000, 800);
+    window->show();
+    window->showView("events");
+    log.clear();
+
+    auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
+    events.listEvents->setCurrentItem(events.listEvents->topLevelItem(2));
+    EXPECT_EQ(log, (PaneLog{"ecg centerTime 67.25 0", "ecg setHighlight 65 69.5"}));
+    // The window is left without closing the study, which the fixture closes.
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The panes' tests: a fresh copy of the fixture study open in the real
+// database over the window tests' settings, and the texts of a tree's rows.
+
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classification/ClassificationSupport.h"
+#include "sample-studies/FixtureStudy.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoStudy.h"
+#include "support/WindowTestSettings.h"
+
+class ReviewPaneFixture : public ::testing::Test {
+protected:
+    ReviewPaneFixture()
+    {
+        writeWindowTestSettings();
+        installBasicTypeLabels();
+        database = std::make_unique<TVclErgoDatabase>();
+        ergoDatabase = database.get();
+        study = openFixtureStudy(*database);
+    }
+
+    ~ReviewPaneFixture() override
+    {
+        if (database->isStudyOpen(study->getId())) database->closeStudy(study);
+        ergoDatabase = nullptr;
+    }
+
+    std::unique_ptr<TVclErgoDatabase> database;
+    TErgoStudy* study = nullptr;
+};
+
+// Each row's texts of the columns, one text a row with the columns joined by "|".
+inline std::vector<std::string> rowTexts(const QTreeWidget& tree, int columns)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        std::string row;
+        for (int column = 0; column < columns; ++column)
+            row += (column ? "|" : "") + tree.topLevelItem(i)->text(column).toStdString();
+        rows.push_back(row);
+    }
+    return rows;
+}
