@@ -4,6 +4,8 @@ TErgoDatabase* ergoDatabase = nullptr;
 
 TErgoDatabase::~TErgoDatabase() = default;
 
+std::string TErgoDatabase::getDataFolder() const { return {}; }
+
 const std::string& TErgoDatabase::getLastSaveFailure() const
 {
     static const std::string none;
