@@ -4,7 +4,10 @@ TErgoDatabase* ergoDatabase = nullptr;
 
 TErgoDatabase::~TErgoDatabase() = default;
 
-std::string TErgoDatabase::getDataFolder() const { return {}; }
+std::string TErgoDatabase::getDataFolder() const
+{
+    return {};
+}
 
 const std::string& TErgoDatabase::getLastSaveFailure() const
 {
