@@ -6,6 +6,7 @@
 #include "platform/RegistryFile.h"
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
+#include "reports/conclusion/ConclusionPanes.h"
 #include "reports/views/ReportViews.h"
 #include "trace/Traza.h"
 #include "ui/dialogs/FormDerivationImage.h"
@@ -66,6 +67,7 @@ void QtStartupHooks::createWindows()
     QApplication::setQuitOnLastWindowClosed(false);
     // The reports create their graphic objects by class name.
     registerReportViews();
+    registerReportPanes(reviewPanes());
     MainFormServices services;
     services.windows = &windows_;
     services.updater = updater_.get();

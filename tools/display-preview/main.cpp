@@ -71,6 +71,7 @@
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "platform/RegistryIniFile.h"
+#include "reports/conclusion/ConclusionPanes.h"
 #include "sample-studies/DisplayRecording.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/ColorTable.h"
@@ -324,6 +325,7 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     QApplication::setApplicationName("Ostreline Zozodazavu");
 
     RunLongWindows windows;
+    registerReportPanes(reviewPanes());
     MainFormServices services;
     services.windows = &windows;
     services.makeReviewWindow = [](TErgoStudy* study) { return new TFormStudy(nullptr, study, reviewPanes()); };

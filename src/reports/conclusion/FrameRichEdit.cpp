@@ -307,7 +307,8 @@ void TFrameRichEdit::ActionSaveExecute()
 bool TFrameRichEdit::selectionAll(const std::function<bool(const QTextCharFormat&)>& test) const
 {
     const QTextCursor cursor = richEditText->textCursor();
-    if (!cursor.hasSelection()) return test(cursor.charFormat());
+    // At a caret, the format the next typed text takes, which a style button may have just changed.
+    if (!cursor.hasSelection()) return test(richEditText->currentCharFormat());
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     for (QTextBlock block = richEditText->document()->findBlock(start); block.isValid() && block.position() < end;

@@ -123,6 +123,9 @@ TEST_F(FrameRichEditTest, StyleButtonsToggleTheWholeSelection)
     EXPECT_TRUE(frame.italicDown());
     caretAt(7);
     EXPECT_FALSE(frame.italicDown());
+    // At a caret the button shows the style the next typed text takes.
+    action("ActionItalic")->trigger();
+    EXPECT_TRUE(frame.italicDown());
 }
 
 TEST_F(FrameRichEditTest, AlignmentFollowsTheTagOfTheButton)
