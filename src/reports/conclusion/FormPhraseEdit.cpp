@@ -27,8 +27,9 @@ TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
     frmEdit->setObjectName("frmEdit");
     btAccept->setObjectName("btAccept");
     btCancel->setObjectName("btCancel");
-    // Only the editor's title is translated: the dialog keeps its texts as designed.
-    frmEdit->titlePanel()->setText(translatedText("Frase"));
+    // Only the editor is translated (its title and its toolbar's hints): the dialog keeps its texts as designed.
+    frmEdit->titlePanel()->setText("Frase");
+    translateWidgets(frmEdit);
     frmEdit->saveAction()->setVisible(false);
     btAccept->setDefault(true);
 
@@ -43,7 +44,7 @@ TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
     layout->addWidget(edPhraseTitle);
     layout->addWidget(frmEdit, 1);
     layout->addLayout(buttons);
-    resize(640, 360);
+    resize(840, 380);  // the editor's whole toolbar in view
 
     connect(btAccept, &QPushButton::clicked, this, &TFormPhraseEdit::accept);
     connect(btCancel, &QPushButton::clicked, this, &TFormPhraseEdit::reject);

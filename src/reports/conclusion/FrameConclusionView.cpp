@@ -176,7 +176,8 @@ QWidget* TFrameConclusionView::buildPhraseList()
     ToolButton1->setObjectName("ToolButton1");
     ToolButton2->setObjectName("ToolButton2");
     ToolButton3->setObjectName("ToolButton3");
-    ToolButton1->setText("Frases");
+    ToolButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ToolButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolButton1->setMenu(pmPhrases);
     ToolButton1->setPopupMode(QToolButton::InstantPopup);
     setHint(ToolButton1, "Frases|Agrega, renombra y elimina grupos y frases");

@@ -126,6 +126,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner)
     header->setSpacing(0);
     header->addWidget(pnTitle);
     header->addWidget(tbPhrase, 1);
+    header->addStretch(0);  // keeps the title at the left when an owner hides the toolbar
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -147,8 +148,8 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner)
     connect(richEditText, &QTextEdit::currentCharFormatChanged, this, [this] { updateActions(); });
     connect(richEditText->document(), &QTextDocument::modificationChanged, this, [this] { updateActions(); });
     connect(richEditText->document(), &QTextDocument::undoAvailable, this, [this] { updateActions(); });
+    // The owner translates its window with this frame in it, after setting its own title.
     richEditText->document()->setModified(false);
-    translateWidgets(this);
     updateActions();
 }
 

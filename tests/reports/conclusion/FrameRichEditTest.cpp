@@ -20,6 +20,7 @@
 #include "reports/conclusion/FrameRichEdit.h"
 #include "support/ModalRunner.h"
 #include "support/TraceInTempFolder.h"
+#include "ui/common/WidgetTranslation.h"
 
 namespace {
 
@@ -236,6 +237,7 @@ TEST_F(FrameRichEditTest, ControlsKeepTheirNames)
                              "tbPhraseBold", "tbPhraseItalic", "tbPhraseUnderline", "btBullets"})
         EXPECT_NE(frame.findChild<QObject*>(name), nullptr) << name;
     EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->width(), 173);
+    translateWidgets(&frame);  // as every owner does with its window
     EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->toolTip(), "Font Name");
     EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->statusTip(), "Select font name");
     EXPECT_EQ(text()->document()->defaultFont().family(), "Tahoma");
