@@ -209,8 +209,10 @@ private:
         }
     }
 
+    // A control ends a run of code-page bytes: what they hold comes before what the control adds.
     void controlSymbol(char symbol, bool firstInGroup)
     {
+        flushBytes();
         switch (symbol) {
             case '*':
                 if (firstInGroup) starredGroup = true;
@@ -237,6 +239,7 @@ private:
 
     void controlWord(const RtfToken& token, bool firstInGroup)
     {
+        flushBytes();
         const std::string_view word = token.word;
         const bool starred = std::exchange(starredGroup, false);
         const int value = token.parameter;

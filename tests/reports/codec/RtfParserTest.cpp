@@ -43,6 +43,7 @@ TEST(RtfParserTest, CharactersReadAsWritten)
         {"Conclusi\\'f3n \\'e9\\'80\\par}", "Conclusión é€"},
         {"\\\\ \\{x\\}\\par}", "\\ {x}"},
         {"a\\tab b\\line c\\par}", "a\tb\u2028c"},
+        {"\\'e9\\tab\\'e8\\line\\'e0\\~\\'f1\\par}", "é\tè\u2028à\u00A0ñ"},  // in the order written
         {"\\u8805?1 mm\\par}", "≥1 mm"},
         {"\\uc2\\u8805\\'3f\\'3f1\\par}", "≥1"},  // two fallback bytes skipped
         {"\\uc0\\u8805 1\\par}", "≥1"},
