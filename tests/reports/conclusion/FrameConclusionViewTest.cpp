@@ -27,6 +27,7 @@
 #include "reports/conclusion/FrameConclusionView.h"
 #include "reports/conclusion/FrameRichEdit.h"
 #include "reports/conclusion/PhraseLibrary.h"
+#include "reports/conclusion/ShownTexts.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
@@ -258,17 +259,7 @@ TEST_F(FrameConclusionViewTest, AFailedPreferencesWriteIsShownAndThePaneLeft)
     const TempFolder scratch;
     std::ofstream(scratch.file("plain")) << "x";
     ::setenv("OSTRELINE_REGISTRY", scratch.file("plain/registry.ini").c_str(), 1);
-    struct Shown : Notifier {
-        Shown() { setNotifier(this); }
-        ~Shown() override { setNotifier(nullptr); }
-        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons,
-                                  const std::string& caption) override
-        {
-            texts.push_back(caption + ": " + text);
-            return MessageAnswer::Ok;
-        }
-        std::vector<std::string> texts;
-    } shown;
+    ShownTexts shown;
     pane.leave();
     ::setenv("OSTRELINE_REGISTRY", registry.c_str(), 1);
     ASSERT_EQ(shown.texts.size(), 1u);

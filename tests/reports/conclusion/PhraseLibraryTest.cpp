@@ -12,6 +12,7 @@
 
 #include "platform/XmlFile.h"
 #include "reports/conclusion/PhraseLibrary.h"
+#include "reports/conclusion/ShownTexts.h"
 #include "study/MockErgoDatabase.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
@@ -240,17 +241,7 @@ TEST_F(PhraseLibraryTest, AFailedSaveIsShownAndTheTreeKept)
         phrases.loadPhrases();
     }
     std::filesystem::remove_all(folder.path());
-    struct Shown : Notifier {
-        Shown() { setNotifier(this); }
-        ~Shown() override { setNotifier(nullptr); }
-        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons,
-                                  const std::string& caption) override
-        {
-            texts.push_back(caption + ": " + text);
-            return MessageAnswer::Ok;
-        }
-        std::vector<std::string> texts;
-    } shown;
+    ShownTexts shown;
     phrases.savePhrases();
     ASSERT_EQ(shown.texts.size(), 1u);
     EXPECT_TRUE(shown.texts[0].starts_with("Atención: No se pudo guardar el archivo '" + library() + "': "))
