@@ -145,6 +145,7 @@ private:
         if (!current || current->italic != format.italic) format.italic ? control("i") : control("i", 0);
         if (!current || current->underline != format.underline) format.underline ? control("ul") : control("ulnone");
         current = format;
+        inSymbolFont = fonts[font] == kSymbolFont;
     }
 
     void escaped(std::string_view utf8)
@@ -178,8 +179,9 @@ private:
             else
                 push(0xF0 | (c >> 18)), push(0x80 | ((c >> 12) & 0x3F)), push(0x80 | ((c >> 6) & 0x3F)),
                     push(0x80 | (c & 0x3F));
+            // The Symbol font's bytes are its own (0xB7 is its bullet): text in it goes by number.
             const std::string cp1252 = encoding::utf8ToCp1252(one);
-            if (cp1252.size() == 1 && cp1252 != "?") {
+            if (!inSymbolFont && cp1252.size() == 1 && cp1252 != "?") {
                 static constexpr char kHex[] = "0123456789abcdef";
                 const auto byte = static_cast<std::uint8_t>(cp1252[0]);
                 literal(std::string{'\\', '\'', kHex[byte >> 4], kHex[byte & 0xF]});
@@ -214,6 +216,7 @@ private:
     std::optional<RichCharFormat> current;
     std::string out;
     bool delimit = false;
+    bool inSymbolFont = false;
 };
 
 }  // namespace

@@ -74,6 +74,9 @@ TEST(RtfComposerTest, DocumentsComeBackEqual)
     document.paragraphs.push_back({RichAlignment::Center, false, {}, coloured});  // empty paragraph
     document.paragraphs.push_back({RichAlignment::Right, false, {{base, "a\\{b}"}}, base});
     document.paragraphs.push_back({RichAlignment::Justify, false, {{base, "\U0001F600 línea\u2028dos"}}, base});
+    RichCharFormat symbol = base;
+    symbol.font = "Symbol";
+    document.paragraphs.push_back({RichAlignment::Left, false, {{symbol, "·•é"}, {base, "·"}}, base});
 
     EXPECT_EQ(rtf::parse(rtf::compose(document)), document) << rtf::compose(document);
 }
