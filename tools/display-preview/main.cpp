@@ -18,6 +18,7 @@
 //   display-preview --window main|review|open-study|organizer|import [--language es|en|...] [--menu 1..5]
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //   display-preview --window screen --screenshot FILE.png
+//   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]
 //                   [--screenshot FILE.png] [--whole-screen on]
 //
@@ -47,8 +48,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cmath>
 #include <cstdio>
@@ -72,6 +75,8 @@
 #include "platform/NumberText.h"
 #include "platform/RegistryIniFile.h"
 #include "reports/conclusion/ConclusionPanes.h"
+#include "reports/conclusion/FrameConclusionView.h"
+#include "reports/conclusion/PhraseLibrary.h"
 #include "sample-studies/DisplayRecording.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/ColorTable.h"
@@ -89,8 +94,8 @@
 
 namespace {
 
-const std::set<std::string> kWindows{"main",   "review", "open-study", "organizer",
-                                     "import", "screen", "session",    "report-preview"};
+const std::set<std::string> kWindows{"main",   "review",  "open-study", "organizer",     "import",
+                                     "screen", "session", "conclusion", "report-preview"};
 
 struct Arguments {
     std::string control = "linear";
@@ -116,6 +121,7 @@ struct Arguments {
     bool resWarning = false;
     bool wholeScreen = false;
     std::string viewKey;
+    std::string open;  // over the conclusion pane: "phrase-dialog" or "tree-menu"
     sessionpreview::Options session;
     std::string report = "strip";
     std::string zoom = "page";
@@ -136,6 +142,7 @@ struct Arguments {
         "       [--color Name=value]... [--caliper X1,Y1,X2,Y2] [--print-dpi DPI] [--screenshot FILE.png]\n"
         "       display-preview --window main|review|open-study|organizer|import [--language es|en|...]\n"
         "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
+        "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
         "       display-preview --window session [--speed K] [--after SECONDS] [--show derivation|bp]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
@@ -244,6 +251,9 @@ Arguments parse(int argc, char** argv)
             a.menu = integers(option, value, ',', 1)[0];
         } else if (option == "--res-warning") {
             a.resWarning = value == "on";
+        } else if (option == "--open") {
+            if (value != "phrase-dialog" && value != "tree-menu") usage("--open takes phrase-dialog or tree-menu");
+            a.open = value;
         } else if (option == "--view-key") {
             a.viewKey = value;
         } else if (option == "--whole-screen") {
@@ -314,6 +324,52 @@ void fillStudyFolder(const QTemporaryDir& folder)
     RegistryIniFile("Software\\Ulvetta\\Ostreline Zozodazavu").WriteString("FormImport", "LastLocation", recordings);
 }
 
+// The conclusion pane alone over the fixture study given a long conclusion, with a library of a few groups;
+// --open shows the phrase dialog or the tree's menu over it.
+int previewConclusion(Arguments arguments)
+{
+    TErgoStudy* study = openFixtureStudy(*ergoDatabase);
+    study->setInfo("conclusion",
+                   "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Liberation Sans;}{\\f1\\fnil\\fcharset2 "
+                   "Symbol;}{\\f2\\fnil Liberation Serif;}}{\\colortbl ;\\red192\\green0\\blue0;}\\viewkind4\\uc1\n"
+                   "\\pard\\f0\\fs24\\b Conclusi\\'f3n:\\b0  prueba ergom\\'e9trica \\cf1 positiva\\cf0  para isquemia."
+                   "\\par{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li360 "
+                   "Infradesnivel del ST de 2 mm en V4 a V6 en el pico del esfuerzo.\\par{\\pntext\\f1\\'B7\\tab}"
+                   "Frecuencia card\\'edaca m\\'e1xima \\u8805?85 % de la te\\'f3rica.\\par\\pard\\qr\\f2\\fs20\\i "
+                   "Dr. P\\'e9rez\\i0\\par}");
+    PhraseLibrary& library = phraseLibrary();
+    library.loadPhrases();
+    const char* const groups[][3] = {{"Isquemia", "Positiva", "Negativa"},
+                                     {"Arritmias", "Extrasístoles aisladas", "Sin arritmias"},
+                                     {"Capacidad funcional", "Buena", "Reducida"}};
+    for (const auto& names : groups) {
+        QStandardItem* group = library.addNode(nullptr);
+        group->setText(names[0]);
+        for (int i = 1; i < 3; ++i) {
+            QStandardItem* phrase = library.addNode(group);
+            phrase->setText(names[i]);
+            phrase->setData(QByteArray("{\\rtf1 \\b ") + names[i] + "\\b0 : texto de la frase.\\par}",
+                            PhraseLibrary::PhraseRole);
+        }
+    }
+    TFrameConclusionView pane(nullptr, study);
+    pane.resize(709, 390);
+    pane.show();
+    auto* tree = pane.findChild<QTreeView*>("tvPhrases");
+    tree->expandAll();
+    tree->setCurrentIndex(library.item(0)->child(0)->index());
+    if (arguments.open == "phrase-dialog") {
+        QTimer::singleShot(200, &pane, [&pane] { pane.findChild<QAction*>("acEditItem")->trigger(); });
+    } else if (arguments.open == "tree-menu") {
+        arguments.wholeScreen = true;
+        QTimer::singleShot(200, &pane, [tree] {
+            emit tree->customContextMenuRequested(tree->visualRect(tree->currentIndex()).center());
+        });
+    }
+    screenshotLater(pane, arguments, 600);
+    return QApplication::exec();
+}
+
 // The main window over a fresh data folder and registry, in the language asked for.
 int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
 {
@@ -335,6 +391,7 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     windows.openStudy = new TFormOpenStudy(&window);
     windows.organizer = new TFormStudyOrganizer(&window);
     windows.openStudy->setOrganizer(windows.organizer);
+    if (arguments.window == "conclusion") return previewConclusion(arguments);
     window.show();
     if (settingspreview::isSettingsWindow(arguments.window)) {
         const std::shared_ptr<QDialog> dialog = settingspreview::show(window, arguments.settings);
