@@ -46,7 +46,7 @@ public:
     BenchDatabase& operator=(const BenchDatabase&) = delete;
 
     TVclErgoDatabase& database() { return *database_; }
-    const std::string& dataFolder() const { return database_->getDataFolder(); }
+    std::string dataFolder() const { return database_->getDataFolder(); }
     std::string file(int number, const char* extension) const { return studyFile(dataFolder(), number, extension); }
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/RegistryFile.h"
 #include "platform/VersionInfo.h"
 #include "platform/qt/QtUpdater.h"
+#include "reports/conclusion/ConclusionPanes.h"
 #include "reports/views/ReportViews.h"
 #include "trace/Traza.h"
 #include "ui/dialogs/FormDerivationImage.h"
@@ -99,6 +100,7 @@ void QtStartupHooks::createWindows()
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
     windows_.eventEditor = new TFormEventEditor(mainForm);
     registerReviewPanes(windows_.eventEditor);
+    registerReportPanes(reviewPanes());
     windows_.preStudyDialog = new TFormPreStudyDialog(mainForm);
     windows_.import = new TFormImport(mainForm);
     windows_.openStudy = new TFormOpenStudy(mainForm);

@@ -33,8 +33,8 @@ public:
     TErgoDatabase(const TErgoDatabase&) = delete;
     TErgoDatabase& operator=(const TErgoDatabase&) = delete;
 
-    // The folder that holds the studies and the tables, no trailing "/";
-    // empty here, for a database that keeps no files.
+    // The folder that holds the studies, the tables and the phrase library, no
+    // trailing "/"; empty for a database kept in no folder.
     virtual std::string getDataFolder() const;
 
     // Studies. A study made or opened here stays open, owned by the database,

@@ -19,6 +19,7 @@
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //                   [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]
 //   display-preview --window screen --screenshot FILE.png
+//   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS]
 //                   [--show derivation|bp|config|averages|cursors] [--screenshot FILE.png] [--whole-screen on]
 //
@@ -65,8 +66,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +94,9 @@
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "platform/RegistryIniFile.h"
+#include "reports/conclusion/ConclusionPanes.h"
+#include "reports/conclusion/FrameConclusionView.h"
+#include "reports/conclusion/PhraseLibrary.h"
 #include "sample-studies/DisplayRecording.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/ColorTable.h"
@@ -112,8 +118,9 @@
 
 namespace {
 
-const std::set<std::string> kWindows{"main",   "review",  "open-study",     "organizer",  "import",
-                                     "screen", "session", "report-preview", "study-data", "new-study-data"};
+const std::set<std::string> kWindows{"main",       "review",         "open-study", "organizer",
+                                     "import",     "screen",         "session",    "conclusion",
+                                     "study-data", "new-study-data", "report-preview"};
 
 struct Arguments {
     std::string control = "linear";
@@ -140,6 +147,7 @@ struct Arguments {
     bool wholeScreen = false;
     std::string viewKey;
     std::string page = "data";
+    std::string open;  // over the conclusion pane: "phrase-dialog" or "tree-menu"
     sessionpreview::Options session;
     std::string report = "strip";
     std::string zoom = "page";
@@ -165,6 +173,7 @@ struct Arguments {
         "       [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
+        "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
         "       display-preview --window session [--speed K] [--after SECONDS]\n"
         "       [--show derivation|bp|config|averages|cursors]\n"
@@ -298,6 +307,9 @@ Arguments parse(int argc, char** argv)
             if (value != "data" && value != "risks" && value != "protocol")
                 usage("--page takes data, risks or protocol");
             a.page = value;
+        } else if (option == "--open") {
+            if (value != "phrase-dialog" && value != "tree-menu") usage("--open takes phrase-dialog or tree-menu");
+            a.open = value;
         } else if (option == "--view-key") {
             a.viewKey = value;
         } else if (option == "--paced") {
@@ -409,6 +421,52 @@ void showStudyData(TMainForm& window, TFormStudyData& dialog, const Arguments& a
     });
 }
 
+// The conclusion pane alone over the fixture study given a long conclusion, with a library of a few groups;
+// --open shows the phrase dialog or the tree's menu over it.
+int previewConclusion(Arguments arguments)
+{
+    TErgoStudy* study = openFixtureStudy(*ergoDatabase);
+    study->setInfo("conclusion",
+                   "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Liberation Sans;}{\\f1\\fnil\\fcharset2 "
+                   "Symbol;}{\\f2\\fnil Liberation Serif;}}{\\colortbl ;\\red192\\green0\\blue0;}\\viewkind4\\uc1\n"
+                   "\\pard\\f0\\fs24\\b Conclusi\\'f3n:\\b0  prueba ergom\\'e9trica \\cf1 positiva\\cf0  para isquemia."
+                   "\\par{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li360 "
+                   "Infradesnivel del ST de 2 mm en V4 a V6 en el pico del esfuerzo.\\par{\\pntext\\f1\\'B7\\tab}"
+                   "Frecuencia card\\'edaca m\\'e1xima \\u8805?85 % de la te\\'f3rica.\\par\\pard\\qr\\f2\\fs20\\i "
+                   "Dr. P\\'e9rez\\i0\\par}");
+    PhraseLibrary& library = phraseLibrary();
+    library.loadPhrases();
+    const char* const groups[][3] = {{"Isquemia", "Positiva", "Negativa"},
+                                     {"Arritmias", "Extrasístoles aisladas", "Sin arritmias"},
+                                     {"Capacidad funcional", "Buena", "Reducida"}};
+    for (const auto& names : groups) {
+        QStandardItem* group = library.addNode(nullptr);
+        group->setText(names[0]);
+        for (int i = 1; i < 3; ++i) {
+            QStandardItem* phrase = library.addNode(group);
+            phrase->setText(names[i]);
+            phrase->setData(QByteArray("{\\rtf1 \\b ") + names[i] + "\\b0 : texto de la frase.\\par}",
+                            PhraseLibrary::PhraseRole);
+        }
+    }
+    TFrameConclusionView pane(nullptr, study);
+    pane.resize(709, 390);
+    pane.show();
+    auto* tree = pane.findChild<QTreeView*>("tvPhrases");
+    tree->expandAll();
+    tree->setCurrentIndex(library.item(0)->child(0)->index());
+    if (arguments.open == "phrase-dialog") {
+        QTimer::singleShot(200, &pane, [&pane] { pane.findChild<QAction*>("acEditItem")->trigger(); });
+    } else if (arguments.open == "tree-menu") {
+        arguments.wholeScreen = true;
+        QTimer::singleShot(200, &pane, [tree] {
+            emit tree->customContextMenuRequested(tree->visualRect(tree->currentIndex()).center());
+        });
+    }
+    screenshotLater(pane, arguments, 600);
+    return QApplication::exec();
+}
+
 // The main window over a fresh data folder and registry, in the language asked for.
 int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
 {
@@ -427,6 +485,7 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     windows.eventEditor = new TFormEventEditor(&window);
     registerReviewPanes(windows.eventEditor);
+    registerReportPanes(reviewPanes());
     windows.import = new TFormImport(&window);
     windows.openStudy = new TFormOpenStudy(&window);
     windows.organizer = new TFormStudyOrganizer(&window);
@@ -436,6 +495,7 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     windows.derivationImage =
         new TFormDerivationImage(&window, [&windows] { return windows.studyData->protocolName().toStdString(); });
     windows.studyData->setDerivationImage(windows.derivationImage);
+    if (arguments.window == "conclusion") return previewConclusion(arguments);
     window.show();
     if (settingspreview::isSettingsWindow(arguments.window)) {
         const std::shared_ptr<QDialog> dialog = settingspreview::show(window, arguments.settings);

@@ -400,6 +400,9 @@ void TFormStudy::closeEvent(QCloseEvent* event)
     event->accept();
     if (closed_) return;
     // Each step is guarded, so whatever a pane throws the study is still written and closed.
+    guarded("leave", [this] {
+        if (auto* conclusion = offered<IConclusionPane>(pane("conclusion"))) conclusion->leave();
+    });
     guarded("savePhrases", [this] {
         if (auto* conclusion = offered<IConclusionPane>(pane("conclusion"))) conclusion->savePhrases();
     });

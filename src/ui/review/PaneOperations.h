@@ -94,6 +94,8 @@ protected:
 
 class IConclusionPane {
 public:
+    // Called before the window closes: a conclusion changed and not saved is offered for saving.
+    virtual void leave() = 0;
     virtual void savePhrases() = 0;
 
 protected:

@@ -290,14 +290,14 @@ TEST_F(FormStudyTest, TheStudysNotificationsRefreshTheirPanesInOrder)
     EXPECT_EQ(results.count(), 1);
 }
 
-TEST_F(FormStudyTest, ClosingSavesThePhrasesDeletesThePanesAndClosesTheStudy)
+TEST_F(FormStudyTest, ClosingLeavesTheConclusionSavesThePhrasesDeletesThePanesAndClosesTheStudy)
 {
     TraceLines trace;
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(log, (PaneLog{"conclusion savePhrases", "arrhythmia deleted", "classification deleted",
-                            "compressedEcg deleted", "conclusion deleted", "data deleted", "ecg deleted",
-                            "events deleted", "graphics deleted", "report deleted", "tables deleted"}));
+    EXPECT_EQ(log, (PaneLog{"conclusion leave", "conclusion savePhrases", "arrhythmia deleted",
+                            "classification deleted", "compressedEcg deleted", "conclusion deleted", "data deleted",
+                            "ecg deleted", "events deleted", "graphics deleted", "report deleted", "tables deleted"}));
     EXPECT_TRUE(trace.has("Estudio cerrado Id: " + std::to_string(studyId)));
     EXPECT_EQ(trace.texts().back(), "Saliendo de TFormStudy::FormClose");
     EXPECT_FALSE(database->isStudyOpen(studyId));

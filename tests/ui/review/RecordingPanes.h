@@ -98,6 +98,7 @@ public:
 class ConclusionPane : public RecordingPane, public IConclusionPane {
 public:
     using RecordingPane::RecordingPane;
+    void leave() override { record("leave"); }
     void savePhrases() override
     {
         record("savePhrases");

@@ -1,0 +1,88 @@
+#pragma once
+// A rich-text editor with its formatting toolbar: the conclusion editor, the
+// phrase preview and the phrase dialog's editor. It formats the selection
+// only; its owner loads and stores the text. "Guardar" raises save; an owner
+// that stores the text connects it and calls ActionSaveExecute once stored,
+// and a frame whose save nobody connected runs ActionSaveExecute itself.
+
+#include <QFrame>
+#include <functional>
+#include <string>
+
+class QAction;
+class QColorDialog;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QTextCharFormat;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+
+class TFrameRichEdit : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit TFrameRichEdit(QWidget* owner);
+
+    // The owners' ways into the frame.
+    QLabel* titlePanel() const { return pnTitle; }
+    QToolBar* toolBar() const { return tbPhrase; }
+    QTextEdit* textControl() const { return richEditText; }
+    QColorDialog* colorDialog() const { return cdFuentes; }
+    QAction* saveAction() const { return ActionSave; }
+    bool boldDown() const;
+    bool italicDown() const;
+    bool underlineDown() const;
+    // The pressed alignment button's tag: 0 left, 1 right, 2 centred.
+    int alignmentTag() const;
+
+    // The text as rich text (RTF), or plain text that is not; loading marks it not modified.
+    void loadText(const std::string& text);
+    std::string richText() const;
+    bool isModified() const;
+
+    // Logs the change and marks the text not modified.
+    void ActionSaveExecute();
+
+signals:
+    void save(TFrameRichEdit* sender);
+
+private:
+    QAction* addAction(const char* name, const QString& text, const QString& hint, bool checkable);
+    void buildToolBar();
+    void ActionBoldExecute();
+    void ActionItalicExecute();
+    void ActionUnderlineExecute();
+    void ActionLeftAlignExecute(QAction* sender);
+    void ActionBulletsExecute();
+    void ActionColorExecute();
+    void cbFontNameChange();
+    void edFontSizeChange();
+    void richEditTextSelectionChange();
+    void updateActions();
+    // Whether every character of the selection (the caret's format without one) passes the test.
+    bool selectionAll(const std::function<bool(const QTextCharFormat&)>& test) const;
+    void command(const char* operation, const std::function<void()>& body);
+
+    QLabel* pnTitle;
+    QToolBar* tbPhrase;
+    QComboBox* cbFontName;
+    QSpinBox* edFontSize;
+    QTextEdit* richEditText;
+    QColorDialog* cdFuentes;
+    QAction* ActionSave = nullptr;
+    QAction* ActionCopy = nullptr;
+    QAction* ActionCut = nullptr;
+    QAction* ActionPaste = nullptr;
+    QAction* ActionUndo = nullptr;
+    QAction* ActionBold = nullptr;
+    QAction* ActionItalic = nullptr;
+    QAction* ActionUnderline = nullptr;
+    QAction* ActionLeftAlign = nullptr;
+    QAction* ActionCenterAlign = nullptr;
+    QAction* ActionRightAlign = nullptr;
+    QAction* ActionBullets = nullptr;
+    QAction* ActionColor = nullptr;
+    bool updatingFromSelection = false;
+};
