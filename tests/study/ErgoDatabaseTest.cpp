@@ -57,7 +57,7 @@ TEST_F(ErgoDatabaseTest, OperationsWithABodyAnswerNullOrTrueAndLeaveTheTablesAlo
     database->saveMedicationTable();
     database->saveCommentsTable();
     database->saveColorTable();
-    EXPECT_EQ(database->getDataFolder(), "");
+    EXPECT_EQ(database->TErgoDatabase::getDataFolder(), "");
     EXPECT_EQ(database->getLastSaveFailure(), "");
     for (const char* name : {"default", "Blue", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(name != nullptr ? name : "(null)");

@@ -12,6 +12,7 @@
 
 class MockErgoDatabase : public TErgoDatabase {
 public:
+    MOCK_METHOD(std::string, getDataFolder, (), (const, override));
     MOCK_METHOD(TErgoStudy*, createStudy, (Ergo::StudyData&), (override));
     MOCK_METHOD(TErgoStudy*, openStudy, (int), (override));
     MOCK_METHOD(bool, saveStudy, (TErgoStudy*), (override));
