@@ -1,17 +1,17 @@
 #include "display-preview/SettingsPreview.h"
 
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
@@ -198,8 +198,7 @@ std::shared_ptr<QDialog> stageEditor(QWidget& owner, const Options& options)
 bool isSettingsWindow(const std::string& window)
 {
     for (const char* name : {"filters", "source", "stcalc", "units", "language", "auxtable", "controller",
-                             "controllertest", "headings", "colours", "protocols",
-                             "stage-editor"})
+                             "controllertest", "headings", "colours", "protocols", "stage-editor"})
         if (window == name) return true;
     return false;
 }

@@ -118,9 +118,8 @@
 
 namespace {
 
-const std::set<std::string> kWindows{"main",       "review",         "open-study", "organizer",
-                                     "import",     "screen",         "session",    "conclusion",
-                                     "study-data", "new-study-data", "report-preview"};
+const std::set<std::string> kWindows{"main",    "review",     "open-study", "organizer",      "import",        "screen",
+                                     "session", "conclusion", "study-data", "new-study-data", "report-preview"};
 
 struct Arguments {
     std::string control = "linear";
