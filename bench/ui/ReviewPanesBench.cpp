@@ -1,6 +1,6 @@
-// The review panes that find places in the recording, over the tests' study
-// (70 s, 13 leads at 1000 Hz) in its review window at 1600 × 1000, each time
-// to the repainted picture (grab): showing the compressed, events and
+// The review panes that find places in the recording, over a study of a whole
+// hour (13 leads at 1000 Hz, see LongStudy.h) in its review window at
+// 1600 × 1000, each time to the repainted picture (grab): showing the compressed, events and
 // arrhythmia panes (budget 100 ms each); the compressed page's layout,
 // amplitude and jump changes at 10 lines × 30 s (50 ms); the events pane with
 // 500 events (updateView 30 ms; a report box with the event file's save,
@@ -21,7 +21,7 @@
 #include "OffscreenBenchMain.h"
 #include "classification/analyses/ErgoAnalysis.h"
 #include "classification/analyses/EventList.h"
-#include "sample-studies/FixtureStudy.h"
+#include "sample-studies/LongStudy.h"
 #include "storage/SettingsStore.h"
 #include "storage/StudyAnalyses.h"
 #include "storage/VclErgoDatabase.h"
@@ -56,9 +56,17 @@ TVclErgoDatabase& database()
     return *made;
 }
 
+// A fresh copy of the hour-long study, open and analysed as the main window opens a study.
+TErgoStudy* openHourLongStudy()
+{
+    TErgoStudy* study = database().openStudy(importLongStudy(database()));
+    study->analyze(nullptr);
+    return study;
+}
+
 void BM_ShowPane(benchmark::State& state, const char* key)
 {
-    TErgoStudy* study = openFixtureStudy(database());
+    TErgoStudy* study = openHourLongStudy();
     auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
     window->resize(1600, 1000);
     window->show();
@@ -86,7 +94,7 @@ void choose(QComboBox& combo, int index)
 
 void BM_CompressedPageChange(benchmark::State& state)
 {
-    TErgoStudy* study = openFixtureStudy(database());
+    TErgoStudy* study = openHourLongStudy();
     {
         TFrameCompressedECGView pane(nullptr, study);
         pane.resize(1600, 500);
@@ -121,7 +129,7 @@ BENCHMARK(BM_CompressedPageChange)->Unit(benchmark::kMillisecond)->Iterations(40
 
 TErgoStudy* studyWithEvents(int count)
 {
-    TErgoStudy* study = openFixtureStudy(database());
+    TErgoStudy* study = openHourLongStudy();
     for (int i = study->getEventList()->getCount(); i < count; ++i) {
         TErgoEvent& event = *study->getEventList()->addEvent();
         event.setDescription("Evento de la prueba");
