@@ -106,6 +106,8 @@
 #include "study/ErgoStudy.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
+#include "ui/settings/FormProtocolStageEdit.h"
+#include "ui/settings/FrameProtocolEdit.h"
 #include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -489,7 +491,9 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     windows.openStudy = new TFormOpenStudy(&window);
     windows.organizer = new TFormStudyOrganizer(&window);
     windows.openStudy->setOrganizer(windows.organizer);
-    windows.studyData = new TFormStudyData(&window, nullptr);
+    // The study data dialog hosts the protocol editor on its protocol page, as in the program.
+    windows.protocolStageEdit = new TFormProtocolStageEdit(&window);
+    windows.studyData = new TFormStudyData(&window, new TFrameProtocolEdit(windows.protocolStageEdit, nullptr));
     windows.studyData->setOpenStudy(windows.openStudy);
     windows.derivationImage =
         new TFormDerivationImage(&window, [&windows] { return windows.studyData->protocolName().toStdString(); });
