@@ -106,8 +106,6 @@
 #include "study/ErgoStudy.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
-#include "ui/settings/FormProtocolStageEdit.h"
-#include "ui/settings/FrameProtocolEdit.h"
 #include "ui/dialogs/FormImport.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -117,6 +115,8 @@
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPanes.h"
+#include "ui/settings/FormProtocolStageEdit.h"
+#include "ui/settings/FrameProtocolEdit.h"
 
 namespace {
 
