@@ -2,7 +2,7 @@
 // 40.0 km/h: steps of 9 s, 401 stages): building the stages and filling the
 // offscreen stage list (budget 20 ms on one core); choosing that protocol in
 // the editor, its copy from the database and the list filled (10 ms); and
-// saving it beside the 18 built-in protocols (the CPU part 20 ms; the time
+// saving it beside the 18 built-in protocols (20 ms of CPU time; the time
 // with the file written and synced is reported by the save's own figure).
 
 #include <benchmark/benchmark.h>

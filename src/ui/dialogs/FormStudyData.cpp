@@ -351,7 +351,7 @@ QGroupBox* TFormStudyData::buildStudyPanel()
         grid->addWidget(referenceButtons[tag], row++, 2);
     }
 
-    struct MemoSpec {
+    struct MemoField {
         const char* caption;
         const char* hint;
         const char* memoName;
@@ -361,7 +361,7 @@ QGroupBox* TFormStudyData::buildStudyPanel()
         int lineBreaks;
         int lines;
     };
-    static const MemoSpec specs[] = {
+    static const MemoField fields[] = {
         {"Indicaciones/motivo", "(hasta 1 linea)", "memoIndication", "cbIndication", "btAddIndication", 80, 0, 1},
         {"Medicación/tratamiento", "(hasta 2 lineas)", "memoTreatment", "cbTreatment", "btAddTreatment", 150, 1, 2},
         {"Observaciones", "(hasta 1 linea)", "memoComments", "cbComments", "btAddComments", 80, 0, 1}};
@@ -369,18 +369,18 @@ QGroupBox* TFormStudyData::buildStudyPanel()
     QComboBox* pickLists[3];
     QPushButton* addButtons[3];
     for (int i = 0; i < 3; ++i) {
-        const MemoSpec& spec = specs[i];
-        auto* caption = new QLabel(spec.caption, panel);
+        const MemoField& field = fields[i];
+        auto* caption = new QLabel(field.caption, panel);
         caption->setObjectName(QString("lbReference%1").arg(i + 3));
-        auto* hint = new QLabel(spec.hint, panel);
+        auto* hint = new QLabel(field.hint, panel);
         memos[i] = new QPlainTextEdit(panel);
-        memos[i]->setObjectName(spec.memoName);
+        memos[i]->setObjectName(field.memoName);
         memos[i]->setTabChangesFocus(true);
         const int lineHeight = memos[i]->fontMetrics().lineSpacing();
-        memos[i]->setFixedHeight(lineHeight * (spec.lines + 1) + 8);
-        pickLists[i] = comboBox(panel, spec.pickName, false);
+        memos[i]->setFixedHeight(lineHeight * (field.lines + 1) + 8);
+        pickLists[i] = comboBox(panel, field.pickName, false);
         addButtons[i] = new QPushButton("Agregar", panel);
-        addButtons[i]->setObjectName(spec.addName);
+        addButtons[i]->setObjectName(field.addName);
         addButtons[i]->setAutoDefault(false);
         auto* head = new QHBoxLayout;
         head->addWidget(caption);
@@ -393,7 +393,7 @@ QGroupBox* TFormStudyData::buildStudyPanel()
         grid->addWidget(memos[i], row++, 0, 1, 3);
         grid->addLayout(pick, row, 0, 1, 2);
         grid->addWidget(referenceButtons[i + 3], row++, 2);
-        memos_.push_back({memos[i], pickLists[i], spec.maxLength, spec.lineBreaks});
+        memos_.push_back({memos[i], pickLists[i], field.maxLength, field.lineBreaks});
     }
     memoIndication = memos[0];
     memoTreatment = memos[1];
