@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../BasicTypeLabels.h"
+#include "OffscreenBenchMain.h"
 #include "display-preview/NewPatientStudy.h"
 #include "platform/Notifier.h"
 #include "storage/SettingsStore.h"
@@ -185,10 +186,5 @@ BENCHMARK(BM_ImportScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }
