@@ -33,11 +33,14 @@ function(ostreline_test name source)
   ostreline_test_code_options(${name})
   # A header the test cannot reuse is a warning: the build still works, only slower.
   target_compile_options(${name} PRIVATE -Winvalid-pch)
+  set(precompiled test_precompiled)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE qt_test)
-    target_precompile_headers(${name} REUSE_FROM test_precompiled_qt)
-  else()
-    target_precompile_headers(${name} REUSE_FROM test_precompiled)
+    set(precompiled test_precompiled_qt)
+  endif()
+  # Only some compilers get the tests' precompiled header (tests/CMakeLists.txt says why).
+  if(TARGET ${precompiled})
+    target_precompile_headers(${name} REUSE_FROM ${precompiled})
   endif()
   add_test(NAME ${name} COMMAND ${name})
   # The real-data tests read OSTRELINE_TEST_DATA when the caller sets it, else the shared folder beside the project.
