@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,16 @@ struct ReadOut {
     int stages = 0;
     int riskFactors = 0;
     int pacemakerPulses = 0;
+
+    bool operator==(const ReadOut&) const = default;
 };
+
+void PrintTo(const ReadOut& out, std::ostream* os)
+{
+    *os << "samples " << out.sampleCount << ", beats " << out.beats << ", class members " << out.classMembers
+        << ", events " << out.events << ", stages " << out.stages << ", risk factors " << out.riskFactors
+        << ", pacemaker pulses " << out.pacemakerPulses;
+}
 
 // Every sample of every lead, and as far again past the end, where the signal answers zeros.
 int readSamples(TSignal& signal)
@@ -208,22 +218,10 @@ TEST_P(DamagedStudiesTest, OpensReadsEverythingAndItsCloseLosesNothing)
         default:
             break;
     }
-    EXPECT_EQ(first.sampleCount, expected.sampleCount);
-    EXPECT_EQ(first.beats, expected.beats);
-    EXPECT_EQ(first.classMembers, expected.classMembers);
-    EXPECT_EQ(first.events, expected.events);
-    EXPECT_EQ(first.stages, expected.stages);
-    EXPECT_EQ(first.riskFactors, expected.riskFactors);
-    EXPECT_EQ(first.pacemakerPulses, expected.pacemakerPulses);
+    EXPECT_EQ(first, expected);
 
     // Reopened, it holds what it held: the close wrote nothing over what was read.
-    const ReadOut again = openAndRead(id);
-    EXPECT_EQ(again.sampleCount, first.sampleCount);
-    EXPECT_EQ(again.beats, first.beats);
-    EXPECT_EQ(again.classMembers, first.classMembers);
-    EXPECT_EQ(again.events, first.events);
-    EXPECT_EQ(again.stages, first.stages);
-    EXPECT_EQ(again.riskFactors, first.riskFactors);
+    EXPECT_EQ(openAndRead(id), first);
 
     // A damaged file written over is kept aside as it was.
     for (const auto& [path, bytes] : damagedFiles) {

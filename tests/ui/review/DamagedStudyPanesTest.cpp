@@ -31,10 +31,10 @@ using damagedstudy::Damage;
 
 class DamagedStudyPanesTest : public ReviewPaneFixture {
 protected:
-    // The study before closed (the review window closes its own), a damaged copy open in its place.
+    // The study before closed, a damaged copy open in its place.
     void openDamaged(Damage damage)
     {
-        if (database->isStudyOpen(id)) ASSERT_TRUE(database->closeStudy(study));
+        ASSERT_TRUE(database->closeStudy(study));
         id = damagedstudy::makeDamagedStudy(*database, damage);
         study = database->openStudy(id);
         ASSERT_NE(study, nullptr);
@@ -56,6 +56,8 @@ protected:
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The window closed its study: open again, so the fixture's pointer names an open study.
+        if (!database->isStudyOpen(id)) study = database->openStudy(id);
     }
 
     int id = study->getId();
