@@ -16,10 +16,10 @@
 
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/RampArithmetic.h"
 #include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FrameProtocolEdit.h"
 #include "ui/settings/FrameRampConfig.h"
-#include "ui/settings/RampArithmetic.h"
 
 namespace {
 

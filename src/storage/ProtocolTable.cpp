@@ -51,14 +51,22 @@ const char* storedUnitsOf(const char* target)
     return std::strcmp(target, "mets") == 0 ? "mets" : TErgoProtocolStage::getDefaultUnits(target);
 }
 
+// One decimal, as the table has always been written, where that reads back as the value; otherwise the shortest
+// text that does, so that a value typed in a working unit comes back as typed (37.5 kgm/min is 6.25 W, which one
+// decimal would bring back as 37.2). Every reader of the table reads either.
+std::string storedNumber(double value)
+{
+    std::string text = numbertext::formatC("%.1f", value);
+    return numbertext::decimalValue(text) == value ? text : numbertext::formatDouble(value);
+}
+
 void writeStage(tinyxml2::XMLElement* element, int protocolType, const TErgoProtocolStage& stage)
 {
     const char* phase = textOf(phaseTexts, stage.getPhase());
     addXmlTextElement(element, "phase", phase != nullptr ? phase : "");
-    addXmlTextElement(element, "duration", numbertext::formatC("%.1f", stage.getDuration()));
+    addXmlTextElement(element, "duration", storedNumber(stage.getDuration()));
     for (const char* target : targetsOf(protocolType))
-        addXmlTextElement(element, target,
-                          numbertext::formatC("%.1f", stage.getParameter(target, storedUnitsOf(target))));
+        addXmlTextElement(element, target, storedNumber(stage.getParameter(target, storedUnitsOf(target))));
     addXmlTextElement(element, "comment", stage.getComment());
     addXmlIntElement(element, "printStage", stage.getPrintStage() ? 1 : 0);
     addXmlIntElement(element, "stageVisible", stage.getStageVisible() ? 1 : 0);

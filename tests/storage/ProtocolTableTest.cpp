@@ -194,14 +194,18 @@ TEST_F(ProtocolTableTest, TheBuiltInProtocolsHoldTheirStages)
     EXPECT_EQ(dobutamina.getType(), TErgoProtocol::GENERIC);
 }
 
-TEST_F(ProtocolTableTest, ASavedProtocolKeepsOneDecimal)
+// Saving a protocol unchanged changes none of its values: the built-in speeds of two decimals stay so.
+TEST_F(ProtocolTableTest, ASavedProtocolKeepsItsValues)
 {
     table_.saveProtocol("Naughton Modificado", protocol("Naughton Modificado", table_));
 
-    EXPECT_THAT(readFileBytes(path()), StartsWith("<protocolTable version=\"1\">"));
+    const std::string bytes = readFileBytes(path());
+    EXPECT_THAT(bytes, StartsWith("<protocolTable version=\"1\">"));
+    EXPECT_THAT(bytes, HasSubstr("<speed>5.44</speed>"));
+    EXPECT_THAT(bytes, HasSubstr("<speed>3.2</speed>"));
     const TErgoProtocol read = protocol("Naughton Modificado", readAgain());
-    EXPECT_DOUBLE_EQ(read.getStage(5).getParameter("speed", "km/h"), 5.4);
-    EXPECT_DOUBLE_EQ(read.getStage(7).getParameter("speed", "km/h"), 6.7);
+    EXPECT_DOUBLE_EQ(read.getStage(5).getParameter("speed", "km/h"), 5.44);
+    EXPECT_DOUBLE_EQ(read.getStage(7).getParameter("speed", "km/h"), 6.72);
     EXPECT_EQ(read.getStageCount(), 14);
 }
 
@@ -223,7 +227,7 @@ TEST_F(ProtocolTableTest, TheElementCarriesTheProtocolInItsStoredUnits)
               "<protocol type=\"TREADMILL\" mode=\"RAMP\" name=\"Rampa &lt;1&gt;\" stageCount=\"1\">"
               "<autoPrint>1</autoPrint>"
               "<stage order=\"1\"><phase>EXERCISE</phase><duration>90.0</duration>"
-              "<speed>1.6</speed><incline>12.5</incline><mets>0.0</mets><comment>subida</comment>"
+              "<speed>1.609344</speed><incline>12.5</incline><mets>0.0</mets><comment>subida</comment>"
               "<printStage>0</printStage><stageVisible>1</stageVisible><takeBP>0</takeBP></stage>"
               "</protocol>");
 
@@ -315,6 +319,33 @@ TEST_F(ProtocolTableTest, AnErgometerProtocolRoundTrips)
     EXPECT_TRUE(read.getStage(1).getPrintStage());
     EXPECT_FALSE(read.getStage(1).getStageVisible());
     EXPECT_EQ(read.getStage(1).getParameters().size(), 1u);
+}
+
+// A value typed in a working unit other than the stored one comes back as typed: 37.5 kgm/min is 6.25 W, which
+// one decimal would store as 6.2 W, 37.2 kgm/min; 1.7 mph is 2.7358848 km/h; 4.25 METs would read 4.2.
+TEST_F(ProtocolTableTest, ValuesTypedInOtherUnitsComeBackAsTyped)
+{
+    TErgoProtocol ergometer;
+    ergometer.setType(TErgoProtocol::ERGOMETER);
+    TErgoProtocolStage& load = ergometer.insertStage(0);
+    load.setParameter("workload", 37.5, "kgm/min");
+    TErgoProtocol treadmill;
+    TErgoProtocolStage& walk = treadmill.insertStage(0);
+    walk.setParameter("speed", 1.7, "mph");
+    walk.setParameter("incline", 12.5, "%");
+    walk.setParameter("mets", 4.25, "mets");
+    table_.saveProtocol("Carga fina", ergometer);
+    table_.saveProtocol("Millas", treadmill);
+
+    const ProtocolTable table = readAgain();
+    const TErgoProtocolStage readLoad = protocol("Carga fina", table).getStage(0);
+    EXPECT_DOUBLE_EQ(readLoad.getParameter("workload", "kgm/min"), 37.5);
+    const TErgoProtocolStage readWalk = protocol("Millas", table).getStage(0);
+    EXPECT_DOUBLE_EQ(readWalk.getParameter("speed", "mph"), 1.7);
+    EXPECT_DOUBLE_EQ(readWalk.getParameter("incline", "%"), 12.5);
+    EXPECT_DOUBLE_EQ(readWalk.getParameter("mets", "mets"), 4.25);
+    // Values one decimal holds are written as they always were.
+    EXPECT_THAT(readFileBytes(path()), HasSubstr("<incline>12.5</incline>"));
 }
 
 TEST_F(ProtocolTableTest, NamesBeyondAsciiAndMarkupRoundTrip)

@@ -181,6 +181,10 @@ TMainForm::~TMainForm()
 {
     // Every review window closes its study before the database goes.
     workspace->closeAllSubWindows();
+    // The workspace's children are deleted after it has stopped being a scroll area: the filter must not look at
+    // its viewport then.
+    workspace->viewport()->removeEventFilter(this);
+    panelClassificationProgress->removeEventFilter(this);
     delete workspace;
     if (ergoDatabase == database_.get()) ergoDatabase = nullptr;
     database_.reset();

@@ -14,12 +14,12 @@
 
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/StageDuration.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/TypedNumber.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/settings/ShownNumber.h"
-#include "ui/settings/StageDuration.h"
 
 namespace {
 

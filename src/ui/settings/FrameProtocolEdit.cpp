@@ -26,6 +26,8 @@
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
 #include "study/ErgoDatabase.h"
+#include "study/StageDuration.h"
+#include "study/StageOrder.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/WidgetTranslation.h"
@@ -34,8 +36,6 @@
 #include "ui/settings/RampPatient.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/settings/ShownNumber.h"
-#include "ui/settings/StageDuration.h"
-#include "ui/settings/StageOrder.h"
 
 namespace {
 

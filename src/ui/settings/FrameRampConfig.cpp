@@ -171,8 +171,11 @@ TFrameRampConfig::TFrameRampConfig(QWidget* parent) : QFrame(parent)
     layout->addWidget(bpGroup, 3, 0, 1, 2);
     layout->setRowStretch(4, 1);
 
-    for (auto [field, arrow] : {std::pair{edRSpeedInit, udSpeedInit}, std::pair{edRInclineInit, udInclineInit},
-                                std::pair{edRSpeedRec, udSpeedRec}, std::pair{edRInclineRec, udInclineRec}}) {
+    // Plain variables, not structured bindings: clang 14 (the sanitizer trees' compiler) cannot capture those.
+    for (const auto& pair : {std::pair{edRSpeedInit, udSpeedInit}, std::pair{edRInclineInit, udInclineInit},
+                             std::pair{edRSpeedRec, udSpeedRec}, std::pair{edRInclineRec, udInclineRec}}) {
+        QLineEdit* field = pair.first;
+        UpDown* arrow = pair.second;
         connect(field, &QLineEdit::textChanged, this, [this, field, arrow] {
             runCommand(kUnit, "edRSpeedInitChange", [&] { edRArrowFieldChange(field, arrow); });
         });
@@ -182,9 +185,11 @@ TFrameRampConfig::TFrameRampConfig(QWidget* parent) : QFrame(parent)
                 [this] { runCommand(kUnit, "edRSpeedEndChange", [this] { edRSpeedEndChange(); }); });
     connect(edRVO2MaxExp, &QLineEdit::textChanged, this,
             [this] { runCommand(kUnit, "edRVO2MaxExpChange", [this] { edRVO2MaxExpChange(); }); });
-    for (auto [field, arrow] : {std::pair{edRSpeedInit, udSpeedInit}, std::pair{edRSpeedEnd, udSpeedEnd},
-                                std::pair{edRSpeedRec, udSpeedRec}, std::pair{edRInclineInit, udInclineInit},
-                                std::pair{edRInclineEnd, udInclineEnd}, std::pair{edRInclineRec, udInclineRec}}) {
+    for (const auto& pair : {std::pair{edRSpeedInit, udSpeedInit}, std::pair{edRSpeedEnd, udSpeedEnd},
+                             std::pair{edRSpeedRec, udSpeedRec}, std::pair{edRInclineInit, udInclineInit},
+                             std::pair{edRInclineEnd, udInclineEnd}, std::pair{edRInclineRec, udInclineRec}}) {
+        QLineEdit* field = pair.first;
+        UpDown* arrow = pair.second;
         connect(arrow, &UpDown::clicked, this, [this, field, arrow](UpDown*, bool up) {
             runCommand(kUnit, (arrow->objectName() + "Click").toUtf8().constData(), [&] { udClick(field, arrow, up); });
         });

@@ -8,7 +8,7 @@
 
 #include <QFrame>
 
-#include "ui/settings/RampArithmetic.h"
+#include "study/RampArithmetic.h"
 
 class IRampPatient;
 class QButtonGroup;

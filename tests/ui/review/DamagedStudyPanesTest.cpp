@@ -1,6 +1,6 @@
 // The panes over copies of the fixture study damaged on disk that still
-// open: each pane shows what is readable, and the next event change writes a
-// fresh event file.
+// open: the review window shows every pane of each in turn, each pane shows
+// what is readable, and the next event change writes a fresh event file.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
-#include <fstream>
 
 #include "displays/CompressedEcgDisplay.h"
 #include "signal/core/Signal.h"
 #include "study/XmlFileErgoEventList.h"
+#include "support/DamagedStudies.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "ui/dialogs/FormEventEditor.h"
@@ -27,23 +27,20 @@
 
 namespace {
 
+using damagedstudy::Damage;
+
 class DamagedStudyPanesTest : public ReviewPaneFixture {
 protected:
-    std::string studyFile(const char* extension) const
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%08d%s", id, extension);
-        return database->getDataFolder() + name;
-    }
-
-    // The study closed, the damage done to its files, the study opened again.
-    void reopenAfter(const std::function<void()>& damage)
+    // The study before closed, a damaged copy open in its place.
+    void openDamaged(Damage damage)
     {
         ASSERT_TRUE(database->closeStudy(study));
-        damage();
+        id = damagedstudy::makeDamagedStudy(*database, damage);
         study = database->openStudy(id);
         ASSERT_NE(study, nullptr);
     }
+
+    std::string studyFile(const char* extension) const { return damagedstudy::studyFilePath(*database, id, extension); }
 
     // The review window over the study with this panes, each shown in turn and painted.
     void showEveryPane()
@@ -59,18 +56,27 @@ protected:
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The window closed its study: open again, so the fixture's pointer names an open study.
+        if (!database->isStudyOpen(id)) study = database->openStudy(id);
     }
 
-    const int id = study->getId();
+    int id = study->getId();
     TFormEventEditor editor{nullptr};
     ScriptedNotifier notifier;
 };
 
-}  // namespace
+TEST_F(DamagedStudyPanesTest, EveryDamagedStudyShowsEveryPane)
+{
+    for (const damagedstudy::DamageKind& kind : damagedstudy::everyDamage()) {
+        SCOPED_TRACE(kind.name);
+        openDamaged(kind.damage);
+        showEveryPane();
+    }
+}
 
 TEST_F(DamagedStudyPanesTest, AnEventFileThatIsNotXmlListsNoEventAndTheNextChangeWritesAFreshFile)
 {
-    reopenAfter([this] { std::ofstream(studyFile(".events"), std::ios::trunc) << "esto no es XML <"; });
+    openDamaged(Damage::eventsNotXml);
     {
         TFrameEventView pane(nullptr, study, &editor);
         EXPECT_EQ(pane.listEvents->topLevelItemCount(), 0);
@@ -92,34 +98,18 @@ TEST_F(DamagedStudyPanesTest, AnEventFileThatIsNotXmlListsNoEventAndTheNextChang
                 std::filesystem::path(studyFile(".events")).filename().string() + ".damaged-"))
             ++keptAside;
     EXPECT_EQ(keptAside, 1);
-    showEveryPane();
 }
 
-TEST_F(DamagedStudyPanesTest, ASignalCutToHalfItsLengthDrawsWhatIsLeftAndEveryPaneShows)
+TEST_F(DamagedStudyPanesTest, ASignalCutToHalfItsLengthDrawsWhatIsLeft)
 {
-    reopenAfter([this] {
-        const auto size = std::filesystem::file_size(studyFile(".ecg"));
-        std::filesystem::resize_file(studyFile(".ecg"), size / 2);
-    });
-    {
-        TFrameCompressedECGView pane(nullptr, study);
-        pane.resize(1000, 600);
-        pane.show();
-        EXPECT_FALSE(pane.ecgDisplay->picture().isNull());
-        pane.cbLines->setCurrentIndex(0);
-        emit pane.cbLines->activated(0);
-        EXPECT_EQ(pane.ecgDisplay->lineCount(), 5);
-    }
-    showEveryPane();
+    openDamaged(Damage::signalCutToHalf);
+    TFrameCompressedECGView pane(nullptr, study);
+    pane.resize(1000, 600);
+    pane.show();
+    EXPECT_FALSE(pane.ecgDisplay->picture().isNull());
+    pane.cbLines->setCurrentIndex(0);
+    emit pane.cbLines->activated(0);
+    EXPECT_EQ(pane.ecgDisplay->lineCount(), 5);
 }
 
-TEST_F(DamagedStudyPanesTest, BeatAndClassFilesCutMidRecordStillShowEveryPane)
-{
-    reopenAfter([this] {
-        for (const char* extension : {".beats", ".class"}) {
-            const auto size = std::filesystem::file_size(studyFile(extension));
-            std::filesystem::resize_file(studyFile(extension), size / 2 + 3);
-        }
-    });
-    showEveryPane();
-}
+}  // namespace

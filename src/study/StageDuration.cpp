@@ -1,4 +1,4 @@
-#include "ui/settings/StageDuration.h"
+#include "study/StageDuration.h"
 
 #include <cstdio>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "study/ErgoProtocol.h"
-#include "ui/settings/RampArithmetic.h"
-#include "ui/settings/StageDuration.h"
-#include "ui/settings/StageOrder.h"
+#include "study/RampArithmetic.h"
+#include "study/StageDuration.h"
+#include "study/StageOrder.h"
 
 namespace {
 

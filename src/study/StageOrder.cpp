@@ -1,4 +1,4 @@
-#include "ui/settings/StageOrder.h"
+#include "study/StageOrder.h"
 
 #include "study/ErgoProtocol.h"
 

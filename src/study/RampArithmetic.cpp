@@ -1,4 +1,4 @@
-#include "ui/settings/RampArithmetic.h"
+#include "study/RampArithmetic.h"
 
 #include <algorithm>
 #include <charconv>
