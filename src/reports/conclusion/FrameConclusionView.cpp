@@ -93,7 +93,7 @@ TFrameConclusionView::TFrameConclusionView(QWidget* owner, TErgoStudy* study)
     pmPhrases->setObjectName("pmPhrases");
     frmConclusionEdit->titlePanel()->setText("Conclusiones");
     frmConclusionEdit->setMinimumHeight(100);
-    frmPhraseEdit->toolBar()->hide();
+    frmPhraseEdit->setToolBarVisible(false);
     frmPhraseEdit->textControl()->setEnabled(false);
     frmPhraseEdit->titlePanel()->setText(" Previsualización de la frase");
     frmPhraseEdit->titlePanel()->setFixedWidth(500);

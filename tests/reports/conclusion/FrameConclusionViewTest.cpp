@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -315,6 +316,34 @@ TEST_F(FrameConclusionViewTest, PhrasesAreInsertedWithTheirFormattingAtTheCaretO
         panes.clear();
     }
     library.removeRows(0, library.rowCount());
+}
+
+TEST_F(FrameConclusionViewTest, AtItsDesignedWidthEveryButtonOfTheEditorShowsWithoutOverflow)
+{
+    auto pane = std::make_unique<TFrameConclusionView>(nullptr, study);
+    ASSERT_EQ(pane->width(), 709);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    const QList<QToolBar*> bars = editor(*pane).findChildren<QToolBar*>();
+    ASSERT_FALSE(bars.isEmpty());
+    int shown = 0;
+    for (QToolBar* bar : bars) {
+        const std::string name = bar->objectName().toStdString();
+        auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        EXPECT_TRUE(!more || !more->isVisible()) << name << " overflows into its extension button";
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator()) continue;
+            QWidget* button = bar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(button->isVisible()) << name << ": " << action->objectName().toStdString();
+            EXPECT_LE(button->mapTo(pane.get(), QPoint(button->width(), 0)).x(), pane->width()) << name;
+            ++shown;
+        }
+    }
+    // "Guardar", four clipboard buttons, the font list, the size, three styles, three alignments, bullets, colour.
+    EXPECT_EQ(shown, 15);
+    ScriptedNotifier boxes;
+    pane->leave();
 }
 
 // The data of the drag the tree starts when the left button moves a node past the drag distance.
