@@ -22,6 +22,7 @@
 #include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPanes.h"
 #include "ui/session/FormPreStudyDialog.h"
+#include "ui/settings/AboutBox.h"
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
 #include "ui/settings/FormFilterConfig.h"
@@ -77,6 +78,7 @@ void QtStartupHooks::createWindows()
     application_.setMainWindow(mainForm);
     QObject::connect(mainForm, &QObject::destroyed, &application_, &QApplication::quit);
 
+    windows_.aboutBox = new TAboutBox(mainForm);
     // The protocol library dialog and the study data dialog's protocol page share the run's one stage editor.
     windows_.protocolStageEdit = new TFormProtocolStageEdit(mainForm);
     windows_.protocolEdit = new TFormProtocolEdit(windows_.protocolStageEdit, mainForm);

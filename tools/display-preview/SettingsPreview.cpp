@@ -27,6 +27,7 @@
 #include "study/ErgoProtocol.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/settings/AboutBox.h"
 #include "ui/settings/FormAuxConfig.h"
 #include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
@@ -198,7 +199,7 @@ std::shared_ptr<QDialog> stageEditor(QWidget& owner, const Options& options)
 bool isSettingsWindow(const std::string& window)
 {
     for (const char* name : {"filters", "source", "stcalc", "units", "language", "auxtable", "controller",
-                             "controllertest", "headings", "colours", "protocols", "stage-editor"})
+                             "controllertest", "headings", "colours", "protocols", "stage-editor", "about"})
         if (window == name) return true;
     return false;
 }
@@ -258,6 +259,7 @@ std::shared_ptr<QDialog> show(QWidget& owner, const Options& options)
     }
     if (options.window == "protocols") dialog = protocols(owner, options, held);
     if (options.window == "stage-editor") dialog = stageEditor(owner, options);
+    if (options.window == "about") dialog = keep(new TAboutBox(&owner));
     dialog->show();
     return dialog;
 }

@@ -41,7 +41,7 @@
 // recording, or a text-heavy report of many pages.
 //
 //   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest|
-//                   headings|colours [--language es|en|...] [--entries N] [--editing on] [--automatic on]
+//                   headings|colours|about [--language es|en|...] [--entries N] [--editing on] [--automatic on]
 //                   [--machine treadmill|ergometer] [--colour-set NAME] [--tab 0..3] [--screenshot FILE.png]
 //
 // headings shows N report headings with a logo and a signature (the third
@@ -182,7 +182,7 @@ struct Arguments {
         "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
         "       [--screenshot FILE.png]\n"
         "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
-        "       controllertest|headings|colours [--language es|en|...] [--entries N] [--editing on]\n"
+        "       controllertest|headings|colours|about [--language es|en|...] [--entries N] [--editing on]\n"
         "       [--automatic on] [--machine treadmill|ergometer] [--colour-set NAME] [--tab 0..3]\n"
         "       [--screenshot FILE.png]\n"
         "       display-preview --window protocols [--protocol NAME] [--new stage|ramp] [--units km/h|mph]\n"

@@ -46,6 +46,17 @@ constexpr const char* kRegistryKey = "Software\\Ulvetta\\Ostreline Zozodazavu";
 constexpr const char* kSection = "FormConclusionEdit";
 constexpr const char* kDragFormat = "application/x-ostreline-phrase";
 
+// A phrase tree's drag names its tree, so that an editor takes the drags of its own pane's tree only.
+QByteArray dragMark(const QTreeView* tree)
+{
+    return QByteArray::number(reinterpret_cast<quintptr>(tree));
+}
+
+bool fromPhraseTree(const QDropEvent& event, const QTreeView* tree)
+{
+    return event.mimeData()->hasFormat(kDragFormat) && event.mimeData()->data(kDragFormat) == dragMark(tree);
+}
+
 void trace(const std::string& text)
 {
     Traza::instancia()->imprimir(0, text);
@@ -82,7 +93,7 @@ TFrameConclusionView::TFrameConclusionView(QWidget* owner, TErgoStudy* study)
     pmPhrases->setObjectName("pmPhrases");
     frmConclusionEdit->titlePanel()->setText("Conclusiones");
     frmConclusionEdit->setMinimumHeight(100);
-    frmPhraseEdit->toolBar()->hide();
+    frmPhraseEdit->setToolBarVisible(false);
     frmPhraseEdit->textControl()->setEnabled(false);
     frmPhraseEdit->titlePanel()->setText(" Previsualización de la frase");
     frmPhraseEdit->titlePanel()->setFixedWidth(500);
@@ -542,7 +553,7 @@ bool TFrameConclusionView::eventFilter(QObject* watched, QEvent* event)
                 (mouse->position().toPoint() - dragStart).manhattanLength() >= QApplication::startDragDistance()) {
                 auto* drag = new QDrag(tvPhrases);
                 auto* data = new QMimeData;
-                data->setData(kDragFormat, {});
+                data->setData(kDragFormat, dragMark(tvPhrases));
                 drag->setMimeData(data);
                 drag->exec(Qt::CopyAction);
                 return true;
@@ -554,17 +565,18 @@ bool TFrameConclusionView::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
-                // frmConclusionEditrichEditTextDragOver: only the phrase tree's drags.
+                // frmConclusionEditrichEditTextDragOver: only this pane's tree's drags, which the text control
+                // itself would refuse (they carry no text).
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (drag->source() != tvPhrases) {
+                if (fromPhraseTree(*drag, tvPhrases))
+                    drag->acceptProposedAction();
+                else
                     drag->ignore();
-                    return true;
-                }
-                return false;  // the text control moves its caret under the mouse
+                return true;
             }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
-                if (drop->source() != tvPhrases) return true;
+                if (!fromPhraseTree(*drop, tvPhrases)) return true;
                 runCommand("TFrameConclusionView", "frmConclusionEditrichEditTextDragDrop", [this, drop] {
                     QTextEdit* text = frmConclusionEdit->textControl();
                     text->setTextCursor(text->cursorForPosition(drop->position().toPoint()));

@@ -101,6 +101,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner)
     : QFrame(owner),
       pnTitle(new QLabel("Frases", this)),
       tbPhrase(new QToolBar(this)),
+      tbFormat(new QToolBar(this)),
       cbFontName(new QComboBox(this)),
       edFontSize(new QSpinBox(this)),
       richEditText(new QTextEdit(this)),
@@ -109,6 +110,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner)
     setObjectName("TFrameRichEdit");
     pnTitle->setObjectName("pnTitle");
     tbPhrase->setObjectName("tbPhrase");
+    tbFormat->setObjectName("tbFormat");
     cbFontName->setObjectName("cbFontName");
     edFontSize->setObjectName("edFontSize");
     richEditText->setObjectName("richEditText");
@@ -131,6 +133,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
+    layout->addWidget(tbFormat);
     layout->addWidget(richEditText, 1);
 
     QStringList families = QFontDatabase::families();
@@ -153,6 +156,12 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner)
     updateActions();
 }
 
+void TFrameRichEdit::setToolBarVisible(bool visible)
+{
+    tbPhrase->setVisible(visible);
+    tbFormat->setVisible(visible);
+}
+
 QAction* TFrameRichEdit::addAction(const char* name, const QString& text, const QString& hint, bool checkable)
 {
     auto* action = new QAction(text, this);
@@ -164,8 +173,10 @@ QAction* TFrameRichEdit::addAction(const char* name, const QString& text, const 
 
 void TFrameRichEdit::buildToolBar()
 {
-    tbPhrase->setIconSize(QSize(kIconSize, kIconSize));
-    tbPhrase->setFixedHeight(kHeaderHeight);
+    for (QToolBar* bar : {tbPhrase, tbFormat}) {
+        bar->setIconSize(QSize(kIconSize, kIconSize));
+        bar->setFixedHeight(kHeaderHeight);
+    }
     ActionSave = addAction("ActionSave", "Guardar", {}, false);
     ActionCopy = addAction("ActionCopy", "Copiar", {}, false);
     ActionCut = addAction("ActionCut", "Cortar", {}, false);
@@ -203,28 +214,27 @@ void TFrameRichEdit::buildToolBar()
     tbPhrase->addSeparator();
     for (QAction* a : {ActionCopy, ActionCut, ActionPaste, ActionUndo})
         tbPhrase->addAction(a);
-    tbPhrase->addSeparator();
-    tbPhrase->addWidget(cbFontName);
-    tbPhrase->addSeparator();
-    tbPhrase->addWidget(edFontSize);
-    tbPhrase->addSeparator();
+    tbFormat->addWidget(cbFontName);
+    tbFormat->addSeparator();
+    tbFormat->addWidget(edFontSize);
+    tbFormat->addSeparator();
     for (QAction* a : {ActionBold, ActionItalic, ActionUnderline})
-        tbPhrase->addAction(a);
-    tbPhrase->addSeparator();
+        tbFormat->addAction(a);
+    tbFormat->addSeparator();
     for (QAction* a : {ActionLeftAlign, ActionCenterAlign, ActionRightAlign})
-        tbPhrase->addAction(a);
-    tbPhrase->addSeparator();
-    tbPhrase->addAction(ActionBullets);
-    tbPhrase->addAction(ActionColor);
+        tbFormat->addAction(a);
+    tbFormat->addSeparator();
+    tbFormat->addAction(ActionBullets);
+    tbFormat->addAction(ActionColor);
     const std::pair<QAction*, const char*> buttons[] = {{ActionBold, "tbPhraseBold"},
                                                         {ActionItalic, "tbPhraseItalic"},
                                                         {ActionUnderline, "tbPhraseUnderline"},
                                                         {ActionBullets, "btBullets"}};
     for (const auto& [action, name] : buttons)
-        tbPhrase->widgetForAction(action)->setObjectName(name);
+        tbFormat->widgetForAction(action)->setObjectName(name);
     for (QAction* a : {ActionBold, ActionItalic, ActionUnderline, ActionLeftAlign, ActionCenterAlign, ActionRightAlign,
                        ActionBullets, ActionColor})
-        if (auto* button = qobject_cast<QToolButton*>(tbPhrase->widgetForAction(a)))
+        if (auto* button = qobject_cast<QToolButton*>(tbFormat->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     connect(ActionSave, &QAction::triggered, this, [this] {

@@ -27,7 +27,8 @@ public:
 
     // The owners' ways into the frame.
     QLabel* titlePanel() const { return pnTitle; }
-    QToolBar* toolBar() const { return tbPhrase; }
+    // Both rows of buttons: an owner hides or shows them together.
+    void setToolBarVisible(bool visible);
     QTextEdit* textControl() const { return richEditText; }
     QColorDialog* colorDialog() const { return cdFuentes; }
     QAction* saveAction() const { return ActionSave; }
@@ -67,6 +68,8 @@ private:
 
     QLabel* pnTitle;
     QToolBar* tbPhrase;
+    // The formatting row under the title, so that every button fits the pane's designed width.
+    QToolBar* tbFormat;
     QComboBox* cbFontName;
     QSpinBox* edFontSize;
     QTextEdit* richEditText;

@@ -78,6 +78,12 @@ FileEncoding encodingOf(std::string& bytes)
     return isUtf8WithMultiByte(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1252;
 }
 
+// A file that is there but cannot be read (a folder, a permission, a failing disk); errno tells why.
+bool unreadable(const std::string& path)
+{
+    return !readFileContents(path) && errno != ENOENT;
+}
+
 }  // namespace
 
 PhraseLibrary::PhraseLibrary(std::shared_ptr<const TrazaClock> clock)
@@ -146,13 +152,15 @@ void PhraseLibrary::recover()
     if (readPhraseFile(libraryKept ? library : backup)) return;
     trace("Conclusiones.Error recuperar backup. Se restaura a original.");
     show(translated("Error al recuperar restaurar backup. Se vuelve a configuración original."));
-    if (keepAside(backup) && libraryKept) createEmptyPhraseFile();
+    // A backup that cannot be read is never written over (copyOver), so the empty library cannot cost it.
+    if (libraryKept && (keepAside(backup) || unreadable(backup))) createEmptyPhraseFile();
 }
 
 bool PhraseLibrary::keepAside(const std::string& path) const
 {
     const std::optional<std::string> bytes = readFileContents(path);
-    if (!bytes) return true;  // nothing there that a write could lose
+    // Only a missing file has nothing a write could lose.
+    if (!bytes) return errno == ENOENT;
     try {
         const std::string copy = DamagedOriginal::keepCopy(path, *bytes, *clock);
         trace("Conclusiones.El archivo de frases dañado se conserva como " + copy);
@@ -168,6 +176,14 @@ void PhraseLibrary::copyOver(const std::string& from, const std::string& to) con
     // As the original: a copy that fails only makes a later recovery find less.
     const std::optional<std::string> bytes = readFileContents(from);
     if (!bytes) return;
+    // A file there that cannot be read (a folder, a permission, a failing disk) may hold the only copy of the
+    // phrases, and cannot be kept aside: it is left for the user to mend.
+    if (unreadable(to)) {
+        const int error = errno;
+        trace("Conclusiones.No se reemplaza el archivo de frases que no se puede leer: " + to + ": " +
+              std::strerror(error));
+        return;
+    }
     try {
         writeFileAtomically(to, *bytes);
     } catch (const Exception& e) {

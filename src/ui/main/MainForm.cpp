@@ -45,6 +45,7 @@
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
 #include "ui/review/ReviewWindow.h"
+#include "ui/settings/AboutBox.h"
 #include "ui/settings/FormAuxConfig.h"
 #include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
@@ -270,7 +271,8 @@ void TMainForm::createActions()
          Needs::nothing, nullptr, &TMainForm::HelpContentsExecute},
         {"HelpCheckUpdates", "Buscar Actualizaciones", "", "Buscar Actualizaciones online en la página de Ostreline",
          nullptr, Needs::nothing, nullptr, &TMainForm::checkUpdates},
-        {"HelpAbout", "&Acerca de...", "", "Acerca de...|Información de la aplicación", "Click en fMain.Acerca de"},
+        {"HelpAbout", "&Acerca de...", "", "Acerca de...|Información de la aplicación", "Click en fMain.Acerca de",
+         Needs::nothing, nullptr, &TMainForm::HelpAboutExecute},
     };
     for (const CommandEntry& command : commands)
         addCommand(command);
@@ -582,6 +584,11 @@ void TMainForm::ConfigControllerExecute()
 void TMainForm::ConfigInstitutionDataExecute()
 {
     showSettings(services_.windows->institutionDataConfig);
+}
+
+void TMainForm::HelpAboutExecute()
+{
+    showSettings(services_.windows->aboutBox);
 }
 
 void TMainForm::ConfigColorCodeExecute()

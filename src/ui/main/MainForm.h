@@ -20,6 +20,7 @@ class QMdiArea;
 class QProgressBar;
 class ProtocolFrame;
 class ReviewWindow;
+class TAboutBox;
 class TErgoDatabase;
 class TErgoStudy;
 class TFormControllerConfig;
@@ -47,6 +48,7 @@ class Updater;
 // The run-long windows that start-up makes after the main window; the main
 // window shows them and never deletes them.
 struct RunLongWindows {
+    TAboutBox* aboutBox = nullptr;
     TFormDerivationImage* derivationImage = nullptr;
     TFormPreStudyDialog* preStudyDialog = nullptr;
     TFormControllerConfig* controllerConfig = nullptr;
@@ -142,6 +144,7 @@ private:
     void checkUpdates();
     void ConfigControllerExecute();
     void ConfigInstitutionDataExecute();
+    void HelpAboutExecute();
     void ConfigColorCodeExecute();
     void ConfigFilterExecute();
     void ConfigRecordingSourceExecute();

@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QStandardItem>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -309,6 +315,109 @@ TEST_F(FrameConclusionViewTest, PhrasesAreInsertedWithTheirFormattingAtTheCaretO
         pane.leave();
         panes.clear();
     }
+    library.removeRows(0, library.rowCount());
+}
+
+TEST_F(FrameConclusionViewTest, AtItsDesignedWidthEveryButtonOfTheEditorShowsWithoutOverflow)
+{
+    auto pane = std::make_unique<TFrameConclusionView>(nullptr, study);
+    ASSERT_EQ(pane->width(), 709);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    const QList<QToolBar*> bars = editor(*pane).findChildren<QToolBar*>();
+    ASSERT_FALSE(bars.isEmpty());
+    int shown = 0;
+    for (QToolBar* bar : bars) {
+        const std::string name = bar->objectName().toStdString();
+        auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        EXPECT_TRUE(!more || !more->isVisible()) << name << " overflows into its extension button";
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator()) continue;
+            QWidget* button = bar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(button->isVisible()) << name << ": " << action->objectName().toStdString();
+            EXPECT_LE(button->mapTo(pane.get(), QPoint(button->width(), 0)).x(), pane->width()) << name;
+            ++shown;
+        }
+    }
+    // "Guardar", four clipboard buttons, the font list, the size, three styles, three alignments, bullets, colour.
+    EXPECT_EQ(shown, 15);
+    ScriptedNotifier boxes;
+    pane->leave();
+}
+
+// The data of the drag the tree starts when the left button moves a node past the drag distance.
+const QMimeData* startDrag(QTreeView& tree, const QStandardItem* node)
+{
+    tree.setCurrentIndex(node->index());
+    QWidget* viewport = tree.viewport();
+    const QPoint from = tree.visualRect(node->index()).center();
+    const QPoint to = from + QPoint(QApplication::startDragDistance() + 1, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    const QList<QDrag*> drags = tree.findChildren<QDrag*>();
+    return drags.isEmpty() ? nullptr : drags.last()->mimeData();
+}
+
+// Whether the editor takes the drag under point, and what it does with its drop there.
+bool dragAndDrop(QTextEdit& text, const QMimeData& data, QPoint at)
+{
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text.viewport(), &drop);
+    return enter.isAccepted() && move.isAccepted();
+}
+
+TEST_F(FrameConclusionViewTest, APhraseDraggedFromTheTreeLandsWithItsFormattingWhereItIsDropped)
+{
+    study->setInfo("conclusion", "Prueba positiva");
+    TFrameConclusionView& pane = makePane();  // loads the library first
+    PhraseLibrary& library = phraseLibrary();
+    library.removeRows(0, library.rowCount());
+    QStandardItem* group = library.addNode(nullptr);
+    group->setText("Grupo");
+    QStandardItem* phrase = library.addNode(group);
+    phrase->setText("Positiva");
+    phrase->setData(QByteArray("{\\rtf1 \\b isquemia\\b0  \\par}"), PhraseLibrary::PhraseRole);
+    auto& tree = *pane.findChild<QTreeView*>("tvPhrases");
+    tree.expandAll();
+    // Just before "positiva".
+    QTextCursor before(text(pane).document());
+    before.setPosition(7);
+    const QPoint at = text(pane).cursorRect(before).center();
+
+    // From elsewhere (another program's text, another tree's phrase): refused, nothing dropped.
+    QMimeData foreign;
+    foreign.setText("pegado");
+    EXPECT_FALSE(dragAndDrop(text(pane), foreign, at));
+    QMimeData otherTree;
+    otherTree.setData("application/x-ostreline-phrase", "another pane");
+    EXPECT_FALSE(dragAndDrop(text(pane), otherTree, at));
+    EXPECT_EQ(text(pane).toPlainText(), "Prueba positiva");
+
+    // A group is dragged but inserts nothing.
+    const QMimeData* groupDrag = startDrag(tree, group);
+    ASSERT_NE(groupDrag, nullptr);
+    EXPECT_TRUE(dragAndDrop(text(pane), *groupDrag, at));
+    EXPECT_EQ(text(pane).toPlainText(), "Prueba positiva");
+
+    const QMimeData* phraseDrag = startDrag(tree, phrase);
+    ASSERT_NE(phraseDrag, nullptr);
+    EXPECT_TRUE(dragAndDrop(text(pane), *phraseDrag, at));
+    EXPECT_EQ(text(pane).toPlainText(), "Prueba isquemia positiva");
+    QTextCursor inserted(text(pane).document());
+    inserted.setPosition(9);
+    EXPECT_TRUE(inserted.charFormat().font().bold());
+
+    ScriptedNotifier boxes({{kQuestion, MessageButtons::YesNo, MessageAnswer::No, "Atención"}});
+    pane.leave();
+    panes.clear();
     library.removeRows(0, library.rowCount());
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,99 @@ TEST_F(PhraseLibraryTest, NestingBeyondTheLimitIsCutAndTheRestKept)
     EXPECT_EQ(depth, 63);
     EXPECT_EQ(trace.texts().at(0),
               "Conclusiones.El árbol de frases anida más de 64 niveles: no se leen los más profundos");
+}
+
+TEST_F(PhraseLibraryTest, NestingTheXmlReaderRefusesTakesTheBackupRoad)
+{
+    std::string nested = "<sentences>";
+    for (int i = 0; i < 10000; ++i)
+        nested += "<item label=\"n\">";
+    for (int i = 0; i < 10000; ++i)
+        nested += "</item>";
+    nested += "</sentences>";
+    writeFile(library(), nested);
+    writeFile(backup(), kGoodLibrary);
+    ScriptedNotifier boxes({{kBackupBox, MessageButtons::Ok, MessageAnswer::Ok, "Atención"}});
+    phrases.loadPhrases();
+    EXPECT_EQ(tree(), "Isquemia(Positiva={\\rtf1 positiva\\par})");
+    EXPECT_EQ(keptCopies(library()), std::vector<std::string>{nested});
+}
+
+TEST_F(PhraseLibraryTest, ATwentyMegabyteLibraryLoadsAndSavesWhole)
+{
+    // Two hundred phrases of 100 kB of rich text each, as pasted pictures make them.
+    const std::string rtf = "{\\rtf1 " + std::string(100000, 'x') + "\\par}";
+    std::string bytes = "<sentences version=\"1\"><item label=\"Grande\">";
+    for (int i = 0; i < 200; ++i)
+        bytes += "<item label=\"f" + std::to_string(i) + "\" phrase=\"" + rtf + "\"/>";
+    bytes += "</item></sentences>";
+    ASSERT_GT(bytes.size(), 20'000'000u);
+    writeFile(library(), bytes);
+    ScriptedNotifier none;
+    phrases.loadPhrases();
+    ASSERT_EQ(phrases.rowCount(), 1);
+    ASSERT_EQ(phrases.item(0)->rowCount(), 200);
+    EXPECT_EQ(phrases.item(0)->child(199)->text(), "f199");
+    EXPECT_EQ(phrases.item(0)->child(199)->data(PhraseLibrary::PhraseRole).toByteArray().toStdString(), rtf);
+    EXPECT_EQ(readFileBytes(backup()), bytes);
+    phrases.savePhrases();
+    const std::string saved = readFileBytes(library());
+    EXPECT_GT(saved.size(), bytes.size());  // the same phrases, indented
+    EXPECT_NE(saved.find("label=\"f199\" imageIndex=\"0\" phrase=\"" + rtf + "\""), std::string::npos);
+}
+
+// A backup that is there but cannot be read may hold the only copy of the phrases (a permission to mend, a disk
+// to check): it is never written over, neither on the way to the empty library nor by a later good load.
+TEST_F(PhraseLibraryTest, ABackupThatIsAFolderOrCannotBeReadIsToldAndNeverWrittenOver)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> untouched;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         [](const std::string& path) { return std::filesystem::is_directory(path); }},
+        // A regular file that opens but whose every read fails, whoever reads it: the tests may run as root.
+        {"unreadable", [](const std::string& path) { std::filesystem::create_symlink("/proc/self/mem", path); },
+         [](const std::string& path) { return std::filesystem::is_symlink(path); }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(backup());
+        c.make(backup());
+        writeFile(library(), "years of phrases, damaged");
+        {
+            ScriptedNotifier boxes({{kBackupBox, MessageButtons::Ok, MessageAnswer::Ok, "Atención"},
+                                    {kOriginalBox, MessageButtons::Ok, MessageAnswer::Ok, "Atención"}});
+            phrases.loadPhrases();
+        }
+        EXPECT_EQ(phrases.rowCount(), 0) << c.what;
+        EXPECT_EQ(keptCopies(library()).back(), "years of phrases, damaged") << c.what;
+        EXPECT_TRUE(c.untouched(backup())) << c.what;
+        // The empty library now loads; the backup still is not replaced, and the phrases typed meanwhile are saved.
+        ScriptedNotifier none;
+        TraceLines trace;
+        phrases.loadPhrases();
+        phrases.addNode(nullptr)->setText("Nuevo");
+        phrases.savePhrases();
+        EXPECT_TRUE(c.untouched(backup())) << c.what;
+        EXPECT_NE(readFileBytes(library()).find("Nuevo"), std::string::npos) << c.what;
+        EXPECT_THAT(trace.texts(),
+                    ::testing::Contains(::testing::StartsWith(
+                        "Conclusiones.No se reemplaza el archivo de frases que no se puede leer: " + backup())))
+            << c.what;
+    }
+}
+
+TEST_F(PhraseLibraryTest, ALibraryThatCannotBeReadIsLeftAsItIsAndTheBackupShown)
+{
+    std::filesystem::create_symlink("/proc/self/mem", library());
+    writeFile(backup(), kGoodLibrary);
+    ScriptedNotifier boxes({{kBackupBox, MessageButtons::Ok, MessageAnswer::Ok, "Atención"}});
+    phrases.loadPhrases();
+    EXPECT_EQ(tree(), "Isquemia(Positiva={\\rtf1 positiva\\par})");
+    EXPECT_TRUE(std::filesystem::is_symlink(library()));
+    EXPECT_EQ(readFileBytes(backup()), kGoodLibrary);
 }
 
 }  // namespace

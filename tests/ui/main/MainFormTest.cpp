@@ -50,6 +50,7 @@
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
 #include "ui/main/MainForm.h"
+#include "ui/settings/AboutBox.h"
 #include "ui/settings/FormAuxConfig.h"
 #include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormControllerConfig.h"
@@ -101,6 +102,7 @@ protected:
         windows.stCalcConfig = new TFormSTCalcConfig(&window);
         windows.workingUnitsConfig = new TFormWorkingUnitsConfig(&window);
         windows.institutionDataConfig = new TFormInstitutionDataConfig(&window);
+        windows.aboutBox = new TAboutBox(&window);
         windows.controllerTest = new TFormControllerTest(&window);
         windows.controllerConfig = new TFormControllerConfig(windows.controllerTest, &window);
         windows.protocolStageEdit = new TFormProtocolStageEdit(&window);
@@ -598,7 +600,8 @@ TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOw
                                                       {"ConfigLanguage", windows.languageConfig},
                                                       {"ConfigController", windows.controllerConfig},
                                                       {"ConfigInstitutionData", windows.institutionDataConfig},
-                                                      {"ConfigProtocols", windows.protocolEdit}};
+                                                      {"ConfigProtocols", windows.protocolEdit},
+                                                      {"HelpAbout", windows.aboutBox}};
     for (const auto& [command, dialog] : cases) {
         TraceLines trace;
         QDialog* shown = nullptr;
