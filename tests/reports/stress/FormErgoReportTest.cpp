@@ -7,86 +7,22 @@
 
 #include <QLocale>
 #include <cmath>
-#include <map>
 
 #include "reports/layer/ReportView.h"
 #include "reports/layer/ShapeObject.h"
 #include "reports/layer/TextObject.h"
 #include "reports/stress/FormErgoReport.h"
-#include "reports/support/StripSignal.h"
+#include "reports/stress/StressReportFixture.h"
 #include "reports/views/FullDisclosureView.h"
 #include "reports/views/ReportViews.h"
 #include "reports/views/SignalView.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
-#include "study/MockErgoDatabase.h"
-#include "study/XmlFileErgoReportData.h"
-#include "support/TempFolder.h"
 #include "ui/common/InterfaceLanguage.h"
 
 namespace {
 
-using ::testing::_;
-using ::testing::Invoke;
-using ::testing::NiceMock;
-
-const char* const kSwitches[] = {
-    "printProtocolTable",  "printSTLevelTable",  "printSTSlopeTable",  "printProtocolGraphic", "printSTLevelGraphic",
-    "printSTSlopeGraphic", "printAveragedBeats", "printCompleteEvent", "printTwoColumns",      "printFullDisclosure",
-    "filterLineNotch",     "filterLowPass",      "filterBaseline"};
-
-// Page 6's height less its margins weighted as the band's formula weighs them, less 120.
-const double kEventRoom = 297 * 96 / 25.4 - 20 * 2.79255 - 120;
-
-class FormErgoReportTest : public ::testing::Test {
-protected:
-    FormErgoReportTest()
-    {
-        registerReportViews();
-        ON_CALL(database, readConfig(_)).WillByDefault(Invoke([this](const char* key) {
-            const auto found = settings.find(key);
-            return found == settings.end() ? std::string() : found->second;
-        }));
-        ON_CALL(database, readConfigFlag(_)).WillByDefault(Invoke([this](const char* key) {
-            const auto found = settings.find(key);
-            return found != settings.end() && found->second == "1";
-        }));
-        // Every switch off (the built-in defaults switch most on); each test turns on what it looks at.
-        for (const char* key : kSwitches)
-            reportData.setOption(key, "false");
-        study.setSignal(&recording.filtered);
-        study.setReportData(&reportData);
-        study.getProtocol()->setType(0);
-    }
-
-    // Every lead and every page on, unless the test says otherwise.
-    void allOptions()
-    {
-        for (const char* key :
-             {"printProtocolTable", "printSTLevelTable", "printSTSlopeTable", "printProtocolGraphic",
-              "printSTLevelGraphic", "printSTSlopeGraphic", "printAveragedBeats", "printFullDisclosure"})
-            reportData.setOption(key, "true");
-        selectLeads(13);
-    }
-    void selectLeads(int count)
-    {
-        for (int i = 0; i < 16; ++i)
-            reportData.setOption(("printLead(" + std::to_string(i) + ")").c_str(), i < count ? "true" : "false");
-    }
-    std::unique_ptr<TFormErgoReport> prepared()
-    {
-        auto report = std::make_unique<TFormErgoReport>(database);
-        report->setStudy(study);
-        return report;
-    }
-
-    NiceMock<MockErgoDatabase> database;
-    std::map<std::string, std::string> settings;
-    TempFolder folder;
-    TXmlFileErgoReportData reportData{folder.file("study.report").c_str(), TXmlFileErgoReportData::createMode};
-    StripSignal recording{13, 20, [](int lead, int j) { return lead + j % 100; }};
-    TErgoStudy study;
-};
+using FormErgoReportTest = StressReportFixture;
 
 TEST_F(FormErgoReportTest, TheDefinitionFollowsCM5AndTheReportLanguageIsTheSettingsOrTheInterfaces)
 {
