@@ -194,10 +194,9 @@ void TFormErgoReport::layOutEventStrips()
     replacePlaceholder("memoReferenceStrip", "TfrxEcgView", "ReferenceStripGraphic");
 }
 
-void TFormErgoReport::beforePrint(ReportObject&) {}
-
 void TFormErgoReport::progressStart(int value)
 {
+    warnings_.clear();
     if (progress_) progress_->progressStart(value + 1);
 }
 
@@ -208,5 +207,9 @@ void TFormErgoReport::progress(int pagesDone)
 
 void TFormErgoReport::progressStop()
 {
-    if (progress_) progress_->progressStop();
+    if (!progress_) return;
+    progress_->progressStop();
+    // Told once the preparation is over, each text once.
+    for (const QString& warning : warnings_)
+        progress_->warning(warning);
 }

@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <string_view>
 #include "platform/Translator.h"
@@ -23,6 +25,12 @@
 class IReportProgress;
 class TECGFilter;
 class TErgoEvent;
+class RichTextObject;
+class TfrxEcgView;
+class TfrxFullDisclosureView;
+class TfrxSignalView;
+class TfrxSingleBeatView;
+class TfrxTrendView;
 class TErgoDatabase;
 class TErgoStudy;
 class TSignal;
@@ -57,6 +65,8 @@ public:
     double eventBandShare() const { return eventBandShare_; }
     // Where the data sets stand while the report is prepared.
     const StressReportRows& rows() const { return rows_; }
+    // The warnings of the last preparation, each once.
+    const std::set<QString>& warnings() const { return warnings_; }
 
     std::optional<QString> getValue(const QString& name) override;
     void beforePrint(ReportObject& object) override;
@@ -87,6 +97,19 @@ private:
     QString riskFactorLines(int column) const;
     QString channelName(int channel) const;
 
+    // Graphics (FormErgoReportGraphics.cpp).
+    void warn(const QString& text);
+    void loadPicture(ReportObject& object, const std::string& path, const char* warning);
+    void fillConclusion(RichTextObject& object);
+    void fillTrend(TfrxTrendView& view, int scale, int lead);
+    double recordingDays() const;
+    void fillBeat(TfrxSingleBeatView& view);
+    std::vector<std::uint8_t> leadMaskVector() const;
+    void fillEventStrip(TfrxSignalView& view);
+    void fillReferenceStrip(TfrxEcgView& view);
+    int rhythmLead() const;
+    void fillFullDisclosure(TfrxFullDisclosureView& view);
+
     void layoutReport();
     void layOutEventStrips();
     // Puts a graphic object of the class over the placeholder, once: a second call finds it made.
@@ -112,6 +135,7 @@ private:
     TSignal* filteredSignal_ = nullptr;
 
     ReportFormat format_;
+    std::set<QString> warnings_;
     StressReportRows rows_;
     std::unique_ptr<RowWalk> dataSummary_, dataStageTable_, dataLeadTable_, dataEventStrips_,
         dataFullDisclosureSegments_;
