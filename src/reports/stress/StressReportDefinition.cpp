@@ -406,8 +406,11 @@ void averagesPage(StressLayout& l, bool withCM5)
     ReportPage& page = reportPage(b, 5);
     l.pageHeader(page, "PageHeader7", kContentWidth);
     ReportBand& heads = b.band(page, BandKind::Header, "Header1", 24);
+    // "1º Recuperación" needs two lines in a column of 79 units.
     TextObject& head = l.cell(heads, {73, 0, 79, 24}, REPORT_TEXT("[stageName]"), true);
     head.frame.width = 2;
+    head.font.height = 10;
+    head.wordWrap = true;
     ReportBand& rows = b.band(page, BandKind::Data, "MasterData3", 120.9);
     rows.dataSet = "dataLeadTable";
     rows.columnDataSet = "dataStageTable";
@@ -440,8 +443,9 @@ void eventsPage(StressLayout& l)
     shade.shapeFill = QColor(224, 224, 224);
     shade.shapeColor = QColor(223, 223, 223);
     ReportBand& footer = l.pageFooter(page, "PageFooter3", kStripContentWidth);
-    l.text(footer, {0, 26, 220, 18}, REPORT_TEXT("25 mm/seg - [eventStripGain] mm/mV"));
-    l.text(footer, {230, 26, 340, 18}, REPORT_TEXT("Filtro: [filter]"));
+    // The filter text is long: it takes its own line above the page number's.
+    l.text(footer, {0, 8, 220, 16}, REPORT_TEXT("25 mm/seg - [eventStripGain] mm/mV"));
+    l.text(footer, {0, 26, 560, 18}, REPORT_TEXT("Filtro: [filter]"));
 }
 
 void fullDisclosurePage(StressLayout& l)

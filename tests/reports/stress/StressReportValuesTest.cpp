@@ -8,6 +8,7 @@
 
 #include "reports/layer/ReportDataSet.h"
 #include "reports/stress/StressReportFixture.h"
+#include "reports/support/DefinitionLint.h"
 #include "signal/results/Value.h"
 #include "study/ErgoProtocolStage.h"
 #include "study/ErgoResultSet.h"
@@ -50,6 +51,28 @@ protected:
         return values;
     }
 };
+
+// Both definitions, prepared for a study with a marked event and every page on: every object the
+// holder looks up is there with its kind, every data set bound, every variable answered.
+TEST_F(StressReportValuesTest, TheLintFindsNoFaultInEitherDefinition)
+{
+    allOptions();
+    events.add(3, 5, "Depresión ST");
+    for (const char* cm5 : {"1", "0"}) {
+        settings["show/CM5"] = cm5;
+        auto report = prepared();
+        std::vector<LookedUp> lookedUp;
+        for (const char* name : {"PictureLogo", "PictureSign"})
+            lookedUp.push_back({name, ReportObjectKind::Picture});
+        lookedUp.push_back({"RichTextConclusion", ReportObjectKind::RichText});
+        lookedUp.push_back({"shape1", ReportObjectKind::Shape});
+        for (const char* name : {"BPMTrendGraphic", "BPTrendGraphic", "METSTrendGraphic", "DPTrendGraphic",
+                                 "STTrendGraphic0", "STSlopeTrendGraphic11", "BeatAverageGraphic", "EventStripGraphic",
+                                 "ReferenceStripGraphic", "FullDisclosureGraphic"})
+            lookedUp.push_back({name, ReportObjectKind::View});
+        EXPECT_EQ(lintDefinition(report->activeReport(), lookedUp, *report), QStringList()) << cm5;
+    }
+}
 
 TEST_F(StressReportValuesTest, NamesAreLookedUpInTheirOrder)
 {
