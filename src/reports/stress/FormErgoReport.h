@@ -26,6 +26,7 @@ class IReportProgress;
 class TECGFilter;
 class TErgoEvent;
 class RichTextObject;
+class StripView;
 class TfrxEcgView;
 class TfrxFullDisclosureView;
 class TfrxSignalView;
@@ -104,7 +105,9 @@ private:
     void fillTrend(TfrxTrendView& view, int scale, int lead);
     double recordingDays() const;
     void fillBeat(TfrxSingleBeatView& view);
-    std::vector<std::uint8_t> leadMaskVector() const;
+    // The current event, or null after clearing the strip when it has nothing to show.
+    const TErgoEvent* stripEvent(StripView& view) const;
+    void setStripSignal(StripView& view, const std::vector<std::uint8_t>& leadMask);
     void fillEventStrip(TfrxSignalView& view);
     void fillReferenceStrip(TfrxEcgView& view);
     int rhythmLead() const;

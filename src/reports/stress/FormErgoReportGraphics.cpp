@@ -121,38 +121,38 @@ void TFormErgoReport::fillBeat(TfrxSingleBeatView& view)
     view.setBeat(samples.data(), count, rate, averages->getBits(), signal->getMinValue(), signal->getMaxValue(), 1.0);
 }
 
-std::vector<std::uint8_t> TFormErgoReport::leadMaskVector() const
+const TErgoEvent* TFormErgoReport::stripEvent(StripView& view) const
 {
-    return {options_.leadMask.begin(), options_.leadMask.end()};
+    // With no marked event (or no signal) the strips print empty frames.
+    const TErgoEvent* event = currentEvent();
+    if (event && study_->getSignal() && filteredSignal_) return event;
+    view.clearData();
+    return nullptr;
+}
+
+void TFormErgoReport::setStripSignal(StripView& view, const std::vector<std::uint8_t>& leadMask)
+{
+    view.setSignal(filteredSignal_, study_->getSignal(), study_->getBeatList(), study_->getBeatClassification(),
+                   &study_->getResultSet()->pacemakerPulses(), leadMask);
 }
 
 void TFormErgoReport::fillEventStrip(TfrxSignalView& view)
 {
-    const TErgoEvent* event = currentEvent();
-    TSignal* signal = study_->getSignal();
-    // With no marked event the strip prints an empty frame.
-    if (!event || !signal || !filteredSignal_) {
-        view.clearData();
-        return;
-    }
+    const TErgoEvent* event = stripEvent(view);
+    if (!event) return;
     view.setTimeOrigin(0);
     view.setDuration(rows_.stripSeconds);
     if (eventStripGain_ > 0) view.setAmplitudeScale(10 / eventStripGain_);
     view.setStartTime(event->getPosition() + rows_.eventOffset);
     view.twoColumns = options_.printTwoColumns;
     view.saturationLabel = QString::fromStdString(translated("Presencia de señal saturada"));
-    view.setSignal(filteredSignal_, signal, study_->getBeatList(), study_->getBeatClassification(),
-                   &study_->getResultSet()->pacemakerPulses(), leadMaskVector());
+    setStripSignal(view, {options_.leadMask.begin(), options_.leadMask.end()});
 }
 
 void TFormErgoReport::fillReferenceStrip(TfrxEcgView& view)
 {
-    const TErgoEvent* event = currentEvent();
-    TSignal* signal = study_->getSignal();
-    if (!event || !signal || !filteredSignal_) {
-        view.clearData();
-        return;
-    }
+    const TErgoEvent* event = stripEvent(view);
+    if (!event) return;
     view.setAmplitudeScale(0.5);
     view.setDuration(3 * rows_.stripSeconds);
     view.setStartTime(event->getPosition() + rows_.eventOffset - rows_.stripSeconds);
@@ -164,8 +164,7 @@ void TFormErgoReport::fillReferenceStrip(TfrxEcgView& view)
     view.setShowGrid(false);
     view.setShowCalibration(false);
     view.saturationNote.clear();
-    view.setSignal(filteredSignal_, signal, study_->getBeatList(), study_->getBeatClassification(),
-                   &study_->getResultSet()->pacemakerPulses(), mask);
+    setStripSignal(view, mask);
 }
 
 int TFormErgoReport::rhythmLead() const
