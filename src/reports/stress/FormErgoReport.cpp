@@ -30,12 +30,12 @@ constexpr int kPacemakerFactor = 14;
 
 }  // namespace
 
-TFormErgoReport::TFormErgoReport(TErgoDatabase& database, IReportProgress* progress)
+TFormErgoReport::TFormErgoReport(TErgoDatabase& database, IReportProgress* progress, const std::string& catalogueFolder)
     : database_(database),
       progress_(progress),
       showCM5_(database.readConfigFlag("show/CM5")),
       activeReport_(buildStressReport(showCM5_)),
-      reportTranslator_(Translator::defaultCatalogueFolder())
+      reportTranslator_(catalogueFolder)
 {
     activeReport_->handler = this;
     bindDataSets();

@@ -38,7 +38,9 @@ class TSignal;
 
 class TFormErgoReport : public ReportHandler {
 public:
-    TFormErgoReport(TErgoDatabase& database, IReportProgress* progress = nullptr);
+    // The report's catalogues ("ErgoReport") are looked up in catalogueFolder.
+    explicit TFormErgoReport(TErgoDatabase& database, IReportProgress* progress = nullptr,
+                             const std::string& catalogueFolder = Translator::defaultCatalogueFolder());
     ~TFormErgoReport() override;
     TFormErgoReport(const TFormErgoReport&) = delete;
     TFormErgoReport& operator=(const TFormErgoReport&) = delete;

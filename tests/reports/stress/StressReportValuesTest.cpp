@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <cstdlib>
 
+#include "platform/LocalClock.h"
 #include "reports/layer/ReportDataSet.h"
+#include "reports/layer/ReportPreparation.h"
 #include "reports/stress/StressReportFixture.h"
 #include "reports/support/DefinitionLint.h"
 #include "signal/results/Value.h"
@@ -72,6 +75,31 @@ TEST_F(StressReportValuesTest, TheLintFindsNoFaultInEitherDefinition)
             lookedUp.push_back({name, ReportObjectKind::View});
         EXPECT_EQ(lintDefinition(report->activeReport(), lookedUp, *report), QStringList()) << cm5;
     }
+}
+
+// The definitions' texts come in the report's language, the texts the code makes in the application's.
+TEST_F(StressReportValuesTest, AReportLanguageTranslatesTheDefinitionsTextsOnly)
+{
+    const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
+    if (!binary) GTEST_SKIP() << "OSTRELINE_BINARY_DIR is not set (run through ctest)";
+    settings["language/report"] = "en";
+    reportData.setOption("printProtocolTable", "true");
+    study.getRiskFactors() = {{"Tabaquismo", RiskFactorData::YES, ""}};
+    TFormErgoReport report(database, nullptr, std::string(binary) + "/tests/report-catalogue");
+    report.setStudy(study);
+    const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
+    ReportPreparation preparation(report.activeReport(), report.reportTranslator(), ReportFormat(), clock);
+    preparation.run();
+    QStringList texts;
+    for (const PreparedPage& page : preparation.result().pages)
+        for (const PreparedItem& item : page.items)
+            if (const auto* text = std::get_if<PreparedText>(&item.content))
+                for (const PlacedLine& line : text->lines)
+                    texts << line.text;
+    EXPECT_TRUE(texts.contains("Sheet 1"));
+    EXPECT_FALSE(texts.contains("Hoja 1"));
+    EXPECT_TRUE(texts.contains("1º Esfuerzo"));
+    EXPECT_TRUE(texts.contains("Si"));
 }
 
 TEST_F(StressReportValuesTest, NamesAreLookedUpInTheirOrder)
