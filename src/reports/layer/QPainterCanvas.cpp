@@ -23,11 +23,23 @@ void QPainterCanvas::flush()
         painter_.drawRects(fills_);
         fills_.clear();
     }
-    if (polyline_.size() >= 2) {
+    if (!pixels_.isEmpty()) {
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(pixelColor_);
+        painter_.drawRects(pixels_);
+        pixels_.clear();
+    }
+    if (polyline_.size() == 2) {
+        segments_.append(QLine(polyline_[0], polyline_[1]));
+        polyline_.clear();
+    }
+    if (!segments_.isEmpty() || polyline_.size() >= 2) {
         usePenAndBrush();
         painter_.setBrush(Qt::NoBrush);
-        painter_.drawPolyline(polyline_);
+        if (!segments_.isEmpty()) painter_.drawLines(segments_);
+        if (polyline_.size() >= 2) painter_.drawPolyline(polyline_);
     }
+    segments_.clear();
     polyline_.clear();
 }
 
@@ -55,13 +67,20 @@ void QPainterCanvas::setPen(const CanvasPen& pen)
 
 void QPainterCanvas::moveTo(QPoint point)
 {
-    flush();
+    // A lone segment (a column of an envelope, a grid line) joins the others of its pen: a page of
+    // thousands of them is drawn in one call.
+    if (polyline_.size() == 2) {
+        segments_.append(QLine(polyline_[0], polyline_[1]));
+        polyline_.clear();
+    } else {
+        flush();
+    }
     position_ = point;
 }
 
 void QPainterCanvas::lineTo(QPoint point)
 {
-    if (!fills_.isEmpty()) flush();
+    if (!fills_.isEmpty() || !pixels_.isEmpty()) flush();
     if (polyline_.isEmpty()) polyline_ << position_;
     polyline_ << point;
     position_ = point;
@@ -69,8 +88,11 @@ void QPainterCanvas::lineTo(QPoint point)
 
 void QPainterCanvas::setPixel(QPoint point, QColor color)
 {
-    flush();
-    painter_.fillRect(QRect(point, QSize(1, 1)), color);
+    if (!fills_.isEmpty() || !segments_.isEmpty() || !polyline_.isEmpty() ||
+        (!pixels_.isEmpty() && color != pixelColor_))
+        flush();
+    pixelColor_ = color;
+    pixels_.append(QRect(point, QSize(1, 1)));
 }
 
 void QPainterCanvas::rectangle(QPoint topLeft, QPoint bottomRight)
@@ -82,7 +104,7 @@ void QPainterCanvas::rectangle(QPoint topLeft, QPoint bottomRight)
 
 void QPainterCanvas::fillRect(QRect rect)
 {
-    if (!polyline_.isEmpty()) flush();
+    if (!polyline_.isEmpty() || !segments_.isEmpty() || !pixels_.isEmpty()) flush();
     if (!brush_.clear) fills_.append(rect);
 }
 

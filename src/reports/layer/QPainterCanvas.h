@@ -57,6 +57,9 @@ private:
     CanvasFont font_;
     QPoint position_;
     QPolygon polyline_;
+    QList<QLine> segments_;  // two-point lines of the pen, drawn together
     QList<QRect> fills_;
+    QList<QRect> pixels_;  // of pixelColor_
+    QColor pixelColor_;
     std::vector<SavedClip> clips_;
 };

@@ -1,7 +1,10 @@
 #include "reports/views/CustomGraphicView.h"
 
+#include <algorithm>
+
 #include "platform/NumberText.h"
 #include "platform/Saturate.h"
+#include "study/ValueArray.h"
 
 TfrxCustomGraphicView::TfrxCustomGraphicView(ReportBand* band) : ReportView(band) {}
 
@@ -64,6 +67,49 @@ void TfrxCustomGraphicView::drawContent(Canvas& canvas)
     canvas.rectangle({X, Y}, {X + W, Y + H});
     canvas.moveTo({X, Y});
     canvas.lineTo({X + W, Y + H});
+}
+
+int TfrxCustomGraphicView::truncated(double value)
+{
+    return std::clamp(saturatingCast<int>(value), -kFar, kFar);
+}
+
+void TfrxCustomGraphicView::drawGridDots(Canvas& canvas, double step, int m) const
+{
+    canvas.setBrush({Qt::black, false});
+    for (double a = 0; a < W; a += step)
+        for (double b = 0; b < H; b += step)
+            canvas.fillRect(QRect(X + truncated(a + 0.5), Y + truncated(b + 0.5), m + 1, m + 1));
+}
+
+void TfrxCustomGraphicView::drawGridLines(Canvas& canvas, double step) const
+{
+    for (double a = 0; a < W; a += step) {
+        canvas.moveTo({X + truncated(a + 0.5), Y});
+        canvas.lineTo({X + truncated(a + 0.5), Y + H});
+    }
+    for (double b = 0; b < H; b += step) {
+        canvas.moveTo({X, Y + truncated(b + 0.5)});
+        canvas.lineTo({X + W, Y + truncated(b + 0.5)});
+    }
+}
+
+std::vector<double> TfrxCustomGraphicView::pulsesUpTo(const TValueArray* pulses, double start, double end)
+{
+    std::vector<double> found;
+    if (!pulses) return found;
+    const int count = pulses->getCount();
+    int low = 0, high = count - 1;
+    while (low < high - 1) {
+        const int mid = (low + high) / 2;
+        if (pulses->getValue(mid) > start)
+            high = mid - 1;
+        else
+            low = mid;
+    }
+    for (int i = low; i < count && pulses->getValue(i) <= end; ++i)
+        found.push_back(pulses->getValue(i));
+    return found;
 }
 
 std::string TfrxCustomGraphicView::Diff()

@@ -7,9 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reports/layer/Canvas.h"
 #include "reports/layer/ReportView.h"
+
+class TValueArray;
 
 class TfrxCustomGraphicView : public ReportView {
 public:
@@ -37,6 +40,19 @@ protected:
     virtual void assignData(const TfrxCustomGraphicView& source) { (void)source; }
     // A new object of the same class, outside any band.
     virtual std::unique_ptr<TfrxCustomGraphicView> create() const;
+
+    // trunc of the drawing arithmetic: toward zero, NaN 0, saturated at ±2^24 pixels: far outside any
+    // frame, and sums of a few such values never overflow.
+    static int truncated(double value);
+    static constexpr int kFar = 1 << 24;
+    // The dots of the ECG paper's grid every `step` pixels, each (m + 1) pixels square, with a black brush.
+    void drawGridDots(Canvas& canvas, double step, int m) const;
+    // Vertical and horizontal lines every `step` pixels with the canvas's pen.
+    void drawGridLines(Canvas& canvas, double step) const;
+
+    // The pulse times from a binary search for `start` up to the last one not after `end`; the
+    // first few may lie before `start`. Empty without pulses.
+    static std::vector<double> pulsesUpTo(const TValueArray* pulses, double start, double end);
 
     // The frame of the drawing in progress, in device pixels.
     int X = 0, Y = 0, W = 0, H = 0;

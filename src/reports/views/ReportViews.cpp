@@ -2,11 +2,20 @@
 
 #include "reports/layer/ReportViewRegistry.h"
 #include "reports/views/EcgView.h"
+#include "reports/views/FullDisclosureView.h"
+#include "reports/views/MinMaxTrendView.h"
 #include "reports/views/SignalView.h"
+#include "reports/views/SingleBeatView.h"
+#include "reports/views/TrendView.h"
 
 void registerReportViews()
 {
     ReportViewRegistry& registry = reportViewRegistry();
     registry.add("TfrxEcgView", [](ReportBand* band) { return std::make_unique<TfrxEcgView>(band); });
+    registry.add("TfrxFullDisclosureView",
+                 [](ReportBand* band) { return std::make_unique<TfrxFullDisclosureView>(band); });
     registry.add("TfrxSignalView", [](ReportBand* band) { return std::make_unique<TfrxSignalView>(band); });
+    registry.add("TfrxTrendView", [](ReportBand* band) { return std::make_unique<TfrxTrendView>(band); });
+    registry.add("TfrxMinMaxTrendView", [](ReportBand* band) { return std::make_unique<TfrxMinMaxTrendView>(band); });
+    registry.add("TfrxSingleBeatView", [](ReportBand* band) { return std::make_unique<TfrxSingleBeatView>(band); });
 }

@@ -18,7 +18,6 @@ namespace {
 constexpr int kRawLow = -1916;
 constexpr int kRawHigh = 1916;
 constexpr int kMaxLabels = 100'000;
-constexpr int kFar = 1 << 24;
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 }  // namespace
@@ -97,25 +96,7 @@ void StripView::setChannels(TSignal* filtered, TSignal* raw, const TBeatList* be
         }
     }
 
-    data_.pacemakerPulses.clear();
-    if (pacemakerPulses) {
-        const int count = pacemakerPulses->getCount();
-        int low = 0, high = count - 1;
-        while (low < high - 1) {
-            const int mid = (low + high) / 2;
-            if (pacemakerPulses->getValue(mid) > data_.startTime)
-                high = mid - 1;
-            else
-                low = mid;
-        }
-        for (int i = low; i < count && pacemakerPulses->getValue(i) <= data_.startTime + data_.duration; ++i)
-            data_.pacemakerPulses.push_back(pacemakerPulses->getValue(i));
-    }
-}
-
-int StripView::truncated(double value)
-{
-    return std::clamp(saturatingCast<int>(value), -kFar, kFar);
+    data_.pacemakerPulses = pulsesUpTo(pacemakerPulses, data_.startTime, data_.startTime + data_.duration);
 }
 
 bool StripView::drawable() const
@@ -174,26 +155,6 @@ std::vector<std::int64_t> StripView::labelSeconds(double o, double last, int ste
     for (std::int64_t s = (from + step - 1) / step * step; s <= to && seconds.size() < kMaxLabels; s += step)
         seconds.push_back(s);
     return seconds;
-}
-
-void StripView::drawGridDots(Canvas& canvas, double step, int m) const
-{
-    canvas.setBrush({Qt::black, false});
-    for (double a = 0; a < W; a += step)
-        for (double b = 0; b < H; b += step)
-            canvas.fillRect(QRect(X + truncated(a + 0.5), Y + truncated(b + 0.5), m + 1, m + 1));
-}
-
-void StripView::drawGridLines(Canvas& canvas, double step) const
-{
-    for (double a = 0; a < W; a += step) {
-        canvas.moveTo({X + truncated(a + 0.5), Y});
-        canvas.lineTo({X + truncated(a + 0.5), Y + H});
-    }
-    for (double b = 0; b < H; b += step) {
-        canvas.moveTo({X, Y + truncated(b + 0.5)});
-        canvas.lineTo({X + W, Y + truncated(b + 0.5)});
-    }
 }
 
 double StripView::drawTrace(Canvas& canvas, int lead, int first, double limit, double x, double v, int baseline,

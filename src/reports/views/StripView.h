@@ -37,9 +37,6 @@ public:
     void clearData();
 
 protected:
-    // trunc of the drawing arithmetic: toward zero, NaN 0, saturated at ±2^24 pixels: far outside any
-    // frame, and sums of a few such values never overflow.
-    static int truncated(double value);
     bool drawable() const;
     // The integer mean of a lead's samples.
     int mean(int lead) const;
@@ -55,10 +52,6 @@ protected:
     static QString clockText(std::int64_t second);
     // The label seconds from the first multiple of step not below floor(o) up to floor(last).
     static std::vector<std::int64_t> labelSeconds(double o, double last, int step);
-    // The dots of the grid every `step` pixels, each (m + 1) pixels square, with a black brush.
-    void drawGridDots(Canvas& canvas, double step, int m) const;
-    // Vertical and horizontal lines every `step` pixels with the canvas's pen.
-    void drawGridLines(Canvas& canvas, double step) const;
     // Lead i's trace from sample `first` while the sample is below `limit`, from x on in steps of v,
     // silver where the samples are clipped; gives the x reached.
     double drawTrace(Canvas& canvas, int lead, int first, double limit, double x, double v, int baseline,

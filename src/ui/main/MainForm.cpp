@@ -34,6 +34,7 @@
 #include "trace/Traza.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
+#include "ui/common/InterfaceLanguage.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/StudyCaption.h"
 #include "ui/common/WidgetTranslation.h"
@@ -110,20 +111,6 @@ void setTypeLabel(int type, const std::string& label)
 }
 
 }  // namespace
-
-std::string userInterfaceLanguage(const QLocale& locale)
-{
-    switch (locale.language()) {
-        case QLocale::Spanish:
-            return "es";
-        case QLocale::Italian:
-            return "it";
-        case QLocale::Portuguese:
-            return "pt";
-        default:
-            return "en";
-    }
-}
 
 TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
 {

@@ -174,6 +174,3 @@ private:
     bool refreshQueued_ = false;
     bool closingForGood_ = false;
 };
-
-// The language of the user's interface: "en", "es", "it" or "pt", else "en".
-std::string userInterfaceLanguage(const QLocale& locale);

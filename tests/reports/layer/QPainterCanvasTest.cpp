@@ -28,11 +28,14 @@ public:
         {
             if (mode == PolylineMode) polylines.push_back(count);
         }
+        void drawLines(const QLine*, int count) override { lineBatches.push_back(count); }
+        void drawLines(const QLineF*, int count) override { lineBatches.push_back(count); }
         void drawRects(const QRect*, int count) override { rectBatches.push_back(count); }
         void drawRects(const QRectF*, int count) override { rectBatches.push_back(count); }
         Type type() const override { return QPaintEngine::User; }
 
         std::vector<int> polylines;
+        std::vector<int> lineBatches;
         std::vector<int> rectBatches;
     };
 
@@ -83,6 +86,29 @@ TEST(QPainterCanvasTest, LinesOfOnePenAndDotsOfOneBrushGoToThePainterTogether)
     }
     EXPECT_EQ(device.engine.rectBatches, std::vector<int>{100});
     EXPECT_EQ(device.engine.polylines, (std::vector<int>{1501, 101}));
+}
+
+// A min/max envelope is one vertical line or one pixel per column: thousands of lone segments.
+TEST(QPainterCanvasTest, LoneSegmentsOfOnePenAndPixelsOfOneColourAreDrawnTogether)
+{
+    CountingDevice device;
+    {
+        QPainter painter(&device);
+        QPainterCanvas canvas(painter);
+        canvas.setPen({Qt::black, 1, PenStyle::Solid});
+        for (int x = 0; x < 300; ++x) {
+            canvas.moveTo({x, 90});
+            canvas.lineTo({x, 110});
+        }
+        for (int x = 300; x < 400; ++x)
+            canvas.setPixel({x, 100}, Qt::black);
+        canvas.moveTo({400, 90});
+        canvas.lineTo({400, 110});
+        canvas.lineTo({401, 100});  // a polyline of three points stays one
+    }
+    EXPECT_EQ(device.engine.lineBatches, std::vector<int>{300});
+    EXPECT_EQ(device.engine.rectBatches, std::vector<int>{100});
+    EXPECT_EQ(device.engine.polylines, std::vector<int>{3});
 }
 
 TEST(QPainterCanvasTest, ATextsCellHasItsTopLeftCornerAtThePoint)

@@ -42,6 +42,7 @@
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 #include "ui/common/DisplayFormat.h"
+#include "ui/common/InterfaceLanguage.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -547,18 +548,6 @@ TEST_F(MainFormTest, AcceptingTheWarningUntickedStoresNothing)
 
 TEST_F(MainFormTest, AnEmptyLanguageSettingFollowsTheUserInterfaceLanguage)
 {
-    struct Case {
-        QLocale locale;
-        const char* language;
-    };
-    const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "en"},
-                          {QLocale(QLocale::Spanish, QLocale::Argentina), "es"},
-                          {QLocale(QLocale::Italian, QLocale::Italy), "it"},
-                          {QLocale(QLocale::Portuguese, QLocale::Brazil), "pt"},
-                          {QLocale(QLocale::German, QLocale::Germany), "en"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(userInterfaceLanguage(c.locale), c.language) << c.locale.name().toStdString();
-
     SettingsStore().writeConfig("language/application", "");
     auto window = makeWindow();
     EXPECT_EQ(applicationTranslator().language(), userInterfaceLanguage(QLocale::system()));

@@ -1,0 +1,238 @@
+// The stress-test report's pictures, conclusion and graphic objects, given
+// the data of the row they print in.
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+
+#include "classification/classes/RawFileBeatClassification.h"
+#include "platform/Translator.h"
+#include "reports/layer/PictureObject.h"
+#include "reports/layer/RichTextObject.h"
+#include "reports/richtext/RtfReader.h"
+#include "reports/stress/FormErgoReport.h"
+#include "reports/stress/ReportProgress.h"
+#include "reports/views/EcgView.h"
+#include "reports/views/FullDisclosureView.h"
+#include "reports/views/MinMaxTrendView.h"
+#include "reports/views/SignalView.h"
+#include "reports/views/SingleBeatView.h"
+#include "reports/views/TrendView.h"
+#include "signal/core/Signal.h"
+#include "signal/files/RawFileBeatList.h"
+#include "signal/results/Trend.h"
+#include "study/ErgoDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoReportData.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
+#include "ui/common/PictureLoader.h"
+
+namespace {
+
+constexpr double kMinute = 60.0 / 86400;
+constexpr double kHalfHour = 1800.0 / 86400;
+constexpr double kBeatSeconds = 0.8;  // one averaged beat per stage
+
+struct TrendScale {
+    const char* object;
+    const char* result;
+    double yMin, yMax, xStep, yStep;
+    const char* format;  // null: left as it is
+};
+
+const TrendScale kTrends[] = {{"BPMTrendGraphic", "BPM_TREND", 0, 200, kMinute, 10, "0"},
+                              {"METSTrendGraphic", "METS_TREND", 0, 20, kMinute, 5, "0.0"},
+                              {"DPTrendGraphic", "DP_TREND", 0, 30000, kMinute, 500, "0"},
+                              {"STTrendGraphic", "STLEVEL_TREND(%1)", -4, 4, kHalfHour, 0.5, nullptr},
+                              {"STSlopeTrendGraphic", "STSLOPE_TREND(%1)", -100, 100, kHalfHour, 10, nullptr}};
+
+}  // namespace
+
+void TFormErgoReport::warn(const QString& text)
+{
+    warnings_.insert(text);
+}
+
+void TFormErgoReport::loadPicture(ReportObject& object, const std::string& path, const char* warning)
+{
+    if (path.empty()) return;
+    auto& picture = static_cast<PictureObject&>(object);
+    // Decoded at most at 600 dpi of its box: a huge file neither takes the memory nor the time.
+    const QSize target(static_cast<int>(object.bounds.width() * 600 / 96),
+                       static_cast<int>(object.bounds.height() * 600 / 96));
+    picture.image = ::loadPicture(path, target);
+    picture.visible = !picture.image.isNull();
+    if (!picture.visible) warn(QString::fromStdString(translated(warning) + path));
+}
+
+void TFormErgoReport::fillConclusion(RichTextObject& object)
+{
+    auto document = std::make_shared<QTextDocument>();
+    const std::string conclusion = study_->getInfo("conclusion");
+    if (conclusion.empty())
+        document->setPlainText(" \n ");
+    else if (conclusion.starts_with("{\\rtf"))
+        RtfReader::read(conclusion, *document);
+    else
+        document->setPlainText(QString::fromStdString(conclusion));
+    QTextCursor end(document.get());
+    end.movePosition(QTextCursor::End);
+    end.insertBlock();
+    end.insertText(" ");
+    object.document = std::move(document);
+}
+
+void TFormErgoReport::fillTrend(TfrxTrendView& view, int scale, int lead)
+{
+    const TrendScale& s = kTrends[scale];
+    const QString result = scale >= 3 ? QString(s.result).arg(lead) : QString(s.result);
+    const auto* trend = dynamic_cast<const TTrend*>(study_->getResultSet()->getResult(result.toStdString().c_str()));
+    view.setXRange(0, recordingDays());
+    view.setYRange(s.yMin, s.yMax);
+    view.setSteps(s.xStep, s.yStep);
+    if (s.format) view.setValueFormat(s.format);
+    if (trend) view.setTrend(0, *trend);
+}
+
+double TFormErgoReport::recordingDays() const
+{
+    const TSignal* signal = study_->getSignal();
+    return signal ? signal->getDuration() / 86400 : 0;
+}
+
+void TFormErgoReport::fillBeat(TfrxSingleBeatView& view)
+{
+    TSignal* signal = study_->getSignal();
+    TSignal* averages = study_->getAverages();
+    const int lead = rows_.leadIndex;
+    const bool selected = lead >= 0 && lead < static_cast<int>(options_.leadMask.size()) && options_.leadMask[lead];
+    if (!selected || !signal || !averages || lead >= averages->getChannelCount()) {
+        view.setBeat(nullptr, 0, 0, 0, 0, 0, 0);
+        return;
+    }
+    const int rate = signal->getSampleRate();
+    const int first = static_cast<int>(std::lround(rows_.stageIndex * kBeatSeconds * rate));
+    const int count = static_cast<int>(std::lround(kBeatSeconds * rate));
+    std::vector<double> samples(count);
+    averages->getSamples(lead, first, count, samples.data());
+    view.setBeat(samples.data(), count, rate, averages->getBits(), signal->getMinValue(), signal->getMaxValue(), 1.0);
+}
+
+const TErgoEvent* TFormErgoReport::stripEvent(StripView& view) const
+{
+    // With no marked event (or no signal) the strips print empty frames.
+    const TErgoEvent* event = currentEvent();
+    if (event && study_->getSignal() && filteredSignal_) return event;
+    view.clearData();
+    return nullptr;
+}
+
+void TFormErgoReport::setStripSignal(StripView& view, const std::vector<std::uint8_t>& leadMask)
+{
+    view.setSignal(filteredSignal_, study_->getSignal(), study_->getBeatList(), study_->getBeatClassification(),
+                   &study_->getResultSet()->pacemakerPulses(), leadMask);
+}
+
+void TFormErgoReport::fillEventStrip(TfrxSignalView& view)
+{
+    const TErgoEvent* event = stripEvent(view);
+    if (!event) return;
+    view.setTimeOrigin(0);
+    view.setDuration(rows_.stripSeconds);
+    if (eventStripGain_ > 0) view.setAmplitudeScale(10 / eventStripGain_);
+    view.setStartTime(event->getPosition() + rows_.eventOffset);
+    view.twoColumns = options_.printTwoColumns;
+    view.saturationLabel = QString::fromStdString(translated("Presencia de señal saturada"));
+    setStripSignal(view, {options_.leadMask.begin(), options_.leadMask.end()});
+}
+
+void TFormErgoReport::fillReferenceStrip(TfrxEcgView& view)
+{
+    const TErgoEvent* event = stripEvent(view);
+    if (!event) return;
+    view.setAmplitudeScale(0.5);
+    view.setDuration(3 * rows_.stripSeconds);
+    view.setStartTime(event->getPosition() + rows_.eventOffset - rows_.stripSeconds);
+    view.setTimeOrigin(0);
+    std::vector<std::uint8_t> mask(16, 0);
+    mask[rhythmLead()] = 1;
+    view.setSingleColumn(true);
+    view.setShowTimeStamps(false);
+    view.setShowGrid(false);
+    view.setShowCalibration(false);
+    view.saturationNote.clear();
+    setStripSignal(view, mask);
+}
+
+int TFormErgoReport::rhythmLead() const
+{
+    // A lead another workstation chose beyond this recording's leads is lead 0, like a value not above 0.
+    const TErgoReportData* data = study_->getReportData();
+    const char* text = data ? data->getOption("rhythmIndex") : nullptr;
+    const int lead = text ? std::atoi(text) : 0;
+    const TSignal* signal = study_->getSignal();
+    const int channels = signal ? std::min(signal->getChannelCount(), 16) : 0;
+    return lead > 0 && lead < channels ? lead : 0;
+}
+
+void TFormErgoReport::fillFullDisclosure(TfrxFullDisclosureView& view)
+{
+    view.setTimeOrigin(0);
+    view.setStartTime(rows_.fullDisclosurePageStart);
+    view.setRowCount(options_.fullDisclosureRows);
+    view.setRowDuration(options_.fullDisclosureRowSeconds);
+    view.setAmplitudeScale(options_.fullDisclosureHeightFactor);
+    if (TSignal* signal = study_->getSignal())
+        view.setSignal(*signal, &study_->getResultSet()->pacemakerPulses(), options_.fullDisclosureChannel);
+}
+
+void TFormErgoReport::beforePrint(ReportObject& object)
+{
+    const QString& name = object.name;
+    if (name == "PictureLogo") {
+        loadPicture(object, database_.readConfig("institution/logo"),
+                    "Advertencia: no se pudo abrir el archivo con el logo de la institución: ");
+    } else if (name == "PictureSign") {
+        if (!database_.readConfig("institution/printSign").starts_with("1"))
+            object.visible = false;
+        else
+            loadPicture(object, database_.readConfig("institution/sign"),
+                        "Advertencia: no se pudo abrir el archivo con la imagen de la rúbrica: ");
+    } else if (name == "RichTextConclusion") {
+        fillConclusion(static_cast<RichTextObject&>(object));
+    } else if (name == "BPTrendGraphic") {
+        auto& view = static_cast<TfrxMinMaxTrendView&>(object);
+        view.setXRange(0, recordingDays());
+        view.setYRange(0, 300);
+        view.setSteps(kMinute, 50);
+        view.setValueFormat("0");
+        TErgoResultSet& results = *study_->getResultSet();
+        view.setTrends(0, results.diaBpTrend(), results.sysBpTrend());
+    } else if (name == "BeatAverageGraphic") {
+        fillBeat(static_cast<TfrxSingleBeatView&>(object));
+    } else if (name == "EventStripGraphic") {
+        fillEventStrip(static_cast<TfrxSignalView&>(object));
+    } else if (name == "ReferenceStripGraphic") {
+        fillReferenceStrip(static_cast<TfrxEcgView&>(object));
+    } else if (name == "FullDisclosureGraphic") {
+        fillFullDisclosure(static_cast<TfrxFullDisclosureView&>(object));
+    } else {
+        for (int scale = 0; scale < static_cast<int>(std::size(kTrends)); ++scale) {
+            const QString prefix = kTrends[scale].object;
+            if (!name.startsWith(prefix)) continue;
+            const bool perLead = scale >= 3;
+            bool isNumber = false;
+            const int lead = perLead ? name.mid(prefix.size()).toInt(&isNumber) : 0;
+            if (perLead && !isNumber) continue;
+            if (!perLead && name != prefix) continue;
+            // An unselected lead's trend prints its empty frame.
+            if (perLead && (lead < 0 || lead >= static_cast<int>(options_.leadMask.size()) || !options_.leadMask[lead]))
+                return;
+            fillTrend(static_cast<TfrxTrendView&>(object), scale, lead);
+            return;
+        }
+    }
+}

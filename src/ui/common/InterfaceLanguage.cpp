@@ -1,0 +1,15 @@
+#include "ui/common/InterfaceLanguage.h"
+
+std::string userInterfaceLanguage(const QLocale& locale)
+{
+    switch (locale.language()) {
+        case QLocale::Spanish:
+            return "es";
+        case QLocale::Italian:
+            return "it";
+        case QLocale::Portuguese:
+            return "pt";
+        default:
+            return "en";
+    }
+}

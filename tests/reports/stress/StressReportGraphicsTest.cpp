@@ -1,0 +1,239 @@
+// What the stress-test report gives its pictures, conclusion and graphic
+// objects before they print: each object's data for the row it prints in.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "reports/layer/PictureObject.h"
+#include "reports/layer/RichTextObject.h"
+#include "reports/stress/ReportProgress.h"
+#include "reports/stress/StressReportFixture.h"
+#include "reports/views/EcgView.h"
+#include "reports/views/FullDisclosureView.h"
+#include "reports/views/MinMaxTrendView.h"
+#include "reports/views/SignalView.h"
+#include "reports/views/SingleBeatView.h"
+#include "reports/views/TrendView.h"
+#include "sample-studies/ReportSamples.h"
+#include "signal/results/Trend.h"
+#include "study/ErgoResultSet.h"
+
+namespace {
+
+class RecordedProgress : public IReportProgress {
+public:
+    void progressStart(int page) override { log << QString("start %1").arg(page); }
+    void progressPage(int page) override { log << QString("page %1").arg(page); }
+    void progressStop() override { log << "stop"; }
+    void warning(const QString& text) override { log << "warning " + text; }
+    QStringList log;
+};
+
+class StressReportGraphicsTest : public StressReportFixture {
+protected:
+    template <typename T>
+    T& printed(TFormErgoReport& report, const char* name)
+    {
+        auto* object = report.activeReport().findAs<T>(name);
+        EXPECT_NE(object, nullptr) << name;
+        report.beforePrint(*object);
+        return *object;
+    }
+    void firstRow(TFormErgoReport& report, const char* set) { report.activeReport().dataSet(set)->first(); }
+};
+
+TEST_F(StressReportGraphicsTest, TrendsGetTheirScalesAndPointsAndUnselectedLeadsNothing)
+{
+    allOptions();
+    selectLeads(3);
+    TErgoResultSet& results = *study.getResultSet();
+    results.bpmTrend().add(0, 80);
+    results.bpmTrend().add(10, 95);
+    results.stLevelTrend(1).add(5, -1.5);
+    results.sysBpTrend().add(0, 120);
+    results.sysBpTrend().add(10, 150);
+    results.diaBpTrend().add(0, 80);
+    auto report = prepared();
+
+    auto& bpm = printed<TfrxTrendView>(*report, "BPMTrendGraphic");
+    EXPECT_EQ(bpm.xMin(), 0);
+    EXPECT_DOUBLE_EQ(bpm.xMax(), 20.0 / 86400);
+    EXPECT_EQ(bpm.yMin(), 0);
+    EXPECT_EQ(bpm.yMax(), 200);
+    EXPECT_DOUBLE_EQ(bpm.xStep(), 60.0 / 86400);
+    EXPECT_EQ(bpm.yStep(), 10);
+    EXPECT_EQ(bpm.valueFormat(), "0");
+    EXPECT_EQ(bpm.values(), std::vector<double>({80, 95}));
+    EXPECT_DOUBLE_EQ(bpm.times()[1], 10.0 / 86400);
+
+    auto& level = printed<TfrxTrendView>(*report, "STTrendGraphic1");
+    EXPECT_EQ(level.yMin(), -4);
+    EXPECT_EQ(level.yMax(), 4);
+    EXPECT_DOUBLE_EQ(level.xStep(), 1800.0 / 86400);
+    EXPECT_EQ(level.valueFormat(), "0.0");  // left as it is
+    EXPECT_EQ(level.values(), std::vector<double>({-1.5}));
+    auto& slope = printed<TfrxTrendView>(*report, "STSlopeTrendGraphic2");
+    EXPECT_EQ(slope.yMax(), 100);
+    // Lead 3 is not selected: its objects keep their empty defaults.
+    auto& unselected = printed<TfrxTrendView>(*report, "STTrendGraphic3");
+    EXPECT_EQ(unselected.yMin(), -1);
+    EXPECT_TRUE(unselected.times().empty());
+
+    auto& pressure = printed<TfrxMinMaxTrendView>(*report, "BPTrendGraphic");
+    EXPECT_EQ(pressure.yMax(), 300);
+    EXPECT_EQ(pressure.yStep(), 50);
+    EXPECT_EQ(pressure.minValues(), std::vector<double>({80}));
+    EXPECT_EQ(pressure.maxValues(), std::vector<double>({120}));
+}
+
+TEST_F(StressReportGraphicsTest, EachAveragedBeatCellShowsItsStageAndLead)
+{
+    allOptions();
+    selectLeads(2);
+    // Three stages of 0.8 s; the value tells lead and sample.
+    StripSignal averages(13, 2.4, [](int lead, int j) { return lead * 1000 + j; });
+    study.setAverages(&averages.filtered);
+    for (int i = 0; i < 3; ++i)
+        study.getProtocol()->insertStage(i).setDuration(60);
+    auto report = prepared();
+    ReportDataSet& stages = *report->activeReport().dataSet("dataStageTable");
+    ReportDataSet& leads = *report->activeReport().dataSet("dataLeadTable");
+    stages.first();
+    stages.next();
+    leads.first();
+    leads.next();
+    auto& beat = printed<TfrxSingleBeatView>(*report, "BeatAverageGraphic");
+    ASSERT_EQ(beat.samples().size(), 800u);
+    EXPECT_EQ(beat.samples().front(), 1000 + 800);
+    EXPECT_EQ(beat.samples().back(), 1000 + 1599);
+    EXPECT_EQ(beat.sampleRate(), 1000);
+    EXPECT_EQ(beat.amplitudeScale(), 1.0);
+    EXPECT_EQ(beat.minValue(), recording.filtered.getMinValue());
+    leads.next();  // lead 2 is not selected
+    EXPECT_TRUE(printed<TfrxSingleBeatView>(*report, "BeatAverageGraphic").samples().empty());
+}
+
+TEST_F(StressReportGraphicsTest, EventAndRhythmStripsCoverTheEventAtTheChosenGain)
+{
+    selectLeads(13);
+    events.add(6, 4, "Depresión ST");
+    struct Case {
+        double gain;
+        double scale;
+    };
+    for (const Case c : {Case{20, 0.5}, Case{5, 2}, Case{10, 1}}) {
+        auto report = prepared();
+        report->setEventStripAmplitude(c.gain);
+        firstRow(*report, "dataEventStrips");
+        const StripData& strip = printed<TfrxSignalView>(*report, "EventStripGraphic").data();
+        EXPECT_EQ(strip.amplitudeScale, c.scale) << c.gain;
+        EXPECT_EQ(strip.startTime, 6);
+        EXPECT_NEAR(strip.duration, 7.514, 0.001);
+        EXPECT_EQ(strip.channelCount, 13);
+    }
+    // The rhythm strip: three strips from one strip before, at half amplitude, of the rhythm lead.
+    for (const auto& [index, lead] : {std::pair{"", "I"}, {"0", "I"}, {"3", "aVR"}, {"99", "I"}, {"x", "I"}}) {
+        reportData.setOption("rhythmIndex", index);
+        auto report = prepared();
+        firstRow(*report, "dataEventStrips");
+        auto& rhythm = printed<TfrxEcgView>(*report, "ReferenceStripGraphic");
+        EXPECT_NEAR(rhythm.data().startTime, 6 - 7.514, 0.001) << index;
+        EXPECT_NEAR(rhythm.data().duration, 3 * 7.514, 0.003) << index;
+        EXPECT_EQ(rhythm.data().amplitudeScale, 0.5);
+        ASSERT_EQ(rhythm.data().leadNames.size(), 1u) << index;
+        EXPECT_EQ(rhythm.data().leadNames[0], lead) << index;
+        EXPECT_TRUE(rhythm.flags().singleColumn);
+        EXPECT_FALSE(rhythm.flags().showGrid);
+    }
+}
+
+TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsAreEmptyFrames)
+{
+    events.add(6, 4, "Sin marcar", false);
+    auto report = prepared();
+    firstRow(*report, "dataEventStrips");
+    EXPECT_EQ(printed<TfrxSignalView>(*report, "EventStripGraphic").data().channelCount, 0);
+    EXPECT_EQ(printed<TfrxEcgView>(*report, "ReferenceStripGraphic").data().channelCount, 0);
+}
+
+TEST_F(StressReportGraphicsTest, TheFullDisclosurePageTakesItsRowsAndChannel)
+{
+    reportData.setOption("printFullDisclosure", "true");
+    reportData.setOption("fullDisclosureMinutesPerPage", "10");
+    reportData.setOption("fullDisclosureHeightFactor", "3,5");
+    reportData.setOption("fullDisclosurePrintChannelIndex", "4");
+    auto report = prepared();
+    firstRow(*report, "dataFullDisclosureSegments");
+    auto& page = printed<TfrxFullDisclosureView>(*report, "FullDisclosureGraphic");
+    EXPECT_EQ(page.startTime(), 0);
+    EXPECT_EQ(page.rowCount(), 40);
+    EXPECT_EQ(page.rowDuration(), 15);
+    EXPECT_EQ(page.amplitudeScale(), 3.5);
+    ASSERT_EQ(page.samples().size(), 600000u);
+    EXPECT_EQ(page.samples()[1], 4 + 1);  // lead 4 of the recording, unfiltered
+    EXPECT_EQ(page.samples()[20000], 0);  // past the recording's 20 s
+}
+
+TEST_F(StressReportGraphicsTest, PicturesWarnOnceAfterThePreparationAndHide)
+{
+    settings["institution/logo"] = "C:\\Logos\\logo.bmp";
+    settings["institution/printSign"] = "1";
+    settings["institution/sign"] = folder.file("no-image.png");
+    {
+        FILE* notAnImage = std::fopen(folder.file("no-image.png").c_str(), "w");
+        std::fputs("not an image", notAnImage);
+        std::fclose(notAnImage);
+    }
+    RecordedProgress progress;
+    TFormErgoReport report(database, &progress);
+    report.setStudy(study);
+    reportsamples::prepare(report.activeReport());
+    // Warned after the preparation ended, each text once; the pictures hidden.
+    const int stop = progress.log.indexOf("stop");
+    ASSERT_GE(stop, 0);
+    EXPECT_EQ(progress.log.mid(stop + 1),
+              QStringList({"warning Advertencia: no se pudo abrir el archivo con el logo de la institución: "
+                           "C:\\Logos\\logo.bmp",
+                           "warning Advertencia: no se pudo abrir el archivo con la imagen de la rúbrica: " +
+                               QString::fromStdString(folder.file("no-image.png"))}));
+    EXPECT_FALSE(report.activeReport().findAs<PictureObject>("PictureLogo")->visible);
+    EXPECT_EQ(progress.log.first(), "start 1");
+
+    // printSign "0" hides the signature even with a file; "1" with no path shows the empty picture.
+    settings["institution/printSign"] = "0";
+    auto hidden = prepared();
+    EXPECT_FALSE(printed<PictureObject>(*hidden, "PictureSign").visible);
+    settings["institution/printSign"] = "1";
+    settings["institution/sign"] = "";
+    auto empty = prepared();
+    auto& sign = printed<PictureObject>(*empty, "PictureSign");
+    EXPECT_TRUE(sign.visible);
+    EXPECT_TRUE(sign.image.isNull());
+}
+
+TEST_F(StressReportGraphicsTest, TheConclusionPrintsItsRichTextAndABlankLineMore)
+{
+    auto report = prepared();
+    auto& empty = printed<RichTextObject>(*report, "RichTextConclusion");
+    ASSERT_TRUE(empty.document);
+    EXPECT_EQ(empty.document->blockCount(), 3);
+    EXPECT_EQ(empty.document->toPlainText(), " \n \n ");
+
+    study.setInfo("conclusion", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Prueba {\b negativa}\par})");
+    auto& rich = printed<RichTextObject>(*report, "RichTextConclusion");
+    EXPECT_TRUE(rich.document->toPlainText().startsWith("Prueba negativa"));
+    bool bold = false;
+    for (QTextBlock block = rich.document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            bold =
+                bold || (it.fragment().text() == "negativa" && it.fragment().charFormat().fontWeight() >= QFont::Bold);
+    EXPECT_TRUE(bold);
+
+    study.setInfo("conclusion", "Sin cambios");
+    EXPECT_EQ(printed<RichTextObject>(*report, "RichTextConclusion").document->toPlainText(), "Sin cambios\n ");
+}
+
+}  // namespace
