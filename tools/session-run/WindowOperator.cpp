@@ -22,10 +22,10 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
         auto* window = new TFormSession(nullptr, &source, &study, protocol, nullptr, SessionWindows{&derivation});
         window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
         window->setWindowState(Qt::WindowMaximized);
-        // A termination request closes the window as the operator would.
+        // A termination request ends a test being recorded without a question, so that its study is saved whole.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, window, [&] {
-            if (interruption) window->close();
+            if (interruption) window->terminateTest();
         });
         watch.start(100);
         window->exec();
