@@ -7,6 +7,7 @@
 #include "study/ErgoStudy.h"
 #include "ui/common/StudyCaption.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FormSession.h"
 
 namespace sessionrun {
@@ -19,7 +20,9 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
     ergoDatabase = &database;
     {
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
-        auto* window = new TFormSession(nullptr, &source, &study, protocol, nullptr, SessionWindows{&derivation});
+        TFormEventEditor eventEditor(nullptr);
+        auto* window = new TFormSession(nullptr, &source, &study, protocol, nullptr,
+                                        SessionWindows{&derivation, primaryScreenSize, &eventEditor});
         window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
         window->setWindowState(Qt::WindowMaximized);
         // A termination request ends a test being recorded without a question, so that its study is saved whole.

@@ -246,14 +246,12 @@ TEST_F(LiveTestTest, AWholeTestRunsFromTheFirstBeatThroughTheOperatorsKeysAndRea
         EXPECT_EQ(results.diaBpPerStage().getValue(r), diastolic[r]) << r;
     }
     EXPECT_EQ(studies.back()->getProtocol()->getStageCount(), 3);
-    EXPECT_EQ(trace.count("Finaliza la adquisición del estudio"), 1);
-    EXPECT_EQ(trace.count("fSession.OnClose"), 1);
-    EXPECT_EQ(trace.count("fSession.protocolEnd"), 1);
-    // The keys before the first beat went to the focused button and reached no command.
-    EXPECT_EQ(trace.count("Teclado fSession.n"), 1);
-    EXPECT_EQ(trace.count("Click fSession.btNextStage"), 1);
-    EXPECT_EQ(trace.count("Teclado fSession.r"), 1);
-    EXPECT_EQ(trace.count("Teclado fSession.VK_ESCAPE"), 1);
+    // One close despite the protocol's end; the keys before the first beat went to the focused button and reached
+    // no command.
+    for (const char* line : {"Finaliza la adquisición del estudio", "fSession.OnClose", "fSession.protocolEnd",
+                             "Teclado fSession.n", "Click fSession.btNextStage", "Teclado fSession.r",
+                             "Click fSession.btRecovery", "Teclado fSession.VK_ESCAPE", "Impresion automatica"})
+        EXPECT_EQ(trace.count(line), 1) << line;
 }
 
 TEST_F(LiveTestTest, EventsAreMarkedThroughTheEditorOnlyWhileRecordingAndPrintsNeverStartBeforeTheRecording)
@@ -328,4 +326,63 @@ TEST_F(LiveTestTest, EventsAreMarkedThroughTheEditorOnlyWhileRecordingAndPrintsN
     EXPECT_NEAR(marked.getPosition(), stripStart, 1);
     EXPECT_EQ(printer.prints.size(), 1u);
     EXPECT_FALSE(editor.rgAction->isVisibleTo(&editor));  // as the other callers expect it
+}
+
+TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndATerminationEndsItWithoutAQuestion)
+{
+    TraceLines trace;
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    TErgoManager* manager = window->getManager();
+    // The beat tone sounds only with its switch down, at the hidden track bars' 2100 Hz for 45 ms.
+    playToTestTime(4);
+    EXPECT_TRUE(beeps.tones().empty());
+    click("sbSndEnd");
+    playToTestTime(7.05);
+    ASSERT_FALSE(beeps.tones().empty());
+    for (const RecordingBeeper::Tone& tone : beeps.tones())
+        EXPECT_EQ(tone, (RecordingBeeper::Tone{2100, 45}));
+    press(Qt::Key_N);
+    ASSERT_EQ(labelText("lbStage"), "1º Esfuerzo");
+
+    // The exercise stage wants a reading that is still pending: Esc shows the pane, and the question waits for it
+    // while the test goes on beneath.
+    playToTestTime(12.05);
+    ScriptedNotifier boxes;
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(pane()->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    const QString before = labelText("lbProtocolTimer");
+    playToTestTime(15.05);
+    EXPECT_NE(labelText("lbProtocolTimer"), before);
+    window->close();  // the title bar's close joins the waiting one
+    EXPECT_TRUE(window->isVisible());
+    boxes.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+    typeReading("150", "95", "");
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(manager->isRecording());
+    EXPECT_EQ(trace.count("Se cancela la finalización del estudio"), 1);
+
+    // A termination ends the protocol without a question and closes.
+    window->terminateTest();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(manager->isRecording());
+    EXPECT_EQ(trace.count("Finaliza la adquisición del estudio"), 1);
+    TErgoResultSet& results = *studies.back()->getResultSet();
+    ASSERT_GE(results.sysBpPerStage().getCount(), 2);
+    EXPECT_EQ(results.sysBpPerStage().getValue(0), 0);  // the rest stage's empty reading at N
+    EXPECT_EQ(results.sysBpPerStage().getValue(1), 150);
+}
+
+TEST_F(LiveTestTest, BeforeTheFirstBeatTheWindowClosesWithoutAQuestion)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(3000);
+    ScriptedNotifier none;  // any box fails the test
+    window->close();
+    EXPECT_FALSE(window->isVisible());
 }
