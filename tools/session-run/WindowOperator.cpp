@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtNotifier.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "ui/common/StudyCaption.h"
@@ -17,6 +18,10 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
 {
     QtMainThread qtMainThread;
     setMainThread(&qtMainThread);
+    // The operator at the window answers the window's questions (the end of the protocol among them).
+    Notifier& previousNotifier = notifier();
+    QtNotifier qtNotifier;
+    setNotifier(&qtNotifier);
     ergoDatabase = &database;
     {
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
@@ -35,6 +40,7 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
         delete window;
     }
     ergoDatabase = nullptr;
+    setNotifier(&previousNotifier);
     setMainThread(nullptr);
 }
 

@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -1879,7 +1880,12 @@ void TFormSession::bbPressureClick()
     tableView->updateView();
     // The keys are the window's again once the pane has gone.
     ecgDisplay1->setFocus();
-    if (std::exchange(closeAfterPressure_, false)) close();
+    // A waiting close goes on once the pane, which reports before it hides, has gone from the screen.
+    if (closeAfterPressure_)
+        QTimer::singleShot(0, this, [this] {
+            closeAfterPressure_ = false;
+            close();
+        });
 }
 
 void TFormSession::sbSpeedClick()

@@ -361,7 +361,9 @@ TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndAT
     EXPECT_TRUE(window->isVisible());
     boxes.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
     typeReading("150", "95", "");
-    EXPECT_TRUE(boxes.allShown());
+    // The question comes once the pane has gone.
+    EXPECT_FALSE(pane()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.allShown(); }));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(manager->isRecording());
     EXPECT_EQ(trace.count("Se cancela la finalización del estudio"), 1);
