@@ -18,6 +18,7 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
+#include "platform/NumberFormat.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -387,4 +388,30 @@ TEST_F(LiveTestTest, BeforeTheFirstBeatTheWindowClosesWithoutAQuestion)
     ScriptedNotifier none;  // any box fails the test
     window->close();
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheExerciseReadingAtOnce)
+{
+    TErgoProtocol ramp;
+    ramp.setName("Rampa");
+    ramp.setType(TErgoProtocol::ERGOMETER);
+    ramp.setMode(TErgoProtocol::RAMP);
+    addStage(ramp, TErgoProtocolStage::REST, 60, false, false, 0).setParameter("workload", 0, "watts");
+    addStage(ramp, TErgoProtocolStage::EXERCISE, 120, true, false, 0).setParameter("workload", 75, "watts");
+    addStage(ramp, TErgoProtocolStage::RECOVERY, 60, false, false, 0).setParameter("workload", 25, "watts");
+    openShown(ramp);
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    EXPECT_EQ(labelText("lbStage"), "Reposo");
+    playToTestTime(8.05);
+    press(Qt::Key_N);  // ramp mode records no empty reading from a command
+    EXPECT_EQ(labelText("lbStage"), "Esfuerzo");
+    const std::string units = window->getWorkloadUnits();
+    EXPECT_EQ(labelText("lbWorkload"),
+              QString::fromStdString(numberformat::formatPrintf(
+                  ".", "%.1f %s", ramp.getStage(1).getParameter("workload", units.c_str()), units.c_str())));
+    playToTestTime(8.25);  // the exercise phase's reading is asked for at its first block
+    EXPECT_TRUE(pane()->isVisible());
+    EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getCount(), 0);
 }
