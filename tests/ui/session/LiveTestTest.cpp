@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "SessionWindowFixture.h"
 #include "ecgsynth/EcgSynthesizer.h"
@@ -414,4 +416,28 @@ TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheE
     playToTestTime(8.25);  // the exercise phase's reading is asked for at its first block
     EXPECT_TRUE(pane()->isVisible());
     EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getCount(), 0);
+}
+
+TEST_F(LiveTestTest, TheCursorsPageListsEachLeadsLastSTLevelWhileRecordingAndDashesBelowATenth)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("tsAverage"));
+    const double levels[] = {0.05, -0.09, -0.1, 0.1, 0.26};
+    const char* shown[] = {"---", "---", "-0.1", "+0.1", "+0.3"};
+    TErgoResultSet& results = *studies.back()->getResultSet();
+    for (int lead = 0; lead < 5; ++lead)
+        results.stLevelTrend(lead).add(1e6, levels[lead]);  // the newest point, whatever the beats added
+    window->newData();
+    auto* list = child<QTreeWidget>("lvST");
+    ASSERT_EQ(list->columnCount(), kLeads + 1);
+    EXPECT_EQ(list->headerItem()->text(0), "canal");
+    EXPECT_EQ(list->headerItem()->text(1), "I");
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(0), "ST");
+    for (int lead = 0; lead < 5; ++lead)
+        EXPECT_EQ(row->text(lead + 1), shown[lead]) << lead;
 }
