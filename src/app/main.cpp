@@ -7,6 +7,7 @@
 #include "app/StartupSequence.h"
 #include "app/TerminationSignals.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/qt/QtBeeper.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtNotifier.h"
 #include "trace/Traza.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     setMainThread(&mainThread);
     QtNotifier qtNotifier;
     setNotifier(&qtNotifier);
+    QtBeeper qtBeeper;
+    setBeeper(&qtBeeper);
 
     Traza& traza = *Traza::instancia();
     QtStartupHooks hooks(application, traza, terminationSignals);

@@ -175,6 +175,12 @@ void TSignalMonitorDisplay::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
 }
 
+void TSignalMonitorDisplay::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    DisplayControl::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit dblClick(this);
+}
+
 void TSignalMonitorDisplay::focusInEvent(QFocusEvent* event)
 {
     DisplayControl::focusInEvent(event);

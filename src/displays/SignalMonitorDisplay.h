@@ -102,11 +102,16 @@ public:
     // Stored without redrawing: the next block's redraw shows it.
     void setSTLevel(int channel, double level);
 
+signals:
+    // A left double click, on which the live window marks an event.
+    void dblClick(TSignalMonitorDisplay* sender);
+
 protected:
     void drawContents(QPainter& painter, QSize size, double dotsPerInch) override;
     QSize pictureSizeFor(QSize controlSize) const override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

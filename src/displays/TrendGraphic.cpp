@@ -101,7 +101,7 @@ void TTrendGraphic::forEachStroke(Joined joined, Merged merged) const
     int s = 0;
     while (s < n - 1 && values_->time(s + 1) < fromTime())
         ++s;
-    if (s == n - 1) return;
+    if (s >= n - 1) return;  // no stroke without two samples, and no sample to read without one
     for (TDateTime t = values_->time(s); s < n - 1 && !(t >= toTime());) {
         const TDateTime next = values_->time(s + 1);
         if (!std::isfinite(t) || !hasFiniteValues(s)) {

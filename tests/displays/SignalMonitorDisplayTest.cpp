@@ -1,6 +1,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -464,3 +466,15 @@ TEST_F(SignalMonitorTest, KeysGoOnToTheWindowAndAClickTakesTheFocus)
 }
 
 }  // namespace
+
+TEST_F(SignalMonitorTest, ALeftDoubleClickSignalsItsMonitorAndOtherButtonsDoNot)
+{
+    display.resize(400, 200);
+    QSignalSpy doubleClicks(&display, &TSignalMonitorDisplay::dblClick);
+    QTest::mouseDClick(&display, Qt::RightButton, {}, QPoint(100, 50));
+    QTest::mouseDClick(&display, Qt::MiddleButton, {}, QPoint(100, 50));
+    EXPECT_EQ(doubleClicks.count(), 0);
+    QTest::mouseDClick(&display, Qt::LeftButton, {}, QPoint(100, 50));
+    ASSERT_EQ(doubleClicks.count(), 1);
+    EXPECT_EQ(doubleClicks.front().front().value<TSignalMonitorDisplay*>(), &display);
+}

@@ -86,8 +86,14 @@ TEST_F(TrendGraphicTest, SamplesAreDrawnAtTheirMappedPoints)
         EXPECT_EQ(pixel(at.x(), at.y()), trendRed) << at.x() << "," << at.y();
 }
 
-TEST_F(TrendGraphicTest, ASingleSampleDrawsNothingButCanBeSelected)
+TEST_F(TrendGraphicTest, NoSampleOrASingleOneDrawsNothingAndASingleOneCanBeSelected)
 {
+    Samples none({});  // a trend of the live test before its first point
+    for (int style : {TTrendGraphic::gsLine, TTrendGraphic::gsBar}) {
+        control.setStyle(style);
+        show(none);
+        EXPECT_EQ(count(control.picture().rect(), trendRed), 0);
+    }
     Samples samples({{90, 72}});
     for (int style : {TTrendGraphic::gsLine, TTrendGraphic::gsBar}) {
         control.setStyle(style);

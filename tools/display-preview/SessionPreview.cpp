@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FormSession.h"
 
 namespace sessionpreview {
@@ -88,10 +90,15 @@ int run(const Options& options, const std::string& folder)
             signal->setRange(source.getMinValue(), source.getMaxValue());
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
         {
+            TFormEventEditor eventEditor(nullptr);
             TFormSession window(nullptr, &source, study, protocol, nullptr,
-                                SessionWindows{&derivation, primaryScreenSize});
+                                SessionWindows{&derivation, primaryScreenSize, &eventEditor});
             window.setWindowTitle("Ostreline Zozodazavu - Estudio: Ana Paz");
             window.showMaximized();
+            if (options.start)
+                QTimer::singleShot(1000, &window, [&] {
+                    if (auto* button = window.findChild<QPushButton*>("btStart")) button->click();
+                });
             QTimer averaging;
             if (options.show == "averages" || options.show == "cursors") showAverages(window, options.show, averaging);
             QTimer::singleShot(static_cast<int>(options.afterSec * 1000), &window, [&] {

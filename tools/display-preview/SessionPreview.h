@@ -1,5 +1,5 @@
 #pragma once
-// The live session window in monitoring over the demonstration chain: the
+// The live session window in monitoring, or running a test, over the demonstration chain: the
 // build's demonstration recording replayed through session-run's transport
 // to the acquisition unit, its source and a new study, as a test begins.
 
@@ -13,6 +13,7 @@ struct Options {
     std::string show;        // "", "derivation", "bp", "config", "averages" or "cursors"
     std::string screenshot;  // empty: the window stays until closed
     bool wholeScreen = false;
+    bool start = false;  // "Iniciar" pressed a second in: the recording runs into a test
 };
 
 // The program's exit status; the data folder and registry go into folder.

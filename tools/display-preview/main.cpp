@@ -20,7 +20,7 @@
 //                   [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
-//   display-preview --window session [--speed K] [--after SECONDS]
+//   display-preview --window session [--speed K] [--after SECONDS] [--start on]
 //                   [--show derivation|bp|config|averages|cursors] [--screenshot FILE.png] [--whole-screen on]
 //
 // The study data dialog opens in edit mode over the review window's study
@@ -33,6 +33,7 @@
 // lead-placement window, the blood-pressure pane or the screen configuration
 // dialog on screen first, or shows the averaged-beat grid or the large
 // averaged beat with its calipers, averaged from the start with beat detection.
+// --start on presses "Iniciar" a second in, so the recording runs into a test.
 //
 //   display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]
 //                   [--screenshot FILE.png]
@@ -176,7 +177,7 @@ struct Arguments {
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
-        "       display-preview --window session [--speed K] [--after SECONDS]\n"
+        "       display-preview --window session [--speed K] [--after SECONDS] [--start on]\n"
         "       [--show derivation|bp|config|averages|cursors]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
@@ -273,6 +274,8 @@ Arguments parse(int argc, char** argv)
             a.session.speed = static_cast<int>(number(option, value));
         } else if (option == "--after") {
             a.session.afterSec = number(option, value);
+        } else if (option == "--start") {
+            a.session.start = value == "on";
         } else if (option == "--show") {
             if (value != "derivation" && value != "bp" && value != "config" && value != "averages" &&
                 value != "cursors")

@@ -257,8 +257,9 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
     const int studyId = study->getId();
     if (hooks.testOperator) {
         hooks.testOperator(source, *study, protocol, database, interruption);
+        // As the main window does after a test: the status, the save, then the close.
         study->setStatus(TErgoStudy::PROCESSED_STUDY);
-        const bool closed = database.closeStudy(study);
+        const bool closed = database.saveStudy(study) && database.closeStudy(study);
         if (!closed) err << "session-run: the study was not saved whole\n";
         const RunEnd end = interruption ? RunEnd::Interrupted : RunEnd::Completed;
         printReopened(database, studyId, line, database.getDataFolder(), {std::nullopt, endWord(end, closed)}, out);

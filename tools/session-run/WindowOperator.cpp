@@ -3,10 +3,12 @@
 #include <QTimer>
 
 #include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtNotifier.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "ui/common/StudyCaption.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FormSession.h"
 
 namespace sessionrun {
@@ -16,22 +18,29 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
 {
     QtMainThread qtMainThread;
     setMainThread(&qtMainThread);
+    // The operator at the window answers the window's questions (the end of the protocol among them).
+    Notifier& previousNotifier = notifier();
+    QtNotifier qtNotifier;
+    setNotifier(&qtNotifier);
     ergoDatabase = &database;
     {
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
-        auto* window = new TFormSession(nullptr, &source, &study, protocol, nullptr, SessionWindows{&derivation});
+        TFormEventEditor eventEditor(nullptr);
+        auto* window = new TFormSession(nullptr, &source, &study, protocol, nullptr,
+                                        SessionWindows{&derivation, primaryScreenSize, &eventEditor});
         window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
         window->setWindowState(Qt::WindowMaximized);
-        // A termination request closes the window as the operator would.
+        // A termination request ends a test being recorded without a question, so that its study is saved whole.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, window, [&] {
-            if (interruption) window->close();
+            if (interruption) window->terminateTest();
         });
         watch.start(100);
         window->exec();
         delete window;
     }
     ergoDatabase = nullptr;
+    setNotifier(&previousNotifier);
     setMainThread(nullptr);
 }
 

@@ -1,8 +1,10 @@
 #include "ui/session/FormSession.h"
 
 #include <strings.h>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -19,17 +22,22 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 #include "displays/LinearEcgDisplay.h"
 #include "displays/MinMaxTrendGraphic.h"
 #include "displays/SignalMonitorDisplay.h"
 #include "displays/TrendGraphic.h"
+#include "platform/Beep.h"
 #include "platform/Exception.h"
+#include "platform/LocalClock.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
@@ -45,6 +53,8 @@
 #include "signal/results/Trend.h"
 #include "storage/EcgHeader.h"
 #include "study/ErgoDatabase.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "trace/Traza.h"
@@ -56,6 +66,7 @@
 #include "ui/common/UpDown.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormDerivationImage.h"
+#include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FrameTableView.h"
 #include "ui/session/AverageCell.h"
 #include "ui/session/ClippingAdapterMonitor.h"
@@ -68,6 +79,7 @@
 #include "ui/session/PaintBox.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
+#include "ui/session/StripReportPrinter.h"
 #include "ui/session/TrendGraphicValues.h"
 
 namespace {
@@ -82,6 +94,25 @@ constexpr double kTrendTimeStep = 5.0 / 1440;
 constexpr double kAverageGridInterval = 5.0;
 // Where the stored averaged beat's segment starts in a stage of the averages (1.5 s into its window).
 constexpr int kReferenceBeatStart = 1500;
+// A reading is due this many seconds before a stage's planned end.
+constexpr int kReadingLead = 20;
+// A print starts this many seconds before the event it follows.
+constexpr double kPrintLead = 5;
+// A trend's double click marks this many seconds either side of the selected time.
+constexpr double kTrendEventHalfSpan = 5;
+
+// "mm:ss" of whole seconds; the minutes grow past 99.
+QString timeText(int seconds)
+{
+    return QString::asprintf("%2.2i:%2.2i", seconds / 60, seconds % 60);
+}
+
+const char* phaseName(int phase)
+{
+    return phase == TErgoProtocolStage::REST       ? "Reposo"
+           : phase == TErgoProtocolStage::EXERCISE ? "Esfuerzo"
+                                                   : "Recuperación";
+}
 
 void trace(const char* line)
 {
@@ -243,12 +274,12 @@ void TFormSession::TErgoEventListener::errorMessage(const char* text)
 // ---- Construction and destruction ----------------------------------------
 
 TFormSession::TFormSession(QWidget* parent, Source* source_, TErgoStudy* study_, const TErgoProtocol& givenProtocol,
-                           TErgoController* controller_, const SessionWindows& windows)
+                           std::unique_ptr<MachineWorker> machine_, const SessionWindows& windows)
     : QDialog(parent),
       source(source_),
       study(study_),
       protocol(givenProtocol),
-      controller(controller_),
+      machine(std::move(machine_)),
       windows_(windows)
 {
     try {
@@ -300,10 +331,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
         ecgDisplay0->setVisibleChannel(channel, channel == 1);
     ecgDisplay1->setSignal(manager->getFilteredSignal());
     ecgDisplay2->setSignal(manager->getFilteredSignal());
-    auto* monitorPulses = new TPacemakerAdapterMonitor(manager);
-    monitorPulses->setVisible(pacemakerMarks);
-    ecgDisplay1->setPacemakerPulses(monitorPulses);
-    ecgDisplay2->setPacemakerPulses(monitorPulses);
+    attachMonitorAdapters();
     auto* studyPulses = new TPacemakerAdapterStudy(&study->getResultSet()->pacemakerPulses());
     studyPulses->setVisible(pacemakerMarks);
     ecgDisplay0->setPacemakerPulses(studyPulses);
@@ -314,9 +342,6 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     ecgDisplay0->setBeatList(study->getBeatList());
     if (study->getSignal()->getBits() >= 12) {
         ecgDisplay0->setClippingFinder(new TClippingAdapterStudy(study->getSignal(), kClippingLimit));
-        auto* monitorClipping = new TClippingAdapterMonitor(manager, kClippingLimit);
-        ecgDisplay1->setClippingFinder(monitorClipping);
-        ecgDisplay2->setClippingFinder(monitorClipping);
     }
     applyColours();
     fillLeadLists();
@@ -393,21 +418,40 @@ void TFormSession::release()
         auto* studyPulses = static_cast<TPacemakerAdapterStudy*>(ecgDisplay0->pacemakerPulses());
         detachAndDelete(ecgDisplay0, studyPulses, &TLinearEcgDisplay::setPacemakerPulses);
     }
-    if (ecgDisplay1) {
-        auto* monitorPulses = static_cast<TPacemakerAdapterMonitor*>(ecgDisplay1->pacemakerPulses());
-        ecgDisplay2->setPacemakerPulses(nullptr);
-        detachAndDelete(ecgDisplay1, monitorPulses, &TSignalMonitorDisplay::setPacemakerPulses);
-    }
+    if (ecgDisplay1) releaseMonitorAdapters();
     if (ecgDisplay0) {
         auto* studyClipping = static_cast<TClippingAdapterStudy*>(ecgDisplay0->clippingFinder());
         detachAndDelete(ecgDisplay0, studyClipping, &TLinearEcgDisplay::setClippingFinder);
     }
-    if (ecgDisplay1) {
-        auto* monitorClipping = static_cast<TClippingAdapterMonitor*>(ecgDisplay1->clippingFinder());
-        ecgDisplay2->setClippingFinder(nullptr);
-        detachAndDelete(ecgDisplay1, monitorClipping, &TSignalMonitorDisplay::setClippingFinder);
-    }
     if (trendGraphicBP) detachAndDelete(trendGraphicBP, bloodPressureValues, &TMinMaxTrendGraphic::setValues);
+}
+
+// The monitors' adapters over the present manager: the pacemaker marks, shown as the study's risk factor says,
+// and the clipped runs of a signal of 12 bits or more. Both monitors share each.
+void TFormSession::attachMonitorAdapters()
+{
+    const std::vector<RiskFactorData>& riskFactors = study->getRiskFactors();
+    auto* monitorPulses = new TPacemakerAdapterMonitor(manager);
+    monitorPulses->setVisible(std::ssize(riskFactors) > kPacemakerFactor &&
+                              riskFactors[kPacemakerFactor].state == RiskFactorData::YES);
+    ecgDisplay1->setPacemakerPulses(monitorPulses);
+    ecgDisplay2->setPacemakerPulses(monitorPulses);
+    if (study->getSignal()->getBits() >= 12) {
+        auto* monitorClipping = new TClippingAdapterMonitor(manager, kClippingLimit);
+        ecgDisplay1->setClippingFinder(monitorClipping);
+        ecgDisplay2->setClippingFinder(monitorClipping);
+    }
+}
+
+// Each shared adapter leaves both monitors before it goes.
+void TFormSession::releaseMonitorAdapters()
+{
+    auto* monitorPulses = static_cast<TPacemakerAdapterMonitor*>(ecgDisplay1->pacemakerPulses());
+    ecgDisplay2->setPacemakerPulses(nullptr);
+    detachAndDelete(ecgDisplay1, monitorPulses, &TSignalMonitorDisplay::setPacemakerPulses);
+    auto* monitorClipping = static_cast<TClippingAdapterMonitor*>(ecgDisplay1->clippingFinder());
+    ecgDisplay2->setClippingFinder(nullptr);
+    detachAndDelete(ecgDisplay1, monitorClipping, &TSignalMonitorDisplay::setClippingFinder);
 }
 
 // ---- The form ---------------------------------------------------------------
@@ -951,6 +995,7 @@ void TFormSession::connectHandlers()
     on(checkPacemaker, "checkPacemakerClick", &TFormSession::checkPacemakerClick);
     on(tb3C, "tb3CClick", &TFormSession::tb3CClick);
     connectAverageHandlers();
+    connectTestHandlers();
     connect(Button1, &QPushButton::clicked, this,
             [this] { runCommand(kUnit, "Button1Click", [this] { Button1Click(); }); });
     for (QAction* item : {Barras1, Progreso1})
@@ -966,6 +1011,58 @@ void TFormSession::connectHandlers()
             [this] { runCommand(kUnit, "comboSTChannelChange", [this] { comboSTChannelChange(); }); });
     connect(comboEcgDisplayChannel, &QComboBox::currentIndexChanged, this,
             [this] { runCommand(kUnit, "comboEcgDisplayChannelChange", [this] { comboEcgDisplayChannelChange(); }); });
+}
+
+void TFormSession::connectTestHandlers()
+{
+    const auto onClick = [this](QAbstractButton* b, const char* operation, std::function<void()> handler) {
+        connect(b, &QAbstractButton::clicked, this,
+                [operation, handler = std::move(handler)] { runCommand(kUnit, operation, handler); });
+    };
+    onClick(btStart, "btStartClick", [this] { btStartClick(); });
+    onClick(btNextStage, "btNextStageClick", [this] { stageCommand(false); });
+    onClick(btRecovery, "btRecoveryClick", [this] { stageCommand(true); });
+    onClick(btEnd, "btEndClick", [this] { btEndClick(); });
+    onClick(sbSpeed, "sbSpeedClick", [this] { sbSpeedClick(); });
+    onClick(btCommentUpdate, "btCommentUpdateClick", [this] { btCommentUpdateClick(); });
+    onClick(tbPrint, "tbPrintClick", [this] {
+        trace("Click fSession.tbPrint");
+        const double end = study->getSignal()->getDuration();
+        markEvent("", (end - ecgDisplay1->getViewTime()) / 86400, end / 86400, false, 1);
+    });
+    connect(FrameSetBloodPressure1, &TFrameSetBloodPressure::bbPressureClick, this,
+            [this] { runCommand(kUnit, "bbPressureClick", [this] { bbPressureClick(); }); });
+    // The events marked by a double click on the strip, a monitor or a trend.
+    connect(ecgDisplay0, &TLinearEcgDisplay::dblClick, this, [this] {
+        runCommand(kUnit, "ecgDisplay0DblClick", [this] {
+            trace("DobleClick fSession.ecgDisplay0 para agregar evento");
+            const double start = ecgDisplay0->startTime();
+            markEvent("", start / 86400, (start + ecgDisplay0->span()) / 86400, true, 0);
+        });
+    });
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
+        connect(monitor, &TSignalMonitorDisplay::dblClick, this, [this, monitor] {
+            runCommand(kUnit, "ecgDisplay1DblClick", [this, monitor] {
+                Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
+                                             monitor->objectName().toUtf8().constData());
+                const double end = study->getSignal()->getDuration();
+                markEvent("", (end - monitor->getViewTime()) / 86400, end / 86400, true, 0);
+            });
+        });
+    for (TrendPanel* graphic :
+         std::initializer_list<TrendPanel*>{trendGraphicBPM, trendGraphicSTLevel, trendGraphicSTSlope, trendGraphicBP,
+                                            trendGraphicMETS, trendGraphicDP})
+        connect(graphic, &TrendPanel::dblClick, this, [this, graphic] {
+            runCommand(kUnit, "trendGraphicDblClick", [this, graphic] {
+                Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
+                                             graphic->objectName().toUtf8().constData());
+                const double middle = graphic->selectedTime();
+                markEvent("", middle - kTrendEventHalfSpan / 86400, middle + kTrendEventHalfSpan / 86400, true, 0);
+            });
+        });
+    for (QObject* watched : std::initializer_list<QObject*>{this, ecgDisplay0, ecgDisplay1, ecgDisplay2, cbScale,
+                                                            cbTimeScale, memoComment})
+        watched->installEventFilter(this);
 }
 
 void TFormSession::connectAverageHandlers()
@@ -1466,6 +1563,490 @@ void TFormSession::newData()
     ecgDisplay1->updateGraphic();
     ecgDisplay2->updateGraphic();
     if (ecgDisplay1->signal() && ecgDisplay1->signal()->getSampleCount() > 0) panelWaitMessage->hide();
+    if (!manager->isRecording()) return;
+    protocolSeconds_ = static_cast<int>(std::trunc(manager->getTime()));
+    lbProtocolTimer->setText(timeText(protocolSeconds_));
+    stageSeconds_ = elapsedSeconds();
+    lbStageTimer->setText(timeText(stageSeconds_));
+    if (const TErgoProtocolStage* stage = manager->getCurrentStage()) {
+        const int planned = static_cast<int>(std::trunc(stage->getDuration()));
+        gaugeStageProgress->setProgress(planned == 0 ? 0 : std::min(stageSeconds_ * 100 / planned, 100));
+        dueBloodPressure(*stage, planned);
+    }
+    if (PageControl1->currentWidget() == tsAverage) updateSTList();
+}
+
+int TFormSession::elapsedSeconds() const
+{
+    const double elapsed =
+        manager->getProtocolMode() == TErgoProtocol::RAMP ? manager->getPhaseTime() : manager->getStageTime();
+    return static_cast<int>(std::trunc(elapsed));
+}
+
+void TFormSession::dueBloodPressure(const TErgoProtocolStage& stage, int planned)
+{
+    const bool wanted = stage.getTakeBP();
+    if (manager->getProtocolMode() == TErgoProtocol::RAMP && stage.getPhase() == TErgoProtocolStage::EXERCISE &&
+        manager->isBloodPressurePending()) {
+        manager->setBloodPressurePending(false);
+        if (wanted) showBloodPressureFrame();
+    }
+    if (!manager->isBloodPressurePending() || planned - stageSeconds_ > kReadingLead) return;
+    manager->setBloodPressurePending(false);
+    if (wanted)
+        showBloodPressureFrame();
+    else
+        recordEmptyReading();
+}
+
+void TFormSession::recordEmptyReading()
+{
+    manager->setBloodPressureNow(0, 0);
+    tableView->addComment("");
+}
+
+void TFormSession::updateSTList()
+{
+    TSignal* raw = manager->getSignal();
+    if (lvST->columnCount() < 3) {
+        lvST->clear();
+        QStringList captions{translatedText("canal")};
+        for (int channel = 0; channel < raw->getChannelCount(); ++channel)
+            captions << (channel < study->getSignal()->getChannelCount()
+                             ? QString::fromUtf8(study->getSignal()->getChannel(channel)->getName())
+                             : QString());
+        lvST->setColumnCount(static_cast<int>(captions.size()));
+        lvST->setHeaderLabels(captions);
+        auto* row = new QTreeWidgetItem(lvST, QStringList{translatedText("ST")});
+        lvST->addTopLevelItem(row);
+        int width = lvST->header()->sectionSize(0);
+        for (int column = 1; column < lvST->columnCount(); ++column)
+            width += lvST->header()->sectionSize(column) + 2;
+        lvST->setFixedWidth(width);
+    }
+    QTreeWidgetItem* row = lvST->topLevelItem(0);
+    for (int channel = 0; channel + 1 < lvST->columnCount(); ++channel) {
+        const TTrend& st = study->getResultSet()->stLevelTrend(channel);
+        if (st.getCount() == 0) continue;
+        const double level = st.getValue(st.getCount() - 1);
+        row->setText(channel + 1, level > -0.1 && level < 0.1
+                                      ? QStringLiteral("---")
+                                      : QString::fromStdString(numberformat::formatPrintf(
+                                            displayformat::decimalSeparator(), "%+0.1f", level)));
+    }
+}
+
+void TFormSession::newBeat(const TBeat& beat)
+{
+    const int bpm = static_cast<int>(std::trunc(beat.getBeatValue(TBeat::heartRateValue)));
+    if (bpm > 0) {
+        lbBPM->setText(QString::number(bpm));
+        for (Gauge* gauge : {gaugeMaxBPM, gaugeSubMaxBPM})
+            gauge->setProgress(std::min(bpm, gauge->maxValue()));
+        showHeartRate(bpm);
+        if (sbSndEnd->isChecked()) beeper().beep(TrackBar1->value() + 100, TrackBar2->value());
+    }
+    if (manager->isRecording()) {
+        if (checkAutoStep->isChecked()) {
+            ecgDisplay0->setSelectedBeatId(beat.getId());
+            ecgDisplay0->setStartTime(std::max(0.0, beat.getTime() + beat.getDuration() - ecgDisplay0->span()));
+        } else {
+            ecgDisplay0->changed();
+        }
+        if (tabSheetTrends->isVisible()) updateTrends();
+    } else if (bpm > 0 && !protocolStarted) {
+        protocolStarted = true;
+        manager->startProtocol(dateTimeText(localClock().localNow()).c_str());
+    }
+    drawAverageBeat();
+    if (tabSheetAverages->isVisible()) drawAverageGrid();
+    if (ecgDisplay1->visibleAverage() && ecgDisplay1->signal()) {
+        for (int channel = 0; channel < ecgDisplay1->signal()->getChannelCount(); ++channel) {
+            const TTrend& st = study->getResultSet()->stLevelTrend(channel);
+            if (st.getCount() == 0) continue;
+            ecgDisplay1->setSTLevel(channel, st.getValue(st.getCount() - 1));
+            ecgDisplay2->setSTLevel(channel, st.getValue(st.getCount() - 1));
+        }
+    }
+}
+
+QString TFormSession::stageLabel(int phase) const
+{
+    const QString name = translatedText(phaseName(phase));
+    if (protocol.getMode() == TErgoProtocol::RAMP) return name;
+    const int ordinal = phase == TErgoProtocolStage::REST       ? restStageCount
+                        : phase == TErgoProtocolStage::EXERCISE ? exerciseStageCount
+                                                                : recoveryStageCount;
+    return QString::fromUtf8("%1º %2").arg(ordinal).arg(name);
+}
+
+// The label of the study protocol's last entry, counted among the entries of its phase.
+QString TFormSession::endedStageLabel() const
+{
+    const TErgoProtocol& recorded = *study->getProtocol();
+    const int phase = recorded.getStage(recorded.getStageCount() - 1).getPhase();
+    const QString name = translatedText(phaseName(phase));
+    if (protocol.getMode() == TErgoProtocol::RAMP) return name;
+    int ordinal = 0;
+    for (int index = 0; index < recorded.getStageCount(); ++index)
+        if (recorded.getStage(index).getPhase() == phase) ++ordinal;
+    return QString::fromUtf8("%1º %2").arg(ordinal).arg(name);
+}
+
+void TFormSession::countStage(int phase)
+{
+    int& count = phase == TErgoProtocolStage::REST       ? restStageCount
+                 : phase == TErgoProtocolStage::EXERCISE ? exerciseStageCount
+                                                         : recoveryStageCount;
+    ++count;
+}
+
+void TFormSession::showStage(const TErgoProtocolStage& stage)
+{
+    lbStage->setText(stageLabel(stage.getPhase()));
+    tableView->updateView();
+    const std::string separator = displayformat::decimalSeparator();
+    const auto target = [&](const char* name, const std::string& units) {
+        return QString::fromStdString(
+            numberformat::formatPrintf(separator, "%.1f %s", stage.getParameter(name, units.c_str()), units.c_str()));
+    };
+    if (protocol.getType() == TErgoProtocol::TREADMILL) {
+        lbSpeed->setText(target("speed", speedUnits));
+        lbIncline->setText(target("incline", inclineUnits));
+    } else if (protocol.getType() == TErgoProtocol::ERGOMETER) {
+        lbWorkload->setText(target("workload", workloadUnits));
+    }
+    lbStageDuration->setText(timeText(static_cast<int>(std::trunc(stage.getDuration()))));
+}
+
+void TFormSession::showStageComment(const TErgoProtocolStage& stage)
+{
+    memoComment->setReadOnly(false);
+    memoComment->setPlainText(QString::fromUtf8(stage.getComment()));
+    memoComment->document()->setModified(false);
+    ecgDisplay1->setFocus();
+}
+
+void TFormSession::protocolStart()
+{
+    trace("fSession.protocolStart");
+    for (QWidget* w : std::initializer_list<QWidget*>{btEnd, tbPrint, sbSndEnd, sbSpeed})
+        w->setEnabled(true);
+    btRecovery->setEnabled(false);
+    currentStageNumber = study->getProtocol()->getStageCount() + 1;
+    const TErgoProtocolStage* stage = manager->getCurrentStage();
+    if (!stage) return;
+    countStage(stage->getPhase());
+    showStage(*stage);
+    btNextStage->setEnabled(protocol.getStageCount() > 1);
+    showStageComment(*stage);
+}
+
+void TFormSession::stageChange()
+{
+    const TErgoProtocol& recorded = *study->getProtocol();
+    if (protocol.getAutoPrint() && recorded.getStageCount() > 0 &&
+        recorded.getStage(recorded.getStageCount() - 1).getPrintStage())
+        autoPrintStrip();
+    currentStageNumber = recorded.getStageCount() + 1;
+    const TErgoProtocolStage* stage = manager->getCurrentStage();
+    if (!stage) return;
+    countStage(stage->getPhase());
+    Traza::instancia()->imprimir(0, "Cambio de etapa: %s", translated(phaseName(stage->getPhase())).c_str());
+    showStage(*stage);
+    trendGraphicMETS->updateGraphic();
+    btNextStage->setEnabled(!manager->isLastStage());
+    btRecovery->setEnabled(manager->isExerciseStage());
+    showStageComment(*stage);
+}
+
+void TFormSession::autoPrintStrip()
+{
+    trace("Impresion automatica");
+    const TErgoProtocol& recorded = *study->getProtocol();
+    takeEventValues(recorded.getType(), recorded.getStage(recorded.getStageCount() - 1));
+    const TErgoEventList& events = *study->getEventList();
+    const double eventStart = events.getCount() > 0 ? events.getEvent(events.getCount() - 1)->getPosition() : 0;
+    const std::string description = translated("Impresión automática: ") + endedStageLabel().toStdString();
+    if (windows_.eventEditor) windows_.eventEditor->description = description;
+    printStrip(eventStart - kPrintLead, description);
+}
+
+void TFormSession::takeEventValues(int protocolType, const TErgoProtocolStage& stage)
+{
+    if (protocolType == TErgoProtocol::TREADMILL) {
+        eventSpeed = static_cast<float>(stage.getParameter("speed", speedUnits.c_str()));
+        eventIncline = static_cast<float>(stage.getParameter("incline", inclineUnits.c_str()));
+    } else if (protocolType == TErgoProtocol::ERGOMETER) {
+        eventWorkload = static_cast<float>(stage.getParameter("workload", workloadUnits.c_str()));
+    }
+}
+
+void TFormSession::printStrip(double start, const std::string& description)
+{
+    // A span that begins before the recording prints from its start.
+    stripStart = std::max(0.0, start);
+    if (windows_.stripPrinter)
+        windows_.stripPrinter->print({stripStart, eventSpeed, eventIncline, eventWorkload, description});
+}
+
+void TFormSession::protocolEnd()
+{
+    trace("fSession.protocolEnd");
+    close();
+}
+
+// ---- The test's commands -------------------------------------------------------
+
+bool TFormSession::canChangeStage() const
+{
+    return stageSeconds_ != 0 && manager->getHeartRate() != 0;
+}
+
+void TFormSession::btStartClick()
+{
+    trace("Click fSession.btStart");
+    const std::array<bool, TErgoManager::kLeadCount> clearLeads = manager->getClearLeads();
+    const int isoOffset = manager->getIsoOffset();
+    const int jOffset = manager->getJOffset();
+    const int stOffset = manager->getSTOffset();
+    manager->reset();
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
+        monitor->setSignal(nullptr);
+        monitor->setAverage(nullptr);
+    }
+    releaseMonitorAdapters();
+    delete manager;
+    manager = nullptr;
+    manager = new TErgoManager(source, study, protocol, *ergoDatabase, std::move(machine));
+    manager->addObserver(listener);
+    for (int lead = 0; lead < TErgoManager::kLeadCount; ++lead)
+        manager->setClearLead(lead, clearLeads[lead]);
+    manager->setIsoOffset(isoOffset);
+    manager->setJOffset(jOffset);
+    manager->setSTOffset(stOffset);
+    manager->start(true);
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
+        monitor->setSignal(manager->getFilteredSignal());
+        monitor->setAverage(manager->getBeatAverager());
+    }
+    attachMonitorAdapters();
+    applyFilters();
+    memoComment->setPlainText(translatedText("Iniciando monitoreo de frecuencia cardíaca. Por favor espere."));
+    memoComment->setReadOnly(true);
+    memoComment->document()->setModified(false);
+    btStart->setEnabled(false);
+}
+
+void TFormSession::stageCommand(bool recovery)
+{
+    trace(recovery ? "Click fSession.btRecovery" : "Click fSession.btNextStage");
+    if (!canChangeStage()) return;
+    const TErgoProtocolStage* stage = manager->getCurrentStage();
+    if (!stage) return;
+    const int elapsed = elapsedSeconds();
+    const int planned = static_cast<int>(std::trunc(stage->getDuration()));
+    const bool wanted = stage->getTakeBP();
+    const bool pending = manager->isBloodPressurePending();
+    if (manager->getProtocolMode() == TErgoProtocol::RAMP) {
+        if (pending && wanted) showBloodPressureFrame();
+    } else if (pending && wanted) {
+        showBloodPressureFrame();
+    } else if (!wanted && planned - elapsed > kReadingLead) {
+        recordEmptyReading();
+    }
+    if (recovery)
+        manager->gotoRecovery();
+    else
+        manager->nextStage();
+    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->edPAS->setFocus();
+}
+
+void TFormSession::btEndClick()
+{
+    trace("Click fSession.btEnd");
+    if (canChangeStage()) close();
+}
+
+void TFormSession::bbPressureClick()
+{
+    if (manager->isRecording()) {
+        manager->setBloodPressure(FrameSetBloodPressure1->getSystolic(), FrameSetBloodPressure1->getDiastolic(),
+                                  protocolSeconds_);
+        tableView->addComment(FrameSetBloodPressure1->edComment->text());
+        trendGraphicBP->updateGraphic();
+        trendGraphicDP->updateGraphic();
+    }
+    tableView->updateView();
+    // The keys are the window's again once the pane has gone.
+    ecgDisplay1->setFocus();
+    // A waiting close goes on once the pane, which reports before it hides, has gone from the screen.
+    if (closeAfterPressure_)
+        QTimer::singleShot(0, this, [this] {
+            closeAfterPressure_ = false;
+            close();
+        });
+}
+
+void TFormSession::sbSpeedClick()
+{
+    trace("Click fSession.sbSpeed");
+    manager->setPause(sbSpeed->isChecked());
+    lbSpeed->setVisible(!sbSpeed->isChecked());
+}
+
+void TFormSession::btCommentUpdateClick()
+{
+    if (manager->isRecording())
+        if (TErgoProtocolStage* stage = manager->getCurrentStage())
+            stage->setComment(memoComment->toPlainText().toUtf8().constData());
+    memoComment->document()->setModified(false);
+}
+
+bool TFormSession::keyCommand(const QKeyEvent& key)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus->focusPolicy() & Qt::TabFocus)) return false;
+    const QString text = key.text();
+    if (key.key() == Qt::Key_Escape) {
+        runCommand(kUnit, "FormKeyDown", [this] {
+            trace("Teclado fSession.VK_ESCAPE");
+            if (btEnd->isEnabled()) btEndClick();
+        });
+    } else if (key.key() == Qt::Key_Space) {
+        runCommand(kUnit, "FormKeyDown", [this] {
+            trace("Teclado fSession.VK_SPACE");
+            const double start = ecgDisplay0->startTime();
+            markEvent("", start / 86400, (start + ecgDisplay0->span()) / 86400, true, 0);
+        });
+    } else if (text == "N" || text == "n") {
+        runCommand(kUnit, "FormKeyDown", [this] {
+            trace("Teclado fSession.n");
+            if (btNextStage->isEnabled()) stageCommand(false);
+        });
+    } else if (text == "R" || text == "r") {
+        runCommand(kUnit, "FormKeyDown", [this] {
+            trace("Teclado fSession.r");
+            if (btRecovery->isEnabled()) stageCommand(true);
+        });
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---- Events ------------------------------------------------------------------------
+
+void TFormSession::markEvent(const std::string& description, double from, double to, bool showInReport, int action)
+{
+    TFormEventEditor* editor = windows_.eventEditor;
+    if (!manager->isRecording() || !editor) return;
+    // A span that would begin before the recording begins with it; its end stays.
+    from = std::max(0.0, from);
+    editor->description = description;
+    editor->startTime = from;
+    editor->endTime = to;
+    editor->showInReport = showInReport;
+    editor->action = action;
+    editor->rgAction->show();
+    const int answer = editor->exec();
+    editor->rgAction->hide();
+    if (answer != QDialog::Accepted) return;
+    if (editor->action != 1) {
+        TErgoEventList& events = *study->getEventList();
+        TErgoEvent* event = events.addEvent();
+        event->setPosition(editor->startTime * 86400);
+        event->setDuration((editor->endTime - editor->startTime) * 86400);
+        event->setDescription(editor->description.c_str());
+        event->setShowReport(editor->showInReport);
+        if (!events.save()) {
+            // The event stays in the list: the manager's next save of the study writes it.
+            const std::string reason = ergoDatabase->getLastSaveFailure();
+            Traza::instancia()->imprimir(0, "No se pudo guardar el evento del estudio %d: %s", study->getId(),
+                                         reason.c_str());
+            notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok,
+                                   translated("Atención"));
+        }
+    }
+    if (editor->action != 0) {
+        if (const TErgoProtocolStage* stage = manager->getCurrentStage())
+            takeEventValues(study->getProtocol()->getType(), *stage);
+        printStrip(from * 86400, editor->description);
+    }
+}
+
+// ---- The close ------------------------------------------------------------------------
+
+void TFormSession::closeEvent(QCloseEvent* event)
+{
+    bool closes = false;
+    runCommand(kUnit, "FormClose", [&] { closes = formClose(); });
+    if (closes)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+bool TFormSession::formClose()
+{
+    // A second request while a sequence runs (the title bar, the protocol's end) joins it.
+    if (closing_ || closeAfterPressure_) return false;
+    trace("fSession.OnClose");
+    if (windows_.derivationImage) windows_.derivationImage->hide();
+    if (!manager->isRecording()) return leaveConclusion();
+    const TErgoProtocolStage* stage = manager->getCurrentStage();
+    if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
+        manager->setBloodPressurePending(false);
+        showBloodPressureFrame();
+        closeAfterPressure_ = true;
+        return false;
+    }
+    closing_ = true;
+    const MessageAnswer answer =
+        notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
+                               MessageButtons::YesNo, translated("Atención"));
+    closing_ = false;
+    if (!manager->isRecording()) return leaveConclusion();
+    if (answer != MessageAnswer::Yes) {
+        trace("Se cancela la finalización del estudio");
+        return false;
+    }
+    endTest();
+    return leaveConclusion();
+}
+
+void TFormSession::endTest()
+{
+    const TErgoProtocolStage* stage = manager->getCurrentStage();
+    if (!stage || !stage->getTakeBP()) recordEmptyReading();
+    closing_ = true;
+    manager->endProtocol();
+    closing_ = false;
+    tableView->updateView();
+    trace("Finaliza la adquisición del estudio");
+}
+
+bool TFormSession::leaveConclusion()
+{
+    conclusionView->leave();
+    return true;
+}
+
+void TFormSession::terminateTest()
+{
+    runCommand(kUnit, "terminateTest", [this] {
+        closeAfterPressure_ = false;
+        if (manager->isRecording()) {
+            if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
+            const TErgoProtocolStage* stage = manager->getCurrentStage();
+            if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
+                manager->setBloodPressurePending(false);
+                recordEmptyReading();
+            }
+            endTest();
+        }
+    });
+    close();
 }
 
 void TFormSession::setBaselineIcon(bool electrodeOff)
@@ -1474,12 +2055,6 @@ void TFormSession::setBaselineIcon(bool electrodeOff)
     electrodeOffIcon_ = electrodeOff;
     tbBaselineRestore->setIcon(sessionIcon(electrodeOff ? SessionIcon::ElectrodeOff : SessionIcon::RestoreBaseline));
 }
-
-// The live test's own handling comes with the test's commands.
-void TFormSession::newBeat(const TBeat&) {}
-void TFormSession::protocolStart() {}
-void TFormSession::stageChange() {}
-void TFormSession::protocolEnd() {}
 
 void TFormSession::errorMessage(const char* text)
 {
@@ -1540,6 +2115,21 @@ void TFormSession::keyPressEvent(QKeyEvent* event)
 
 bool TFormSession::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (watched == memoComment) {
+            if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+            // The comment is one line: Enter takes the operator to its update.
+            runCommand(kUnit, "memoCommentKeyPress", [this] {
+                trace("Teclado fSession.VK_RETURN");
+                if (btCommentUpdate->isEnabled()) btCommentUpdate->setFocus();
+            });
+            return true;
+        }
+        if (watched == this || watched == ecgDisplay0 || watched == ecgDisplay1 || watched == ecgDisplay2 ||
+            watched == cbScale || watched == cbTimeScale)
+            return keyCommand(key);
+    }
     if (watched == panelMonitor && event->type() == QEvent::Resize) {
         sToolBar1->setGeometry(0, 0, panelMonitor->width(), kToolBarHeight - 2);
         layoutMonitors();

@@ -10,15 +10,21 @@
 // adapter of its displays; it releases them in a fixed order (the manager,
 // whose reset ends the driver's thread, before anything the thread or the
 // displays point into), each adapter detached from its display before it is
-// deleted. The source, the study and the controller stay the creator's; the
-// study stays open. A failure while it is built releases what was built the
-// same way and reaches the creator unchanged. Main thread only.
+// deleted. The source and the study stay the creator's; the study stays open.
+//
+// "Iniciar" replaces the monitoring manager by the test's, which detects the
+// beats and, from the first beat with a rate, records the protocol; the
+// stage commands, the readings, the events and the close then act on it.
+// Every close (the buttons, Esc, the title bar, the protocol's end) runs one
+// close sequence, which asks before it ends a protocol being recorded. A failure while it is built releases what was
+// built the same way and reaches the creator unchanged. Main thread only.
 
 #include <QDialog>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "devices/controllers/MachineWorker.h"
 #include "session/ErgoManagerObserver.h"
 #include "study/ErgoProtocol.h"
 #include "ui/session/SessionSettings.h"
@@ -42,13 +48,14 @@ class QSlider;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
+class TErgoProtocolStage;
+class QCloseEvent;
 class QToolButton;
 class QTreeWidget;
 class Source;
 class TClippingAdapterMonitor;
 class TClippingAdapterStudy;
 class TECGFilter;
-class TErgoController;
 class TErgoManager;
 class TErgoStudy;
 class TFrameConclusionView;
@@ -88,11 +95,11 @@ public:
         bool silent_ = false;
     };
 
-    // The protocol is copied; the rest is not owned. Throws the typed
+    // The protocol is copied and the machine kept for the test's manager; the rest is not owned. Throws the typed
     // Exception of whatever refused to be built (the manager's texts for a
     // source, study or protocol it cannot record).
     TFormSession(QWidget* parent, Source* source, TErgoStudy* study, const TErgoProtocol& protocol,
-                 TErgoController* controller, const SessionWindows& windows);
+                 std::unique_ptr<MachineWorker> machine, const SessionWindows& windows);
     // A window without its source, study and protocol cannot exist.
     explicit TFormSession(QWidget* parent) = delete;
     ~TFormSession() override;
@@ -126,6 +133,13 @@ public:
     void placeHeartRateMarks();
     void showHeartRate(int bpm);
     void showBloodPressureFrame();
+    // The stage commands are allowed once the stage has run a second and a rate is measured.
+    bool canChangeStage() const;
+    // Asks the event editor about a span (day fractions from the recording's start) while recording; stores
+    // the event ("Guardar", "Ambas") and prints the span (action "Imprimir", "Ambas") as the operator chose.
+    void markEvent(const std::string& description, double from, double to, bool showInReport, int action);
+    // Ends a test being recorded without a question and without the pane, then closes: a termination request.
+    void terminateTest();
 
     TErgoManager* getManager() const { return manager; }
     TFrameTableView* getTableView() const { return tableView; }
@@ -140,6 +154,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -164,6 +179,35 @@ private:
     SessionSettings currentSettings() const;
     void showStripChannel(int channel);
     void release();
+
+    // The live test.
+    void attachMonitorAdapters();
+    void releaseMonitorAdapters();
+    void btStartClick();
+    void stageCommand(bool recovery);
+    void btEndClick();
+    void bbPressureClick();
+    void sbSpeedClick();
+    void btCommentUpdateClick();
+    // True when the key was one of the window's commands.
+    bool keyCommand(const QKeyEvent& key);
+    void connectTestHandlers();
+    int elapsedSeconds() const;
+    void dueBloodPressure(const TErgoProtocolStage& stage, int planned);
+    void recordEmptyReading();
+    void updateSTList();
+    void countStage(int phase);
+    void showStage(const TErgoProtocolStage& stage);
+    void showStageComment(const TErgoProtocolStage& stage);
+    QString stageLabel(int phase) const;
+    QString endedStageLabel() const;
+    void autoPrintStrip();
+    void takeEventValues(int protocolType, const TErgoProtocolStage& stage);
+    void printStrip(double start, const std::string& description);
+    // True when the window may close.
+    bool formClose();
+    void endTest();
+    bool leaveConclusion();
 
     // Handlers.
     void filterClick(QToolButton* button, const char* line);
@@ -312,7 +356,7 @@ private:
     Source* source = nullptr;
     TErgoStudy* study = nullptr;
     TErgoProtocol protocol;
-    TErgoController* controller = nullptr;
+    std::unique_ptr<MachineWorker> machine;
     TErgoManager* manager = nullptr;
     TECGFilter* ecgFilter = nullptr;
     TErgoEventListener* listener = nullptr;
@@ -336,4 +380,9 @@ private:
     const SessionWindows windows_;
     bool electrodeOffIcon_ = false;
     double lastAverageGridTime_ = 0;  // recording time of the grid's last drawing
+    // The whole seconds the timers show, kept as numbers: the labels read "61:05" or "100:00" past an hour.
+    int protocolSeconds_ = 0;
+    int stageSeconds_ = 0;
+    bool closing_ = false;             // a close sequence runs; a second request joins it
+    bool closeAfterPressure_ = false;  // the close goes on once the pane has reported
 };

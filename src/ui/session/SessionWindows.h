@@ -4,9 +4,15 @@
 
 #include "ui/common/ScreenSize.h"
 
+class StripReportPrinter;
 class TFormDerivationImage;
+class TFormEventEditor;
 
 struct SessionWindows {
     TFormDerivationImage* derivationImage = nullptr;
     ScreenSizeSource screenSize = primaryScreenSize;
+    // Without an editor the operator cannot mark events.
+    TFormEventEditor* eventEditor = nullptr;
+    // Without a printer a print prepares the strip and prints nothing.
+    StripReportPrinter* stripPrinter = nullptr;
 };

@@ -20,8 +20,9 @@ protected:
         window = nullptr;  // a window open before stops its driver before its source goes
         source = std::make_unique<ScriptedSource>(recording, kStep);
         source->holdAt(holdAt);
-        window = std::make_unique<TFormSession>(nullptr, source.get(), study ? study : newStudy(), protocol, nullptr,
-                                                SessionWindows{derivationImage, [this] { return screen; }});
+        window = std::make_unique<TFormSession>(
+            nullptr, source.get(), study ? study : newStudy(), protocol, nullptr,
+            SessionWindows{derivationImage, [this] { return screen; }, eventEditor, stripPrinter});
         return *window;
     }
 
@@ -44,6 +45,8 @@ protected:
 
     QSize screen{1280, 1024};
     TFormDerivationImage* derivationImage = nullptr;
+    TFormEventEditor* eventEditor = nullptr;
+    StripReportPrinter* stripPrinter = nullptr;
     std::unique_ptr<ScriptedSource> source;
     std::unique_ptr<TFormSession> window;
 };

@@ -1,0 +1,443 @@
+// The live window running a test: "Iniciar" hands the monitoring manager's
+// settings to the test's manager, the first beat with a rate starts the
+// protocol, and the operator's keys and the blood-pressure pane drive it to
+// its end, over the real driver thread and a generated recording.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "SessionWindowFixture.h"
+#include "ecgsynth/EcgSynthesizer.h"
+#include "platform/Beep.h"
+#include "platform/LocalClock.h"
+#include "platform/NumberFormat.h"
+#include "session/ErgoManager.h"
+#include "study/ErgoEvent.h"
+#include "study/ErgoEventList.h"
+#include "study/ErgoResultSet.h"
+#include "study/ValueArray.h"
+#include "support/ModalRunner.h"
+#include "support/ScriptedNotifier.h"
+#include "support/TraceLines.h"
+#include "ui/dialogs/FormEventEditor.h"
+#include "ui/session/FrameSetBloodPressure.h"
+#include "ui/session/StripReportPrinter.h"
+
+using namespace live;
+
+namespace {
+
+// 150 s at 100 bpm, 13 leads.
+const ScriptedSource::Recording& beating()
+{
+    static const ScriptedSource::Recording leads = [] {
+        ecgsynth::SynthOptions options;
+        options.seed = 42;
+        options.course = ecgsynth::RateCourse::constant(100, 150);
+        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
+    }();
+    return leads;
+}
+
+class RecordingPrinter final : public StripReportPrinter {
+public:
+    void print(const StripPrint& strip) override { prints.push_back(strip); }
+    std::vector<StripPrint> prints;
+};
+
+TErgoProtocolStage& addStage(TErgoProtocol& protocol, int phase, double seconds, bool takeBP, bool print, double speed)
+{
+    TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
+    stage.setPhase(phase);
+    stage.setDuration(seconds);
+    stage.setTakeBP(takeBP);
+    stage.setPrintStage(print);
+    stage.setParameter("speed", speed, "km/h");
+    stage.setParameter("incline", speed / 2, "%");
+    return stage;
+}
+
+// Rest 30 s, two exercise stages of 50 s that want readings (the first prints), recovery 40 s.
+TErgoProtocol treadmillTest()
+{
+    TErgoProtocol protocol;
+    protocol.setName("Prueba");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    protocol.setAutoPrint(true);
+    addStage(protocol, TErgoProtocolStage::REST, 30, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 50, true, true, 2.7);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 50, true, false, 4);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 40, false, false, 1);
+    return protocol;
+}
+
+class LiveTestTest : public SessionWindowFixture {
+protected:
+    LiveTestTest()
+    {
+        setBeeper(&beeps);
+        setLocalClock(&clock);
+        stripPrinter = &printer;
+        eventEditor = &editor;
+    }
+    ~LiveTestTest() override
+    {
+        window = nullptr;
+        setLocalClock(nullptr);
+        setBeeper(nullptr);
+    }
+
+    // Opens the window over the generated recording, shown and active, with the monitoring manager waiting.
+    void openShown(const TErgoProtocol& protocol = treadmillTest())
+    {
+        open(newStudy(), protocol, beating(), 1000);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(source->runUntilWaiting());
+    }
+    // Plays up to the recording's sample, then waits there.
+    void playTo(int sample)
+    {
+        source->holdAt(sample);
+        ASSERT_TRUE(source->runUntilWaiting());
+    }
+    // Recording seconds counted from the protocol's start.
+    void playToTestTime(double seconds)
+    {
+        playTo(window->getManager()->getRecordingStartSample() + static_cast<int>(seconds * kRateHz));
+    }
+    // A key as the operator types it into the window, active again after a modal dialog.
+    void press(Qt::Key key)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, key);
+    }
+    QString labelText(const char* name) const { return child<QLabel>(name)->text(); }
+    TFrameSetBloodPressure* pane() const { return window->findChild<TFrameSetBloodPressure*>(); }
+    void typeReading(const char* systolic, const char* diastolic, const char* comment)
+    {
+        TFrameSetBloodPressure* p = pane();
+        QTest::keyClicks(p->edPAS, systolic);
+        QTest::keyClicks(p->edPAD, diastolic);
+        QTest::keyClicks(p->edComment, comment);
+        QTest::keyClick(p->edComment, Qt::Key_Return);
+    }
+
+    RecordingBeeper beeps;
+    SettableLocalClock clock{LocalTime{2026, 12, 13, 10, 20, 30}};
+    RecordingPrinter printer;
+    TFormEventEditor editor{nullptr};
+};
+
+}  // namespace
+
+TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewManagerWithNewAdapters)
+{
+    openShown();
+    TErgoManager* monitoring = window->getManager();
+    monitoring->setClearLead(3, true);
+    monitoring->setClearLead(11, true);
+    monitoring->setIsoOffset(monitoring->getIsoOffset() - 7);
+    monitoring->setJOffset(monitoring->getJOffset() + 3);
+    monitoring->setSTOffset(monitoring->getSTOffset() + 11);
+    const auto clearLeads = monitoring->getClearLeads();
+    const int iso = monitoring->getIsoOffset(), j = monitoring->getJOffset(), st = monitoring->getSTOffset();
+    const auto* oldPulses = monitor(1)->pacemakerPulses();
+    const auto* oldClipping = monitor(1)->clippingFinder();
+
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+
+    TErgoManager* test = window->getManager();
+    ASSERT_NE(test, monitoring);
+    EXPECT_EQ(test->getClearLeads(), clearLeads);
+    EXPECT_EQ(test->getIsoOffset(), iso);
+    EXPECT_EQ(test->getJOffset(), j);
+    EXPECT_EQ(test->getSTOffset(), st);
+    for (int i : {1, 2}) {
+        EXPECT_NE(monitor(i)->pacemakerPulses(), nullptr);
+        EXPECT_NE(monitor(i)->pacemakerPulses(), oldPulses);
+        EXPECT_NE(monitor(i)->clippingFinder(), oldClipping);
+        EXPECT_EQ(monitor(i)->signal(), test->getFilteredSignal());
+    }
+    EXPECT_FALSE(child<QPushButton>("btStart")->isEnabled());
+    auto* memo = child<QPlainTextEdit>("memoComment");
+    EXPECT_EQ(memo->toPlainText(), "Iniciando monitoreo de frecuencia cardíaca. Por favor espere.");
+    EXPECT_TRUE(memo->isReadOnly());
+    for (const char* name : {"btNextStage", "btRecovery", "btEnd"})
+        EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_TRUE(child<QLabel>("panelWaitMessage")->isVisible());
+    playTo(4000);
+    EXPECT_FALSE(child<QLabel>("panelWaitMessage")->isVisible());
+}
+
+TEST_F(LiveTestTest, AWholeTestRunsFromTheFirstBeatThroughTheOperatorsKeysAndReadingsToItsEnd)
+{
+    TraceLines trace;
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    // Keys before the first beat do nothing.
+    press(Qt::Key_N);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    playTo(9000);  // the detection's learning, then the first beat with a rate
+    TErgoManager* manager = window->getManager();
+    ASSERT_TRUE(manager->isRecording());
+    EXPECT_STREQ(studies.back()->getRecordingDateTime(), "20261213102030");
+    EXPECT_EQ(labelText("lbStage"), "1º Reposo");
+    EXPECT_EQ(QApplication::focusWidget(), monitor(1));
+    for (const char* name : {"btEnd", "btNextStage"})
+        EXPECT_TRUE(child<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_FALSE(child<QPushButton>("btRecovery")->isEnabled());
+    EXPECT_EQ(labelText("lbStageDuration"), "00:30");
+
+    playToTestTime(8.05);
+    // The timers show the whole seconds the manager has recorded when the last block arrived.
+    const int shown = static_cast<int>(manager->getTime());
+    EXPECT_GE(shown, 7);
+    EXPECT_EQ(labelText("lbProtocolTimer"), QString::asprintf("00:%2.2i", shown));
+    EXPECT_EQ(labelText("lbStageTimer"), QString::asprintf("00:%2.2i", shown));
+    press(Qt::Key_N);  // 22 s before the end of a stage that wants no reading: 0/0 and the next stage
+    EXPECT_EQ(labelText("lbStage"), "1º Esfuerzo");
+    EXPECT_EQ(labelText("lbSpeed"), "2.7 km/h");
+    EXPECT_EQ(labelText("lbIncline"), "1.4 %");
+    EXPECT_TRUE(child<QPushButton>("btRecovery")->isEnabled());
+    EXPECT_FALSE(pane()->isVisible());
+
+    playToTestTime(8 + 29.5);
+    EXPECT_FALSE(pane()->isVisible());
+    playToTestTime(8 + 30.5);  // 20 s before the planned end: the reading is asked for
+    ASSERT_TRUE(pane()->isVisible());
+    typeReading("130", "85", "bien");
+    EXPECT_FALSE(pane()->isVisible());
+
+    playToTestTime(8 + 35.05);
+    press(Qt::Key_R);  // the first exercise stage ends: it prints, and recovery begins
+    EXPECT_EQ(labelText("lbStage"), "1º Recuperación");
+    EXPECT_FALSE(child<QPushButton>("btRecovery")->isEnabled());
+    ASSERT_EQ(printer.prints.size(), 1u);
+    EXPECT_EQ(printer.prints[0].description, "Impresión automática: 1º Esfuerzo");
+    EXPECT_FLOAT_EQ(printer.prints[0].eventSpeed, 2.7f);
+    const TErgoEventList& events = *studies.back()->getEventList();
+    ASSERT_GT(events.getCount(), 0);
+    EXPECT_DOUBLE_EQ(printer.prints[0].stripStart, events.getEvent(events.getCount() - 1)->getPosition() - 5);
+
+    playToTestTime(43 + 21.05);  // recovery wants no reading: 0/0 at its planned end - 20 s
+    ScriptedNotifier question(
+        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(manager->isRecording());
+
+    TErgoResultSet& results = *studies.back()->getResultSet();
+    const std::vector<double> systolic{0, 130, 0, 0}, diastolic{0, 85, 0, 0};
+    ASSERT_EQ(results.sysBpPerStage().getCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(results.sysBpPerStage().getValue(r), systolic[r]) << r;
+        EXPECT_EQ(results.diaBpPerStage().getValue(r), diastolic[r]) << r;
+    }
+    EXPECT_EQ(studies.back()->getProtocol()->getStageCount(), 3);
+    // One close despite the protocol's end; the keys before the first beat went to the focused button and reached
+    // no command.
+    for (const char* line : {"Finaliza la adquisición del estudio", "fSession.OnClose", "fSession.protocolEnd",
+                             "Teclado fSession.n", "Click fSession.btNextStage", "Teclado fSession.r",
+                             "Click fSession.btRecovery", "Teclado fSession.VK_ESCAPE", "Impresion automatica"})
+        EXPECT_EQ(trace.count(line), 1) << line;
+}
+
+TEST_F(LiveTestTest, EventsAreMarkedThroughTheEditorOnlyWhileRecordingAndPrintsNeverStartBeforeTheRecording)
+{
+    openShown();
+    bool asked = false;
+    {
+        ModalRunner<TFormEventEditor> never([&](TFormEventEditor&) { asked = true; });
+        click("tbPrint");  // disabled in monitoring
+        window->markEvent("antes", 0, 1.0 / 86400, true, 0);
+        QTest::qWait(20);
+    }
+    EXPECT_FALSE(asked);
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    const int stored = studies.back()->getEventList()->getCount();
+
+    // The print button 3 s into the recording: the monitor's 5-s span is raised to the recording's start.
+    playToTestTime(3.05);
+    const double duration = studies.back()->getSignal()->getDuration();
+    struct Preset {
+        std::string description;
+        double start, end;
+        bool showInReport;
+        int action;
+        bool actionShown;
+    } seen{};
+    {
+        ModalRunner<TFormEventEditor> runner([&](TFormEventEditor& dialog) {
+            seen = {dialog.description,  dialog.startTime, dialog.endTime,
+                    dialog.showInReport, dialog.action,    dialog.rgAction->isVisible()};
+            dialog.accept();
+        });
+        click("tbPrint");
+        EXPECT_TRUE(runner.answered());
+    }
+    EXPECT_EQ(seen.description, "");
+    EXPECT_DOUBLE_EQ(seen.start, 0);
+    EXPECT_DOUBLE_EQ(seen.end, duration / 86400);
+    EXPECT_FALSE(seen.showInReport);
+    EXPECT_EQ(seen.action, 1);
+    EXPECT_TRUE(seen.actionShown);
+    ASSERT_EQ(printer.prints.size(), 1u);
+    EXPECT_DOUBLE_EQ(printer.prints[0].stripStart, 0);
+    EXPECT_EQ(studies.back()->getEventList()->getCount(), stored);  // "Imprimir" stores nothing
+
+    // Space marks the strip's span; Cancel stores nothing, "Guardar" stores it and prints nothing.
+    const double stripStart = strip()->startTime(), stripSpan = strip()->span();
+    {
+        ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) { dialog.reject(); });
+        press(Qt::Key_Space);
+        EXPECT_TRUE(runner.answered());
+    }
+    EXPECT_EQ(studies.back()->getEventList()->getCount(), stored);
+    {
+        ModalRunner<TFormEventEditor> runner([&](TFormEventEditor& dialog) {
+            EXPECT_DOUBLE_EQ(dialog.startTime, stripStart / 86400);
+            EXPECT_DOUBLE_EQ(dialog.endTime, (stripStart + stripSpan) / 86400);
+            EXPECT_TRUE(dialog.showInReport);
+            EXPECT_EQ(dialog.action, 0);
+            dialog.comboHistorial->setCurrentText("Dolor precordial");
+            dialog.accept();
+        });
+        press(Qt::Key_Space);
+        EXPECT_TRUE(runner.answered());
+    }
+    const TErgoEventList& events = *studies.back()->getEventList();
+    ASSERT_EQ(events.getCount(), stored + 1);
+    const TErgoEvent& marked = *events.getEvent(stored);
+    EXPECT_STREQ(marked.getDescription(), "Dolor precordial");
+    EXPECT_NEAR(marked.getPosition(), stripStart, 1);
+    EXPECT_EQ(printer.prints.size(), 1u);
+    EXPECT_FALSE(editor.rgAction->isVisibleTo(&editor));  // as the other callers expect it
+}
+
+TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndATerminationEndsItWithoutAQuestion)
+{
+    TraceLines trace;
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    TErgoManager* manager = window->getManager();
+    // The beat tone sounds only with its switch down, at the hidden track bars' 2100 Hz for 45 ms.
+    playToTestTime(4);
+    EXPECT_TRUE(beeps.tones().empty());
+    click("sbSndEnd");
+    playToTestTime(7.05);
+    ASSERT_FALSE(beeps.tones().empty());
+    for (const RecordingBeeper::Tone& tone : beeps.tones())
+        EXPECT_EQ(tone, (RecordingBeeper::Tone{2100, 45}));
+    press(Qt::Key_N);
+    ASSERT_EQ(labelText("lbStage"), "1º Esfuerzo");
+
+    // The exercise stage wants a reading that is still pending: Esc shows the pane, and the question waits for it
+    // while the test goes on beneath.
+    playToTestTime(12.05);
+    ScriptedNotifier boxes;
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(pane()->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    const QString before = labelText("lbProtocolTimer");
+    playToTestTime(15.05);
+    EXPECT_NE(labelText("lbProtocolTimer"), before);
+    window->close();  // the title bar's close joins the waiting one
+    EXPECT_TRUE(window->isVisible());
+    boxes.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+    typeReading("150", "95", "");
+    // The question comes once the pane has gone.
+    EXPECT_FALSE(pane()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.allShown(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(manager->isRecording());
+    EXPECT_EQ(trace.count("Se cancela la finalización del estudio"), 1);
+
+    // A termination ends the protocol without a question and closes.
+    window->terminateTest();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(manager->isRecording());
+    EXPECT_EQ(trace.count("Finaliza la adquisición del estudio"), 1);
+    TErgoResultSet& results = *studies.back()->getResultSet();
+    ASSERT_GE(results.sysBpPerStage().getCount(), 2);
+    EXPECT_EQ(results.sysBpPerStage().getValue(0), 0);  // the rest stage's empty reading at N
+    EXPECT_EQ(results.sysBpPerStage().getValue(1), 150);
+}
+
+TEST_F(LiveTestTest, BeforeTheFirstBeatTheWindowClosesWithoutAQuestion)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(3000);
+    ScriptedNotifier none;  // any box fails the test
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheExerciseReadingAtOnce)
+{
+    TErgoProtocol ramp;
+    ramp.setName("Rampa");
+    ramp.setType(TErgoProtocol::ERGOMETER);
+    ramp.setMode(TErgoProtocol::RAMP);
+    addStage(ramp, TErgoProtocolStage::REST, 60, false, false, 0).setParameter("workload", 0, "watts");
+    addStage(ramp, TErgoProtocolStage::EXERCISE, 120, true, false, 0).setParameter("workload", 75, "watts");
+    addStage(ramp, TErgoProtocolStage::RECOVERY, 60, false, false, 0).setParameter("workload", 25, "watts");
+    openShown(ramp);
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    EXPECT_EQ(labelText("lbStage"), "Reposo");
+    playToTestTime(8.05);
+    press(Qt::Key_N);  // ramp mode records no empty reading from a command
+    EXPECT_EQ(labelText("lbStage"), "Esfuerzo");
+    const std::string units = window->getWorkloadUnits();
+    EXPECT_EQ(labelText("lbWorkload"),
+              QString::fromStdString(numberformat::formatPrintf(
+                  ".", "%.1f %s", ramp.getStage(1).getParameter("workload", units.c_str()), units.c_str())));
+    playToTestTime(8.25);  // the exercise phase's reading is asked for at its first block
+    EXPECT_TRUE(pane()->isVisible());
+    EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getCount(), 0);
+}
+
+TEST_F(LiveTestTest, TheCursorsPageListsEachLeadsLastSTLevelWhileRecordingAndDashesBelowATenth)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("tsAverage"));
+    const double levels[] = {0.05, -0.09, -0.1, 0.1, 0.26};
+    const char* shown[] = {"---", "---", "-0.1", "+0.1", "+0.3"};
+    TErgoResultSet& results = *studies.back()->getResultSet();
+    for (int lead = 0; lead < 5; ++lead)
+        results.stLevelTrend(lead).add(1e6, levels[lead]);  // the newest point, whatever the beats added
+    window->newData();
+    auto* list = child<QTreeWidget>("lvST");
+    ASSERT_EQ(list->columnCount(), kLeads + 1);
+    EXPECT_EQ(list->headerItem()->text(0), "canal");
+    EXPECT_EQ(list->headerItem()->text(1), "I");
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(0), "ST");
+    for (int lead = 0; lead < 5; ++lead)
+        EXPECT_EQ(row->text(lead + 1), shown[lead]) << lead;
+}
