@@ -1,5 +1,6 @@
 #include "ui/review/FrameDataView.h"
 
+#include <QHeaderView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -50,6 +51,9 @@ TFrameDataView::TFrameDataView(QWidget* owner, TErgoStudy* study)
     treeData->setRootIsDecorated(false);
     treeData->setIndentation(19);
     treeData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A narrow pane scrolls sideways rather than cutting the values off.
+    treeData->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    treeData->header()->setStretchLastSection(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
