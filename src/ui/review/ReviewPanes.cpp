@@ -1,6 +1,7 @@
 #include "ui/review/ReviewPanes.h"
 
 #include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameClassificationView.h"
 #include "ui/review/FrameCompressedECGView.h"
 #include "ui/review/FrameDataView.h"
 #include "ui/review/FrameECGView.h"
@@ -19,5 +20,7 @@ void registerReviewPanes(TFormEventEditor* eventEditor)
         return new TFrameECGView(owner, study, eventEditor);
     });
     panes.add("data", [](QWidget* owner, TErgoStudy* study) { return new TFrameDataView(owner, study); });
+    panes.add("classification",
+              [](QWidget* owner, TErgoStudy* study) { return new TFrameClassificationView(owner, study); });
     panes.add("arrhythmia", [](QWidget* owner, TErgoStudy* study) { return new TFrameArrhythmiaView(owner, study); });
 }
