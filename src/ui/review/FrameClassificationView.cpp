@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
@@ -126,7 +127,6 @@ TFrameClassificationView::TFrameClassificationView(QWidget* owner, TErgoStudy* s
     splitter->addWidget(panelBeats);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 1);
-    splitter->setSizes({230, 400, 400});
 
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(4, 2, 4, 2);
@@ -154,6 +154,11 @@ TFrameClassificationView::TFrameClassificationView(QWidget* owner, TErgoStudy* s
     beatsDisplay->setBeatClassification(study->getBeatClassification());
     applyColours();
     rebuildClassTree();
+    // The tree as wide as its longest label, so no label is cut.
+    int treeWidth = 0;
+    for (QTreeWidgetItemIterator it(classTree); *it; ++it)
+        treeWidth = std::max(treeWidth, classTree->fontMetrics().horizontalAdvance((*it)->text(0)));
+    splitter->setSizes({treeWidth + 3 * classTree->indentation(), 400, 400});
     if (classTree->topLevelItemCount() > 0) {
         classTree->setCurrentItem(classTree->topLevelItem(0));
         classTreeChange();
