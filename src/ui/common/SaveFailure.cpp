@@ -4,6 +4,7 @@
 #include "platform/Translator.h"
 #include "study/ErgoDatabase.h"
 #include "trace/Traza.h"
+#include "ui/common/BusyCursor.h"
 
 std::string saveFailureText(const std::string& reason)
 {
@@ -24,4 +25,11 @@ bool saveStudyEdits(const char* unit, TErgoStudy* study)
     if (ergoDatabase && ergoDatabase->saveStudy(study)) return true;
     reportSaveFailure(unit);
     return false;
+}
+
+void editStudy(const char* unit, TErgoStudy* study, const std::function<void()>& change)
+{
+    BusyCursor busy;
+    change();
+    saveStudyEdits(unit, study);
 }

@@ -2,6 +2,7 @@
 // The one text every window shows when a study's changes could not be saved,
 // and the save that follows every edit made in a window.
 
+#include <functional>
 #include <string>
 
 class TErgoStudy;
@@ -17,3 +18,6 @@ void reportSaveFailure(const char* unit);
 // Writes the study at once, so an edit survives a crash; on failure the
 // change stays in memory for the next save and the failure is reported.
 bool saveStudyEdits(const char* unit, TErgoStudy* study);
+
+// A beat or class edit under the busy cursor, then saveStudyEdits.
+void editStudy(const char* unit, TErgoStudy* study, const std::function<void()>& change);

@@ -66,14 +66,29 @@ TBeatClass* classOf(TBeatClassification* classification, int code)
     return code == -1 ? classification->getDiscardedClass() : nullptr;
 }
 
-QLabel* statusBar(const char* name, QWidget* parent)
+QLabel* statusBar(const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new QLabel;
     label->setObjectName(name);
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setContentsMargins(4, 1, 4, 1);
     return label;
+}
+
+// A grid over its status bar.
+QWidget* gridPanel(const char* name, BeatGrid* grid, const char* gridName, QLabel* status)
+{
+    auto* panel = new QWidget(grid->parentWidget());
+    panel->setObjectName(name);
+    grid->setObjectName(gridName);
+    grid->setCellSize(kCellSize);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grid, 1);
+    layout->addWidget(status);
+    return panel;
 }
 
 }  // namespace
@@ -96,29 +111,10 @@ TFrameClassificationView::TFrameClassificationView(QWidget* owner, TErgoStudy* s
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     classTree->setPalette(palette);
 
-    panelClass = new QWidget(this);
-    panelClass->setObjectName("panelClass");
-    classDisplay = new TBeatClassDisplay(panelClass);
-    classDisplay->setObjectName("classDisplay");
-    classDisplay->setCellSize(kCellSize);
-    statusClass = statusBar("statusClass", panelClass);
-    auto* classLayout = new QVBoxLayout(panelClass);
-    classLayout->setContentsMargins(0, 0, 0, 0);
-    classLayout->setSpacing(0);
-    classLayout->addWidget(classDisplay, 1);
-    classLayout->addWidget(statusClass);
-
-    panelBeats = new QWidget(this);
-    panelBeats->setObjectName("panelBeats");
-    beatsDisplay = new TBeatSelectionDisplay(panelBeats);
-    beatsDisplay->setObjectName("beatsDisplay");
-    beatsDisplay->setCellSize(kCellSize);
-    statusBeats = statusBar("statusBeats", panelBeats);
-    auto* beatsLayout = new QVBoxLayout(panelBeats);
-    beatsLayout->setContentsMargins(0, 0, 0, 0);
-    beatsLayout->setSpacing(0);
-    beatsLayout->addWidget(beatsDisplay, 1);
-    beatsLayout->addWidget(statusBeats);
+    classDisplay = new TBeatClassDisplay(this);
+    panelClass = gridPanel("panelClass", classDisplay, "classDisplay", statusClass = statusBar("statusClass"));
+    beatsDisplay = new TBeatSelectionDisplay(this);
+    panelBeats = gridPanel("panelBeats", beatsDisplay, "beatsDisplay", statusBeats = statusBar("statusBeats"));
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splitter");
@@ -229,15 +225,9 @@ void TFrameClassificationView::buildMenus()
 
 void TFrameClassificationView::applyColours()
 {
-    if (!ergoDatabase) return;
-    StringList basic;
-    for (int type = 0; type < 5; ++type) {
-        const char* label = TBeatClassification::getBasicTypeLabel(type);
-        const std::string value = ergoDatabase->readConfig(("colorCode/" + std::string(label)).c_str());
-        if (!value.empty()) basic.add(std::string(label) + "=" + value);
-    }
-    applyColorList(basic, {[this](std::string_view name, TColor c) { beatsDisplay->setColorCode(name, c); },
-                           [this](std::string_view name, TColor c) { classDisplay->setColorCode(name, c); }});
+    applyColorList(basicTypeColours(),
+                   {[this](std::string_view name, TColor c) { beatsDisplay->setColorCode(name, c); },
+                    [this](std::string_view name, TColor c) { classDisplay->setColorCode(name, c); }});
 }
 
 std::string TFrameClassificationView::labelOfTag(int tag) const
@@ -411,9 +401,7 @@ void TFrameClassificationView::rebuildLabelMenu(QMenu* menu)
 
 void TFrameClassificationView::edit(const std::function<void()>& change)
 {
-    BusyCursor busy;
-    change();
-    saveStudyEdits(kUnit, study);
+    editStudy(kUnit, study, change);
 }
 
 bool TFrameClassificationView::confirm(const std::string& text) const

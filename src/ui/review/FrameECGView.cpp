@@ -33,7 +33,6 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "trace/Traza.h"
-#include "ui/common/BusyCursor.h"
 #include "ui/common/ClippingAdapter.h"
 #include "ui/common/ColorSet.h"
 #include "ui/common/CommandBoundary.h"
@@ -456,13 +455,7 @@ void TFrameECGView::applyColours()
 {
     if (!ergoDatabase) return;
     const ColorCodeSetter display = [this](std::string_view name, TColor c) { ecgDisplay->setColorCode(name, c); };
-    StringList basic;
-    for (int type = 0; type < 5; ++type) {
-        const char* label = TBeatClassification::getBasicTypeLabel(type);
-        const std::string value = ergoDatabase->readConfig(("colorCode/" + std::string(label)).c_str());
-        if (!value.empty()) basic.add(std::string(label) + "=" + value);
-    }
-    applyColorList(basic, {display});
+    applyColorList(basicTypeColours(), {display});
     Ergo::EcgColorData* group = ergoDatabase->getColorGroup(readSetting("colorGroup/name").c_str());
     if (!group) return;
     for (const StringList* list : {&group->colorBase, &group->colorPoint, &group->colorClass})
@@ -744,9 +737,7 @@ void TFrameECGView::PopupMenu1Popup()
 
 void TFrameECGView::edit(const std::function<void()>& change)
 {
-    BusyCursor busy;
-    change();
-    saveStudyEdits(kUnit, study);
+    editStudy(kUnit, study, change);
 }
 
 void TFrameECGView::miReclassifyClassClick(const QString& label)
