@@ -45,14 +45,14 @@ protected:
         ASSERT_NE(study, nullptr);
     }
 
-    // The review window over the study with this panes, each shown in turn and painted.
+    // The review window over the study with the review panes, each shown in turn and painted.
     void showEveryPane()
     {
         registerReviewPanes(&editor);
         auto* window = new TFormStudy(nullptr, study, reviewPanes());
         window->resize(1200, 800);
         window->show();
-        for (const char* key : {"compressedEcg", "events", "arrhythmia"}) {
+        for (const char* key : {"ecg", "data", "classification", "compressedEcg", "events", "arrhythmia"}) {
             window->showView(key);
             EXPECT_FALSE(window->grab().isNull()) << key;
         }
