@@ -520,7 +520,8 @@ TEST_F(FrameECGViewTest, ColourSettingsThatAreNotNumbersAreSkippedAndTraced)
     database->writeConfig((std::string("colorCode/") + TBeatClassification::getBasicTypeLabel(0)).c_str(), "rojo");
     TraceLines traced;
     auto pane = makePane();
-    EXPECT_NE(pane->ecgDisplay, nullptr);
+    EXPECT_TRUE(
+        traced.has(std::string("Color inválido omitido: ") + TBeatClassification::getBasicTypeLabel(0) + "=rojo"));
 }
 
 TEST_F(FrameECGViewTest, ATwelveBitSignalGetsTheClippingFinderAndAnElevenBitOneNone)
