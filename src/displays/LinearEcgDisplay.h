@@ -65,6 +65,8 @@ public:
     double startTime() const { return startTime_; }
     double span() const { return span_; }
     double viewTime() const { return viewTime_; }
+    double heightUnit() const { return heightUnit_; }
+    double widthUnit() const { return widthUnit_; }
     double verticalOffset() const { return verticalOffsetMm_; }
     int mode() const { return mode_; }
     // 0: a drag draws the caliper; 1: a click selects a beat. Stored without redrawing.

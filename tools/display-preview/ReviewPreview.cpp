@@ -1,17 +1,25 @@
 #include "display-preview/ReviewPreview.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <string>
 
+#include "displays/LinearEcgDisplay.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoProtocolStage.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameECGView.h"
 #include "ui/review/FrameEventView.h"
 
 namespace reviewpreview {
@@ -25,6 +33,15 @@ void prepareStudy(TErgoStudy& study, const Options& options)
         study.getRiskFactors().resize(15);
         study.getRiskFactors()[14] = {"Marcapasos", RiskFactorData::YES, ""};
     }
+    if (options.protocolType >= 0) {
+        TErgoProtocol& protocol = *study.getProtocol();
+        protocol.setType(options.protocolType);
+        for (int i = 0; i < protocol.getStageCount(); ++i) {
+            protocol.getStage(i).setParameter("speed", 2.7 + i * 1.4, "km/h");
+            protocol.getStage(i).setParameter("incline", 10 + i * 2, "%");
+            protocol.getStage(i).setParameter("workload", 50 + i * 25, "watts");
+        }
+    }
     const char* const descriptions[] = {"Dolor precordial", "Mareo", "Disnea", "Extrasístoles", "Fin de etapa"};
     for (int i = 0; i < options.events; ++i) {
         TErgoEvent& event = *study.getEventList()->addEvent();
@@ -35,8 +52,31 @@ void prepareStudy(TErgoStudy& study, const Options& options)
     }
 }
 
+// The ECG pane's lead panel dropped or its popup open on a beat in the middle of the strip.
+void openEcgPane(TFormStudy& window, const Options& options)
+{
+    auto* ecg = dynamic_cast<TFrameECGView*>(window.getView("ecg"));
+    if (!ecg || options.ecgOpen.empty()) return;
+    QTimer::singleShot(400, ecg, [ecg, options] {
+        if (options.ecgOpen == "leads") {
+            ecg->btChannels->click();
+            return;
+        }
+        TBeat beat;
+        const double middle = ecg->stripStartTime() + ecg->ecgDisplay->span() / 2;
+        if (!ecg->study->getBeatList()->findNextBeat(middle, beat)) return;
+        ecg->showBeat(beat.getId());
+        ecg->showTime(ecg->stripStartTime(), 0);
+        const QPoint at(ecg->ecgDisplay->width() / 2, ecg->ecgDisplay->height() / 3);
+        emit ecg->ecgDisplay->customContextMenuRequested(at);
+        ecg->PopupMenu1->setActiveAction(ecg->miReclassifyBeat->menuAction());
+        ecg->miReclassifyBeat->popup(ecg->PopupMenu1->pos() + QPoint(ecg->PopupMenu1->width(), 0));
+    });
+}
+
 void arrange(TFormStudy& window, const Options& options)
 {
+    openEcgPane(window, options);
     if (auto* arrhythmia = dynamic_cast<TFrameArrhythmiaView*>(window.getView("arrhythmia")); arrhythmia) {
         QTreeWidget& tree = *arrhythmia->treeArrhythmia;
         const int kind = options.kind;

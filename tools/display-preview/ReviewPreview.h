@@ -1,7 +1,10 @@
 #pragma once
 // What the review window's preview adds to the tests' study before it shows:
 // pacemaker pulses with the patient's pacemaker entry "Si", a number of
-// events, a chosen kind of episode, the event editor open over the events.
+// events, a chosen kind of episode, the event editor open over the events,
+// an exercise protocol copy, the ECG pane's lead panel or popup open.
+
+#include <string>
 
 class TErgoStudy;
 class TFormStudy;
@@ -9,10 +12,12 @@ class TFormStudy;
 namespace reviewpreview {
 
 struct Options {
-    bool paced = false;   // a pulse every 0.8 s and risk factor 14 "Si"
-    int events = 0;       // events added to the study's three
-    int kind = -1;        // the arrhythmia pane's kind to choose (0..8)
-    bool editor = false;  // the event editor opened from the events pane, as "Nuevo" opens it
+    bool paced = false;     // a pulse every 0.8 s and risk factor 14 "Si"
+    int events = 0;         // events added to the study's three
+    int kind = -1;          // the arrhythmia pane's kind to choose (0..8)
+    bool editor = false;    // the event editor opened from the events pane, as "Nuevo" opens it
+    int protocolType = -1;  // the protocol copy made treadmill (0) or ergometer (1), with stage values
+    std::string ecgOpen;    // "leads": the ECG pane's lead panel dropped; "popup": its popup open on a beat
 };
 
 // Before the window opens.

@@ -18,6 +18,7 @@
 //   display-preview --window main|review|open-study|organizer|import [--language es|en|...] [--menu 1..5]
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //                   [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]
+//                   [--protocol-type 0|1] [--ecg-open leads|popup]
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--start on]
@@ -173,6 +174,7 @@ struct Arguments {
         "       display-preview --window main|review|open-study|organizer|import [--language es|en|...]\n"
         "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
         "       [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]\n"
+        "       [--protocol-type 0|1] [--ecg-open leads|popup]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
@@ -324,6 +326,10 @@ Arguments parse(int argc, char** argv)
             a.review.kind = integers(option, value, ',', 1)[0];
         } else if (option == "--editor") {
             a.review.editor = value == "on";
+        } else if (option == "--protocol-type") {
+            a.review.protocolType = integers(option, value, ',', 1)[0];
+        } else if (option == "--ecg-open") {
+            a.review.ecgOpen = value;
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--report") {

@@ -1,6 +1,8 @@
 #include "ui/common/ColorSet.h"
 
+#include "classification/classes/BeatClassification.h"
 #include "platform/NumberText.h"
+#include "study/ErgoDatabase.h"
 #include "trace/Traza.h"
 
 void applyColorList(const StringList& list, std::initializer_list<ColorCodeSetter> displays)
@@ -17,4 +19,15 @@ void applyColorList(const StringList& list, std::initializer_list<ColorCodeSette
         for (const ColorCodeSetter& setColorCode : displays)
             setColorCode(name, static_cast<TColor>(*value));
     }
+}
+
+StringList basicTypeColours()
+{
+    StringList colours;
+    for (int type = 0; ergoDatabase && type < 5; ++type) {
+        const char* label = TBeatClassification::getBasicTypeLabel(type);
+        const std::string value = ergoDatabase->readConfig(("colorCode/" + std::string(label)).c_str());
+        if (!value.empty()) colours.add(std::string(label) + "=" + value);
+    }
+    return colours;
 }

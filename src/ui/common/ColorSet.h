@@ -18,3 +18,8 @@ using ColorCodeSetter = std::function<void(std::string_view name, TColor colour)
 // skipped for every display and traced once, so a damaged group keeps the
 // displays' own colour for that name instead of stopping the window.
 void applyColorList(const StringList& list, std::initializer_list<ColorCodeSetter> displays);
+
+// The settings "colorCode/<label>" of the five basic type labels that hold a
+// value, as "label=value" entries for applyColorList (which skips a value
+// that is not a colour); empty without a database.
+StringList basicTypeColours();

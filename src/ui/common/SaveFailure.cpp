@@ -1,10 +1,35 @@
 #include "ui/common/SaveFailure.h"
 
+#include "platform/Notifier.h"
 #include "platform/Translator.h"
+#include "study/ErgoDatabase.h"
+#include "trace/Traza.h"
+#include "ui/common/BusyCursor.h"
 
 std::string saveFailureText(const std::string& reason)
 {
     std::string message = translated("No se pudieron guardar los cambios del estudio: %s");
     if (const std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, reason);
     return message;
+}
+
+void reportSaveFailure(const char* unit)
+{
+    const std::string reason = ergoDatabase ? ergoDatabase->getLastSaveFailure() : std::string();
+    Traza::instancia()->imprimir(0, std::string(unit) + ".Error al guardar: " + reason);
+    notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
+}
+
+bool saveStudyEdits(const char* unit, TErgoStudy* study)
+{
+    if (ergoDatabase && ergoDatabase->saveStudy(study)) return true;
+    reportSaveFailure(unit);
+    return false;
+}
+
+void editStudy(const char* unit, TErgoStudy* study, const std::function<void()>& change)
+{
+    BusyCursor busy;
+    change();
+    saveStudyEdits(unit, study);
 }

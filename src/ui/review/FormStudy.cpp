@@ -134,6 +134,7 @@ void TFormStudy::buildPanes()
     route("ecg", &TFrameStudyView::selectBeat, &TFormStudy::ECGSelectBeat, "ECGSelectBeat");
     route("ecg", &TFrameStudyView::addEvent, &TFormStudy::ECGAddEvent, "ECGAddEvent");
     route("ecg", &TFrameStudyView::dblClickBeat, &TFormStudy::ECGDblClickBeat, "ECGDblClickBeat");
+    route("ecg", &TFrameStudyView::pacemakerChanged, &TFormStudy::ECGPacemakerChanged, "ECGPacemakerChanged");
     route("compressedEcg", &TFrameStudyView::selectBeat, &TFormStudy::compressedECGSelectBeat,
           "compressedECGSelectBeat");
     route("classification", &TFrameStudyView::selectBeat, &TFormStudy::classificationSelectBeat,
@@ -392,6 +393,12 @@ void TFormStudy::ECGDblClickBeat()
     const auto* ecg = offered<IEcgPane>(pane("ecg"));
     if (auto* classification = offered<IClassificationPane>(pane("classification")); classification && ecg)
         classification->selectBeat(ecg->selectedBeatId());
+}
+
+void TFormStudy::ECGPacemakerChanged()
+{
+    Traced traced("ECGPacemakerChanged");
+    pane("compressedEcg")->updateView();
 }
 
 void TFormStudy::closeEvent(QCloseEvent* event)

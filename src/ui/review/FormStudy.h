@@ -72,6 +72,7 @@ private:
     void tableSelectTime();
     void tableStageEdit();
     void ECGDblClickBeat();
+    void ECGPacemakerChanged();
     // The ECG placed at the time the pane picked, then the first beat after it shown.
     void followPickedTime(const char* key, void (IEcgPane::*position)(double, double));
     void showBeatAfter(double timeSec);

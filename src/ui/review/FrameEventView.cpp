@@ -20,7 +20,6 @@
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoStudy.h"
-#include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/SaveFailure.h"
@@ -199,10 +198,7 @@ void TFrameEventView::updateActions()
 
 void TFrameEventView::saveEvents()
 {
-    if (events()->save()) return;
-    const std::string reason = ergoDatabase ? ergoDatabase->getLastSaveFailure() : std::string();
-    Traza::instancia()->imprimir(0, std::string(kUnit) + ".Error al guardar: " + reason);
-    notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
+    if (!events()->save()) reportSaveFailure(kUnit);
 }
 
 bool TFrameEventView::showEditor(const TErgoEvent* event)

@@ -31,4 +31,5 @@ signals:
     void selectEvent();
     void selectTime();
     void stageEdit();
+    void pacemakerChanged();
 };

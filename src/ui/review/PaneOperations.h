@@ -33,6 +33,8 @@ public:
     // The strip's first shown second.
     virtual double stripStartTime() const = 0;
     virtual void setHighlight(double fromSec, double toSec) = 0;
+    // The strip's amplitude, in millimetres per millivolt.
+    virtual double amplitude() const = 0;
 
 protected:
     ~IEcgPane() = default;

@@ -1,7 +1,10 @@
 #include "ui/review/ReviewPanes.h"
 
 #include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameClassificationView.h"
 #include "ui/review/FrameCompressedECGView.h"
+#include "ui/review/FrameDataView.h"
+#include "ui/review/FrameECGView.h"
 #include "ui/review/FrameEventView.h"
 #include "ui/review/PaneFactory.h"
 
@@ -13,5 +16,11 @@ void registerReviewPanes(TFormEventEditor* eventEditor)
     panes.add("events", [eventEditor](QWidget* owner, TErgoStudy* study) {
         return new TFrameEventView(owner, study, eventEditor);
     });
+    panes.add("ecg", [eventEditor](QWidget* owner, TErgoStudy* study) {
+        return new TFrameECGView(owner, study, eventEditor);
+    });
+    panes.add("data", [](QWidget* owner, TErgoStudy* study) { return new TFrameDataView(owner, study); });
+    panes.add("classification",
+              [](QWidget* owner, TErgoStudy* study) { return new TFrameClassificationView(owner, study); });
     panes.add("arrhythmia", [](QWidget* owner, TErgoStudy* study) { return new TFrameArrhythmiaView(owner, study); });
 }

@@ -254,6 +254,7 @@ TEST_F(FormStudyTest, EachPickIsRoutedToThePanesThatFollowIt)
          {"ecg showTime " + EcgPane::text(afterLast) + " 0", "ecg showBeat " + std::to_string(last)}},
         {"tables", &TFrameStudyView::stageEdit, {"graphics updateView"}},
         {"ecg", &TFrameStudyView::dblClickBeat, {"events rebuildCheckBoxes 0", "classification selectBeat 2"}},
+        {"ecg", &TFrameStudyView::pacemakerChanged, {"compressedEcg updateView"}},
     };
     for (const Route& route : routes) {
         log.clear();

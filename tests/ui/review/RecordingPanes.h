@@ -36,6 +36,7 @@ public:
     void showTime(double t, double span) override { record("showTime " + text(t) + " " + text(span)); }
     double stripStartTime() const override { return stripStart; }
     void setHighlight(double from, double to) override { record("setHighlight " + text(from) + " " + text(to)); }
+    double amplitude() const override { return amplitudeMm; }
     static std::string text(double v)
     {
         char buffer[32];
@@ -45,6 +46,7 @@ public:
 
     int picked = -1;
     double stripStart = 0;
+    double amplitudeMm = 10;
 };
 
 class DataPane : public RecordingPane, public IDataPane {

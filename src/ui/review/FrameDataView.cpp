@@ -1,0 +1,136 @@
+#include "ui/review/FrameDataView.h"
+
+#include <QHeaderView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "platform/DateTime.h"
+#include "platform/NumberFormat.h"
+#include "platform/Translator.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/Channel.h"
+#include "signal/core/Signal.h"
+#include "signal/files/RawFileBeatList.h"
+#include "study/ErgoDatabase.h"
+#include "study/ErgoStudy.h"
+#include "ui/common/DisplayFormat.h"
+#include "ui/common/WidgetTranslation.h"
+
+namespace {
+
+constexpr int kCM5 = 12;
+constexpr int kRR = 0;
+constexpr int kMeanRR = 1;
+constexpr int kHeartRate = 2;
+
+QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const std::string& text)
+{
+    return new QTreeWidgetItem(parent, QStringList{QString::fromStdString(text)});
+}
+
+std::string number(double value, const char* pattern)
+{
+    return numberformat::formatFloat(value, pattern, displayformat::decimalSeparator());
+}
+
+}  // namespace
+
+TFrameDataView::TFrameDataView(QWidget* owner, TErgoStudy* study)
+    : TFrameStudyView(owner, study), showCM5(ergoDatabase && ergoDatabase->readConfigFlag("show/CM5"))
+{
+    setObjectName("TFrameDataView");
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    treeData = new QTreeWidget(this);
+    treeData->setObjectName("treeData");
+    treeData->setHeaderHidden(true);
+    treeData->setRootIsDecorated(false);
+    treeData->setIndentation(19);
+    treeData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A narrow pane scrolls sideways rather than cutting the values off.
+    treeData->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    treeData->header()->setStretchLastSection(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(treeData, 1);
+    translateWidgets(this);
+    updateView();
+}
+
+void TFrameDataView::setBeat(int beatId)
+{
+    if (beatId == beatId_) return;
+    beatId_ = beatId;
+    updateView();
+}
+
+void TFrameDataView::updateView()
+{
+    treeData->setUpdatesEnabled(false);
+    treeData->clear();
+    TBeat beat;
+    if (study->getBeatList() && study->getBeatList()->getBeat(beatId_, beat)) {
+        auto* root = new QTreeWidgetItem(
+            treeData, QStringList{QString::fromStdString(translated("Latido  [id=") + std::to_string(beatId_) + "]")});
+        if (beat.isValid()) {
+            TBeatClassification* classification = study->getBeatClassification();
+            TBeatClass* beatClass =
+                beat.getClassId() > 0 && classification ? classification->getClass(beat.getClassId()) : nullptr;
+            addNode(root, "Tipo= " + (beatClass ? beatClass->getLabel() : translated("No clasificado")));
+        } else {
+            addNode(root, translated("Falso latido"));
+        }
+        addNode(root, translated("Hora= ") + timeOfDayText(displayformat::secondsToDays(beat.getTime())));
+        const double rr = beat.getBeatValue(kRR);
+        addNode(root, "RR= " + number(rr, "0.00 'seg.'"));
+        addNode(root, "RR prom.= " + number(beat.getBeatValue(kMeanRR), "0.00 'seg.'"));
+        addNode(root, "FC= " + number(beat.getBeatValue(kHeartRate), "0 'bpm'"));
+        TSignal* signal = beat.getSignal();
+        const int channels = signal ? signal->getChannelCount() : 0;
+        for (int lead = 0; lead < channels; ++lead) {
+            if (lead == kCM5 && !showCM5) continue;
+            addLead(root, beat, lead, signal->getGain());
+        }
+    }
+    treeData->expandAll();
+    treeData->scrollToTop();
+    treeData->setUpdatesEnabled(true);
+}
+
+void TFrameDataView::addLead(QTreeWidgetItem* root, const TBeat& beat, int lead, double gain) const
+{
+    auto* node = addNode(root, "[ " + std::string(beat.getSignal()->getChannel(lead)->getName()) + " ]");
+    const auto has = [&](int column) { return beat.hasLeadValue(lead, column); };
+    const auto value = [&](int column) { return beat.getLeadValue(lead, column); };
+    if (has(TBeat::qWaveColumn) && has(TBeat::rWaveColumn) && has(TBeat::sWaveColumn)) {
+        addNode(node, translated("QRS presente"));
+    } else {
+        const std::pair<int, const char*> waves[] = {{TBeat::qWaveColumn, "Onda Q ausente"},
+                                                     {TBeat::rWaveColumn, "Onda R ausente"},
+                                                     {TBeat::sWaveColumn, "Onda S ausente"}};
+        for (const auto& [column, text] : waves)
+            if (!has(column)) addNode(node, translated(text));
+    }
+    // Millimetres at 10 mm/mV from counts.
+    const std::pair<int, const char*> millimetres[] = {{TBeat::stLevelColumn, "Desnivel ST= "},
+                                                       {TBeat::stSlopeColumn, "Pendiente ST= "},
+                                                       {TBeat::qrsAmplitudeColumn, "Amplitud QRS= "}};
+    for (const auto& [column, text] : millimetres)
+        if (has(column))
+            addNode(node, translated(text) + number(value(column) * gain * 10,
+                                                    column == TBeat::stSlopeColumn ? "0.0 'mm/seg'" : "0.0 'mm'"));
+    const std::pair<int, const char*> seconds[] = {{TBeat::qrsWidthColumn, "Ancho QRS= "},
+                                                   {TBeat::prColumn, "Intervalo PR= "},
+                                                   {TBeat::qtColumn, "Intervalo QT= "}};
+    for (const auto& [column, text] : seconds)
+        if (has(column)) addNode(node, translated(text) + number(value(column), "0.00 'seg.'"));
+    const double rr = beat.getBeatValue(kRR);
+    if (has(TBeat::qtColumn) && rr > 0)
+        addNode(node, translated("Intervalo QTc= ") + number(value(TBeat::qtColumn) / std::sqrt(rr), "0.00 'seg.'"));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The beat data pane: the measurements of one beat of the study as a
+// read-only tree (its class, time, RR intervals and heart rate, and per lead
+// the waves found, the ST level and slope, the QRS and the intervals). The
+// review window picks the beat; edits only redraw it.
+
+#include "ui/review/FrameStudyView.h"
+#include "ui/review/PaneOperations.h"
+
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TBeat;
+
+class TFrameDataView : public TFrameStudyView, public IDataPane {
+    Q_OBJECT
+
+public:
+    TFrameDataView(QWidget* owner, TErgoStudy* study);
+
+    // A different beat is shown; the shown one again changes nothing.
+    void setBeat(int beatId) override;
+    // Rebuilds the tree of the shown beat; empty when the list does not hold it.
+    void updateView() override;
+
+    int beatId() const { return beatId_; }
+
+    const bool showCM5;
+    QToolBar* ToolBar1;
+    QTreeWidget* treeData;
+
+private:
+    void addLead(QTreeWidgetItem* root, const TBeat& beat, int lead, double gain) const;
+
+    int beatId_ = 0;
+};

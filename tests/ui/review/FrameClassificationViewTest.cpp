@@ -1,0 +1,198 @@
+// The classification pane over the fixture study: the tree and status texts,
+// the false-beat corrections with their questions, the false-beat root, the
+// beat the review window asks for, and marks and tree nodes that must name
+// what the physician chose after an edit.
+
+#include "ui/review/FrameClassificationView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "displays/BeatClassDisplay.h"
+#include "displays/BeatSelectionDisplay.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
+#include "support/ScriptedNotifier.h"
+#include "ui/review/ReviewPaneFixture.h"
+
+namespace {
+
+class FrameClassificationViewTest : public ReviewPaneFixture {
+protected:
+    std::unique_ptr<TFrameClassificationView> makePane()
+    {
+        auto pane = std::make_unique<TFrameClassificationView>(nullptr, study);
+        pane->resize(1200, 700);
+        pane->show();
+        pane->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        return pane;
+    }
+
+    // A click on the grid's index-th shown cell, with the modifiers given.
+    static void clickCell(BeatGrid& grid, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const int size = grid.cellSize();
+        const QPoint at((index % grid.columns()) * size + size / 2, (index / grid.columns()) * 2 * size + size);
+        QTest::mouseClick(&grid, Qt::LeftButton, modifiers, at);
+    }
+
+    int count(int code) const
+    {
+        TBeatClassification* classes = study->getBeatClassification();
+        TBeatClass* beatClass = code > 0    ? classes->getClass(code)
+                                : code == 0 ? classes->getUnclassifiedClass()
+                                            : classes->getDiscardedClass();
+        return beatClass ? beatClass->getBeatCount() : 0;
+    }
+
+    static QTreeWidgetItem* node(TFrameClassificationView& pane, int tag)
+    {
+        for (QTreeWidgetItemIterator it(pane.classTree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == tag) return *it;
+        return nullptr;
+    }
+
+    ScriptedNotifier notifier;
+};
+
+}  // namespace
+
+TEST_F(FrameClassificationViewTest, TheTreeCountsEveryLabelAndTheStatusBarsNameWhatIsShown)
+{
+    auto pane = makePane();
+    TBeatClassification* classes = study->getBeatClassification();
+    const int total = classes->countBeats("");
+    ASSERT_EQ(pane->classTree->topLevelItemCount(), 3);
+    EXPECT_EQ(pane->classTree->topLevelItem(0)->text(0).toStdString(),
+              "Latidos clasificados  [" + std::to_string(total) + "]");
+    EXPECT_EQ(pane->classTree->topLevelItem(1)->text(0).toStdString(),
+              "Latidos no clasificados   [" + std::to_string(count(0)) + "]");
+    EXPECT_EQ(pane->classTree->topLevelItem(2)->text(0).toStdString(),
+              "Falsos latidos   [" + std::to_string(count(-1)) + "]");
+    const QTreeWidgetItem* normal = pane->classTree->topLevelItem(0)->child(0);
+    EXPECT_EQ(normal->text(0).toStdString(), std::string(classes->getLabel(0)) + "   [" +
+                                                 std::to_string(classes->countBeats(classes->getLabel(0))) + "]");
+    EXPECT_EQ(pane->classTree->currentItem(), pane->classTree->topLevelItem(0));
+    EXPECT_EQ(pane->statusClass->text().toStdString(), "Todas las morfologías  (" +
+                                                           std::to_string(classes->countClasses("")) + " grupos, " +
+                                                           std::to_string(total) + " latidos en total)");
+    const int shown = pane->beatsDisplay->selectedClassId();
+    ASSERT_GT(shown, 0);
+    EXPECT_EQ(pane->statusBeats->text().toStdString(),
+              "Grupo de latidos de morfología: " + classes->getClass(shown)->getLabel() + "  (" +
+                  std::to_string(count(shown)) + " latidos)");
+    EXPECT_EQ(pane->cbChannel->count(), 13) << "CM5 listed whatever the setting";
+}
+
+TEST_F(FrameClassificationViewTest, OneBeatGoesWithoutAQuestionAndThreeMarkedOnlyAfterYes)
+{
+    auto pane = makePane();
+    BeatGrid& beats = *pane->beatsDisplay;
+    const int shown = beats.getMultipleSelectionCount() == 0 ? pane->beatsDisplay->selectedClassId() : -2;
+    ASSERT_GE(count(shown), 5);
+    const int falseBefore = count(-1);
+    clickCell(beats, 0);
+    pane->ActionDeleteBeat->trigger();
+    EXPECT_EQ(count(-1), falseBefore + 1) << "no box for a single beat";
+
+    for (int i = 0; i < 3; ++i)
+        clickCell(beats, i, Qt::ControlModifier);
+    ASSERT_EQ(beats.getMultipleSelectionCount(), 3);
+    notifier.expect(ExpectedBox("Se eliminarán 3 latido(s) seleccionado(s). ¿Continuar?", MessageButtons::YesNo,
+                                MessageAnswer::No, "Atención"));
+    pane->ActionDeleteBeat->trigger();
+    EXPECT_EQ(count(-1), falseBefore + 1) << "No changes nothing";
+    notifier.expect(ExpectedBox("Se eliminarán 3 latido(s) seleccionado(s). ¿Continuar?", MessageButtons::YesNo,
+                                MessageAnswer::Yes, "Atención"));
+    pane->ActionDeleteBeat->trigger();
+    EXPECT_EQ(count(-1), falseBefore + 4);
+    EXPECT_EQ(beats.getMultipleSelectionCount(), 0);
+}
+
+TEST_F(FrameClassificationViewTest, AClassDeletedWholeLeavesTheGridAndCountsUnderFalseBeats)
+{
+    auto pane = makePane();
+    clickCell(*pane->classDisplay, 0);
+    const int code = pane->classDisplay->selectedClassId();
+    const int members = count(code);
+    const int falseBefore = count(-1);
+    ASSERT_GT(members, 0);
+    notifier.expect(ExpectedBox("Se eliminarán todos los latidos del grupo seleccionado. ¿Continuar?",
+                                MessageButtons::YesNo, MessageAnswer::Yes, "Atención"));
+    pane->ActionDeleteGroup->trigger();
+    pane->updateView();
+    EXPECT_EQ(study->getBeatClassification()->getClass(code), nullptr) << "an emptied class is gone";
+    EXPECT_EQ(count(-1), falseBefore + members);
+    EXPECT_NE(pane->classDisplay->selectedClassId(), code);
+    EXPECT_NE(pane->classTree->topLevelItem(2)->text(0).indexOf(QString::number(falseBefore + members)), -1);
+}
+
+TEST_F(FrameClassificationViewTest, TheFalseBeatsRootHidesTheClassGridAndOffersOnlyTheRecovery)
+{
+    study->deleteBeat(3);
+    auto pane = makePane();
+    pane->classTree->setCurrentItem(node(*pane, TFrameClassificationView::falseBeatsTag));
+    EXPECT_TRUE(pane->panelClass->isHidden());
+    EXPECT_EQ(pane->beatsDisplay->selectedClassId(), -1);
+    pane->beatsDisplay->setFocus();
+    clickCell(*pane->beatsDisplay, 0);
+    EXPECT_TRUE(pane->ActionUndeleteBeat->isEnabled());
+    EXPECT_FALSE(pane->ActionDeleteBeat->isEnabled());
+    EXPECT_FALSE(pane->miReclassifyBeat->menuAction()->isEnabled());
+    EXPECT_FALSE(pane->ActionDeleteGroup->isEnabled());
+    EXPECT_TRUE(pane->statusBeats->text().startsWith("Falsos latidos  ("));
+}
+
+TEST_F(FrameClassificationViewTest, TheWindowsBeatIsShownInItsClassWithoutBeingAnnounced)
+{
+    study->deleteBeat(7);
+    auto pane = makePane();
+    QSignalSpy picks(pane.get(), &TFrameStudyView::selectBeat);
+    pane->selectBeat(7);
+    EXPECT_EQ(pane->classTree->currentItem(), node(*pane, TFrameClassificationView::falseBeatsTag));
+    EXPECT_EQ(pane->beatsDisplay->selectedClassId(), -1);
+    EXPECT_EQ(pane->beatsDisplay->selectedBeatId(), 7);
+    EXPECT_TRUE(pane->panelClass->isHidden());
+
+    TBeat beat;
+    ASSERT_TRUE(study->getBeatList()->getBeat(20, beat));
+    ASSERT_GT(beat.getClassId(), 0);
+    pane->selectBeat(20);
+    EXPECT_EQ(pane->beatsDisplay->selectedBeatId(), 20);
+    EXPECT_EQ(pane->classDisplay->selectedClassId(), beat.getClassId());
+    EXPECT_FALSE(pane->panelClass->isHidden());
+    EXPECT_EQ(picks.count(), 0);
+}
+
+// Marks made before an edit are gone after the refresh, so a later deletion
+// acts only on beats marked anew.
+TEST_F(FrameClassificationViewTest, MarksAreClearedByTheRefreshAndTheTreeKeepsTheChosenLabel)
+{
+    auto pane = makePane();
+    clickCell(*pane->beatsDisplay, 1, Qt::ControlModifier);
+    clickCell(*pane->beatsDisplay, 2, Qt::ControlModifier);
+    ASSERT_EQ(pane->beatsDisplay->getMultipleSelectionCount(), 2);
+    pane->updateView();
+    EXPECT_EQ(pane->beatsDisplay->getMultipleSelectionCount(), 0);
+    EXPECT_EQ(pane->classDisplay->getMultipleSelectionCount(), 0);
+
+    // A new label adds a node above the second root: it stays chosen, with its grids.
+    pane->classTree->setCurrentItem(node(*pane, TFrameClassificationView::unclassifiedTag));
+    TBeatClassification* classes = study->getBeatClassification();
+    classes->addSubtypeLabel(0, "Nuevo");
+    study->reclassifyClass(classes->firstClass()->getCode(), (std::string(classes->getLabel(0)) + "/Nuevo").c_str());
+    pane->updateView();
+    ASSERT_NE(node(*pane, TFrameClassificationView::unclassifiedTag), nullptr);
+    EXPECT_EQ(pane->classTree->currentItem(), node(*pane, TFrameClassificationView::unclassifiedTag));
+    EXPECT_EQ(pane->beatsDisplay->selectedClassId(), 0);
+}
