@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "platform/NumberFormat.h"
@@ -108,7 +109,8 @@ TFormSummaryEdit::TFormSummaryEdit(QWidget* owner) : QDialog(owner)
     };
     edDuration = named(new QLineEdit, "edDuration");
     // Whole minutes, up to three digits, so a stage of an hour or more is shown and stored whole.
-    edDuration->setInputMask("009:99;_");
+    edDuration->setValidator(new QRegularExpressionValidator(QRegularExpression(" *[0-9]{0,3}:?[0-9]{0,2} *"), this));
+    edDuration->setMaxLength(8);
     addRow(new QLabel("Duración"), edDuration, new QLabel("min."));
     lbWorkload = named(new QLabel("Carga de trabajo"), "lbWorkload");
     lbWorkloadUnits = named(new QLabel("***"), "lbWorkloadUnits");
@@ -139,7 +141,9 @@ TFormSummaryEdit::TFormSummaryEdit(QWidget* owner) : QDialog(owner)
     gridST->verticalHeader()->setDefaultSectionSize(rowHeight);
     gridST->horizontalHeader()->setMinimumSectionSize(leadColumnWidth);
     gridST->horizontalHeader()->setDefaultSectionSize(leadColumnWidth);
-    gridST->setFixedHeight(3 * rowHeight + 2 * gridST->frameWidth() + 18);
+    gridST->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridST->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridST->setFixedHeight(3 * rowHeight + 2 * gridST->frameWidth());
     lbFilterWarning = named(new QLabel("IMPORTANTE: Tenga en cuenta que modificar manualmente la duración de la "
                                        "etapa puede generar incoherencias con otros resultados del estudio."),
                             "lbFilterWarning");
@@ -163,7 +167,8 @@ TFormSummaryEdit::TFormSummaryEdit(QWidget* owner) : QDialog(owner)
     layout->addWidget(gridST);
     layout->addWidget(lbFilterWarning);
     layout->addLayout(buttons);
-    setFixedWidth(460);
+    lbFilterWarning->setMinimumWidth(420);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(edBPM, &QLineEdit::textChanged, this, [this] { edBPMChange(); });
     connect(edSysBP, &QLineEdit::textChanged, this, [this] { edBPMChange(); });
@@ -217,18 +222,25 @@ void TFormSummaryEdit::fillGrid()
 {
     gridST->clear();
     gridST->setColumnCount(1 + static_cast<int>(leads.size()));
-    gridST->setColumnWidth(0, labelColumnWidth);
     gridST->setItem(0, 0, fixedCell(QString()));
     gridST->setItem(1, 0, fixedCell(translatedText("Nivel")));
     gridST->setItem(2, 0, fixedCell(translatedText("Pendiente")));
     for (int column = 1; column < gridST->columnCount(); ++column) {
         const int lead = leads[static_cast<std::size_t>(column - 1)];
         const bool named = signal && lead < signal->getChannelCount() && signal->getChannel(lead);
-        gridST->setColumnWidth(column, leadColumnWidth);
         gridST->setItem(0, column, fixedCell(named ? QString::fromUtf8(signal->getChannel(lead)->getName()) : ""));
         gridST->setItem(1, column, new QTableWidgetItem(shown("%.1f", stLevel[static_cast<std::size_t>(lead)])));
         gridST->setItem(2, column, new QTableWidgetItem(shown("%.1f", stSlope[static_cast<std::size_t>(lead)])));
     }
+    // Wide enough for every value and caption, and the grid as wide as its columns: nothing shown cut.
+    gridST->resizeColumnsToContents();
+    int width = 2 * gridST->frameWidth();
+    for (int column = 0; column < gridST->columnCount(); ++column) {
+        const int least = column == 0 ? labelColumnWidth : leadColumnWidth;
+        gridST->setColumnWidth(column, std::max(gridST->columnWidth(column), least));
+        width += gridST->columnWidth(column);
+    }
+    gridST->setFixedWidth(width);
 }
 
 void TFormSummaryEdit::edBPMChange()

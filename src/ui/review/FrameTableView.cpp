@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -93,6 +95,22 @@ const char* phaseName(int phase)
     }
 }
 
+// Grid lines between the cells, as the stage tables are read across; the row's grey stays beneath.
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xB0, 0xB0, 0xB0));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
 QTreeWidget* makeList(QWidget* parent, const char* name)
 {
     auto* list = named(new QTreeWidget(parent), name);
@@ -104,8 +122,7 @@ QTreeWidget* makeList(QWidget* parent, const char* name)
     list->header()->setSectionsClickable(false);
     list->header()->setStretchLastSection(false);
     list->setUniformRowHeights(true);
-    // Grid lines between the cells, as the stage tables are read across.
-    list->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+    list->setItemDelegate(new GridLineDelegate(list));
     return list;
 }
 
@@ -115,8 +132,11 @@ void setColumns(QTreeWidget* list, const std::vector<std::pair<QString, int>>& c
     for (const auto& column : columns)
         captions << column.first;
     list->setHeaderLabels(captions);
+    // A caption wider than its column's width widens the column, so no caption is cut.
+    const QFontMetrics metrics(list->header()->font());
     for (std::size_t i = 0; i < columns.size(); ++i)
-        list->setColumnWidth(static_cast<int>(i), columns[i].second);
+        list->setColumnWidth(static_cast<int>(i),
+                             std::max(columns[i].second, metrics.horizontalAdvance(columns[i].first) + 12));
 }
 
 QLabel* addSummaryPair(QGridLayout* grid, const char* caption, const char* valueName)

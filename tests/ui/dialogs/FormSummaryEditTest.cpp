@@ -214,9 +214,7 @@ TEST_F(FormSummaryEditTest, ARefusedValueKeepsTheDialogOpenOnItsFieldWithEveryEn
         EXPECT_TRUE(notifier.allShown()) << c.objectName << " '" << c.text << "'";
         EXPECT_TRUE(dialog.isVisible()) << c.objectName << " '" << c.text << "'";
         EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>(c.objectName)) << c.text;
-        // The masked duration keeps its entry too, though its text drops the blanks.
-        if (std::string(c.objectName) != "edDuration")
-            EXPECT_EQ(dialog.findChild<QLineEdit*>(c.objectName)->text(), c.text);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(c.objectName)->text(), c.text);
         EXPECT_EQ(dialog.comment, "Etapa 2") << c.objectName;
         EXPECT_EQ(dialog.heartRate, 130) << c.objectName;
         dialog.btCancel->click();
