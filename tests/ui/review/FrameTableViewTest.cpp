@@ -24,6 +24,7 @@
 #include "study/ErgoResultSet.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
+#include "support/TraceLines.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/ReviewPaneFixture.h"
 
@@ -101,11 +102,16 @@ protected:
 
     void select(QTreeWidget* list, int row) { list->setCurrentItem(list->topLevelItem(row)); }
 
-    std::string studyFileBytes()
+    std::string studyFile()
     {
         char name[32];
         std::snprintf(name, sizeof name, "/%08d.study", study->getId());
-        std::ifstream in(TVclErgoDatabase::dataFolderPath() + name, std::ios::binary);
+        return TVclErgoDatabase::dataFolderPath() + name;
+    }
+
+    std::string studyFileBytes()
+    {
+        std::ifstream in(studyFile(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
@@ -291,6 +297,39 @@ TEST_F(FrameTableViewTest, CancelChangesNothingAndNoRowAsksForOne)
     EXPECT_EQ(edited.count(), 0);
     EXPECT_EQ(results().bpmPerStage().getValue(1), 0);
     EXPECT_EQ(studyFileBytes(), before);
+}
+
+TEST_F(FrameTableViewTest, AFailedSaveIsToldOnceWithItsReasonAndTheEditStaysOnScreen)
+{
+    makeSixStages();
+    ASSERT_TRUE(database->saveStudy(study));
+    const std::string path = studyFile();
+    // A folder in the file's place: the new file cannot be renamed over it, not even by root.
+    std::filesystem::rename(path, path + ".apartado");
+    std::filesystem::create_directory(path);
+    auto pane = makePane();
+    select(pane->lvGeneral, 1);
+    TraceLines trace;
+    notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
+                                path + "': Is a directory"));
+    ModalRunner<TFormSummaryEdit> runner([](TFormSummaryEdit& dialog) {
+        dialog.edBPM->setText("150");
+        dialog.edSysBP->setText("140");
+        dialog.edDiaBP->setText("80");
+        dialog.btOK->click();
+    });
+    pane->ActionEdit->trigger();
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_EQ(trace.count("TFrameTableView.Error al guardar: No se pudo guardar el archivo '" + path +
+                          "': Is a directory"),
+              1);
+    EXPECT_EQ(pane->lvGeneral->topLevelItem(1)->text(5), "140/80");
+
+    // The next save writes the edit.
+    std::filesystem::remove(path);
+    std::filesystem::rename(path + ".apartado", path);
+    ASSERT_TRUE(database->saveStudy(study));
+    EXPECT_NE(studyFileBytes().find("140"), std::string::npos);
 }
 
 TEST_F(FrameTableViewTest, LiveCommentsReachTheirRowsAndAnEditedOneStays)
