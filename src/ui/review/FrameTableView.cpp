@@ -81,20 +81,6 @@ QString shownDuration(double seconds)
     return QString::asprintf("%2.2i:%2.2i", whole / 60, whole % 60);
 }
 
-const char* phaseName(int phase)
-{
-    switch (phase) {
-        case TErgoProtocolStage::REST:
-            return "Reposo";
-        case TErgoProtocolStage::EXERCISE:
-            return "Esfuerzo";
-        case TErgoProtocolStage::RECOVERY:
-            return "Recuperación";
-        default:
-            return "";
-    }
-}
-
 // Grid lines between the cells, as the stage tables are read across; the row's grey stays beneath.
 class GridLineDelegate : public QStyledItemDelegate {
 public:
@@ -332,7 +318,7 @@ static QStringList rowCaptions(const TErgoProtocol& protocol, const std::vector<
     std::array<int, 3> counters{};
     for (const StageRow& row : rows) {
         const int phase = protocol.getStage(row.stage).getPhase();
-        const QString name = QString::fromStdString(translated(phaseName(phase)));
+        const QString name = QString::fromStdString(translated(TErgoProtocolStage::phaseName(phase)));
         if (protocol.getMode() == 1 || phase < 0 || phase > 2)
             captions << name;
         else
