@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -241,6 +243,32 @@ TEST_F(RampEdit, AGeneralRowWritesItsReadingAndItsStage)
     EXPECT_STREQ(study.getProtocol()->getStage(18).getComment(), "fatiga");
     EXPECT_EQ(results().sysBpPerStage().getValue(2), 160);
     EXPECT_EQ(results().bpmPerStage().getValue(2), 125);
+}
+
+TEST_F(StageModeEdit, ValuesThatAreNotFiniteCountAsMissing)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    results().sysBpPerStage().setValue(3, std::nan(""));
+    results().diaBpPerStage().setValue(3, std::nan(""));
+    results().metsPerStage().setValue(0, inf);
+    study.getProtocol()->getStage(2).setDuration(std::nan(""));
+    applyStageEdit(study, editOf(3, 140, 80));
+    // The reading had no pressure: its points are inserted in time order at the stage's end, the NaN stage
+    // counting 0 s.
+    EXPECT_EQ(points(results().sysBpTrend()), (Points{{180, 150}, {270, 140}, {300, 170}}));
+    EXPECT_EQ(results().maxSysBp().getValue(), 170);
+}
+
+TEST(StageEditOfAnEmptyStudyTest, NoStagesNoSeriesAndNothingWritten)
+{
+    TErgoStudy study;
+    EXPECT_TRUE(stageRows(*study.getProtocol(), StageTable::st).empty());
+    StageEdit edit;
+    edit.row = {0, 0};
+    edit.systolic = 120;
+    applyStageEdit(study, edit);
+    EXPECT_EQ(study.getResultSet()->sysBpPerStage().getCount(), 0);
+    EXPECT_EQ(study.getResultSet()->sysBpTrend().getCount(), 0);
 }
 
 TEST(StageRowsTest, DurationsOfZeroOrBelowCountAsZeroInStartTimes)
