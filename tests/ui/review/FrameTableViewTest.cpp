@@ -320,9 +320,9 @@ TEST_F(FrameTableViewTest, AFailedSaveIsToldOnceWithItsReasonAndTheEditStaysOnSc
     });
     pane->ActionEdit->trigger();
     EXPECT_TRUE(notifier.allShown());
-    EXPECT_EQ(trace.count("TFrameTableView.Error al guardar: No se pudo guardar el archivo '" + path +
-                          "': Is a directory"),
-              1);
+    EXPECT_EQ(
+        trace.count("TFrameTableView.Error al guardar: No se pudo guardar el archivo '" + path + "': Is a directory"),
+        1);
     EXPECT_EQ(pane->lvGeneral->topLevelItem(1)->text(5), "140/80");
 
     // The next save writes the edit.
