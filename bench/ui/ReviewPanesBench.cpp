@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <memory>
@@ -27,11 +28,17 @@
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
+#include "study/StageEdit.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameArrhythmiaView.h"
 #include "ui/review/FrameCompressedECGView.h"
 #include "ui/review/FrameEventView.h"
+#include "ui/review/FrameGraphicView.h"
+#include "ui/review/FrameTableView.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPanes.h"
 
@@ -47,6 +54,7 @@ TVclErgoDatabase& database()
         SettingsStore settings;
         settings.writeConfig("language/application", "es");
         settings.writeConfig("show/resWarning", "1");
+        settings.writeConfigFlag("show/CM5", true);
         installBasicTypeLabels();
         auto opened = std::make_unique<TVclErgoDatabase>();
         ergoDatabase = opened.get();
@@ -84,6 +92,8 @@ void BM_ShowPane(benchmark::State& state, const char* key)
 BENCHMARK_CAPTURE(BM_ShowPane, compressedEcg, "compressedEcg")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_ShowPane, events, "events")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_ShowPane, arrhythmia, "arrhythmia")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_ShowPane, tables, "tables")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_ShowPane, graphics, "graphics")->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A pick of the list, as the user makes it.
 void choose(QComboBox& combo, int index)
@@ -194,6 +204,123 @@ void BM_ArrhythmiaKindOf10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ArrhythmiaKindOf10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The study's protocol copy replaced by stageCount stages with a reading each (ramp: every tenth).
+void setStages(TErgoStudy& study, int stageCount, bool ramp)
+{
+    TErgoProtocol& protocol = *study.getProtocol();
+    protocol.clearStages();
+    protocol.setType(TErgoProtocol::TREADMILL);
+    protocol.setMode(ramp ? 1 : 0);
+    TErgoResultSet& results = *study.getResultSet();
+    for (int i = 0; i < stageCount; ++i) {
+        TErgoProtocolStage& stage = protocol.insertStage(i);
+        stage.setPhase(i == 0 ? 0 : i == stageCount - 1 ? 2 : 1);
+        stage.setDuration(3600.0 / stageCount);
+        stage.setTakeBP(!ramp || i % 10 == 0);
+        stage.setStageVisible(!ramp || i % 10 == 1);
+        stage.setParameter("speed", 2 + i * 0.1, "km/h");
+        results.metsPerStage().setValue(i, 1 + i * 0.1);
+        for (int lead = 0; lead < 13; ++lead)
+            results.stLevelPerStage(lead).setValue(i, -0.1 * lead);
+    }
+}
+
+void BM_TablesUpdateView(benchmark::State& state, int stageCount, bool ramp)
+{
+    TErgoStudy* study = openHourLongStudy();
+    setStages(*study, stageCount, ramp);
+    {
+        TFrameTableView pane(nullptr, *study->getProtocol(), study);
+        pane.resize(1600, 500);
+        pane.show();
+        for (auto _ : state) {
+            pane.updateView();
+            benchmark::DoNotOptimize(pane.grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK_CAPTURE(BM_TablesUpdateView, stages20, 20, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_TablesUpdateView, ramp200, 200, true)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// From the editor's confirmed values: the write-back, the save, the tables and the graphics redrawn.
+void BM_StageEdit(benchmark::State& state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        TFrameTableView tables(nullptr, *study->getProtocol(), study);
+        TFrameGraphicView graphics(nullptr, study);
+        tables.resize(1600, 500);
+        graphics.resize(1600, 500);
+        tables.show();
+        graphics.show();
+        int step = 0;
+        for (auto _ : state) {
+            StageEdit edit;
+            edit.row = {1, 1};
+            edit.durationSec = study->getProtocol()->getStage(1).getDuration();
+            edit.heartRate = 120 + step % 2;
+            edit.systolic = 150;
+            edit.diastolic = 80 + step++ % 2;
+            edit.doubleProduct = edit.heartRate * edit.systolic;
+            applyStageEdit(*study, edit);
+            database().saveStudy(study);
+            tables.updateView();
+            graphics.updateView();
+            benchmark::DoNotOptimize(tables.grab());
+            benchmark::DoNotOptimize(graphics.grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_StageEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Graphics(benchmark::State& state, int what)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        auto pane = std::make_unique<TFrameGraphicView>(nullptr, study);
+        pane->resize(1600, 500);
+        pane->show();
+        pane->grab();
+        for (auto _ : state) {
+            if (what == 0) {
+                pane = std::make_unique<TFrameGraphicView>(nullptr, study);
+                pane->resize(1600, 500);
+                pane->show();
+            } else if (what == 1) {
+                pane->updateView();
+            } else {
+                (state.iterations() % 2 ? pane->btGeneral : pane->btSTLevel)->click();
+            }
+            benchmark::DoNotOptimize(pane->grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK_CAPTURE(BM_Graphics, construction, 0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_Graphics, updateView, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_Graphics, pageSwitch, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SummaryEditorShown13(benchmark::State& state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        TFormSummaryEdit editor;
+        editor.signal = study->getSignal();
+        editor.leads = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        for (auto _ : state) {
+            editor.show();
+            benchmark::DoNotOptimize(editor.grab());
+            state.PauseTiming();
+            editor.hide();
+            state.ResumeTiming();
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_SummaryEditorShown13)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

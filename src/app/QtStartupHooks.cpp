@@ -16,6 +16,7 @@
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
@@ -101,7 +102,8 @@ void QtStartupHooks::createWindows()
     windows_.institutionDataConfig = new TFormInstitutionDataConfig(mainForm);
     windows_.screenRes = new TFormScreenRes(mainForm, primaryScreenSize());
     windows_.eventEditor = new TFormEventEditor(mainForm);
-    registerReviewPanes(windows_.eventEditor);
+    windows_.summaryEdit = new TFormSummaryEdit(mainForm);
+    registerReviewPanes(windows_.eventEditor, windows_.summaryEdit);
     registerReportPanes(reviewPanes());
     windows_.preStudyDialog = new TFormPreStudyDialog(mainForm);
     windows_.import = new TFormImport(mainForm);

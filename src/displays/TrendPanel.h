@@ -45,6 +45,7 @@ public:
 
     // A drag on the scales pans with giPan, and zooms with any other value. No redraw.
     void setInteraction(int interaction) { interaction_ = interaction; }
+    int interaction() const { return interaction_; }
     // None of these redraws.
     void setTimeLimits(TDateTime from, TDateTime to);
     void setValueLimits(double min, double max);

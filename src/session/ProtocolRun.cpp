@@ -17,20 +17,6 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 
-namespace {
-
-constexpr double kVo2PerMet = 3.5;
-
-double largest(const TValueArray& values)
-{
-    double result = 0;
-    for (int i = 0; i < values.getCount(); ++i)
-        result = std::max(result, values.getValue(i));
-    return result;
-}
-
-}  // namespace
-
 ProtocolRun::ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine,
                          BeatMeasurement& measurement, const TBeatAverager& averager, TErgoDatabase& database,
                          IProtocolObserver& observer)
@@ -174,13 +160,7 @@ void ProtocolRun::saveStudy()
 
 void ProtocolRun::storeMaxima()
 {
-    TErgoResultSet& results = *study_.getResultSet();
-    results.maxBpm().setValue(largest(results.bpmPerStage()));
-    results.maxSysBp().setValue(largest(results.sysBpPerStage()));
-    results.maxDiaBp().setValue(largest(results.diaBpPerStage()));
-    results.maxMets().setValue(largest(results.metsPerStage()));
-    results.maxDp().setValue(largest(results.dpPerStage()));
-    results.maxVo2().setValue(results.maxMets().getValue() * kVo2PerMet);
+    study_.getResultSet()->updateMaxima();
 }
 
 void ProtocolRun::setPause(bool paused)

@@ -88,3 +88,17 @@ double TErgoProtocolStage::convertToDefaultUnits(const char* name, double value,
 {
     return value * unitFactors("convertToDefaultUnits", name, units).toDefault;
 }
+
+const char* TErgoProtocolStage::phaseName(int phase)
+{
+    switch (phase) {
+        case REST:
+            return "Reposo";
+        case EXERCISE:
+            return "Esfuerzo";
+        case RECOVERY:
+            return "Recuperación";
+        default:
+            return "";
+    }
+}

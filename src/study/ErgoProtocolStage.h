@@ -20,6 +20,10 @@ public:
     static constexpr int EXERCISE = 1;
     static constexpr int RECOVERY = 2;
 
+    // The phase's name as the program's source text ("Reposo", "Esfuerzo", "Recuperación"), to be
+    // translated where shown; "" for any other phase.
+    static const char* phaseName(int phase);
+
     int getPhase() const { return phase_; }
     void setPhase(int phase) { phase_ = phase; }
     // Seconds: planned, or in a study's own protocol the length really run.

@@ -1,5 +1,6 @@
 #include "study/ErgoResultSet.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -8,6 +9,14 @@ namespace {
 std::string leadName(const char* prefix, int lead)
 {
     return std::string(prefix) + "(" + std::to_string(lead) + ")";
+}
+
+double largest(const TValueArray& values)
+{
+    double result = 0;
+    for (int i = 0; i < values.getCount(); ++i)
+        result = std::max(result, values.getValue(i));
+    return result;
 }
 
 }  // namespace
@@ -70,6 +79,17 @@ const char* TErgoResultSet::getNextResultName()
     const char* name = cursor_->first.c_str();
     ++cursor_;
     return name;
+}
+
+void TErgoResultSet::updateMaxima()
+{
+    constexpr double vo2PerMet = 3.5;
+    maxBpm_->setValue(largest(*bpmPerStage_));
+    maxSysBp_->setValue(largest(*sysBpPerStage_));
+    maxDiaBp_->setValue(largest(*diaBpPerStage_));
+    maxMets_->setValue(largest(*metsPerStage_));
+    maxDp_->setValue(largest(*dpPerStage_));
+    maxVo2_->setValue(maxMets_->getValue() * vo2PerMet);
 }
 
 TTrend& TErgoResultSet::stLevelTrend(int lead)

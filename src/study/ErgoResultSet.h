@@ -52,6 +52,9 @@ public:
     TTrend& metsTrend() { return *metsTrend_; }
     TTrend& dpTrend() { return *dpTrend_; }
     TValueArray& pacemakerPulses() { return *pacemakerPulses_; }
+    // The five maxima, each the largest of 0 and every entry of its series,
+    // then VO2 from the maximal METs (3.5 ml/kg/min per MET).
+    void updateMaxima();
     // lead in [0, leadCount) (asserted in debug builds).
     TTrend& stLevelTrend(int lead);
     TValueArray& stLevelPerStage(int lead);

@@ -4,10 +4,10 @@
 
 namespace {
 
-// A field of one or two decimal digits.
-std::optional<int> readDigits(std::string_view digits)
+// A field of one to maxDigits decimal digits.
+std::optional<int> readDigits(std::string_view digits, std::size_t maxDigits)
 {
-    if (digits.empty() || digits.size() > 2) return std::nullopt;
+    if (digits.empty() || digits.size() > maxDigits) return std::nullopt;
     int value = 0;
     for (char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -26,15 +26,15 @@ std::string formatStageDuration(double seconds)
     return text;
 }
 
-std::optional<int> parseStageDuration(std::string_view text)
+std::optional<int> parseStageDuration(std::string_view text, std::size_t minuteDigits)
 {
     std::string kept;
     for (char c : text)
         if (c != ' ' && c != '_') kept += c;
     const auto colon = kept.find(':');
     if (colon == std::string::npos) return std::nullopt;
-    const std::optional<int> minutes = readDigits(std::string_view(kept).substr(0, colon));
-    const std::optional<int> seconds = readDigits(std::string_view(kept).substr(colon + 1));
+    const std::optional<int> minutes = readDigits(std::string_view(kept).substr(0, colon), minuteDigits);
+    const std::optional<int> seconds = readDigits(std::string_view(kept).substr(colon + 1), 2);
     if (!minutes || !seconds || *seconds >= 60) return std::nullopt;
     const int total = *minutes * 60 + *seconds;
     if (total == 0) return std::nullopt;

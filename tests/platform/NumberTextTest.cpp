@@ -245,6 +245,10 @@ TEST(NumberTextTest, ReadsATypedDecimalWithEitherSeparator)
         {"-inf", std::nullopt},
         {"nan", std::nullopt},
         {"1e400", std::nullopt},
+        {"\t0\t", 0},
+        {"3 5", std::nullopt},
+        {"5x", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(readDecimal(c.text), c.value) << '"' << c.text << '"';

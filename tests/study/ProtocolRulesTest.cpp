@@ -90,6 +90,15 @@ TEST(StageDurationTest, ReadsMinutesColonSecondsInDecimalAndRefusesTheRest)
         EXPECT_EQ(parseStageDuration(text), seconds) << '"' << text << '"';
 }
 
+TEST(StageDurationTest, AFieldOfThreeMinuteDigitsReadsStagesOfAnHourOrMore)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"75:00", 4500}, {"120:30", 7230}, {"_75:00", 4500}, {"999:59", 59999}, {"1000:00", std::nullopt},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(parseStageDuration(text, 3), seconds) << '"' << text << '"';
+}
+
 TEST(StageDurationTest, WhatIsShownReadsBackUnchanged)
 {
     for (int seconds : {1, 59, 60, 180, 489, 3600, 4500, 5999})

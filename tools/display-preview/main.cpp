@@ -112,6 +112,7 @@
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
@@ -494,7 +495,8 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     TMainForm window(std::move(services));
     windows.screenRes = new TFormScreenRes(&window, primaryScreenSize());
     windows.eventEditor = new TFormEventEditor(&window);
-    registerReviewPanes(windows.eventEditor);
+    windows.summaryEdit = new TFormSummaryEdit(&window);
+    registerReviewPanes(windows.eventEditor, windows.summaryEdit);
     registerReportPanes(reviewPanes());
     windows.import = new TFormImport(&window);
     windows.openStudy = new TFormOpenStudy(&window);

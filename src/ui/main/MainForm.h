@@ -40,6 +40,7 @@ class TFormScreenRes;
 class TFormSourceConfig;
 class TFormStudyData;
 class TFormStudyOrganizer;
+class TFormSummaryEdit;
 class ProtocolFrame;
 class TFormWorkingUnitsConfig;
 class TFrameHome;
@@ -60,6 +61,7 @@ struct RunLongWindows {
     TFormInstitutionDataConfig* institutionDataConfig = nullptr;
     TFormScreenRes* screenRes = nullptr;
     TFormEventEditor* eventEditor = nullptr;
+    TFormSummaryEdit* summaryEdit = nullptr;
     TFormControllerTest* controllerTest = nullptr;
     TFormImport* import = nullptr;
     TFormOpenStudy* openStudy = nullptr;

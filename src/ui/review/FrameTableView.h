@@ -1,32 +1,92 @@
 #pragma once
-// The per-stage tables pane of a study. Built so far: the edit panel its
-// hosts hide and the comments of the readings, kept in order; the tables
-// themselves and the way the comments reach the stages are still to come.
+// The per-stage tables pane of a study: a summary of the test's predicted and
+// maximal values and three tables behind page buttons (the stages with their
+// loads and readings, the ST level and the ST slope per lead). A row picks its
+// stage's start time; "Editar etapa" opens the stage summary editor and writes
+// the correction into the study and saves it. The live session window shows
+// the same pane while the test runs, with the readings' comments.
 
 #include <QStringList>
+#include <array>
+#include <vector>
 
-#include "study/ErgoProtocol.h"
+#include "study/StageRows.h"
+#include "ui/dialogs/WorkingUnits.h"
 #include "ui/review/FrameStudyView.h"
 #include "ui/review/PaneOperations.h"
 
-class TFrameTableView : public TFrameStudyView, public ITablePane {
+class QAction;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TErgoProtocol;
+class TFormSummaryEdit;
+
+class TFrameTableView : public TFrameStudyView, public ITimePickPane, public ITablePane {
     Q_OBJECT
 
 public:
-    // The protocol is copied.
-    TFrameTableView(QWidget* owner, const TErgoProtocol& protocol, TErgoStudy* study);
+    // The protocol is read only for its type (the columns); everything else
+    // comes from the study's protocol copy. Without an editor "Editar etapa" does nothing.
+    TFrameTableView(QWidget* owner, const TErgoProtocol& protocol, TErgoStudy* study,
+                    TFormSummaryEdit* summaryEdit = nullptr);
 
+    double selectedTime() const override { return selectedTime_; }
     void setLiveSession(bool live) override { liveSession_ = live; }
     bool isLiveSession() const { return liveSession_; }
-    void refresh() override { updateView(); }
-    void updateView() override {}
+    // updateView, then the stages page.
+    void refresh() override;
+    void updateView() override;
 
     void addComment(const QString& text) { comments_.append(text); }
     const QStringList& comments() const { return comments_; }
 
+    QWidget* pnEdit;
+    QPushButton* Button1;
+    QAction* ActionEdit;
+    QLabel* lbPredictedBPM;
+    QLabel* lbMaxBPM;
+    QLabel* lbMaxSysBP;
+    QLabel* lbMaxDiaBP;
+    QLabel* lbMaxMETS;
+    QLabel* lbMaxDP;
+    QLabel* lbMaxVO2;
+    QToolButton* btGeneral;
+    QToolButton* btSTSlope;
+    QToolButton* btSTLevel;
+    QTreeWidget* lvGeneral;
+    QTreeWidget* lvSTLevel;
+    QTreeWidget* lvSTSlope;
+
 private:
-    TErgoProtocol protocol_;
-    QFrame* pnEdit;
+    enum Page { general, stLevel, stSlope, pageCount };
+
+    void btGeneralClick() { showPage(general); }
+    void btSTLevelClick() { showPage(stLevel); }
+    void btSTSlopeClick() { showPage(stSlope); }
+    void showPage(int page);
+    void buildColumns(int protocolType);
+    void updateSummary();
+    void fillGeneral();
+    void fillST(int page);
+    void colourRow(QTreeWidgetItem* item, int stage) const;
+    void lvGeneralSelectItem(int page);
+    void ActionEditExecute();
+    void loadEditor(const StageRow& row);
+    void storeEdit(const StageRow& row);
+    void saveStudy();
+
+    QTreeWidget* list(int page) const;
+
+    TFormSummaryEdit* summaryEdit_;
+    WorkingUnits units_;
+    int protocolType_;
+    std::vector<int> leads_;
+    std::array<std::vector<StageRow>, pageCount> rows_;
+    int page_ = general;
+    double selectedTime_ = 0;
     QStringList comments_;
     bool liveSession_ = false;
 };

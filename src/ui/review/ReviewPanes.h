@@ -4,5 +4,6 @@
 // show, so the program and the preview show the same panes.
 
 class TFormEventEditor;
+class TFormSummaryEdit;
 
-void registerReviewPanes(TFormEventEditor* eventEditor);
+void registerReviewPanes(TFormEventEditor* eventEditor, TFormSummaryEdit* summaryEdit = nullptr);

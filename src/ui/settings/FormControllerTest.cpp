@@ -14,12 +14,12 @@
 #include "platform/Exception.h"
 #include "platform/LocalClock.h"
 #include "platform/Notifier.h"
+#include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocolStage.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/TypedNumber.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {
@@ -215,7 +215,7 @@ std::optional<std::vector<MachineWorker::Target>> TFormControllerTest::readValue
                   {edIncline, "incline", inclineUnit_, "Debe ingresar un valor válido para la inclinación"}};
     std::vector<MachineWorker::Target> targets;
     for (const Field& field : fields) {
-        const std::optional<double> value = readTypedNumber(field.edit->text().toStdString());
+        const std::optional<double> value = numbertext::readDecimal(field.edit->text().toStdString());
         if (!value || *value < 0) {
             notifier().showMessage(translated(field.invalid), MessageType::Warning, MessageButtons::Ok);
             field.edit->setFocus();

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "platform/NumberText.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/StageDuration.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/TypedNumber.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/settings/ShownNumber.h"
@@ -50,7 +50,7 @@ void enableAll(bool enabled, std::initializer_list<QWidget*> widgets)
 // The field's number when it reads as one of at least minimum; else the refusal shown and the field focused.
 std::optional<double> readAtLeast(QLineEdit* field, double minimum, const char* refusal)
 {
-    const std::optional<double> value = readTypedNumber(field->text().toStdString());
+    const std::optional<double> value = numbertext::readDecimal(field->text().toStdString());
     if (value && *value >= minimum) return value;
     showRefusal(refusal);
     field->setFocus();

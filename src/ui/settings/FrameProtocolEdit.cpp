@@ -77,16 +77,7 @@ int storedType(const std::string& text)
 
 QString phaseText(int phase)
 {
-    switch (phase) {
-        case TErgoProtocolStage::REST:
-            return "Reposo";
-        case TErgoProtocolStage::EXERCISE:
-            return "Esfuerzo";
-        case TErgoProtocolStage::RECOVERY:
-            return "Recuperación";
-        default:
-            return {};
-    }
+    return QString::fromUtf8(TErgoProtocolStage::phaseName(phase));
 }
 
 QAction* action(const char* name, const char* text, QObject* parent)

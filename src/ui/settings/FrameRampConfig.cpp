@@ -15,9 +15,9 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/NumberText.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DecimalKeyFilter.h"
-#include "ui/common/TypedNumber.h"
 #include "ui/common/UpDown.h"
 #include "ui/settings/RampPatient.h"
 #include "ui/settings/ShownNumber.h"
@@ -28,7 +28,7 @@ constexpr const char* kUnit = "TFrameRampConfig";
 
 std::optional<double> fieldValue(const QLineEdit* field)
 {
-    return readTypedNumber(field->text().toStdString());
+    return numbertext::readDecimal(field->text().toStdString());
 }
 
 // Tenths of a field's value, truncated; what a float of a shown tenth gives back.

@@ -49,7 +49,8 @@ protected:
         auto* window = new TFormStudy(nullptr, study, reviewPanes());
         window->resize(1200, 800);
         window->show();
-        for (const char* key : {"ecg", "data", "classification", "compressedEcg", "events", "arrhythmia"}) {
+        for (const char* key : {"ecg", "data", "classification", "compressedEcg", "events", "arrhythmia", "tables",
+                                "graphics"}) {
             window->showView(key);
             EXPECT_FALSE(window->grab().isNull()) << key;
         }
