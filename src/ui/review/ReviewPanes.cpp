@@ -1,6 +1,7 @@
 #include "ui/review/ReviewPanes.h"
 
 #include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameCompressedECGView.h"
 #include "ui/review/FrameEventView.h"
 #include "ui/review/PaneFactory.h"
@@ -14,4 +15,5 @@ void registerReviewPanes(TFormEventEditor* eventEditor)
         return new TFrameEventView(owner, study, eventEditor);
     });
     panes.add("arrhythmia", [](QWidget* owner, TErgoStudy* study) { return new TFrameArrhythmiaView(owner, study); });
+    panes.add("averages", [](QWidget* owner, TErgoStudy* study) { return new TFrameAverageView(owner, study); });
 }

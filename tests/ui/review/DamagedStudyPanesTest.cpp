@@ -6,9 +6,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -17,8 +20,10 @@
 #include "study/XmlFileErgoEventList.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
+#include "ui/common/PaintBox.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FormStudy.h"
+#include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameCompressedECGView.h"
 #include "ui/review/FrameEventView.h"
 #include "ui/review/PaneFactory.h"
@@ -52,7 +57,7 @@ protected:
         auto* window = new TFormStudy(nullptr, study, reviewPanes());
         window->resize(1200, 800);
         window->show();
-        for (const char* key : {"compressedEcg", "events", "arrhythmia"}) {
+        for (const char* key : {"compressedEcg", "events", "arrhythmia", "averages"}) {
             window->showView(key);
             EXPECT_FALSE(window->grab().isNull()) << key;
         }
@@ -121,5 +126,35 @@ TEST_F(DamagedStudyPanesTest, BeatAndClassFilesCutMidRecordStillShowEveryPane)
             std::filesystem::resize_file(studyFile(extension), size / 2 + 3);
         }
     });
+    showEveryPane();
+}
+
+TEST_F(DamagedStudyPanesTest, AveragesEmptyOrShorterThanTheStagesDrawFlatAndMeasureZeroWhereMissing)
+{
+    // Stored windows of 3800 samples of 13 leads; the fixture has three stages.
+    const struct {
+        std::uintmax_t bytes;
+        int stagesHeld;
+    } cases[] = {{0, 0}, {3800u * 13 * 2, 1}};
+    constexpr int kRAmplitude = 11;  // "Amp. R"
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stagesHeld);
+        reopenAfter([&] { std::filesystem::resize_file(studyFile(".averages"), c.bytes); });
+        {
+            TFrameAverageView pane(nullptr, study);
+            pane.resize(1200, 700);
+            pane.show();
+            ASSERT_EQ(pane.grid->columnCount(), 3);
+            EXPECT_EQ(pane.lbFilterText->text().isEmpty(), c.stagesHeld == 0);
+            for (int column = 0; column < 3; ++column) {
+                pane.grid->setCurrentCell(1, column);
+                EXPECT_FALSE(pane.pbAverageBeat->picture().isNull());
+                const double r = pane.measurements()[kRAmplitude].value;
+                if (column >= c.stagesHeld) {
+                    EXPECT_EQ(r, 0.0) << "stage " << column;
+                }
+            }
+        }
+    }
     showEveryPane();
 }
