@@ -1,7 +1,10 @@
 #pragma once
 // What the review window's preview adds to the tests' study before it shows:
 // pacemaker pulses with the patient's pacemaker entry "Si", a number of
-// events, a chosen kind of episode, the event editor open over the events.
+// events, a chosen kind of episode, the event editor open over the events,
+// the averages pane's cell and cursor set.
+
+#include <string>
 
 class TErgoStudy;
 class TFormStudy;
@@ -9,15 +12,19 @@ class TFormStudy;
 namespace reviewpreview {
 
 struct Options {
-    bool paced = false;   // a pulse every 0.8 s and risk factor 14 "Si"
-    int events = 0;       // events added to the study's three
-    int kind = -1;        // the arrhythmia pane's kind to choose (0..8)
-    bool editor = false;  // the event editor opened from the events pane, as "Nuevo" opens it
+    bool paced = false;    // a pulse every 0.8 s and risk factor 14 "Si"
+    int events = 0;        // events added to the study's three
+    int kind = -1;         // the arrhythmia pane's kind to choose (0..8)
+    bool editor = false;   // the event editor opened from the events pane, as "Nuevo" opens it
+    int averagesLead = 0;  // the averages pane's current cell (table row and column)
+    int averagesStage = 0;
+    std::string cursors = "all";  // the averages pane's cursor set: wave, all or st
 };
 
 // Before the window opens.
 void prepareStudy(TErgoStudy& study, const Options& options);
-// Once the window shows its view: the kind chosen, the events list scrolled half-way, the editor opened.
+// Once the window shows its view: the kind chosen, the events list scrolled half-way, the editor opened,
+// the averages' cell chosen and their cursor set pressed.
 void arrange(TFormStudy& window, const Options& options);
 
 }  // namespace reviewpreview

@@ -18,6 +18,7 @@
 //   display-preview --window main|review|open-study|organizer|import [--language es|en|...] [--menu 1..5]
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //                   [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]
+//                   [--averages-cell LEAD,STAGE] [--cursors wave|all|st]
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS]
@@ -172,6 +173,7 @@ struct Arguments {
         "       display-preview --window main|review|open-study|organizer|import [--language es|en|...]\n"
         "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
         "       [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]\n"
+        "       [--averages-cell LEAD,STAGE] [--cursors wave|all|st]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
@@ -321,6 +323,13 @@ Arguments parse(int argc, char** argv)
             a.review.kind = integers(option, value, ',', 1)[0];
         } else if (option == "--editor") {
             a.review.editor = value == "on";
+        } else if (option == "--averages-cell") {
+            const std::vector<int> cell = integers(option, value, ',', 2);
+            a.review.averagesLead = cell[0];
+            a.review.averagesStage = cell[1];
+        } else if (option == "--cursors") {
+            if (value != "wave" && value != "all" && value != "st") usage("--cursors takes wave, all or st");
+            a.review.cursors = value;
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--report") {

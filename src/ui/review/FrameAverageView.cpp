@@ -294,6 +294,9 @@ void TFrameAverageView::buildColumns()
     }
     grid->setColumnCount(static_cast<int>(stages_.size()));
     grid->setHorizontalHeaderLabels(titles);
+    // A title wider than its column ("1º Recuperación" at 80 pixels) is read whole on hovering.
+    for (int column = 0; column < grid->columnCount(); ++column)
+        grid->horizontalHeaderItem(column)->setToolTip(titles[column]);
 }
 
 bool TFrameAverageView::hasStages() const

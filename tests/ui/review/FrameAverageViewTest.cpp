@@ -343,7 +343,7 @@ TEST_F(FrameAverageViewTest, RowsAreTheLeadsWithCM5OnlyWhenAskedFor)
         memory.appendWindows({knownBeat}, 800);
         QTableWidget& grid = *open(memory.study).grid;
         // Beside the header row, which is the table's header.
-        EXPECT_EQ(grid.rowCount(), c.rows);
+        ASSERT_EQ(grid.rowCount(), c.rows);
         EXPECT_EQ(grid.verticalHeaderItem(c.rows - 1)->text().toStdString(), c.lastLead);
     }
 }
