@@ -230,10 +230,11 @@ void BM_AveragesStrip(benchmark::State& state, bool scroll)
             pane.ActionZoomIn->trigger();
         QWidget& cells = *pane.grid->viewport();
         QScrollBar& rows = *pane.grid->verticalScrollBar();
+        state.counters["columns"] = pane.grid->columnCount();
         int step = 0;
         for (auto _ : state) {
             if (scroll) rows.setValue(++step % 2 ? rows.singleStep() * 4 : 0);
-            cells.repaint();
+            benchmark::DoNotOptimize(cells.grab());
         }
     }
     database().closeStudy(study);

@@ -8,25 +8,12 @@
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
+#include "study/PhaseName.h"
 
 namespace {
 
 constexpr double kBeforeChangeSec = 11;
 constexpr double kDurationSec = 7;
-
-std::string phaseName(int phase)
-{
-    switch (phase) {
-        case TErgoProtocolStage::REST:
-            return translated("Reposo");
-        case TErgoProtocolStage::EXERCISE:
-            return translated("Esfuerzo");
-        case TErgoProtocolStage::RECOVERY:
-            return translated("Recuperación");
-        default:
-            return "";
-    }
-}
 
 // The translated "Fin de etapa %iº " with the count in place of its "%i"
 // (replaced, not formatted, so that no catalogue text becomes a format).

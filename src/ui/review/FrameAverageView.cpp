@@ -35,6 +35,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "study/PhaseName.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
@@ -62,20 +63,6 @@ constexpr int kCatchPixels = 3;
 // The stretch at the end of the recording whose beats must carry a QT interval.
 constexpr double kQtStretchSec = 20;
 constexpr const char* kFilterText = "Filtros: Ruido muscular, Ruido de linea, Linea de base activados";
-
-std::string phaseName(int phase)
-{
-    switch (phase) {
-        case TErgoProtocolStage::REST:
-            return translated("Reposo");
-        case TErgoProtocolStage::EXERCISE:
-            return translated("Esfuerzo");
-        case TErgoProtocolStage::RECOVERY:
-            return translated("Recuperación");
-        default:
-            return "";
-    }
-}
 
 // Whether the last stretch of the recording (20 s, or all of a shorter one)
 // holds a valid beat with a QT interval on its first lead: the beats from
