@@ -5,13 +5,18 @@
 // amplitude and jump changes at 10 lines × 30 s (50 ms); the events pane with
 // 500 events (updateView 30 ms; a report box with the event file's save,
 // 20 ms of CPU); the arrhythmia pane choosing a kind of 10,000 episodes after
-// updateView (100 ms).
+// updateView (100 ms); the averages pane's construction, strip repaint and
+// scroll, and cursor drag step (budgets by each).
 
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -32,9 +37,11 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/StageEdit.h"
+#include "ui/common/PaintBox.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameCompressedECGView.h"
 #include "ui/review/FrameEventView.h"
 #include "ui/review/FrameGraphicView.h"
@@ -270,10 +277,43 @@ void BM_StageEdit(benchmark::State& state)
             graphics.updateView();
             benchmark::DoNotOptimize(tables.grab());
             benchmark::DoNotOptimize(graphics.grab());
-        }
-    }
-    database().closeStudy(study);
-}
+            // The averages pane over the hour's averages, filtered at open: built and
+            // first painted at 1600 × 1000 (budget 100 ms).
+            void BM_AveragesConstructAndPaint(benchmark::State & state)
+            {
+                TErgoStudy* study = openHourLongStudy();
+                for (auto _ : state) {
+                    TFrameAverageView pane(nullptr, study);
+                    pane.resize(1600, 1000);
+                    pane.show();
+                    benchmark::DoNotOptimize(pane.grab());
+                }
+                database().closeStudy(study);
+            }
+            BENCHMARK(BM_AveragesConstructAndPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+            // The strip at its largest cells, 1600 × 1000: a full repaint of what shows
+            // (budget 50 ms) and a scroll step of a row's height and repaint (16 ms).
+            void BM_AveragesStrip(benchmark::State & state, bool scroll)
+            {
+                TErgoStudy* study = openHourLongStudy();
+                {
+                    TFrameAverageView pane(nullptr, study);
+                    pane.resize(1600, 1000);
+                    pane.show();
+                    for (int i = 0; i < 4; ++i)
+                        pane.ActionZoomIn->trigger();
+                    QWidget& cells = *pane.grid->viewport();
+                    QScrollBar& rows = *pane.grid->verticalScrollBar();
+                    state.counters["columns"] = pane.grid->columnCount();
+                    int step = 0;
+                    for (auto _ : state) {
+                        if (scroll) rows.setValue(++step % 2 ? rows.singleStep() * 4 : 0);
+                        benchmark::DoNotOptimize(cells.grab());
+                    }
+                }
+                database().closeStudy(study);
+            }
 BENCHMARK(BM_StageEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Graphics(benchmark::State& state, int what)
@@ -321,6 +361,34 @@ void BM_SummaryEditorShown13(benchmark::State& state)
     database().closeStudy(study);
 }
 BENCHMARK(BM_SummaryEditorShown13)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_AveragesStrip, repaint, false)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(BM_AveragesStrip, scroll, true)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// One step of a cursor drag over the enlarged view at 1000 × 700: the
+// measurements and the view's picture (budget 8 ms).
+void BM_AveragesCursorDragStep(benchmark::State & state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        TFrameAverageView pane(nullptr, study);
+        pane.resize(1600, 1000);
+        pane.show();
+        pane.Splitter1->setSizes({600, 1000});
+        QWidget& view = *pane.pbAverageBeat;
+        view.resize(1000, 700);
+        const auto move = [&view](int x, Qt::MouseButtons buttons) {
+            const QPointF at(x, 300);
+            QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(&view, &event);
+        };
+        move(view.width() * 36 / 80, Qt::NoButton);  // catches J
+        int step = 0;
+        for (auto _ : state)
+            move(400 + ++step % 200, Qt::LeftButton);
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_AveragesCursorDragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

@@ -30,9 +30,9 @@
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "support/ScriptedSource.h"
+#include "ui/common/PaintBox.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/session/FormSession.h"
-#include "ui/session/PaintBox.h"
 #include "ui/session/SessionConfig.h"
 
 namespace {

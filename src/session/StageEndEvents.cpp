@@ -14,20 +14,6 @@ namespace {
 constexpr double kBeforeChangeSec = 11;
 constexpr double kDurationSec = 7;
 
-std::string phaseName(int phase)
-{
-    switch (phase) {
-        case TErgoProtocolStage::REST:
-            return translated("Reposo");
-        case TErgoProtocolStage::EXERCISE:
-            return translated("Esfuerzo");
-        case TErgoProtocolStage::RECOVERY:
-            return translated("Recuperación");
-        default:
-            return "";
-    }
-}
-
 // The translated "Fin de etapa %iº " with the count in place of its "%i"
 // (replaced, not formatted, so that no catalogue text becomes a format).
 std::string stageEndText(int count)
@@ -45,8 +31,8 @@ void StageEndEvents::add(const TErgoProtocolStage& finished, int protocolMode, d
     const bool stageMode = protocolMode == TErgoProtocol::STAGE;
     if (!stageMode && !finished.getPrintStage()) return;
     const int phase = finished.getPhase();
-    const std::string description =
-        stageMode ? stageEndText(++stagesPerPhase_[phase]) + phaseName(phase) : phaseName(phase);
+    const std::string name = translated(TErgoProtocolStage::phaseName(phase));
+    const std::string description = stageMode ? stageEndText(++stagesPerPhase_[phase]) + name : name;
     TErgoEvent* event = events_.addEvent();
     event->setPosition(std::max(changeTime - kBeforeChangeSec, 0.0));
     event->setDuration(kDurationSec);

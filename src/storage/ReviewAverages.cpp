@@ -45,6 +45,11 @@ WindowLayout layoutOf(const TSignal& averages)
             samplesOf(TBeatAverager::kPreFiducialSec), count / stride};
 }
 
+ReviewAverages::Segment segmentOf(const WindowLayout& layout, int stage)
+{
+    return {stage * layout.stride + layout.segmentStart, layout.segmentLength};
+}
+
 // One valid beat per whole stored window: upright, its R wave and fiducial
 // point at the window's fiducial point in every lead, so that the adaptive
 // filter's QRS regions and reference powers fall on the averaged complexes.
@@ -90,7 +95,7 @@ std::unique_ptr<TBufferedSignal<double>> cutSegments(TSignal& filtered, int stag
         for (int c = 0; c < channels; ++c) {
             double* out = samples.data() + static_cast<std::size_t>(c) * segment;
             if (j < layout.wholeWindows)
-                filtered.getSamples(c, j * layout.stride + layout.segmentStart, segment, out);
+                filtered.getSamples(c, segmentOf(layout, j).start, segment, out);
             else
                 std::fill_n(out, segment, 0.0);
         }
@@ -106,12 +111,22 @@ const char* ReviewAverages::lowPassSettingKey(int protocolType)
     return protocolType == TErgoProtocol::TREADMILL ? "filter/lowPassTypeTreadmill" : "filter/lowPassTypeErgometer";
 }
 
+bool ReviewAverages::holdsStoredWindows(const TSignal& averages, int stageCount)
+{
+    return stageCount < averages.getDuration();
+}
+
+ReviewAverages::Segment ReviewAverages::storedSegment(const TSignal& averages, int stage)
+{
+    return segmentOf(layoutOf(averages), stage);
+}
+
 std::unique_ptr<TBufferedSignal<double>> ReviewAverages::filteredCopy(TSignal& averages, const TErgoProtocol& protocol,
                                                                       const char* lineNotchType,
                                                                       const char* lowPassType)
 {
     const int stages = protocol.getStageCount();
-    if (!(stages < averages.getDuration())) return nullptr;
+    if (!holdsStoredWindows(averages, stages)) return nullptr;
     if (stages == 0) {
         Traza::instancia()->imprimir(0, "ReviewAverages : the protocol has no stages, the averages stay as stored");
         return nullptr;

@@ -31,6 +31,21 @@ namespace ReviewAverages {
 // "filter/lowPassTypeErgometer".
 const char* lowPassSettingKey(int protocolType);
 
+// Whether the averages hold their stored windows rather than a cut copy: the
+// stage count is below their duration in seconds (empty averages, or
+// averages already cut, hold at most 0.8 s a stage).
+bool holdsStoredWindows(const TSignal& averages, int stageCount);
+
+// Stage j's segment in the stored windows, in samples of the averages:
+// trunc(0.8 × rate) samples from j × stride + trunc(1.5 × rate), with the
+// stride of the file's windows (see above). Where the file holds no such
+// window the segment lies past its end and reads zeros.
+struct Segment {
+    int start;
+    int length;
+};
+Segment storedSegment(const TSignal& averages, int stage);
+
 // The filtered and cut copy of the stored averages, one segment for every
 // stage of the protocol copy, with the filter output's range and bits; null
 // when the averages stay as stored. They stay so, untraced, unless the stage

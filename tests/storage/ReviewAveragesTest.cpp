@@ -246,6 +246,66 @@ TEST_F(ReviewAveragesTest, TheAdaptiveLowPassSmoothsTheNoiseAndKeepsTheAveragedC
     }
 }
 
+TEST_F(ReviewAveragesTest, TheSegmentOfAStageInStoredWindowsFollowsTheFilesStride)
+{
+    // Padded windows at each rate, the bare 3799-sample windows of older
+    // workstations, and a file that holds fewer windows than the stage asked.
+    const struct {
+        int rateHz;
+        int windows;
+        int stride;
+        int stage;
+        int start;
+        int length;
+    } cases[] = {
+        {1000, 3, 3800, 0, 1500, 800}, {1000, 3, 3800, 2, 9100, 800}, {1000, 3, 3799, 2, 9098, 800},
+        {500, 3, 1900, 1, 2650, 400},  {250, 3, 950, 2, 2275, 200},   {1000, 1, 3800, 4, 16700, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rateHz) + " Hz, stride " + std::to_string(c.stride) + ", stage " +
+                     std::to_string(c.stage));
+        const auto averages = storedAverages(1, c.rateHz, c.windows, c.stride, markerAt(0));
+        const ReviewAverages::Segment segment = ReviewAverages::storedSegment(*averages, c.stage);
+        EXPECT_EQ(segment.start, c.start);
+        EXPECT_EQ(segment.length, c.length);
+    }
+}
+
+TEST_F(ReviewAveragesTest, StoredWindowsAreToldFromACutCopyByTheirDuration)
+{
+    const auto stored = storedAverages(1, 1000, 3, 3800, markerAt(0));
+    EXPECT_TRUE(ReviewAverages::holdsStoredWindows(*stored, 3));
+    EXPECT_TRUE(ReviewAverages::holdsStoredWindows(*stored, 0));
+    const auto cut = storedAverages(1, 1000, 3, 800, markerAt(0));
+    EXPECT_FALSE(ReviewAverages::holdsStoredWindows(*cut, 3));
+    const auto empty = storedAverages(1, 1000, 0, 800, markerAt(0));
+    EXPECT_FALSE(ReviewAverages::holdsStoredWindows(*empty, 0));
+}
+
+TEST_F(ReviewAveragesTest, EveryStagesSegmentOfDamagedStoredAveragesReadsWhatTheFileHoldsAndZerosBeyond)
+{
+    // An empty file, and one window with the first 58 samples of the next
+    // segment that a failed stage change left, each read for four stages.
+    const struct {
+        int windows;
+        int pieceSamples;
+        std::vector<int> heldPerStage;
+    } cases[] = {{0, 0, {0, 0, 0, 0}}, {1, 1558, {800, 58, 0, 0}}};
+    const WindowShape level = [](int, int) { return short{7}; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windows);
+        const auto averages = storedAverages(2, 1000, c.windows, 3800, level, c.pieceSamples);
+        for (int stage = 0; stage < 4; ++stage) {
+            const ReviewAverages::Segment segment = ReviewAverages::storedSegment(*averages, stage);
+            std::vector<double> samples(static_cast<std::size_t>(segment.length), -1.0);
+            averages->getSamples(1, segment.start, segment.length, samples.data());
+            const auto held = samples.begin() + c.heldPerStage[static_cast<std::size_t>(stage)];
+            EXPECT_EQ(std::count(samples.begin(), held, 7.0), held - samples.begin()) << "stage " << stage;
+            EXPECT_EQ(std::count(held, samples.end(), 0.0), samples.end() - held) << "stage " << stage;
+        }
+    }
+}
+
 TEST(ReviewAveragesLowPassSetting, TreadmillProtocolsHaveTheirOwnSetting)
 {
     EXPECT_STREQ(ReviewAverages::lowPassSettingKey(TErgoProtocol::TREADMILL), "filter/lowPassTypeTreadmill");

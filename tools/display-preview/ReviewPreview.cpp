@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "study/ErgoStudy.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameECGView.h"
 #include "ui/review/FrameEventView.h"
 
@@ -85,6 +87,13 @@ void arrange(TFormStudy& window, const Options& options)
                                 : kind < 6 ? tree.topLevelItem(1)->child(kind - 4)
                                            : tree.topLevelItem(kind - 4);
         if (node) tree.setCurrentItem(node);
+    }
+    if (auto* averages = dynamic_cast<TFrameAverageView*>(window.getView("averages")); averages) {
+        averages->grid->setCurrentCell(options.averagesLead, options.averagesStage);
+        QToolButton* set = options.cursors == "wave" ? averages->btCursorsWave
+                           : options.cursors == "st" ? averages->btCursorsST
+                                                     : averages->btCursorsAll;
+        set->click();
     }
     auto* events = dynamic_cast<TFrameEventView*>(window.getView("events"));
     if (!events) return;

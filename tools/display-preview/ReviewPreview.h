@@ -2,7 +2,8 @@
 // What the review window's preview adds to the tests' study before it shows:
 // pacemaker pulses with the patient's pacemaker entry "Si", a number of
 // events, a chosen kind of episode, the event editor open over the events,
-// an exercise protocol copy, the ECG pane's lead panel or popup open.
+// an exercise protocol copy, the ECG pane's lead panel or popup open, the averages pane's cell and cursor
+// set.
 
 #include <string>
 
@@ -18,11 +19,15 @@ struct Options {
     bool editor = false;    // the event editor opened from the events pane, as "Nuevo" opens it
     int protocolType = -1;  // the protocol copy made treadmill (0) or ergometer (1), with stage values
     std::string ecgOpen;    // "leads": the ECG pane's lead panel dropped; "popup": its popup open on a beat
+    int averagesLead = 0;   // the averages pane's current cell (table row and column)
+    int averagesStage = 0;
+    std::string cursors = "all";  // the averages pane's cursor set: wave, all or st
 };
 
 // Before the window opens.
 void prepareStudy(TErgoStudy& study, const Options& options);
-// Once the window shows its view: the kind chosen, the events list scrolled half-way, the editor opened.
+// Once the window shows its view: the kind chosen, the events list scrolled half-way, the editor opened,
+// the averages' cell chosen and their cursor set pressed.
 void arrange(TFormStudy& window, const Options& options);
 
 }  // namespace reviewpreview

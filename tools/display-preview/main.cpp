@@ -19,6 +19,7 @@
 //                   [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]
 //                   [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]
 //                   [--protocol-type 0|1] [--ecg-open leads|popup]
+//                   [--averages-cell LEAD,STAGE] [--cursors wave|all|st]
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--start on]
@@ -176,6 +177,7 @@ struct Arguments {
         "       [--menu 1..5] [--res-warning on] [--view-key KEY] [--screenshot FILE.png] [--whole-screen on]\n"
         "       [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]\n"
         "       [--protocol-type 0|1] [--ecg-open leads|popup]\n"
+        "       [--averages-cell LEAD,STAGE] [--cursors wave|all|st]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
@@ -331,6 +333,13 @@ Arguments parse(int argc, char** argv)
             a.review.protocolType = integers(option, value, ',', 1)[0];
         } else if (option == "--ecg-open") {
             a.review.ecgOpen = value;
+        } else if (option == "--averages-cell") {
+            const std::vector<int> cell = integers(option, value, ',', 2);
+            a.review.averagesLead = cell[0];
+            a.review.averagesStage = cell[1];
+        } else if (option == "--cursors") {
+            if (value != "wave" && value != "all" && value != "st") usage("--cursors takes wave, all or st");
+            a.review.cursors = value;
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--report") {

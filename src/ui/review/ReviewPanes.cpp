@@ -2,6 +2,7 @@
 
 #include "study/ErgoStudy.h"
 #include "ui/review/FrameArrhythmiaView.h"
+#include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameClassificationView.h"
 #include "ui/review/FrameCompressedECGView.h"
 #include "ui/review/FrameDataView.h"
@@ -30,4 +31,5 @@ void registerReviewPanes(TFormEventEditor* eventEditor, TFormSummaryEdit* summar
     panes.add("tables", [summaryEdit](QWidget* owner, TErgoStudy* study) {
         return new TFrameTableView(owner, *study->getProtocol(), study, summaryEdit);
     });
+    panes.add("averages", [](QWidget* owner, TErgoStudy* study) { return new TFrameAverageView(owner, study); });
 }

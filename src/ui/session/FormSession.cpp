@@ -62,6 +62,7 @@
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/Gauge.h"
+#include "ui/common/PaintBox.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/UpDown.h"
 #include "ui/common/WidgetTranslation.h"
@@ -76,7 +77,6 @@
 #include "ui/session/MinMaxTrendGraphicValues.h"
 #include "ui/session/PacemakerAdapterMonitor.h"
 #include "ui/session/PacemakerAdapterStudy.h"
-#include "ui/session/PaintBox.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
 #include "ui/session/StripReportPrinter.h"
@@ -105,13 +105,6 @@ constexpr double kTrendEventHalfSpan = 5;
 QString timeText(int seconds)
 {
     return QString::asprintf("%2.2i:%2.2i", seconds / 60, seconds % 60);
-}
-
-const char* phaseName(int phase)
-{
-    return phase == TErgoProtocolStage::REST       ? "Reposo"
-           : phase == TErgoProtocolStage::EXERCISE ? "Esfuerzo"
-                                                   : "Recuperación";
 }
 
 void trace(const char* line)
@@ -1672,7 +1665,7 @@ void TFormSession::newBeat(const TBeat& beat)
 
 QString TFormSession::stageLabel(int phase) const
 {
-    const QString name = translatedText(phaseName(phase));
+    const QString name = translatedText(TErgoProtocolStage::phaseName(phase));
     if (protocol.getMode() == TErgoProtocol::RAMP) return name;
     const int ordinal = phase == TErgoProtocolStage::REST       ? restStageCount
                         : phase == TErgoProtocolStage::EXERCISE ? exerciseStageCount
@@ -1685,7 +1678,7 @@ QString TFormSession::endedStageLabel() const
 {
     const TErgoProtocol& recorded = *study->getProtocol();
     const int phase = recorded.getStage(recorded.getStageCount() - 1).getPhase();
-    const QString name = translatedText(phaseName(phase));
+    const QString name = translatedText(TErgoProtocolStage::phaseName(phase));
     if (protocol.getMode() == TErgoProtocol::RAMP) return name;
     int ordinal = 0;
     for (int index = 0; index < recorded.getStageCount(); ++index)
@@ -1752,7 +1745,8 @@ void TFormSession::stageChange()
     const TErgoProtocolStage* stage = manager->getCurrentStage();
     if (!stage) return;
     countStage(stage->getPhase());
-    Traza::instancia()->imprimir(0, "Cambio de etapa: %s", translated(phaseName(stage->getPhase())).c_str());
+    Traza::instancia()->imprimir(0, "Cambio de etapa: %s",
+                                 translated(TErgoProtocolStage::phaseName(stage->getPhase())).c_str());
     showStage(*stage);
     trendGraphicMETS->updateGraphic();
     btNextStage->setEnabled(!manager->isLastStage());

@@ -6,10 +6,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "displays/CompressedEcgDisplay.h"
 #include "signal/core/Signal.h"
@@ -17,8 +21,10 @@
 #include "support/DamagedStudies.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
+#include "ui/common/PaintBox.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FormStudy.h"
+#include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameCompressedECGView.h"
 #include "ui/review/FrameEventView.h"
 #include "ui/review/PaneFactory.h"
@@ -40,6 +46,15 @@ protected:
         ASSERT_NE(study, nullptr);
     }
 
+    // The open study closed, damaged in place by the caller and opened again.
+    void reopenAfter(const std::function<void()>& damage)
+    {
+        ASSERT_TRUE(database->closeStudy(study));
+        damage();
+        study = database->openStudy(id);
+        ASSERT_NE(study, nullptr);
+    }
+
     std::string studyFile(const char* extension) const { return damagedstudy::studyFilePath(*database, id, extension); }
 
     // The review window over the study with the review panes, each shown in turn and painted.
@@ -50,7 +65,7 @@ protected:
         window->resize(1200, 800);
         window->show();
         for (const char* key : {"ecg", "data", "classification", "compressedEcg", "events", "arrhythmia", "tables",
-                                "graphics"}) {
+                                "graphics", "averages"}) {
             window->showView(key);
             EXPECT_FALSE(window->grab().isNull()) << key;
         }
@@ -111,6 +126,36 @@ TEST_F(DamagedStudyPanesTest, ASignalCutToHalfItsLengthDrawsWhatIsLeft)
     pane.cbLines->setCurrentIndex(0);
     emit pane.cbLines->activated(0);
     EXPECT_EQ(pane.ecgDisplay->lineCount(), 5);
+}
+
+TEST_F(DamagedStudyPanesTest, AveragesEmptyOrShorterThanTheStagesDrawFlatAndMeasureZeroWhereMissing)
+{
+    // Stored windows of 3800 samples of 13 leads; the fixture has three stages.
+    const struct {
+        std::uintmax_t bytes;
+        int stagesHeld;
+    } cases[] = {{0, 0}, {3800u * 13 * 2, 1}};
+    constexpr int kRAmplitude = 11;  // "Amp. R"
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stagesHeld);
+        reopenAfter([&] { std::filesystem::resize_file(studyFile(".averages"), c.bytes); });
+        {
+            TFrameAverageView pane(nullptr, study);
+            pane.resize(1200, 700);
+            pane.show();
+            ASSERT_EQ(pane.grid->columnCount(), 3);
+            EXPECT_EQ(pane.lbFilterText->text().isEmpty(), c.stagesHeld == 0);
+            for (int column = 0; column < 3; ++column) {
+                pane.grid->setCurrentCell(1, column);
+                EXPECT_FALSE(pane.pbAverageBeat->picture().isNull());
+                const double r = pane.measurements()[kRAmplitude].value;
+                if (column >= c.stagesHeld) {
+                    EXPECT_EQ(r, 0.0) << "stage " << column;
+                }
+            }
+        }
+    }
+    showEveryPane();
 }
 
 }  // namespace

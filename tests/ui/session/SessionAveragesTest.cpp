@@ -17,8 +17,8 @@
 #include "storage/EcgHeader.h"
 #include "study/ErgoResultSet.h"
 #include "support/RecordingPaintDevice.h"
+#include "ui/common/PaintBox.h"
 #include "ui/common/UpDown.h"
-#include "ui/session/PaintBox.h"
 
 using namespace live;
 

@@ -1,4 +1,4 @@
-#include "ui/session/PaintBox.h"
+#include "ui/common/PaintBox.h"
 
 #include <QPainter>
 #include <utility>

@@ -1,7 +1,7 @@
 // A paint box copies the last picture its owner gave it at every paint, and
 // tells its owner when its size changes.
 
-#include "ui/session/PaintBox.h"
+#include "ui/common/PaintBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,128 @@
+#pragma once
+// The averages pane: the averaged beat of every stage and lead in a grid
+// (a row per lead, a column per stage, on a millimetre grid), and beside it
+// the beat of the current cell enlarged, with twelve time cursors the user
+// drags and the thirteen interval, level and amplitude measurements they
+// give. For a study of an "ECG" protocol, "Guardar Mediciones" stores four of
+// them into the report data, which the ECG report prints.
+//
+// Everything is built by the constructor; the cursors, the cursor set and the
+// zoom live as long as the pane and are not stored. The pane fires no signal.
+
+#include <array>
+#include <vector>
+
+#include "displays/ColorTable.h"
+#include "ui/review/AverageCursors.h"
+#include "ui/review/FrameStudyView.h"
+
+class PaintBox;
+class QAction;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class TSignal;
+
+class TFrameAverageView : public TFrameStudyView {
+    Q_OBJECT
+
+public:
+    TFrameAverageView(QWidget* owner, TErgoStudy* study);
+
+    // The colours of the strip, from the colour group named by
+    // "colorGroup/name"; a missing group, key or number keeps the default.
+    struct Colours {
+        TColor background = 16777215;
+        TColor backSelect = 13684944;
+        TColor signalSelect = 15790320;
+        TColor grid = 12632256;
+        TColor signal = 0;
+    };
+
+    const std::array<averagecursors::Cursor, averagecursors::kCursorCount>& cursors() const { return cursors_; }
+    const std::array<averagecursors::Measurement, averagecursors::kMeasurementCount>& measurements() const
+    {
+        return measurements_;
+    }
+    // The cursor under the mouse, -1 for none.
+    int activeCursor() const { return activeCursor_; }
+    const Colours& colours() const { return colours_; }
+
+    // The enlarged view of the current cell into a picture of that size (what
+    // pbAverageBeat shows); nothing but the background while the protocol
+    // copy has no stages.
+    void drawAverageBeat(QPainter& painter, const QSize& size);
+
+    const bool showCM5;
+    QToolBar* ToolBar1;
+    QAction* ActionZoomIn;
+    QAction* ActionZoomOut;
+    QToolButton* ToolButton1;
+    QToolButton* ToolButton2;
+    QToolButton* btCursorsWave;
+    QToolButton* btCursorsAll;
+    QToolButton* btCursorsST;
+    QLabel* lbFilterText;
+    // Row 0 and column 0 of the strip are the table's headers (stage titles,
+    // lead names); the table's own rows and columns are the leads and stages.
+    QTableWidget* grid;
+    QSplitter* Splitter1;
+    PaintBox* pbAverageBeat;
+    QPushButton* btSave;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class AverageCellDelegate;
+
+    void gridDrawCell(QPainter& painter, const QRect& rect, int row, int column, bool focused);
+    void gridClick();
+    void pbAverageBeatPaint();
+    void pbAverageBeatMouseMove(int x, bool leftButtonDown);
+    void ActionZoomInExecute();
+    void ActionZoomOutExecute();
+    void btCursorsAllClick();
+    void btCursorsWaveClick();
+    void btCursorsSTClick();
+    void FrameResize();
+    void btSaveClick();
+
+    void buildControls();
+    void readColours();
+    void buildRows();
+    void buildColumns();
+    void showCursors(int first, int last);
+    void zoomBy(int rowStep, int columnStep);
+    void computeMeasurements();
+    // The averages' samples of the stage's window in that lead: stored
+    // windows give the stage's segment, a cut copy the stage's 0.8 s.
+    std::vector<double> beatWindow(int lead, int stage) const;
+    int windowLength() const;
+    int averagesRate() const;
+    // The study signal's range and gain scale the averages' counts; the
+    // averages' own where the study has no signal.
+    const TSignal* scaleSignal() const;
+    bool hasStages() const;
+    // The measurement box's rectangle in a view that wide.
+    QRect measurementBox(QPainter& painter, int width);
+    void placeSaveButton(const QRect& box);
+
+    std::array<averagecursors::Cursor, averagecursors::kCursorCount> cursors_;
+    std::array<averagecursors::Measurement, averagecursors::kMeasurementCount> measurements_;
+    int activeCursor_ = -1;
+    Colours colours_;
+    // The averages' channel of each table row, the stage of each table column.
+    std::vector<int> leads_;
+    std::vector<int> stages_;
+    // The averages hold their stored windows, not the copy cut at open.
+    bool storedWindows_ = false;
+    // Widths of the box's name and value columns, measured at its first drawing.
+    int nameWidth_ = 0;
+    int valueWidth_ = 0;
+};

@@ -1,0 +1,518 @@
+// The averages pane: its strip of stages by leads, the enlarged beat with its
+// cursors and measurements, and the measurements it saves for the ECG report,
+// on the fixture study and on averaged beats of known shape.
+
+#include "ui/review/FrameAverageView.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "platform/NumberText.h"
+#include "signal/core/BufferedSignal.h"
+#include "signal/core/Channel.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoReportData.h"
+#include "support/RecordingPaintDevice.h"
+#include "support/ScriptedNotifier.h"
+#include "ui/common/PaintBox.h"
+#include "ui/review/AverageBeatPlot.h"
+#include "ui/review/ReviewPaneFixture.h"
+
+namespace {
+
+using namespace averagecursors;
+
+// The known-shape fixture's scale: 12 bits over ±5.34 mV.
+constexpr double kRangeMv = 10.68;
+constexpr int kBits = 12;
+constexpr double kMvPerCount = kRangeMv / 4096;
+constexpr double kMmPerCount = kMvPerCount * 10;
+
+double counts(double mv)
+{
+    return std::round(mv / kMvPerCount);
+}
+
+// Samples of a lead at a time of the window (seconds from its start).
+using Shape = std::function<double(double t)>;
+
+// An isoelectric line, a P wave of 0.15 mV at 0.15 s, an R wave of 1.5 mV at
+// 0.30 s, the ST segment 0.1 mV down from 0.37 s to 0.5 s, a T wave of 0.3 mV
+// at 0.62 s. The initial cursors sit on P, R, the isoelectric line and the ST
+// depression.
+double knownBeat(double t)
+{
+    const auto bump = [t](double at, double sigma) { return std::exp(-(t - at) * (t - at) / (2 * sigma * sigma)); };
+    double mv = 0.15 * bump(0.15, 0.012) + 1.5 * bump(0.30, 0.008) + 0.3 * bump(0.62, 0.025);
+    if (t >= 0.37 && t < 0.5) mv -= 0.1;
+    return counts(mv);
+}
+
+Shape scaled(double factor)
+{
+    return [factor](double t) { return std::round(knownBeat(t) * factor); };
+}
+
+// A study in memory: its averages set directly, so no filter changes them,
+// and an empty recording at the same scale naming 13 leads.
+class MemoryStudy {
+public:
+    MemoryStudy(int channels, int rateHz)
+        : signal_(1000, 1000, 13, rateHz), averages_(1 << 14, 1 << 16, channels, rateHz), channels_(channels)
+    {
+        for (TSignal* s : {static_cast<TSignal*>(&signal_), static_cast<TSignal*>(&averages_)}) {
+            s->setRange(-kRangeMv / 2, kRangeMv / 2);
+            s->setBits(kBits);
+        }
+        const char* names[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2", "V3", "V4", "V5", "V6", "CM5"};
+        for (int c = 0; c < 13; ++c)
+            signal_.getChannel(c)->setName(names[c]);
+        study.setSignal(&signal_);
+        study.setAverages(&averages_);
+    }
+
+    // One window per shape, every lead alike but for its number added as a
+    // step, so that a lead's row shows its own channel.
+    void appendWindows(const std::vector<Shape>& shapes, int windowSamples, int startSample = 0)
+    {
+        const int rate = averages_.getSampleRate();
+        for (const Shape& shape : shapes) {
+            std::vector<std::vector<double>> leads(channels_, std::vector<double>(windowSamples));
+            std::vector<const double*> perChannel;
+            for (int c = 0; c < channels_; ++c) {
+                for (int i = 0; i < windowSamples; ++i)
+                    leads[c][i] = shape(static_cast<double>(i - startSample) / rate);
+                perChannel.push_back(leads[c].data());
+            }
+            averages_.appendChannelData(perChannel.data(), windowSamples);
+        }
+    }
+
+    TErgoProtocol& protocol() { return *study.getProtocol(); }
+    void addStages(std::initializer_list<int> phases, bool visible = true)
+    {
+        for (int phase : phases) {
+            TErgoProtocolStage& stage = protocol().insertStage(protocol().getStageCount());
+            stage.setPhase(phase);
+            stage.setStageVisible(visible);
+        }
+    }
+
+    TErgoStudy study;
+
+private:
+    TBufferedSignal<short> signal_;
+    TBufferedSignal<double> averages_;
+    int channels_;
+};
+
+// Mouse moves over the enlarged view, with or without the left button.
+void moveMouse(QWidget& view, int x, bool leftDown)
+{
+    const QPointF at(x, view.height() / 2);
+    QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton,
+                      leftDown ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+class FrameAverageViewTest : public ::testing::Test {
+protected:
+    FrameAverageViewTest()
+    {
+        writeWindowTestSettings();
+        database = std::make_unique<TVclErgoDatabase>();
+        ergoDatabase = database.get();
+    }
+    ~FrameAverageViewTest() override
+    {
+        pane_.reset();
+        ergoDatabase = nullptr;
+    }
+
+    TFrameAverageView& open(TErgoStudy& study, QSize size = {1600, 900})
+    {
+        pane_ = std::make_unique<TFrameAverageView>(nullptr, &study);
+        pane_->resize(size);
+        pane_->show();
+        return *pane_;
+    }
+    TFrameAverageView& pane() { return *pane_; }
+    PaintBox& view() { return *pane_->pbAverageBeat; }
+
+    int cursorX(int cursor) { return static_cast<int>(view().width() * pane().cursors()[cursor].position / 0.8); }
+
+    // Catches the cursor with the mouse and drags it to the time of the window.
+    void drag(int cursor, double seconds)
+    {
+        moveMouse(view(), cursorX(cursor), false);
+        ASSERT_EQ(pane().activeCursor(), cursor);
+        moveMouse(view(), static_cast<int>(std::lround(seconds * view().width() / 0.8)), true);
+    }
+
+    double value(int measurement) const { return pane_->measurements()[measurement].value; }
+
+    // The texts of the enlarged view, as drawn.
+    std::unique_ptr<RecordingPaintDevice> viewTexts()
+    {
+        auto device = std::make_unique<RecordingPaintDevice>(view().size());
+        QPainter painter(device.get());
+        pane().drawAverageBeat(painter, view().size());
+        return device;
+    }
+
+    std::unique_ptr<TVclErgoDatabase> database;
+    std::unique_ptr<TFrameAverageView> pane_;
+    ScriptedNotifier notifier;
+};
+
+enum Measure { PDuration, PRSegment, PR, QRS, STSegment, STLevel_, STSlope_, TDuration, STInt, QT, PAmp, RAmp, TAmp };
+
+TEST_F(FrameAverageViewTest, AKnownBeatMeasuresItsIntervalsAndAmplitudesUnderTheInitialCursors)
+{
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    open(memory.study);
+    EXPECT_NEAR(value(PR), 0.150, 1e-12);
+    EXPECT_NEAR(value(QRS), 0.100, 1e-12);
+    EXPECT_NEAR(value(QT), 0.250, 1e-12);
+    EXPECT_NEAR(value(RAmp), 15.0, 2 * kMmPerCount);
+    EXPECT_NEAR(value(PAmp), 1.5, 2 * kMmPerCount);
+    EXPECT_NEAR(value(STLevel_), -1.0, 2 * kMmPerCount);
+    // J at 0.36 s on the line, ST at 0.44 s in the depression: 0.1 mV down in 80 ms.
+    EXPECT_NEAR(value(STSlope_), counts(-0.1) * kMmPerCount / 0.08, 1e-9);
+
+    const auto texts = viewTexts();
+    for (const char* text : {"ST = J + 80", "Int. PR", "0.150 seg.", "0.100 seg.", "0.250 seg.", "Nivel ST"})
+        EXPECT_NE(texts->find(text), nullptr) << text;
+    ASSERT_NE(texts->find("Amp. R"), nullptr);
+    EXPECT_TRUE(texts->find("Amp. R")->bold);
+
+    // Dragged onto the T wave, its cursors measure it; J past ST leaves no slope.
+    drag(Ti, 0.52);
+    drag(Tf, 0.72);
+    drag(T, 0.62);
+    EXPECT_NEAR(value(TAmp), 3.0, 2 * kMmPerCount);
+    EXPECT_NEAR(value(TDuration), 0.20, 0.002);
+    drag(J, 0.5);
+    EXPECT_EQ(value(STSlope_), 0.0);
+    EXPECT_LT(pane().cursors()[ST].position, pane().cursors()[J].position);
+}
+
+TEST(AverageCursorsTest, ACursorAtTheRightEdgeReadsTheWindowsLastSample)
+{
+    // 0.7996 s at 1000 Hz rounds to 800, one past an 800-sample window.
+    std::vector<double> window(800, 0.0);
+    window[799] = 100;
+    std::array<Cursor, kCursorCount> cursors = initialCursors();
+    cursors[R].position = 1999 * 0.8 / 2000;
+    EXPECT_DOUBLE_EQ(measure(cursors, window, 1000, 1.0)[RAmp].value, 100);
+    // Non-finite samples count 0, and an empty window measures 0.
+    window.assign(800, std::numeric_limits<double>::quiet_NaN());
+    for (const auto& m : measure(initialCursors(), window, 1000, 1.0))
+        EXPECT_TRUE(std::isfinite(m.value)) << m.name;
+    EXPECT_EQ(measure(initialCursors(), {}, 1000, 1.0)[RAmp].value, 0.0);
+}
+
+TEST_F(FrameAverageViewTest, ACursorDraggedToTheRightEdgeOfAWideViewReadsInsideTheWindow)
+{
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE});
+    // The next stage's first sample is far above the window's last one.
+    memory.appendWindows({[](double t) { return t >= 0.799 ? 400.0 : 0.0; }, [](double) { return 2000.0; }}, 800);
+    open(memory.study, {2600, 900});
+    ASSERT_GE(view().width(), 2000);
+    drag(R, 0.8);
+    EXPECT_EQ(pane().cursors()[R].position, (view().width() - 1) * 0.8 / view().width());
+    EXPECT_NEAR(value(RAmp), 400 * kMmPerCount, 1e-9);
+}
+
+TEST_F(FrameAverageViewTest, HoveringNearACursorActivatesItAndTheSetsShowTheirCursors)
+{
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    open(memory.study);
+    const int x = cursorX(R);
+    moveMouse(view(), x + 4, false);
+    EXPECT_EQ(pane().activeCursor(), -1);
+    EXPECT_FALSE(view().testAttribute(Qt::WA_SetCursor));
+    moveMouse(view(), x + 3, false);
+    EXPECT_EQ(pane().activeCursor(), static_cast<int>(R));
+    EXPECT_EQ(view().cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_TRUE(viewTexts()->find("R")->bold);
+    EXPECT_FALSE(viewTexts()->find("QRSi")->bold);
+    moveMouse(view(), x - 4, false);
+    EXPECT_EQ(pane().activeCursor(), -1);
+
+    const auto shown = [this] {
+        std::vector<int> cursors;
+        for (int c = 0; c < kCursorCount; ++c)
+            if (pane().cursors()[c].shown) cursors.push_back(c);
+        return cursors;
+    };
+    pane().btCursorsWave->click();
+    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(viewTexts()->find("ISO"), nullptr);
+    pane().btCursorsST->click();
+    EXPECT_EQ(shown(), (std::vector<int>{9, 10, 11}));
+    EXPECT_TRUE(pane().btCursorsST->isChecked());
+    EXPECT_FALSE(pane().btCursorsAll->isChecked());
+    pane().btCursorsAll->click();
+    EXPECT_EQ(shown().size(), 12u);
+}
+
+TEST_F(FrameAverageViewTest, ZoomStepsTheCellsBetweenItsLimits)
+{
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    open(memory.study);
+    QTableWidget& grid = *pane().grid;
+    const auto size = [&] { return std::make_pair(grid.rowHeight(0), grid.columnWidth(0)); };
+    EXPECT_EQ(size(), std::make_pair(120, 80));
+    for (int i = 0; i < 5; ++i)
+        pane().ActionZoomIn->trigger();
+    EXPECT_EQ(size(), std::make_pair(240, 160));
+    for (int i = 0; i < 4; ++i)
+        pane().ActionZoomOut->trigger();
+    EXPECT_EQ(size(), std::make_pair(120, 80));
+    for (int i = 0; i < 3; ++i)
+        pane().ActionZoomOut->trigger();
+    EXPECT_EQ(size(), std::make_pair(60, 40));
+    EXPECT_EQ(grid.horizontalHeader()->height(), 20);
+    EXPECT_EQ(grid.verticalHeader()->width(), 30);
+}
+
+TEST(AverageBeatPlotTest, SmallSquaresAreDotsInNarrowCellsAndDottedLinesInWideOnes)
+{
+    const QColor paper(Qt::white);
+    const QColor lines(Qt::red);
+    const auto cell = [&](int width) {
+        QImage image(width, 150, QImage::Format_RGB32);
+        image.fill(paper);
+        QPainter painter(&image);
+        averageplot::drawMillimetreGrid(painter, image.rect(), lines);
+        return image;
+    };
+    // 80 wide: big squares of 20 pixels, small ones of 4.
+    const QImage narrow = cell(80);
+    EXPECT_EQ(narrow.pixelColor(4, 4), lines);
+    EXPECT_EQ(narrow.pixelColor(6, 4), paper);
+    EXPECT_EQ(narrow.pixelColor(4, 6), paper);
+    for (int y = 0; y < 150; ++y)
+        ASSERT_EQ(narrow.pixelColor(20, y), lines) << y;
+    // 200 wide: big squares of 50, small ones of 10 as dotted lines.
+    const QImage wide = cell(200);
+    int marked = 0;
+    for (int y = 0; y < 150; ++y)
+        marked += wide.pixelColor(10, y) == lines;
+    EXPECT_GT(marked, 150 / 4);
+    EXPECT_LT(marked, 150 * 3 / 4);
+    for (int y = 0; y < 150; ++y)
+        ASSERT_EQ(wide.pixelColor(50, y), lines) << y;
+}
+
+TEST_F(FrameAverageViewTest, RowsAreTheLeadsWithCM5OnlyWhenAskedFor)
+{
+    // 12 channels have no CM5: every lead keeps its row.
+    const struct {
+        int channels;
+        bool showCM5;
+        int rows;
+        const char* lastLead;
+    } cases[] = {{13, false, 12, "V6"}, {13, true, 13, "CM5"}, {12, false, 12, "V6"}, {8, false, 8, "V2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + (c.showCM5 ? " with CM5" : ""));
+        database->writeConfig("show/CM5", c.showCM5 ? "1" : "0");
+        MemoryStudy memory(c.channels, 1000);
+        memory.addStages({TErgoProtocolStage::REST});
+        memory.appendWindows({knownBeat}, 800);
+        QTableWidget& grid = *open(memory.study).grid;
+        // Beside the header row, which is the table's header.
+        ASSERT_EQ(grid.rowCount(), c.rows);
+        EXPECT_EQ(grid.verticalHeaderItem(c.rows - 1)->text().toStdString(), c.lastLead);
+    }
+}
+
+TEST_F(FrameAverageViewTest, StageModeNumbersTheColumnsOfEachPhase)
+{
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.addStages({TErgoProtocolStage::EXERCISE, TErgoProtocolStage::EXERCISE, TErgoProtocolStage::EXERCISE,
+                      TErgoProtocolStage::EXERCISE});
+    memory.addStages({TErgoProtocolStage::RECOVERY, TErgoProtocolStage::RECOVERY});
+    QTableWidget& grid = *open(memory.study).grid;
+    QStringList titles;
+    for (int column = 0; column < grid.columnCount(); ++column)
+        titles << grid.horizontalHeaderItem(column)->text();
+    // The lead column is the table's column 0: 8 columns in all.
+    EXPECT_EQ(grid.columnCount() + 1, 8);
+    EXPECT_EQ(titles, QStringList({"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "3º Esfuerzo", "4º Esfuerzo",
+                                   "1º Recuperación", "2º Recuperación"}));
+}
+
+TEST_F(FrameAverageViewTest, RampColumnsShowAndMeasureTheVisibleStagesTheyAreTitledAfter)
+{
+    MemoryStudy memory(13, 1000);
+    memory.protocol().setMode(TErgoProtocol::RAMP);
+    memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE}, false);
+    memory.addStages({TErgoProtocolStage::EXERCISE});
+    memory.addStages({TErgoProtocolStage::EXERCISE}, false);
+    memory.addStages({TErgoProtocolStage::RECOVERY});
+    // Stage j's R wave is j + 1 times the known one.
+    memory.appendWindows({scaled(1), scaled(2), scaled(3), scaled(4), scaled(5)}, 800);
+    QTableWidget& grid = *open(memory.study).grid;
+    ASSERT_EQ(grid.columnCount(), 2);
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), "Esfuerzo");
+    EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), "Recuperación");
+    const double r = value(RAmp);
+    EXPECT_NEAR(r, 3 * 15.0, 6 * kMmPerCount);
+    grid.setCurrentCell(0, 1);
+    EXPECT_NEAR(value(RAmp), 5 * 15.0, 10 * kMmPerCount);
+}
+
+TEST_F(FrameAverageViewTest, StoredWindowsAt500HzAreReadFromEachStagesSegment)
+{
+    // Three stored windows of 1900 samples, the beat's R wave at the fiducial
+    // point 900 samples in: the segment from 750 on puts it at 0.30 s.
+    MemoryStudy memory(13, 500);
+    memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE, TErgoProtocolStage::RECOVERY});
+    memory.appendWindows({scaled(1), scaled(2), scaled(3)}, 1900, 750);
+    memory.study.averagesFiltered = false;
+    TFrameAverageView& shown = open(memory.study);
+    EXPECT_TRUE(shown.lbFilterText->text().isEmpty());
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        shown.grid->setCurrentCell(0, column);
+        EXPECT_NEAR(value(RAmp), (column + 1) * 15.0, 4 * (column + 1) * kMmPerCount);
+        EXPECT_NEAR(value(STLevel_), (column + 1) * -1.0, 4 * (column + 1) * kMmPerCount);
+    }
+}
+
+TEST_F(FrameAverageViewTest, WithoutStagesTheCellsAndViewAreEmptyAndNothingCanBeSaved)
+{
+    MemoryStudy memory(13, 1000);
+    memory.protocol().setType(TErgoProtocol::ECG);
+    memory.appendWindows({knownBeat}, 800);
+    open(memory.study);
+    EXPECT_EQ(pane().grid->columnCount(), 0);
+    EXPECT_FALSE(pane().btSave->isHidden());
+    EXPECT_FALSE(pane().btSave->isEnabled());
+    const QImage& picture = view().picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2),
+              displays::toQColor(pane().colours().background));
+    EXPECT_EQ(viewTexts()->texts().size(), 0u);
+}
+
+TEST_F(FrameAverageViewTest, AColourGroupThatIsMissingOrDamagedDrawsWithTheDefaults)
+{
+    Ergo::EcgColorData* group = database->getColorGroup(database->readConfig("colorGroup/name").c_str());
+    ASSERT_NE(group, nullptr);
+    group->colorBase.setValue("Background", "rojo");
+    group->colorBase.setValue("Grid", "");
+    group->colorBase.setValue("Signal", "255");
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    open(memory.study);
+    EXPECT_EQ(pane().colours().background, 16777215);
+    EXPECT_EQ(pane().colours().grid, 12632256);
+    EXPECT_EQ(pane().colours().signal, 255);
+    // Between the first grid lines, left of the first cursor.
+    const int between = static_cast<int>(view().width() / 40.0);
+    EXPECT_EQ(view().picture().pixelColor(between, between), QColor(Qt::white));
+    database->writeConfig("colorGroup/name", "ninguno");
+    open(memory.study);
+    const TFrameAverageView::Colours defaults;
+    EXPECT_EQ(pane().colours().background, defaults.background);
+    EXPECT_EQ(pane().colours().backSelect, defaults.backSelect);
+    EXPECT_EQ(pane().colours().signalSelect, defaults.signalSelect);
+    EXPECT_EQ(pane().colours().grid, defaults.grid);
+    EXPECT_EQ(pane().colours().signal, defaults.signal);
+}
+
+class FixtureAveragesTest : public ReviewPaneFixture {
+protected:
+    std::unique_ptr<TFrameAverageView> open()
+    {
+        auto pane = std::make_unique<TFrameAverageView>(nullptr, study);
+        pane->resize(1400, 800);
+        pane->show();
+        return pane;
+    }
+    ScriptedNotifier notifier;
+};
+
+TEST_F(FixtureAveragesTest, TheFixtureStudyShowsItsFilteredStagesAndTheSaveButton)
+{
+    const auto pane = open();
+    EXPECT_EQ(pane->grid->rowCount() + 1, 13);
+    EXPECT_EQ(pane->grid->columnCount(), study->getProtocol()->getStageCount());
+    EXPECT_EQ(pane->lbFilterText->text(), "Filtros: Ruido muscular, Ruido de linea, Linea de base activados");
+    EXPECT_FALSE(pane->btSave->isHidden());
+    EXPECT_TRUE(pane->btSave->isEnabled());
+    EXPECT_EQ(pane->grid->currentRow(), 0);
+    EXPECT_EQ(pane->grid->currentColumn(), 0);
+    // The button sits below the box, inside the view.
+    const QRect button = pane->btSave->geometry();
+    EXPECT_GE(button.top(), 210);
+    EXPECT_LE(button.right(), pane->pbAverageBeat->width());
+}
+
+TEST_F(FixtureAveragesTest, SavedMeasurementsReachTheReportFileAndOutliveTheStudy)
+{
+    const auto pane = open();
+    pane->btSave->click();
+    EXPECT_TRUE(notifier.allShown());
+    const double slope = pane->measurements()[StSlope].value;
+    const auto stored = [](TErgoStudy& s, const char* key) { return std::string(s.getReportData()->getUserData(key)); };
+    EXPECT_EQ(stored(*study, "PR_INTERVAL"), "150");
+    EXPECT_EQ(stored(*study, "QRS_INTERVAL"), "100");
+    EXPECT_EQ(stored(*study, "ST_SLOPE"), numbertext::formatC("%0.1f", slope));
+    const bool qt = study->getReportData()->hasUserData("QT_INTERVAL");
+    const int id = study->getId();
+    ASSERT_TRUE(database->closeStudy(study));
+    study = database->openStudy(id);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(stored(*study, "PR_INTERVAL"), "150");
+    EXPECT_EQ(stored(*study, "QRS_INTERVAL"), "100");
+    EXPECT_EQ(stored(*study, "ST_SLOPE"), numbertext::formatC("%0.1f", slope));
+    EXPECT_EQ(study->getReportData()->hasUserData("QT_INTERVAL"), qt);
+    if (qt) {
+        EXPECT_EQ(stored(*study, "QT_INTERVAL"), "250");
+    }
+}
+
+TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonAndKeepsTheValues)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/%08d.report", study->getId());
+    const std::string path = database->getDataFolder() + name;
+    // A folder in the file's place: the new file cannot be renamed over it, not even by root.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    const auto pane = open();
+    notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
+                                path + "': Is a directory"));
+    pane->btSave->click();
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_STREQ(study->getReportData()->getUserData("PR_INTERVAL"), "150");
+    std::filesystem::remove(path);
+}
+
+}  // namespace
