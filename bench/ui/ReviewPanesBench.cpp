@@ -277,43 +277,10 @@ void BM_StageEdit(benchmark::State& state)
             graphics.updateView();
             benchmark::DoNotOptimize(tables.grab());
             benchmark::DoNotOptimize(graphics.grab());
-            // The averages pane over the hour's averages, filtered at open: built and
-            // first painted at 1600 × 1000 (budget 100 ms).
-            void BM_AveragesConstructAndPaint(benchmark::State & state)
-            {
-                TErgoStudy* study = openHourLongStudy();
-                for (auto _ : state) {
-                    TFrameAverageView pane(nullptr, study);
-                    pane.resize(1600, 1000);
-                    pane.show();
-                    benchmark::DoNotOptimize(pane.grab());
-                }
-                database().closeStudy(study);
-            }
-            BENCHMARK(BM_AveragesConstructAndPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-            // The strip at its largest cells, 1600 × 1000: a full repaint of what shows
-            // (budget 50 ms) and a scroll step of a row's height and repaint (16 ms).
-            void BM_AveragesStrip(benchmark::State & state, bool scroll)
-            {
-                TErgoStudy* study = openHourLongStudy();
-                {
-                    TFrameAverageView pane(nullptr, study);
-                    pane.resize(1600, 1000);
-                    pane.show();
-                    for (int i = 0; i < 4; ++i)
-                        pane.ActionZoomIn->trigger();
-                    QWidget& cells = *pane.grid->viewport();
-                    QScrollBar& rows = *pane.grid->verticalScrollBar();
-                    state.counters["columns"] = pane.grid->columnCount();
-                    int step = 0;
-                    for (auto _ : state) {
-                        if (scroll) rows.setValue(++step % 2 ? rows.singleStep() * 4 : 0);
-                        benchmark::DoNotOptimize(cells.grab());
-                    }
-                }
-                database().closeStudy(study);
-            }
+        }
+    }
+    database().closeStudy(study);
+}
 BENCHMARK(BM_StageEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Graphics(benchmark::State& state, int what)
@@ -361,12 +328,50 @@ void BM_SummaryEditorShown13(benchmark::State& state)
     database().closeStudy(study);
 }
 BENCHMARK(BM_SummaryEditorShown13)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The averages pane over the hour's averages, filtered at open: built and
+// first painted at 1600 × 1000 (budget 100 ms).
+void BM_AveragesConstructAndPaint(benchmark::State& state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    for (auto _ : state) {
+        TFrameAverageView pane(nullptr, study);
+        pane.resize(1600, 1000);
+        pane.show();
+        benchmark::DoNotOptimize(pane.grab());
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_AveragesConstructAndPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The strip at its largest cells, 1600 × 1000: a full repaint of what shows
+// (budget 50 ms) and a scroll step of a row's height and repaint (16 ms).
+void BM_AveragesStrip(benchmark::State& state, bool scroll)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        TFrameAverageView pane(nullptr, study);
+        pane.resize(1600, 1000);
+        pane.show();
+        for (int i = 0; i < 4; ++i)
+            pane.ActionZoomIn->trigger();
+        QWidget& cells = *pane.grid->viewport();
+        QScrollBar& rows = *pane.grid->verticalScrollBar();
+        state.counters["columns"] = pane.grid->columnCount();
+        int step = 0;
+        for (auto _ : state) {
+            if (scroll) rows.setValue(++step % 2 ? rows.singleStep() * 4 : 0);
+            benchmark::DoNotOptimize(cells.grab());
+        }
+    }
+    database().closeStudy(study);
+}
 BENCHMARK_CAPTURE(BM_AveragesStrip, repaint, false)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(BM_AveragesStrip, scroll, true)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // One step of a cursor drag over the enlarged view at 1000 × 700: the
 // measurements and the view's picture (budget 8 ms).
-void BM_AveragesCursorDragStep(benchmark::State & state)
+void BM_AveragesCursorDragStep(benchmark::State& state)
 {
     TErgoStudy* study = openHourLongStudy();
     {

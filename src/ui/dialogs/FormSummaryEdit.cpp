@@ -19,13 +19,13 @@
 #include "signal/core/Signal.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/StageDuration.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/WorkingUnits.h"
 #include "ui/settings/SettingsDialog.h"
-#include "ui/settings/StageDuration.h"
 
 namespace {
 
