@@ -2,7 +2,8 @@
 // twice, both previews drawn; budget 150 ms) and one colour changed with its
 // swatch and preview redrawn (budget 30 ms); the headings dialog shown with
 // 100 headings, the first with a 4000 x 3000 JPEG logo and a signature
-// (budget 200 ms).
+// (budget 200 ms); the about box created, its embedded picture decoded with
+// it (budget 20 ms for the decoding, here with the rest of the box).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "ui/common/ColorDialogs.h"
+#include "ui/settings/AboutBox.h"
 #include "ui/settings/FormColorCodeConfig.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
 
@@ -115,6 +117,15 @@ void BM_HeadingsDialogWith100Headings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HeadingsDialogWith100Headings)->Unit(benchmark::kMillisecond);
+
+void BM_AboutBoxCreated(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TAboutBox box(nullptr);
+        benchmark::DoNotOptimize(&box);
+    }
+}
+BENCHMARK(BM_AboutBoxCreated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
