@@ -105,7 +105,9 @@ void readAnalyses(TErgoStudy& study)
     }
 }
 
-ReadOut readEverything(TErgoStudy& study)
+// The analyses run only when asked: their output is checked on the first open, and running them again on a
+// reopen only doubles the test's time under the sanitizers.
+ReadOut readEverything(TErgoStudy& study, bool analyze)
 {
     ReadOut out;
     out.sampleCount = readSamples(*study.getSignal());
@@ -122,8 +124,10 @@ ReadOut readEverything(TErgoStudy& study)
     for (int i = 0; i < pulses.getCount(); ++i)
         pulses.getValue(i);
     out.pacemakerPulses = pulses.getCount();
-    study.analyze(nullptr);
-    readAnalyses(study);
+    if (analyze) {
+        study.analyze(nullptr);
+        readAnalyses(study);
+    }
     return out;
 }
 
@@ -153,17 +157,17 @@ protected:
     ReadOut intactReadOut()
     {
         TErgoStudy* study = openFixtureStudy(*database_);
-        const ReadOut out = readEverything(*study);
+        const ReadOut out = readEverything(*study, true);
         EXPECT_TRUE(database_->closeStudy(study));
         return out;
     }
 
-    ReadOut openAndRead(int id)
+    ReadOut openAndRead(int id, bool analyze)
     {
         TErgoStudy* study = database_->openStudy(id);
         EXPECT_NE(study, nullptr);
         if (study == nullptr) return {};
-        const ReadOut out = readEverything(*study);
+        const ReadOut out = readEverything(*study, analyze);
         EXPECT_TRUE(database_->closeStudy(study));
         return out;
     }
@@ -184,7 +188,7 @@ TEST_P(DamagedStudiesTest, OpensReadsEverythingAndItsCloseLosesNothing)
         damagedFiles.emplace_back(path, readFileContents(path).value_or(""));
     }
 
-    const ReadOut first = openAndRead(id);
+    const ReadOut first = openAndRead(id, true);
     // What the damage left is there; the rest is as in an intact copy. A class record cut after its member list
     // keeps its members.
     ReadOut expected = intact;
@@ -221,7 +225,7 @@ TEST_P(DamagedStudiesTest, OpensReadsEverythingAndItsCloseLosesNothing)
     EXPECT_EQ(first, expected);
 
     // Reopened, it holds what it held: the close wrote nothing over what was read.
-    EXPECT_EQ(openAndRead(id), first);
+    EXPECT_EQ(openAndRead(id, false), first);
 
     // A damaged file written over is kept aside as it was.
     for (const auto& [path, bytes] : damagedFiles) {
