@@ -359,7 +359,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     applyFilters();
     sbStripClick();
     sbTablesClick();
-    tableView = new TFrameTableView(tabSheetTables, givenProtocol, study);
+    tableView = new TFrameTableView(tabSheetTables, givenProtocol, study, windows_.summaryEdit);
     tabSheetTables->layout()->addWidget(tableView);
     if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
     conclusionView = new TFrameConclusionView(tabSheetConclusion, study);
