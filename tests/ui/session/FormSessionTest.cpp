@@ -366,3 +366,23 @@ TEST_F(SessionStageEditTest, TheStageTableEditsThroughTheProgramsEditorAndSavesT
     EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getValue(0), 140);
     EXPECT_EQ(database->saves, saves + 1);
 }
+
+TEST_F(SessionStageEditTest, AFailedSaveOfAnEditIsToldOnceAsTheTestsWritesAreAndTheEditStays)
+{
+    TFrameTableView& tables = openWithStage();
+    database->failSaves = true;
+    TraceLines trace;
+    ScriptedNotifier box({ExpectedBox("Error al grabar el estudio: el disco está lleno", MessageButtons::Ok,
+                                      MessageAnswer::Ok, "Atención")});
+    for (int edit = 0; edit < 2; ++edit) {
+        tables.lvGeneral->setCurrentItem(tables.lvGeneral->topLevelItem(0));  // the refresh after an edit drops it
+        ModalRunner<TFormSummaryEdit> runner(enterReading);
+        tables.ActionEdit->trigger();
+        EXPECT_TRUE(runner.answered()) << edit;
+    }
+    // The second failure, with no save working in between, is only traced.
+    EXPECT_TRUE(box.allShown());
+    EXPECT_EQ(trace.count("Error al grabar el estudio: el disco está lleno"), 2);
+    EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getValue(0), 140);
+    EXPECT_TRUE(tables.isLiveSession());
+}
