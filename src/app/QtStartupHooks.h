@@ -5,6 +5,7 @@
 
 #include "app/StartupSequence.h"
 #include "ui/main/MainForm.h"
+#include "ui/session/SessionWindows.h"
 
 class OstrelineApplication;
 class QtUpdater;
@@ -23,6 +24,13 @@ public:
 
     // The run-long windows, once createWindows has made them.
     const RunLongWindows& windows() const { return windows_; }
+    // What the live window is handed of them: the run's lead placement window, event editor and stage summary
+    // editor (no strip printer yet: its prints prepare the strip and print nothing).
+    SessionWindows sessionWindows() const
+    {
+        return SessionWindows{windows_.derivationImage, primaryScreenSize, windows_.eventEditor, nullptr,
+                              windows_.summaryEdit};
+    }
 
 private:
     OstrelineApplication& application_;

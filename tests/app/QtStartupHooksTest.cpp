@@ -43,6 +43,12 @@ TEST(QtStartupHooksTest, TheRunLongWindowsAreMadeInTheirOrderAndKept)
     EXPECT_FALSE(windows.eventEditor->isVisible());
     EXPECT_FALSE(windows.derivationImage->isVisible());
     EXPECT_FALSE(windows.preStudyDialog->isVisible());
+    // The live window gets the run's windows, not windows of its own.
+    const SessionWindows live = hooks.sessionWindows();
+    EXPECT_EQ(live.derivationImage, windows.derivationImage);
+    EXPECT_EQ(live.eventEditor, windows.eventEditor);
+    ASSERT_NE(windows.summaryEdit, nullptr);
+    EXPECT_EQ(live.summaryEdit, windows.summaryEdit);
     // The review windows get the program's panes, the events pane with the run's editor.
     TErgoStudy study;
     const std::pair<const char*, const char*> panes[] = {{"compressedEcg", "TFrameCompressedECGView"},

@@ -28,6 +28,7 @@
 #include "study/ErgoStudy.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/session/FormSession.h"
 
 namespace sessionpreview {
@@ -91,8 +92,9 @@ int run(const Options& options, const std::string& folder)
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
         {
             TFormEventEditor eventEditor(nullptr);
+            TFormSummaryEdit summaryEdit;
             TFormSession window(nullptr, &source, study, protocol, nullptr,
-                                SessionWindows{&derivation, primaryScreenSize, &eventEditor});
+                                SessionWindows{&derivation, primaryScreenSize, &eventEditor, nullptr, &summaryEdit});
             window.setWindowTitle("Ostreline Zozodazavu - Estudio: Ana Paz");
             window.showMaximized();
             if (options.start)

@@ -9,6 +9,7 @@
 #include "ui/common/StudyCaption.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/session/FormSession.h"
 
 namespace sessionrun {
@@ -26,8 +27,10 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
     {
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
         TFormEventEditor eventEditor(nullptr);
-        auto* window = new TFormSession(nullptr, &source, &study, protocol, nullptr,
-                                        SessionWindows{&derivation, primaryScreenSize, &eventEditor});
+        TFormSummaryEdit summaryEdit;
+        auto* window =
+            new TFormSession(nullptr, &source, &study, protocol, nullptr,
+                             SessionWindows{&derivation, primaryScreenSize, &eventEditor, nullptr, &summaryEdit});
         window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
         window->setWindowState(Qt::WindowMaximized);
         // A termination request ends a test being recorded without a question, so that its study is saved whole.

@@ -477,7 +477,13 @@ void TFrameTableView::storeEdit(const StageRow& row)
 
 void TFrameTableView::saveStudy()
 {
-    if (!ergoDatabase || ergoDatabase->saveStudy(study)) return;
+    if (!ergoDatabase) return;
+    const bool saved = ergoDatabase->saveStudy(study);
+    if (liveSession_ && saveOutcome_) {
+        saveOutcome_(saved, saved ? std::string() : ergoDatabase->getLastSaveFailure());
+        return;
+    }
+    if (saved) return;
     const std::string reason = ergoDatabase->getLastSaveFailure();
     Traza::instancia()->imprimir(0, std::string(kUnit) + ".Error al guardar: " + reason);
     notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "study/StageRows.h"
@@ -39,6 +41,11 @@ public:
     // updateView, then the stages page.
     void refresh() override;
     void updateView() override;
+
+    // Where a live test sends the outcome of every save of an edit (the failure's reason when it failed), so the
+    // operator hears of it as of the test's other writes; without one a failure is shown here.
+    using SaveOutcome = std::function<void(bool saved, const std::string& failure)>;
+    void setSaveOutcome(SaveOutcome outcome) { saveOutcome_ = std::move(outcome); }
 
     void addComment(const QString& text) { comments_.append(text); }
     const QStringList& comments() const { return comments_; }
@@ -89,4 +96,5 @@ private:
     double selectedTime_ = 0;
     QStringList comments_;
     bool liveSession_ = false;
+    SaveOutcome saveOutcome_;
 };

@@ -359,9 +359,12 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     applyFilters();
     sbStripClick();
     sbTablesClick();
-    tableView = new TFrameTableView(tabSheetTables, givenProtocol, study);
+    tableView = new TFrameTableView(tabSheetTables, givenProtocol, study, windows_.summaryEdit);
     tabSheetTables->layout()->addWidget(tableView);
     if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
+    tableView->setLiveSession(true);
+    // The study has no stage to edit before the test starts: every save of an edit comes during the test.
+    tableView->setSaveOutcome([this](bool saved, const std::string& failure) { tableSaves_.record(saved, failure); });
     conclusionView = new TFrameConclusionView(tabSheetConclusion, study);
     tabSheetConclusion->layout()->addWidget(conclusionView);
     for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})

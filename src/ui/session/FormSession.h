@@ -26,6 +26,8 @@
 
 #include "devices/controllers/MachineWorker.h"
 #include "session/ErgoManagerObserver.h"
+#include "session/ErrorReport.h"
+#include "session/StudyWriteReport.h"
 #include "study/ErgoProtocol.h"
 #include "ui/session/SessionSettings.h"
 #include "ui/session/SessionWindows.h"
@@ -71,7 +73,7 @@ class TTrendGraphic;
 class TTrendGraphicValues;
 class UpDown;
 
-class TFormSession : public QDialog {
+class TFormSession : public QDialog, private IErrorReport {
     Q_OBJECT
 
 public:
@@ -110,7 +112,7 @@ public:
     void protocolStart();
     void stageChange();
     void protocolEnd();
-    void errorMessage(const char* text);
+    void errorMessage(const char* text) override;
 
     void applyFilters();
     void layoutMonitors();
@@ -378,6 +380,8 @@ private:
     int averageBaselineOffset = 0;
 
     const SessionWindows windows_;
+    // The saves of the stage table's edits, told as the test's other writes to its study.
+    StudyWriteReport tableSaves_{*this};
     bool electrodeOffIcon_ = false;
     double lastAverageGridTime_ = 0;  // recording time of the grid's last drawing
     // The whole seconds the timers show, kept as numbers: the labels read "61:05" or "100:00" past an hour.

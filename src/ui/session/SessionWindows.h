@@ -7,6 +7,7 @@
 class StripReportPrinter;
 class TFormDerivationImage;
 class TFormEventEditor;
+class TFormSummaryEdit;
 
 struct SessionWindows {
     TFormDerivationImage* derivationImage = nullptr;
@@ -15,4 +16,6 @@ struct SessionWindows {
     TFormEventEditor* eventEditor = nullptr;
     // Without a printer a print prepares the strip and prints nothing.
     StripReportPrinter* stripPrinter = nullptr;
+    // Without an editor the stage table's edit does nothing.
+    TFormSummaryEdit* summaryEdit = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "SessionWindowFixture.h"
 #include "displays/LinearEcgDisplay.h"
@@ -28,11 +30,13 @@
 #include "reports/conclusion/FrameConclusionView.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoResultSet.h"
+#include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/ThreadCount.h"
 #include "support/TraceLines.h"
 #include "ui/common/Gauge.h"
 #include "ui/common/UpDown.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/FrameTableView.h"
 #include "ui/session/HeartRateChart.h"
 
@@ -41,6 +45,35 @@ using namespace live;
 namespace {
 
 using FormSessionTest = SessionWindowFixture;
+
+// A live window whose stage table edits a recorded exercise stage through the program's one summary editor.
+class SessionStageEditTest : public SessionWindowFixture {
+protected:
+    SessionStageEditTest() { summaryEdit = &editor; }
+
+    // Opens the window over a study that has recorded one exercise stage with a reading, its row selected.
+    TFrameTableView& openWithStage()
+    {
+        TErgoStudy* study = newStudy();
+        TErgoProtocolStage& stage = study->getProtocol()->insertStage(0);
+        stage.setPhase(TErgoProtocolStage::EXERCISE);
+        stage.setDuration(60);
+        open(study);
+        TFrameTableView& tables = *window->getTableView();
+        tables.lvGeneral->setCurrentItem(tables.lvGeneral->topLevelItem(0));
+        return tables;
+    }
+    // Confirms the editor with a reading of 140/80 at 150 bpm.
+    static void enterReading(TFormSummaryEdit& dialog)
+    {
+        dialog.edBPM->setText("150");
+        dialog.edSysBP->setText("140");
+        dialog.edDiaBP->setText("80");
+        dialog.btOK->click();
+    }
+
+    TFormSummaryEdit editor;
+};
 
 void setRiskFactor14(TErgoStudy* study, int state)
 {
@@ -320,4 +353,36 @@ TEST_F(FormSessionTest, TheTablesAndConclusionPanesFillTheirSheetsWithTheirEditi
     for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})
         EXPECT_TRUE(conclusion->findChild<QWidget*>(name)->isHidden()) << name;
     EXPECT_FALSE(child<QTabWidget>("PageControl1")->isTabVisible(2));  // "Latidos promediados"
+}
+
+TEST_F(SessionStageEditTest, TheStageTableEditsThroughTheProgramsEditorAndSavesTheStudy)
+{
+    TFrameTableView& tables = openWithStage();
+    ASSERT_EQ(tables.lvGeneral->topLevelItemCount(), 1);
+    const int saves = database->saves;
+    ModalRunner<TFormSummaryEdit> runner(enterReading);
+    tables.lvGeneral->itemDoubleClicked(tables.lvGeneral->topLevelItem(0), 0);
+    EXPECT_TRUE(runner.answered());
+    EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getValue(0), 140);
+    EXPECT_EQ(database->saves, saves + 1);
+}
+
+TEST_F(SessionStageEditTest, AFailedSaveOfAnEditIsToldOnceAsTheTestsWritesAreAndTheEditStays)
+{
+    TFrameTableView& tables = openWithStage();
+    database->failSaves = true;
+    TraceLines trace;
+    ScriptedNotifier box({ExpectedBox("Error al grabar el estudio: el disco está lleno", MessageButtons::Ok,
+                                      MessageAnswer::Ok, "Atención")});
+    for (int edit = 0; edit < 2; ++edit) {
+        tables.lvGeneral->setCurrentItem(tables.lvGeneral->topLevelItem(0));  // the refresh after an edit drops it
+        ModalRunner<TFormSummaryEdit> runner(enterReading);
+        tables.ActionEdit->trigger();
+        EXPECT_TRUE(runner.answered()) << edit;
+    }
+    // The second failure, with no save working in between, is only traced.
+    EXPECT_TRUE(box.allShown());
+    EXPECT_EQ(trace.count("Error al grabar el estudio: el disco está lleno"), 2);
+    EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getValue(0), 140);
+    EXPECT_TRUE(tables.isLiveSession());
 }

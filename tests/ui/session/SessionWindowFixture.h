@@ -22,7 +22,7 @@ protected:
         source->holdAt(holdAt);
         window = std::make_unique<TFormSession>(
             nullptr, source.get(), study ? study : newStudy(), protocol, nullptr,
-            SessionWindows{derivationImage, [this] { return screen; }, eventEditor, stripPrinter});
+            SessionWindows{derivationImage, [this] { return screen; }, eventEditor, stripPrinter, summaryEdit});
         return *window;
     }
 
@@ -47,6 +47,7 @@ protected:
     TFormDerivationImage* derivationImage = nullptr;
     TFormEventEditor* eventEditor = nullptr;
     StripReportPrinter* stripPrinter = nullptr;
+    TFormSummaryEdit* summaryEdit = nullptr;
     std::unique_ptr<ScriptedSource> source;
     std::unique_ptr<TFormSession> window;
 };
