@@ -185,6 +185,34 @@ TEST_F(FormColorCodeConfigTest, OpensOnTheSetTheSettingNamesElseOnTheFirst)
     }
 }
 
+TEST_F(FormColorCodeConfigTest, ADamagedColourFileIsToldAndTheDialogOpensOnTheBuiltInSets)
+{
+    const std::string damaged = "<ecgColorTable version='1'><colorGroup name='Mine'>";
+    writeFileAtomically(colorsFile(), damaged);
+    SettingsStore().writeConfig("colorGroup/name", "Mine");
+    notifier.expect({"Error al recuperar la configuración de colores. Se reestablece la configuración."});
+    openDatabase();
+    EXPECT_TRUE(notifier.allShown());
+
+    auto dialog = shown();
+    EXPECT_EQ(shownNames(*dialog), (std::vector<std::string>{"Blue", "Dark", "Green", "Negative", "default"}));
+    EXPECT_EQ(dialog->cbGroupName->currentText(), "Blue");
+    EXPECT_EQ(dialog->colorLists[Dialog::pageBase]->count(), 10);
+    QTest::mouseClick(dialog->btOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(storedGroupName(), "Blue");
+
+    // The damaged file is kept beside the rebuilt one, byte for byte.
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(TVclErgoDatabase::dataFolderPath()))
+        if (entry.path().filename().string().starts_with("COLORS.damaged")) kept.push_back(entry.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFileBytes(kept.front()), damaged);
+    std::filesystem::remove(kept.front());
+    openDatabase();
+    EXPECT_EQ(groupsOf(*database).size(), 5u);
+}
+
 TEST_F(FormColorCodeConfigTest, ASetWithMissingNamesOrAValueThatIsNoNumberShowsWhatItHasAndTracesTheRest)
 {
     Ergo::EcgColorData& dark = *database->getColorGroup("Dark");
