@@ -20,6 +20,7 @@
 
 #include "displays/LinearEcgDisplay.h"
 #include "platform/AtomicFile.h"
+#include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "platform/RegistryFile.h"
 #include "sample-studies/DisplayRecording.h"
@@ -91,6 +92,17 @@ bool sameGroups(const std::vector<Ergo::EcgColorData>& a, const std::vector<Ergo
             return false;
     return true;
 }
+
+// A database whose colour sets cannot be read while failing is set.
+class FailingColourDatabase : public TVclErgoDatabase {
+public:
+    Ergo::EcgColorData* getColorGroup(const char* name) override
+    {
+        if (failing) throw Exception("sin acceso a los colores");
+        return TVclErgoDatabase::getColorGroup(name);
+    }
+    bool failing = false;
+};
 
 class FormColorCodeConfigTest : public ::testing::Test {
 protected:
@@ -211,6 +223,29 @@ TEST_F(FormColorCodeConfigTest, ADamagedColourFileIsToldAndTheDialogOpensOnTheBu
     std::filesystem::remove(kept.front());
     openDatabase();
     EXPECT_EQ(groupsOf(*database).size(), 5u);
+}
+
+TEST_F(FormColorCodeConfigTest, ASetThatCannotBeReadIsTracedAndTheNextChoiceShowsAgain)
+{
+    // One database at a time holds the data folder.
+    ergoDatabase = nullptr;
+    database.reset();
+    auto failing = std::make_unique<FailingColourDatabase>();
+    FailingColourDatabase& colours = *failing;
+    database = std::move(failing);
+    ergoDatabase = database.get();
+    auto dialog = shown();
+    const TraceLines trace;
+    colours.failing = true;
+    choose(*dialog, "Dark");
+    EXPECT_EQ(trace.count("fColorCodeConfig.cbGroupNameChange: sin acceso a los colores"), 1);
+    EXPECT_EQ(dialog->colorLists[Dialog::pageBase]->count(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+
+    colours.failing = false;
+    choose(*dialog, "Negative");
+    EXPECT_EQ(dialog->colorLists[Dialog::pageBase]->count(), 10);
+    EXPECT_EQ(dialog->colorGroup, database->getColorGroup("Negative"));
 }
 
 TEST_F(FormColorCodeConfigTest, ASetWithMissingNamesOrAValueThatIsNoNumberShowsWhatItHasAndTracesTheRest)
