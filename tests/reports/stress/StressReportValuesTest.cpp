@@ -116,6 +116,23 @@ TEST_F(StressReportValuesTest, NamesAreLookedUpInTheirOrder)
     EXPECT_EQ(value(*report, "notAVariable"), "<none>");
 }
 
+TEST_F(StressReportValuesTest, TheHeadingPrintsTheInstitutionSettingsOfTheDefaultHeading)
+{
+    settings["institution/name"] = "Hospital Regional Añelo";
+    settings["institution/department"] = "Cardiología";
+    settings["institution/data[0]"] = "Av. San Martín 120";
+    settings["institution/data[1]"] = "Tel. 0299 449-0000";
+    auto report = prepared();
+    EXPECT_EQ(value(*report, "institution/name"), "Hospital Regional Añelo");
+    EXPECT_EQ(value(*report, "institution/department"), "Cardiología");
+    EXPECT_EQ(value(*report, "institution/data"), "Av. San Martín 120\nTel. 0299 449-0000");
+
+    // Without a default heading the heading prints blank, never a placeholder.
+    settings.clear();
+    EXPECT_EQ(value(*report, "institution/name"), "");
+    EXPECT_EQ(value(*report, "institution/data"), "\n");
+}
+
 TEST_F(StressReportValuesTest, SummaryValuesHaveTheirFormats)
 {
     TErgoResultSet& results = *study.getResultSet();

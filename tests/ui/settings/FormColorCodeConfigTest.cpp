@@ -20,6 +20,7 @@
 
 #include "displays/LinearEcgDisplay.h"
 #include "platform/AtomicFile.h"
+#include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "platform/RegistryFile.h"
 #include "sample-studies/DisplayRecording.h"
@@ -91,6 +92,17 @@ bool sameGroups(const std::vector<Ergo::EcgColorData>& a, const std::vector<Ergo
             return false;
     return true;
 }
+
+// A database whose colour sets cannot be read while failing is set.
+class FailingColourDatabase : public TVclErgoDatabase {
+public:
+    Ergo::EcgColorData* getColorGroup(const char* name) override
+    {
+        if (failing) throw Exception("sin acceso a los colores");
+        return TVclErgoDatabase::getColorGroup(name);
+    }
+    bool failing = false;
+};
 
 class FormColorCodeConfigTest : public ::testing::Test {
 protected:
@@ -183,6 +195,57 @@ TEST_F(FormColorCodeConfigTest, OpensOnTheSetTheSettingNamesElseOnTheFirst)
         EXPECT_EQ(dialog->colorLists[Dialog::pageClass]->count(), 4);
         EXPECT_FALSE(dialog->sbColorListOk->isVisible());
     }
+}
+
+TEST_F(FormColorCodeConfigTest, ADamagedColourFileIsToldAndTheDialogOpensOnTheBuiltInSets)
+{
+    const std::string damaged = "<ecgColorTable version='1'><colorGroup name='Mine'>";
+    writeFileAtomically(colorsFile(), damaged);
+    SettingsStore().writeConfig("colorGroup/name", "Mine");
+    notifier.expect({"Error al recuperar la configuración de colores. Se reestablece la configuración."});
+    openDatabase();
+    EXPECT_TRUE(notifier.allShown());
+
+    auto dialog = shown();
+    EXPECT_EQ(shownNames(*dialog), (std::vector<std::string>{"Blue", "Dark", "Green", "Negative", "default"}));
+    EXPECT_EQ(dialog->cbGroupName->currentText(), "Blue");
+    EXPECT_EQ(dialog->colorLists[Dialog::pageBase]->count(), 10);
+    QTest::mouseClick(dialog->btOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(storedGroupName(), "Blue");
+
+    // The damaged file is kept beside the rebuilt one, byte for byte.
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(TVclErgoDatabase::dataFolderPath()))
+        if (entry.path().filename().string().starts_with("COLORS.damaged")) kept.push_back(entry.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFileBytes(kept.front()), damaged);
+    std::filesystem::remove(kept.front());
+    openDatabase();
+    EXPECT_EQ(groupsOf(*database).size(), 5u);
+}
+
+TEST_F(FormColorCodeConfigTest, ASetThatCannotBeReadIsTracedAndTheNextChoiceShowsAgain)
+{
+    // One database at a time holds the data folder.
+    ergoDatabase = nullptr;
+    database.reset();
+    auto failing = std::make_unique<FailingColourDatabase>();
+    FailingColourDatabase& colours = *failing;
+    database = std::move(failing);
+    ergoDatabase = database.get();
+    auto dialog = shown();
+    const TraceLines trace;
+    colours.failing = true;
+    choose(*dialog, "Dark");
+    EXPECT_EQ(trace.count("fColorCodeConfig.cbGroupNameChange: sin acceso a los colores"), 1);
+    EXPECT_EQ(dialog->colorLists[Dialog::pageBase]->count(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+
+    colours.failing = false;
+    choose(*dialog, "Negative");
+    EXPECT_EQ(dialog->colorLists[Dialog::pageBase]->count(), 10);
+    EXPECT_EQ(dialog->colorGroup, database->getColorGroup("Negative"));
 }
 
 TEST_F(FormColorCodeConfigTest, ASetWithMissingNamesOrAValueThatIsNoNumberShowsWhatItHasAndTracesTheRest)
