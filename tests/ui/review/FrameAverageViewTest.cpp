@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -458,6 +459,27 @@ TEST_F(FrameAverageViewTest, WithoutStagesTheCellsAndViewAreEmptyAndNothingCanBe
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2),
               displays::toQColor(pane().colours().background));
     EXPECT_EQ(viewTexts()->texts().size(), 0u);
+}
+
+TEST_F(FrameAverageViewTest, AtSmallSizesTheBoxAndTheSaveButtonStayWholeInTheView)
+{
+    MemoryStudy memory(13, 1000);
+    memory.protocol().setType(TErgoProtocol::ECG);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    for (const QSize size : {QSize(1600, 900), QSize(800, 450), QSize(500, 300), QSize(300, 200)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        open(memory.study, size);
+        QCoreApplication::processEvents();
+        const auto texts = viewTexts();
+        const RecordedText* name = texts->find("Int. PR");
+        ASSERT_NE(name, nullptr);
+        EXPECT_GE(name->topLeft.x(), 0);
+        // Below the box, which ends 210 pixels down, and inside the view.
+        const QRect button = pane().btSave->geometry();
+        EXPECT_GT(button.top(), 210);
+        EXPECT_TRUE(QRect(QPoint(0, 0), view().size()).contains(button)) << button.x() << "," << button.y();
+    }
 }
 
 TEST_F(FrameAverageViewTest, AColourGroupThatIsMissingOrDamagedDrawsWithTheDefaults)
