@@ -59,6 +59,8 @@ constexpr int kLargestRowHeight = 240;
 constexpr int kSmallestRowHeight = 60;
 // A cursor is caught this many pixels either side of its line.
 constexpr int kCatchPixels = 3;
+// Between the measurement box and the save button below it.
+constexpr int kButtonGap = 8;
 // The stretch at the end of the recording whose beats must carry a QT interval.
 constexpr double kQtStretchSec = 20;
 constexpr const char* kFilterText = "Filtros: Ruido muscular, Ruido de linea, Linea de base activados";
@@ -122,6 +124,11 @@ TFrameAverageView::TFrameAverageView(QWidget* owner, TErgoStudy* study)
     buildColumns();
     if (grid->rowCount() > 0 && grid->columnCount() > 0) grid->setCurrentCell(0, 0);
     computeMeasurements();
+    // However small the window, the view keeps room for the measurement box
+    // and the save button below it.
+    const QRect box = measurementBox(pbAverageBeat->font(), 0);
+    btSave->adjustSize();
+    pbAverageBeat->setMinimumSize(box.width() + 10, box.bottom() + kButtonGap + btSave->height() + 5);
 
     const auto on = [this](const char* name, void (TFrameAverageView::*handler)()) {
         return [this, name, handler] { runCommand(kUnit, name, [&] { (this->*handler)(); }); };
@@ -403,7 +410,7 @@ void TFrameAverageView::drawAverageBeat(QPainter& painter, const QSize& size)
     }
     painter.setFont(regular);
 
-    const QRect box = measurementBox(painter, area.width());
+    const QRect box = measurementBox(painter.font(), area.width());
     painter.setPen(QPen(Qt::black, 2));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(box, 5, 5);
@@ -423,14 +430,14 @@ void TFrameAverageView::drawAverageBeat(QPainter& painter, const QSize& size)
     placeSaveButton(box);
 }
 
-QRect TFrameAverageView::measurementBox(QPainter& painter, int width)
+QRect TFrameAverageView::measurementBox(const QFont& font, int width)
 {
     if (nameWidth_ == 0) {
         // Once: the widest bold name, and room for the widest value a window can give.
-        QFont bold = painter.font();
+        QFont bold = font;
         bold.setBold(true);
         const QFontMetrics names(bold);
-        const QFontMetrics values(painter.font());
+        const QFontMetrics values(font);
         for (const Measurement& m : measurements_) {
             nameWidth_ = std::max(nameWidth_, names.horizontalAdvance(QString::fromStdString(translated(m.name))));
             const std::string widest = numberformat::formatPrintf(displayformat::decimalSeparator(), "%0.3f %s",
@@ -449,7 +456,7 @@ void TFrameAverageView::placeSaveButton(const QRect& box)
     // Below the box, its right edge on the box's, inside the view.
     btSave->adjustSize();
     const int x = std::max(0, box.right() - btSave->width());
-    btSave->move(x, box.bottom() + 8);
+    btSave->move(x, box.bottom() + kButtonGap);
 }
 
 bool TFrameAverageView::eventFilter(QObject* watched, QEvent* event)

@@ -109,8 +109,8 @@ private:
     // averages' own where the study has no signal.
     const TSignal* scaleSignal() const;
     bool hasStages() const;
-    // The measurement box's rectangle in a view that wide.
-    QRect measurementBox(QPainter& painter, int width);
+    // The measurement box's rectangle in a view that wide, its texts in the font.
+    QRect measurementBox(const QFont& font, int width);
     void placeSaveButton(const QRect& box);
 
     std::array<averagecursors::Cursor, averagecursors::kCursorCount> cursors_;

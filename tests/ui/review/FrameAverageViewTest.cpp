@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -21,12 +22,16 @@
 #include <memory>
 
 #include "platform/NumberText.h"
+#include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/core/Channel.h"
+#include "signal/files/RawFileBeatList.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
+#include "study/XmlFileErgoReportData.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/ScriptedNotifier.h"
+#include "support/TempFolder.h"
 #include "ui/common/PaintBox.h"
 #include "ui/review/AverageBeatPlot.h"
 #include "ui/review/ReviewPaneFixture.h"
@@ -100,6 +105,16 @@ public:
             averages_.appendChannelData(perChannel.data(), windowSamples);
         }
     }
+
+    // Seconds of a flat recording.
+    void record(double seconds)
+    {
+        const int count = static_cast<int>(seconds * signal_.getSampleRate());
+        const std::vector<short> flat(count, 0);
+        std::vector<const short*> perChannel(13, flat.data());
+        signal_.appendChannelData(perChannel.data(), count);
+    }
+    TSignal* recording() { return &signal_; }
 
     TErgoProtocol& protocol() { return *study.getProtocol(); }
     void addStages(std::initializer_list<int> phases, bool visible = true)
@@ -326,6 +341,33 @@ TEST(AverageBeatPlotTest, SmallSquaresAreDotsInNarrowCellsAndDottedLinesInWideOn
         ASSERT_EQ(wide.pixelColor(50, y), lines) << y;
 }
 
+TEST(AverageBeatPlotTest, NonFiniteSamplesAreDrawnAsGaps)
+{
+    const QColor paper(Qt::white);
+    const QColor trace(Qt::black);
+    for (double missing : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(missing);
+        // A flat line on the middle row but for samples 100 to 199.
+        std::vector<double> samples(400, 0.0);
+        std::fill(samples.begin() + 100, samples.begin() + 200, missing);
+        QImage image(400, 100, QImage::Format_RGB32);
+        image.fill(paper);
+        {
+            QPainter painter(&image);
+            averageplot::drawBeat(painter, image.rect(), samples, kRangeMv, kBits, trace);
+        }
+        EXPECT_EQ(image.pixelColor(50, 50), trace);
+        EXPECT_EQ(image.pixelColor(98, 50), trace);
+        EXPECT_EQ(image.pixelColor(200, 50), trace);
+        EXPECT_EQ(image.pixelColor(350, 50), trace);
+        // Nothing at all drawn over the missing samples, at any height.
+        for (int x = 100; x < 200; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                ASSERT_EQ(image.pixelColor(x, y), paper) << x << "," << y;
+    }
+}
+
 TEST_F(FrameAverageViewTest, RowsAreTheLeadsWithCM5OnlyWhenAskedFor)
 {
     // 12 channels have no CM5: every lead keeps its row.
@@ -419,6 +461,27 @@ TEST_F(FrameAverageViewTest, WithoutStagesTheCellsAndViewAreEmptyAndNothingCanBe
     EXPECT_EQ(viewTexts()->texts().size(), 0u);
 }
 
+TEST_F(FrameAverageViewTest, AtSmallSizesTheBoxAndTheSaveButtonStayWholeInTheView)
+{
+    MemoryStudy memory(13, 1000);
+    memory.protocol().setType(TErgoProtocol::ECG);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    for (const QSize size : {QSize(1600, 900), QSize(800, 450), QSize(500, 300), QSize(300, 200)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        open(memory.study, size);
+        QCoreApplication::processEvents();
+        const auto texts = viewTexts();
+        const RecordedText* name = texts->find("Int. PR");
+        ASSERT_NE(name, nullptr);
+        EXPECT_GE(name->topLeft.x(), 0);
+        // Below the box, which ends 210 pixels down, and inside the view.
+        const QRect button = pane().btSave->geometry();
+        EXPECT_GT(button.top(), 210);
+        EXPECT_TRUE(QRect(QPoint(0, 0), view().size()).contains(button)) << button.x() << "," << button.y();
+    }
+}
+
 TEST_F(FrameAverageViewTest, AColourGroupThatIsMissingOrDamagedDrawsWithTheDefaults)
 {
     Ergo::EcgColorData* group = database->getColorGroup(database->readConfig("colorGroup/name").c_str());
@@ -444,6 +507,58 @@ TEST_F(FrameAverageViewTest, AColourGroupThatIsMissingOrDamagedDrawsWithTheDefau
     EXPECT_EQ(pane().colours().signalSelect, defaults.signalSelect);
     EXPECT_EQ(pane().colours().grid, defaults.grid);
     EXPECT_EQ(pane().colours().signal, defaults.signal);
+}
+
+TEST_F(FrameAverageViewTest, TheQtIntervalIsSavedOnlyWhenTheRecordingsLastSecondsHoldABeatWithOne)
+{
+    struct Beat {
+        double time;
+        double duration;
+        bool valid;
+        bool hasQt;
+    };
+    const struct {
+        const char* what;
+        double recordingSec;
+        std::vector<Beat> beats;
+        bool saved;
+    } cases[] = {
+        {"a short recording looks at all of it", 8, {{0.5, 0.8, true, true}, {4, 0.8, true, false}}, true},
+        {"no beats at all", 30, {}, false},
+        {"no beats in a short recording", 8, {}, false},
+        {"QT only before the last 20 s", 30, {{5, 0.8, true, true}, {12, 0.8, true, false}}, false},
+        {"the beat whose span holds the stretch's start", 30, {{9.5, 0.8, true, true}, {12, 0.8, true, false}}, true},
+        {"a beat after the stretch's start", 30, {{5, 0.8, true, false}, {29, 0.8, true, true}}, true},
+        {"the last beat with QT is not valid", 30, {{15, 0.8, true, false}, {25, 0.8, false, true}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        MemoryStudy memory(13, 1000);
+        memory.protocol().setType(TErgoProtocol::ECG);
+        memory.addStages({TErgoProtocolStage::REST});
+        memory.appendWindows({knownBeat}, 800);
+        memory.record(c.recordingSec);
+        TRawFileBeatList beats(memory.recording(), folder.file("study.beats").c_str(), 1);
+        for (const Beat& b : c.beats) {
+            TBeat beat(0, memory.recording());
+            beat.setTime(b.time);
+            beat.setDuration(b.duration);
+            if (b.hasQt) beat.setLeadValue(0, TBeat::qtColumn, 0.4);
+            const int index = beats.addBeat(beat);
+            if (!b.valid) beats.discardBeat(index);
+        }
+        memory.study.setBeatList(&beats);
+        TXmlFileErgoReportData report(folder.file("study.report").c_str(), TXmlFileErgoReportData::createMode);
+        memory.study.setReportData(&report);
+        // A value saved before stays when no new one is written.
+        report.setUserData("QT_INTERVAL", "999");
+        open(memory.study).btSave->click();
+        EXPECT_TRUE(notifier.allShown());
+        EXPECT_STREQ(report.getUserData("QT_INTERVAL"), c.saved ? "250" : "999");
+        EXPECT_STREQ(report.getUserData("PR_INTERVAL"), "150");
+        pane_.reset();
+    }
 }
 
 class FixtureAveragesTest : public ReviewPaneFixture {
@@ -484,7 +599,8 @@ TEST_F(FixtureAveragesTest, SavedMeasurementsReachTheReportFileAndOutliveTheStud
     EXPECT_EQ(stored(*study, "PR_INTERVAL"), "150");
     EXPECT_EQ(stored(*study, "QRS_INTERVAL"), "100");
     EXPECT_EQ(stored(*study, "ST_SLOPE"), numbertext::formatC("%0.1f", slope));
-    const bool qt = study->getReportData()->hasUserData("QT_INTERVAL");
+    // The recording ends on detected beats whose T waves give a QT interval.
+    EXPECT_EQ(stored(*study, "QT_INTERVAL"), "250");
     const int id = study->getId();
     ASSERT_TRUE(database->closeStudy(study));
     study = database->openStudy(id);
@@ -492,10 +608,7 @@ TEST_F(FixtureAveragesTest, SavedMeasurementsReachTheReportFileAndOutliveTheStud
     EXPECT_EQ(stored(*study, "PR_INTERVAL"), "150");
     EXPECT_EQ(stored(*study, "QRS_INTERVAL"), "100");
     EXPECT_EQ(stored(*study, "ST_SLOPE"), numbertext::formatC("%0.1f", slope));
-    EXPECT_EQ(study->getReportData()->hasUserData("QT_INTERVAL"), qt);
-    if (qt) {
-        EXPECT_EQ(stored(*study, "QT_INTERVAL"), "250");
-    }
+    EXPECT_EQ(stored(*study, "QT_INTERVAL"), "250");
 }
 
 TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonAndKeepsTheValues)
