@@ -6,7 +6,11 @@
 // 500 events (updateView 30 ms; a report box with the event file's save,
 // 20 ms of CPU); the arrhythmia pane choosing a kind of 10,000 episodes after
 // updateView (100 ms); the averages pane's construction, strip repaint and
-// scroll, and cursor drag step (budgets by each).
+// scroll, and cursor drag step (budgets by each); the beat review panes: the
+// ECG strip, its wheel steps and shown beats, the classification pane over a
+// study whose largest classes were merged into one of 5,000 beats, and the
+// beat edits with their saves (budgets by each; the gap between real and CPU
+// time is mostly the saves' fsync).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -27,7 +33,11 @@
 #include "OffscreenBenchMain.h"
 #include "classification/analyses/ErgoAnalysis.h"
 #include "classification/analyses/EventList.h"
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
+#include "displays/LinearEcgDisplay.h"
 #include "sample-studies/LongStudy.h"
+#include "signal/files/RawFileBeatList.h"
 #include "storage/SettingsStore.h"
 #include "storage/StudyAnalyses.h"
 #include "storage/VclErgoDatabase.h"
@@ -42,7 +52,10 @@
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameArrhythmiaView.h"
 #include "ui/review/FrameAverageView.h"
+#include "ui/review/FrameClassificationView.h"
 #include "ui/review/FrameCompressedECGView.h"
+#include "ui/review/FrameDataView.h"
+#include "ui/review/FrameECGView.h"
 #include "ui/review/FrameEventView.h"
 #include "ui/review/FrameGraphicView.h"
 #include "ui/review/FrameTableView.h"
@@ -394,6 +407,194 @@ void BM_AveragesCursorDragStep(benchmark::State& state)
     database().closeStudy(study);
 }
 BENCHMARK(BM_AveragesCursorDragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The ECG pane over the hour at 1600 × 700 with its three filters on (13 leads, 10 s):
+// a redraw where the strip has been (budget 20 ms), a first visit of a place
+// (150 ms), a filter button with its configure and redraw (150 ms).
+void BM_EcgStrip(benchmark::State& state, int what)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        TFrameECGView pane(nullptr, study, nullptr);
+        pane.resize(1600, 700);
+        pane.show();
+        pane.cbChannels->setCurrentIndex(pane.cbChannels->count() - 1);
+        pane.ecgDisplay->setViewTime(10);
+        pane.ecgDisplay->setStartTime(600);
+        pane.grab();
+        int step = 0;
+        for (auto _ : state) {
+            ++step;
+            if (what == 1) pane.ecgDisplay->setStartTime(700 + step * 37.0);
+            if (what == 2) pane.checkFilterLowPass->click();
+            if (what == 0) pane.ecgDisplay->update();
+            benchmark::DoNotOptimize(pane.ecgDisplay->grab());
+        }
+        state.counters["leads"] = pane.ecgDisplay->getVisibleChannelCount();
+        state.counters["span"] = pane.ecgDisplay->span();
+    }
+    database().closeStudy(study);
+}
+BENCHMARK_CAPTURE(BM_EcgStrip, redraw, 0)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgStrip, newPlace, 1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgStrip, filterButton, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 100 wheel steps forward along the strip, each a tenth of the span further (mean budget 30 ms).
+void BM_EcgWheelStep(benchmark::State& state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        TFrameECGView pane(nullptr, study, nullptr);
+        pane.resize(1600, 700);
+        pane.show();
+        TLinearEcgDisplay& strip = *pane.ecgDisplay;
+        strip.setStartTime(600);
+        strip.grab();
+        for (auto _ : state) {
+            const QPointF at(400, 200);
+            QWheelEvent wheel(at, strip.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&strip, &wheel);
+            benchmark::DoNotOptimize(strip.grab());
+        }
+        state.counters["endSec"] = strip.startTime();
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_EcgWheelStep)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// A beat shown in the ECG pane from another pane, with the beat data pane rebuilt (budget 30 ms).
+void BM_EcgShowBeatWithData(benchmark::State& state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    {
+        TFrameECGView ecg(nullptr, study, nullptr);
+        TFrameDataView data(nullptr, study);
+        ecg.resize(1600, 700);
+        data.resize(300, 700);
+        ecg.show();
+        data.show();
+        const int beats = study->getBeatList()->getCount();
+        int step = 0;
+        for (auto _ : state) {
+            const int id = (++step * 997) % beats;
+            ecg.showBeat(id);
+            data.setBeat(id);
+            benchmark::DoNotOptimize(ecg.grab());
+            benchmark::DoNotOptimize(data.grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK(BM_EcgShowBeatWithData)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The hour-long study with its largest classes merged into one of at least
+// 5,000 beats (the others stay); answers that class's code.
+int mergeIntoLargeClass(TErgoStudy& study)
+{
+    TBeatClassification& classes = *study.getBeatClassification();
+    std::vector<std::pair<int, int>> bySize;  // beats, code
+    for (TBeatClass* c = classes.firstClass(); c != nullptr; c = classes.nextClass())
+        bySize.emplace_back(c->getBeatCount(), c->getCode());
+    std::sort(bySize.rbegin(), bySize.rend());
+    const int target = bySize.front().second;
+    for (std::size_t i = 1; i < bySize.size() && classes.getClass(target)->getBeatCount() < 5000; ++i)
+        classes.mergeClasses(target, bySize[i].second);
+    database().saveStudy(&study);
+    return target;
+}
+
+// The classification pane: built and shown, updateView, the first root or a label chosen.
+void BM_Classification(benchmark::State& state, int what)
+{
+    TErgoStudy* study = openHourLongStudy();
+    mergeIntoLargeClass(*study);
+    state.counters["classes"] = study->getBeatClassification()->getClassCount();
+    {
+        auto pane = std::make_unique<TFrameClassificationView>(nullptr, study);
+        pane->resize(1600, 700);
+        pane->show();
+        pane->grab();
+        int step = 0;
+        for (auto _ : state) {
+            if (what == 0) {
+                pane = std::make_unique<TFrameClassificationView>(nullptr, study);
+                pane->resize(1600, 700);
+                pane->show();
+            } else if (what == 1) {
+                pane->updateView();
+            } else {
+                QTreeWidgetItem& root = *pane->classTree->topLevelItem(0);
+                pane->classTree->setCurrentItem(++step % 2 || root.childCount() == 0 ? &root : root.child(0));
+            }
+            benchmark::DoNotOptimize(pane->grab());
+        }
+    }
+    database().closeStudy(study);
+}
+BENCHMARK_CAPTURE(BM_Classification, shown, 0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_Classification, updateView, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_Classification, chooseNode, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One beat marked false and recovered from the ECG pane's menu, saved, and
+// the window's beat panes refreshed (budget 100 ms each).
+void BM_EcgBeatDeleteRecover(benchmark::State& state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
+    window->resize(1600, 1000);
+    window->show();
+    window->showView("ecg");
+    window->showView("data");
+    window->showView("classification");
+    auto& ecg = dynamic_cast<TFrameECGView&>(*window->getView("ecg"));
+    ecg.showBeat(study->getBeatList()->getCount() / 2);
+    window->grab();
+    for (auto _ : state) {
+        ecg.PopupMenu1->aboutToShow();
+        (ecg.ActionDeleteBeat->isEnabled() ? ecg.ActionDeleteBeat : ecg.ActionUndeleteBeat)->trigger();
+        benchmark::DoNotOptimize(window->grab());
+    }
+    window->close();
+}
+BENCHMARK(BM_EcgBeatDeleteRecover)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The edits of the large class as the classification pane's menu makes them,
+// each saved and the window's beat panes refreshed, in a fresh study each time:
+// the class relabelled (budget 300 ms), the class made false beats in one
+// deleteBeats call (2 s), its beats relabelled as a multiple selection (2 s).
+void BM_LargeClassEdit(benchmark::State& state, int what)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        TErgoStudy* study = openHourLongStudy();
+        const int code = mergeIntoLargeClass(*study);
+        auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
+        window->resize(1600, 1000);
+        window->show();
+        window->showView("ecg");
+        window->showView("data");
+        window->showView("classification");
+        window->grab();
+        TBeatClass& large = *study->getBeatClassification()->getClass(code);
+        const std::vector<int> ids = large.getBeatIds();
+        const char* label = large.getLabel() == "N" ? "V" : "N";
+        state.counters["beats"] = static_cast<double>(ids.size());
+        state.ResumeTiming();
+        if (what == 0) study->reclassifyClass(code, label);
+        if (what == 1) study->deleteBeats(ids.data(), static_cast<int>(ids.size()));
+        if (what == 2) study->reclassifyBeats(ids.data(), static_cast<int>(ids.size()), label);
+        database().saveStudy(study);
+        benchmark::DoNotOptimize(window->grab());
+        state.PauseTiming();
+        window->close();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_LargeClassEdit, relabelClass, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LargeClassEdit, deleteClass, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LargeClassEdit, relabelBeats, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -11,6 +11,13 @@
 
 bool BeatEditor::removeBeat(const TBeat& beat)
 {
+    const bool removed = remove(beat);
+    recomputeStaleRR();
+    return removed;
+}
+
+bool BeatEditor::remove(const TBeat& beat)
+{
     if (!isEditable(beat)) return false;
     beats_.discardBeat(beat.getId());
     TBeat next;
@@ -28,8 +35,9 @@ bool BeatEditor::deleteBeats(std::span<const int> beatIds)
     bool removed = false;
     for (const int beatId : beatIds) {
         TBeat beat;
-        if (readBeat(beatId, beat) && removeBeat(beat)) removed = true;
+        if (readBeat(beatId, beat) && remove(beat)) removed = true;
     }
+    recomputeStaleRR();
     return removed;
 }
 
@@ -49,6 +57,7 @@ bool BeatEditor::undeleteBeat(int beatId)
     TBeat next;
     if (nearestValid(beat, true, next)) setRR(next, rrBetween(next, beat));
     classes_.getUnclassifiedClass()->addBeat(beatId);
+    recomputeStaleRR();
     return true;
 }
 
@@ -116,7 +125,14 @@ void BeatEditor::setRR(TBeat& beat, double rrSec)
     beat.setBeatValue(TBeat::rrValue, rrSec);
     beats_.updateBeat(beat);
     if (beat.getClassId() <= 0) return;
-    if (TBeatClass* beatClass = classOf(beat)) beatClass->recomputeRR();
+    if (classOf(beat) != nullptr) staleClasses_.insert(beat.getClassId());
+}
+
+void BeatEditor::recomputeStaleRR()
+{
+    for (const int code : staleClasses_)
+        if (TBeatClass* beatClass = classes_.getClass(code)) beatClass->recomputeRR();
+    staleClasses_.clear();
 }
 
 TBeatClass* BeatEditor::classOf(const TBeat& beat)

@@ -19,7 +19,12 @@
 // class code names no class (a class file older than the beat file after a
 // crash) is traced and no class membership is changed for it: the rest of
 // the edit goes on. Main thread only.
+//
+// A class's RR sums are recomputed once at the end of each edit, whatever the
+// number of its members whose RR changed: a whole class deleted in one call
+// reads its members once, not once per beat.
 
+#include <set>
 #include <span>
 
 class TBeat;
@@ -51,8 +56,12 @@ private:
     // The nearest valid beat after (forward) or before the beat.
     bool nearestValid(const TBeat& from, bool forward, TBeat& out) const;
     bool readBeat(int beatId, TBeat& out) const;
-    // Stores the beat's RR; its class recomputes its RR sums.
+    // removeBeat without the RR sums' recomputation.
+    bool remove(const TBeat& beat);
+    // Stores the beat's RR; its class's RR sums are marked for recomputation.
     void setRR(TBeat& beat, double rrSec);
+    // Recomputes the RR sums of the classes marked by setRR that still exist.
+    void recomputeStaleRR();
     // The class of a beat whose class code is above 0; null, traced, when
     // the classification has no class with that code.
     TBeatClass* classOf(const TBeat& beat);
@@ -61,4 +70,5 @@ private:
 
     TBeatList& beats_;
     TBeatClassification& classes_;
+    std::set<int> staleClasses_;
 };

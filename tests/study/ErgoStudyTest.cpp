@@ -292,6 +292,17 @@ TEST_F(ErgoStudyEditTest, DeletingSeveralBeatsNotifiesOnceOrNotAtAll)
     EXPECT_EQ(state(), before);
 }
 
+TEST_F(ErgoStudyEditTest, AClassWhoseMembersChangeRRAndLeaveInOneCallSumsWhatItKeeps)
+{
+    addStandardBeats();
+    // Beat 2's RR is repaired when 1 goes, then 2 leaves class 3 and beat 3's RR is repaired.
+    const int both[] = {1, 2};
+    study.deleteBeats(both, 2);
+    EXPECT_NEAR(rrOf(3), 2.4, msTolerance);
+    ASSERT_EQ(classes.getClass(3)->getBeatCount(), 1);
+    EXPECT_NEAR(classes.getClass(3)->getRRSum(), 2.4, msTolerance);
+}
+
 TEST_F(ErgoStudyEditTest, UndeletingBringsADeletedBeatBackUnclassified)
 {
     addStandardBeats();
