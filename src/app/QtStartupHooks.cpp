@@ -36,9 +36,11 @@
 #include "ui/settings/FormWorkingUnitsConfig.h"
 #include "ui/settings/FrameProtocolEdit.h"
 
-QtStartupHooks::QtStartupHooks(OstrelineApplication& application, Traza& traza,
-                               TerminationSignals& terminationSignals)
-    : application_(application), traza_(traza), terminationSignals_(terminationSignals)
+QtStartupHooks::QtStartupHooks(OstrelineApplication& application, Traza& traza, TerminationSignals& terminationSignals)
+    : application_(application),
+      traza_(traza),
+      terminationSignals_(terminationSignals),
+      stripPrinter_(std::make_unique<PageStripPrinter>())
 {
 }
 

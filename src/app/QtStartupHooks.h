@@ -5,6 +5,7 @@
 
 #include "app/StartupSequence.h"
 #include "ui/main/MainForm.h"
+#include "ui/session/PageStripPrinter.h"
 #include "ui/session/SessionWindows.h"
 
 class OstrelineApplication;
@@ -25,10 +26,10 @@ public:
     // The run-long windows, once createWindows has made them.
     const RunLongWindows& windows() const { return windows_; }
     // What the live window is handed of them: the run's lead placement window, event editor and stage summary
-    // editor (no strip printer yet: its prints prepare the strip and print nothing).
+    // editor, and the default printer for its strips.
     SessionWindows sessionWindows() const
     {
-        return SessionWindows{windows_.derivationImage, primaryScreenSize, windows_.eventEditor, nullptr,
+        return SessionWindows{windows_.derivationImage, primaryScreenSize, windows_.eventEditor, stripPrinter_.get(),
                               windows_.summaryEdit};
     }
 
@@ -38,4 +39,5 @@ private:
     std::unique_ptr<QtUpdater> updater_;
     TerminationSignals& terminationSignals_;
     RunLongWindows windows_;
+    std::unique_ptr<PageStripPrinter> stripPrinter_;
 };

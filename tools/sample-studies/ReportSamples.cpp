@@ -7,6 +7,7 @@
 #include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportViewRegistry.h"
 #include "reports/views/SignalView.h"
+#include "ui/session/StripReport.h"
 
 namespace reportsamples {
 
@@ -36,29 +37,7 @@ PreparedReport prepare(ReportDefinition& definition)
 
 std::unique_ptr<ReportDefinition> liveStripPage()
 {
-    ReportBuilder builder;
-    ReportPage& page = builder.page("Page1", Paper::a4(), PageOrientation::Portrait, QMarginsF(15, 10, 5, 10));
-    ReportBand& header = builder.band(page, BandKind::PageHeader, "Cabecera", 32);
-    memo(builder, header, "Memo124", {6, 4, 140, 18}, REPORT_TEXT("[REPORT_NAME]"), 12, true);
-    memo(builder, header, "Memo125", {218, 4, 492, 18},
-         REPORT_TEXT("Estudio: [demo/patient/name] [demo/patient/surname]  -  [studyDateTime]"), 12, true)
-        .alignment = TextAlignment::Right;
-    builder.line(header, "Line66", {6, 24, 700, 0});
-    ReportBand& body = builder.band(page, BandKind::Body, "Cuerpo", 946);
-    memo(builder, body, "Memo130", {8, 28, 524, 18}, REPORT_TEXT("[currentDescription]"), 13, true);
-    for (const auto& [name, top, text] : {std::tuple{"Memo234", 20.0, REPORT_TEXT("[eventPasPad]")},
-                                          {"Memo233", 33.0, REPORT_TEXT("[eventWorkLoad]")}}) {
-        TextObject& value = memo(builder, body, name, {612, top, 100, 14}, text, 11, false);
-        value.alignment = TextAlignment::Right;
-        value.growWidth = true;
-    }
-    builder.text(body, "MemoCurrentStrip", {8, 52, 704, 892}, "").frame = ReportFrame::all();
-    ReportBand& footer = builder.band(page, BandKind::PageFooter, "Pie", 48);
-    memo(builder, footer, "Memo16", {6, 4, 144, 18}, REPORT_TEXT("25 mm/seg - 10 mm/mV"), 12, false);
-    builder.line(footer, "Line68", {2, 24, 704, 0});
-    memo(builder, footer, "Memo128", {610, 28, 96, 18}, REPORT_TEXT("Hoja [PAGE#]"), 12, true).visible = false;
-    memo(builder, footer, "Memo129", {6, 28, 180, 18}, REPORT_TEXT("Impreso: [DATE]"), 12, true);
-    auto definition = builder.build();
+    auto definition = stripReportDefinition();
     placeViewOver(*definition, "MemoCurrentStrip", "TfrxSignalView", "currentStripGraphic");
     return definition;
 }

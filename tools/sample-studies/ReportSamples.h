@@ -1,6 +1,6 @@
 #pragma once
 // Reports to try the report layer on: the live window's one-page strip print
-// as its report code will build it, and a text-heavy report of many pages.
+// as the window builds it, and a text-heavy report of many pages.
 // The preview tool, the tests and the benchmarks share them.
 
 #include <QString>
@@ -23,8 +23,8 @@ namespace reportsamples {
 // Prepares a definition with its own handler: Spanish texts, printed on 5 March 2026 at 9:30.
 PreparedReport prepare(ReportDefinition& definition);
 
-// The strip page: A4, its header, the event's description, workload and pressure, the strip view
-// "currentStripGraphic" over the placeholder "MemoCurrentStrip", and the footer. Needs registerReportViews().
+// The live window's strip page with its strip view "currentStripGraphic" over the placeholder
+// "MemoCurrentStrip". Needs registerReportViews().
 std::unique_ptr<ReportDefinition> liveStripPage();
 
 // Answers the strip page's texts and fills its strip from the signals given, as the live window will.

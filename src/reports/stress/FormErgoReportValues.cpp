@@ -10,6 +10,7 @@
 #include "platform/Translator.h"
 #include "reports/layer/ReportView.h"
 #include "reports/stress/FormErgoReport.h"
+#include "reports/stress/StudyHeadingValues.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "signal/results/Value.h"
@@ -18,7 +19,6 @@
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoProtocolStage.h"
-#include "study/ErgoReportData.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/ValueArray.h"
@@ -226,14 +226,8 @@ QString TFormErgoReport::channelName(int channel) const
 
 std::optional<QString> TFormErgoReport::getValue(const QString& name)
 {
-    if (name == "REPORT_NAME") return QString("Ostreline Zozodazavu");
+    if (std::optional<QString> heading = studyHeadingValue(*study_, name)) return heading;
     const std::string key = name.toStdString();
-    if (TErgoReportData* data = study_->getReportData(); data && data->hasUserData(key.c_str()))
-        return QString::fromStdString(data->getUserData(key.c_str()));
-    if (const int at = name.indexOf("demo/"); at >= 0) {
-        const QString info = QString::fromStdString(study_->getInfo(name.mid(at + 5).toStdString().c_str())).trimmed();
-        return info.isEmpty() ? QString("---") : info;
-    }
     const TErgoProtocol& protocol = *study_->getProtocol();
     const bool stageRow = rows_.stageIndex >= 0 && rows_.stageIndex < protocol.getStageCount();
     if (name == "studyDateTime") {

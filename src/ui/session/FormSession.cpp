@@ -77,8 +77,10 @@
 #include "ui/session/MinMaxTrendGraphicValues.h"
 #include "ui/session/PacemakerAdapterMonitor.h"
 #include "ui/session/PacemakerAdapterStudy.h"
+#include "ui/session/PageStripPrinter.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
+#include "ui/session/StripReport.h"
 #include "ui/session/StripReportPrinter.h"
 #include "ui/session/TrendGraphicValues.h"
 
@@ -319,6 +321,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     ecgFilter = new TECGFilter(study->getSignal(), study->getBeatList());
     ecgFilter->setLineNotchOptions(notchType.c_str());
     ecgFilter->setLowPassOptions(lowPassType.c_str());
+    report = std::make_unique<StripReport>(*study, *ecgFilter);
     // The strip shows channel 1 alone (the display starts with every channel shown).
     for (int channel = 0; channel <= 12; ++channel)
         ecgDisplay0->setVisibleChannel(channel, channel == 1);
@@ -396,6 +399,7 @@ void TFormSession::release()
         delete manager;
         manager = nullptr;
     }
+    report = nullptr;
     delete ecgFilter;
     ecgFilter = nullptr;
     delete listener;
@@ -1783,8 +1787,23 @@ void TFormSession::printStrip(double start, const std::string& description)
 {
     // A span that begins before the recording prints from its start.
     stripStart = std::max(0.0, start);
-    if (windows_.stripPrinter)
-        windows_.stripPrinter->print({stripStart, eventSpeed, eventIncline, eventWorkload, description});
+    StripPrint strip{stripStart, eventSpeed, eventIncline, eventWorkload, description, {}};
+    if (!report->hasStripView()) report->createStripView("MemoCurrentStrip", "TfrxSignalView", "currentStripGraphic");
+    const StripWindowState state{speedUnits,
+                                 workloadUnits,
+                                 manager->getTime(),
+                                 manager->getSignal()->getChannelCount(),
+                                 checkFilterLineNotch->isChecked(),
+                                 checkFilterLowPass->isChecked(),
+                                 checkFilterBaseline->isChecked()};
+    // The page is taken whole now: what the test does next never reaches it.
+    try {
+        strip.page = report->prepare(strip, state);
+    } catch (const std::exception& error) {
+        tellPrintFailure(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (windows_.stripPrinter) windows_.stripPrinter->print(strip);
 }
 
 void TFormSession::protocolEnd()

@@ -54,6 +54,7 @@ class TErgoProtocolStage;
 class QCloseEvent;
 class QToolButton;
 class QTreeWidget;
+class StripReport;
 class Source;
 class TClippingAdapter;
 class TClippingAdapterMonitor;
@@ -374,7 +375,7 @@ private:
     int recoveryStageCount = 0;
     TFrameTableView* tableView = nullptr;
     TFrameConclusionView* conclusionView = nullptr;
-    double stripDuration = 0;
+    std::unique_ptr<StripReport> report;  // the strip's printed page
     double stripStart = 0;
     int currentStageNumber = 0;
     int averageBaselineOffset = 0;

@@ -1,8 +1,11 @@
 #pragma once
-// Where the live window hands over the print of its strip: what the strip
-// report reads, filled in by the window at the moment of the print.
+// Where the live window hands over the print of its strip: the values of the
+// printed moment and its page, prepared whole by the window at the moment of
+// the print, so that what the window does next never reaches the paper.
 
 #include <string>
+
+#include "reports/layer/PreparedReport.h"
 
 struct StripPrint {
     double stripStart = 0;  // seconds from the recording's start, never below 0
@@ -10,10 +13,12 @@ struct StripPrint {
     float eventIncline = 0;
     float eventWorkload = 0;
     std::string description;  // the event editor's
+    PreparedReport page;
 };
 
 class StripReportPrinter {
 public:
     virtual ~StripReportPrinter() = default;
+    // Never throws: a printer that fails is the printer's to tell.
     virtual void print(const StripPrint& strip) = 0;
 };
