@@ -18,6 +18,7 @@
 #include "display-preview/NewPatientStudy.h"
 #include "platform/Exception.h"
 #include "platform/qt/QtMainThread.h"
+#include "reports/views/ReportViews.h"
 #include "session-run/CommandLine.h"
 #include "session-run/UnitTransport.h"
 #include "session/ErgoManager.h"
@@ -30,6 +31,7 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/session/FormSession.h"
+#include "ui/session/PageStripPrinter.h"
 
 namespace sessionpreview {
 
@@ -54,6 +56,20 @@ void showAverages(TFormSession& window, const std::string& page, QTimer& averagi
     averaging.start(1000);
 }
 
+// Presses the print button as the operator does and accepts its editor; the test then ends.
+void printStrip(TFormSession& window, TFormEventEditor& editor)
+{
+    auto* button = window.findChild<QToolButton*>("tbPrint");
+    if (!button || !button->isEnabled()) {
+        std::fprintf(stderr, "display-preview: the test is not recording yet: nothing to print\n");
+        window.terminateTest();
+        return;
+    }
+    QTimer::singleShot(500, &editor, [&editor] { editor.accept(); });
+    button->click();
+    window.terminateTest();
+}
+
 }  // namespace
 
 int run(const Options& options, const std::string& folder)
@@ -67,6 +83,7 @@ int run(const Options& options, const std::string& folder)
     QApplication::setApplicationName("Ostreline Zozodazavu");
     QtMainThread qtMainThread;
     setMainThread(&qtMainThread);
+    registerReportViews();
     // As the program's start-up does, before any study is opened: a study's classes are labelled with these.
     for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
         TBeatClassification::setBasicTypeLabel(type, translateTypeLabel(type).c_str());
@@ -93,8 +110,10 @@ int run(const Options& options, const std::string& folder)
         {
             TFormEventEditor eventEditor(nullptr);
             TFormSummaryEdit summaryEdit;
+            PageStripPrinter pdfPrinter(PageStripPrinter::pdfFiles(QString::fromStdString(options.printStrip)));
+            StripReportPrinter* printer = options.printStrip.empty() ? nullptr : &pdfPrinter;
             TFormSession window(nullptr, &source, study, protocol, nullptr,
-                                SessionWindows{&derivation, primaryScreenSize, &eventEditor, nullptr, &summaryEdit});
+                                SessionWindows{&derivation, primaryScreenSize, &eventEditor, printer, &summaryEdit});
             window.setWindowTitle("Ostreline Zozodazavu - Estudio: Ana Paz");
             window.showMaximized();
             if (options.start)
@@ -125,6 +144,7 @@ int run(const Options& options, const std::string& folder)
                     });
                 if (options.show == "config")
                     if (auto* button = window.findChild<QToolButton*>("tb3C")) button->click();
+                if (!options.printStrip.empty()) printStrip(window, eventEditor);
             });
             window.exec();
         }

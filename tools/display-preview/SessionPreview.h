@@ -14,6 +14,9 @@ struct Options {
     std::string screenshot;  // empty: the window stays until closed
     bool wholeScreen = false;
     bool start = false;  // "Iniciar" pressed a second in: the recording runs into a test
+    // Not empty: after afterSec the print button is pressed and its editor accepted, the strip page going to
+    // this PDF file in place of the default printer; then the test ends and the window closes.
+    std::string printStrip;
 };
 
 // The program's exit status; the data folder and registry go into folder.

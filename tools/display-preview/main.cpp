@@ -24,6 +24,7 @@
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--start on]
 //                   [--show derivation|bp|config|averages|cursors] [--screenshot FILE.png] [--whole-screen on]
+//                   [--print-strip FILE.pdf]
 //
 // The study data dialog opens in edit mode over the review window's study
 // (study-data) or in new-test mode (new-study-data), on the page asked for:
@@ -36,6 +37,8 @@
 // dialog on screen first, or shows the averaged-beat grid or the large
 // averaged beat with its calipers, averaged from the start with beat detection.
 // --start on presses "Iniciar" a second in, so the recording runs into a test.
+// --print-strip FILE.pdf presses the print button of that test after --after seconds, accepts its editor and
+// prints the strip page into the PDF file in place of the default printer; the test then ends.
 //
 //   display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]
 //                   [--screenshot FILE.png]
@@ -183,7 +186,7 @@ struct Arguments {
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
         "       display-preview --window session [--speed K] [--after SECONDS] [--start on]\n"
-        "       [--show derivation|bp|config|averages|cursors]\n"
+        "       [--show derivation|bp|config|averages|cursors] [--print-strip FILE.pdf]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
         "       [--screenshot FILE.png]\n"
@@ -279,6 +282,8 @@ Arguments parse(int argc, char** argv)
             a.session.speed = static_cast<int>(number(option, value));
         } else if (option == "--after") {
             a.session.afterSec = number(option, value);
+        } else if (option == "--print-strip") {
+            a.session.printStrip = value;
         } else if (option == "--start") {
             a.session.start = value == "on";
         } else if (option == "--show") {

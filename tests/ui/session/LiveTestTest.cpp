@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -21,6 +22,9 @@
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
 #include "platform/NumberFormat.h"
+#include "reports/layer/ReportPdfWriter.h"
+#include "reports/support/PdfCheck.h"
+#include "reports/views/ReportViews.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -28,9 +32,11 @@
 #include "study/ValueArray.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
+#include "support/TempFolder.h"
 #include "support/TraceLines.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
+#include "ui/session/PageStripPrinter.h"
 #include "ui/session/StripReportPrinter.h"
 
 using namespace live;
@@ -440,4 +446,67 @@ TEST_F(LiveTestTest, TheCursorsPageListsEachLeadsLastSTLevelWhileRecordingAndDas
     EXPECT_EQ(row->text(0), "ST");
     for (int lead = 0; lead < 5; ++lead)
         EXPECT_EQ(row->text(lead + 1), shown[lead]) << lead;
+}
+
+TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPrinterThatFailsNeverStopsTheTest)
+{
+    registerReportViews();
+    TempFolder folder;
+    bool failing = false;
+    std::vector<QString> pages;
+    PageStripPrinter paper([&](const PreparedReport& page) {
+        if (failing) return QString("No hay ninguna impresora predeterminada.");
+        pages.push_back(QString::fromStdString(folder.file("tira-" + std::to_string(pages.size()) + ".pdf")));
+        return ReportPdfWriter::write(page, pages.back(), "Tira");
+    });
+    stripPrinter = &paper;
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    playToTestTime(8.05);
+    press(Qt::Key_N);
+    playToTestTime(8 + 30.5);
+    ASSERT_TRUE(pane()->isVisible());
+    typeReading("130", "85", "");
+    playToTestTime(8 + 35.05);
+    press(Qt::Key_R);  // the first exercise stage ends and prints itself
+    ASSERT_EQ(pages.size(), 1u);
+    const TErgoEventList& events = *studies.back()->getEventList();
+    const double stageEnd = events.getEvent(events.getCount() - 1)->getPosition();
+    const int first = static_cast<int>(std::ceil(stageEnd - 5));
+    const QString automatic = pdfcheck::pageText(pages[0], 1);
+    for (const QString& shown : {QString::fromUtf8("Impresión automática: 1º Esfuerzo"), QString("2.7 km/h - "),
+                                 QString("130/85 mmHg"), QString::asprintf("00:00:%02d", first)})
+        EXPECT_TRUE(automatic.contains(shown)) << shown.toStdString() << "\n" << automatic.toStdString();
+
+    // The print button, then "Ambas" on a printer that fails: told once, and the test goes on to its end.
+    const auto printWith = [&](const char* action) {
+        ModalRunner<TFormEventEditor> runner([&](TFormEventEditor& dialog) {
+            dialog.comboHistorial->setCurrentText("Dolor precordial");
+            for (QRadioButton* choice : dialog.rgAction->findChildren<QRadioButton*>())
+                if (choice->text() == action) choice->setChecked(true);
+            dialog.accept();
+        });
+        click("tbPrint");
+        EXPECT_TRUE(runner.answered());
+    };
+    playToTestTime(8 + 38);
+    printWith("Imprimir");
+    ASSERT_EQ(pages.size(), 2u);
+    const QString printed = pdfcheck::pageText(pages[1], 1);
+    EXPECT_TRUE(printed.contains("Dolor precordial")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("1.0 km/h - ")) << printed.toStdString();  // the recovery stage's workload
+    failing = true;
+    {
+        ScriptedNotifier boxes({ExpectedBox("No hay ninguna impresora predeterminada.", MessageButtons::Ok,
+                                            MessageAnswer::Ok, "Atención")});
+        printWith("Ambas");
+    }
+    EXPECT_EQ(pages.size(), 2u);
+    ScriptedNotifier question(
+        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->getManager()->isRecording());
 }
