@@ -1,0 +1,54 @@
+// The live window's strip page as an automatic print makes it inside a stage
+// change, on the main thread: 13 leads of 7.45 s at 1000 Hz from the middle of
+// a study of a whole hour (LongStudy.h), through the display filter with its
+// three stages on, computed on demand from the study's signal; the page
+// prepared, and prepared and rendered into a PDF (budget 150 ms on one core).
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "../BasicTypeLabels.h"
+#include "../BenchDatabase.h"
+#include "OffscreenBenchMain.h"
+#include "reports/layer/ReportPdfWriter.h"
+#include "reports/views/ReportViews.h"
+#include "sample-studies/LongStudy.h"
+#include "signal/files/RawFileBeatList.h"
+#include "signal/filters/ECGFilter.h"
+#include "study/ErgoReportData.h"
+#include "study/ErgoStudy.h"
+#include "ui/session/StripReport.h"
+#include "ui/session/StripReportPrinter.h"
+
+namespace {
+
+// Prepares the page in every round; rendered into a PDF too when the argument is 1.
+void BM_StripPage(benchmark::State& state)
+{
+    installBasicTypeLabels();
+    registerReportViews();
+    BenchDatabase bench(localTempFolder());
+    ergoDatabase = &bench.database();
+    TErgoStudy* study = bench.database().openStudy(importLongStudy(bench.database()));
+    for (int lead = 0; lead < 13; ++lead)
+        study->getReportData()->setOption(("printLead(" + std::to_string(lead) + ")").c_str(), "true");
+    TECGFilter filter(study->getSignal(), study->getBeatList());
+    StripReport report(*study, filter);
+    StripPrint moment{1800, 5.5f, 12, 0, "Impresión automática: 3º Esfuerzo", {}};
+    const StripWindowState window{"km/h", "watts", 1805, 13, true, true, true};
+    for (auto _ : state) {
+        moment.page = report.prepare(moment, window);
+        if (state.range(0) == 1) benchmark::DoNotOptimize(ReportPdfWriter::toPdf(moment.page, "Trazado de ECG"));
+    }
+    bench.database().closeStudy(study);
+    ergoDatabase = nullptr;
+}
+BENCHMARK(BM_StripPage)->ArgName("pdf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runOffscreenBenchmarks(argc, argv);
+}
