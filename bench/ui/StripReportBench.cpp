@@ -12,6 +12,7 @@
 #include "../BenchDatabase.h"
 #include "OffscreenBenchMain.h"
 #include "reports/layer/ReportPdfWriter.h"
+#include "reports/layer/ReportPrinting.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/LongStudy.h"
 #include "signal/files/RawFileBeatList.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-// Prepares the page in every round; rendered into a PDF too when the argument is 1.
+// Prepares the page in every round; then renders it into a PDF (argument 1) or hands it to the default
+// printer (argument 2, by hand: a CUPS printer such as cups-pdf must be the default).
 void BM_StripPage(benchmark::State& state)
 {
     installBasicTypeLabels();
@@ -40,11 +42,16 @@ void BM_StripPage(benchmark::State& state)
     for (auto _ : state) {
         moment.page = report.prepare(moment, window);
         if (state.range(0) == 1) benchmark::DoNotOptimize(ReportPdfWriter::toPdf(moment.page, "Trazado de ECG"));
+        if (state.range(0) == 2) {
+            const QString failure = ReportPrinting::printOnDefaultPrinter(moment.page);
+            if (!failure.isEmpty()) state.SkipWithError(failure.toUtf8().constData());
+        }
     }
     bench.database().closeStudy(study);
     ergoDatabase = nullptr;
 }
-BENCHMARK(BM_StripPage)->ArgName("pdf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StripPage)->ArgName("output")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StripPage)->Name("BM_StripPageOnTheDefaultPrinter")->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtNotifier.h"
+#include "reports/views/ReportViews.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "ui/common/StudyCaption.h"
@@ -11,6 +12,7 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/session/FormSession.h"
+#include "ui/session/PageStripPrinter.h"
 
 namespace sessionrun {
 
@@ -24,13 +26,16 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
     QtNotifier qtNotifier;
     setNotifier(&qtNotifier);
     ergoDatabase = &database;
+    registerReportViews();
     {
         TFormDerivationImage derivation(nullptr, [] { return std::string(); });
         TFormEventEditor eventEditor(nullptr);
         TFormSummaryEdit summaryEdit;
+        // The strips print on the default printer, as the program's do.
+        PageStripPrinter printer;
         auto* window =
             new TFormSession(nullptr, &source, &study, protocol, nullptr,
-                             SessionWindows{&derivation, primaryScreenSize, &eventEditor, nullptr, &summaryEdit});
+                             SessionWindows{&derivation, primaryScreenSize, &eventEditor, &printer, &summaryEdit});
         window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
         window->setWindowState(Qt::WindowMaximized);
         // A termination request ends a test being recorded without a question, so that its study is saved whole.
