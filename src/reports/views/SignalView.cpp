@@ -123,6 +123,8 @@ void TfrxSignalView::drawContent(Canvas& canvas)
     const double o = startSecond();
     for (std::int64_t s : labelSeconds(o, d.duration / k + o, step)) {
         const int x = truncated(W * (s - o) / d.duration);
+        // The second before a strip that starts within it would be cut in half by the frame.
+        if (x < 0) continue;
         canvas.textOut({X + x, Y + H - label.height() - 5}, clockText(s));
         if (k == 2) canvas.textOut({X + W / 2 + x, Y + H - label.height() - 5}, clockText(s));
     }

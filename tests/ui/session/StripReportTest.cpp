@@ -380,6 +380,20 @@ TEST_F(StripReportTest, ThePrintedPageShowsTheMomentAndItsStripAt25MmPerSecond)
         EXPECT_NEAR(lines[i] - lines[i - 1], 5 * pixelsPerMm, 1) << i;
 }
 
+TEST_F(StripReportTest, AStripStartingWithinASecondStampsOnlyTheSecondsItHolds)
+{
+    moment.stripStart = 65.4;
+    const QString pdf = QString::fromStdString(folder.file("tira.pdf"));
+    ASSERT_EQ(ReportPdfWriter::write(report.prepare(moment, window), pdf, "Tira"), "");
+    std::vector<pdfcheck::Word> stamps;
+    for (const pdfcheck::Word& word : pdfcheck::words(pdf, 1))
+        if (word.text.startsWith("00:01:")) stamps.push_back(word);
+    ASSERT_GE(stamps.size(), 7u);
+    EXPECT_EQ(stamps.front().text, "00:01:06");
+    const double stripLeftPt = (15 + 8 / kUnitsPerMm) * 72 / 25.4;
+    EXPECT_GE(stamps.front().box.left(), stripLeftPt);
+}
+
 TEST_F(StripReportTest, EveryPrintGoesToItsOwnPdfFile)
 {
     const QString pdf = QString::fromStdString(folder.file("tira.pdf"));
