@@ -1,5 +1,5 @@
-// The live window's one-page strip print as its report code will build it
-// (reportsamples): the page, the strip view put over its placeholder and
+// The live window's one-page strip print, its page as the window defines it
+// (reportsamples): the strip view put over its placeholder and
 // filled from a generated recording, printed after the recording is gone. The PDF shows
 // the strip at 25 mm/s and 10 mm/mV.
 
