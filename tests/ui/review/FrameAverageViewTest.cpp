@@ -33,8 +33,13 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 #include "ui/common/PaintBox.h"
+#include "ui/dialogs/FormEventEditor.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/AverageBeatPlot.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPaneFixture.h"
+#include "ui/review/ReviewPanes.h"
 
 namespace {
 
@@ -587,6 +592,32 @@ TEST_F(FixtureAveragesTest, TheFixtureStudyShowsItsFilteredStagesAndTheSaveButto
     const QRect button = pane->btSave->geometry();
     EXPECT_GE(button.top(), 210);
     EXPECT_LE(button.right(), pane->pbAverageBeat->width());
+}
+
+TEST_F(FixtureAveragesTest, TheAveragesLeaveTheReviewWindowAsSmallAsANetbooksScreenNeeds)
+{
+    TFormEventEditor eventEditor{nullptr};
+    TFormSummaryEdit summaryEdit;
+    registerReviewPanes(&eventEditor, &summaryEdit);
+    // The window goes without closing, so the fixture closes the study.
+    TFormStudy window(nullptr, study, reviewPanes());
+    window.resize(1400, 900);
+    window.show();
+    const int narrowest = window.minimumSizeHint().width();
+    window.showView("averages");
+    QCoreApplication::processEvents();
+    // No wider than the ECG strip below them, and low enough for a screen of 600 lines less a task bar and
+    // the window's frame, with the measurement box and the save button whole.
+    EXPECT_EQ(window.minimumSizeHint().width(), narrowest);
+    const QSize small(narrowest, 520);
+    window.resize(small);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), small.width());
+    EXPECT_EQ(window.height(), small.height());
+    const auto& pane = dynamic_cast<const TFrameAverageView&>(*window.getView("averages"));
+    ASSERT_TRUE(pane.pbAverageBeat->isVisible());
+    EXPECT_GE(pane.pbAverageBeat->height(), pane.pbAverageBeat->minimumHeight());
+    EXPECT_TRUE(QRect(QPoint(0, 0), pane.pbAverageBeat->size()).contains(pane.btSave->geometry()));
 }
 
 TEST_F(FixtureAveragesTest, SavedMeasurementsReachTheReportFileAndOutliveTheStudy)
