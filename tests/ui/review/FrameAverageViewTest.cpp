@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -564,6 +565,28 @@ TEST_F(FrameAverageViewTest, TheQtIntervalIsSavedOnlyWhenTheRecordingsLastSecond
         EXPECT_STREQ(report.getUserData("PR_INTERVAL"), "150");
         pane_.reset();
     }
+}
+
+TEST_F(FrameAverageViewTest, TheBoxShowsTheUsersDecimalCommaWhileTheSavedValuesKeepThePoint)
+{
+    TempFolder folder;
+    MemoryStudy memory(13, 1000);
+    memory.protocol().setType(TErgoProtocol::ECG);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    TXmlFileErgoReportData report(folder.file("study.report").c_str(), TXmlFileErgoReportData::createMode);
+    memory.study.setReportData(&report);
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    open(memory.study);
+    const auto texts = viewTexts();
+    pane().btSave->click();
+    QLocale::setDefault(QLocale::c());
+    EXPECT_NE(texts->find("0,150 seg."), nullptr);
+    EXPECT_NE(texts->find("ST = J + 80"), nullptr);
+    EXPECT_STREQ(report.getUserData("PR_INTERVAL"), "150");
+    const std::string slope = report.getUserData("ST_SLOPE");
+    EXPECT_EQ(slope, numbertext::formatC("%0.1f", value(STSlope_)));
+    EXPECT_EQ(slope.find(','), std::string::npos) << slope;
 }
 
 class FixtureAveragesTest : public ReviewPaneFixture {
