@@ -21,7 +21,7 @@ struct Options {
     std::string ecgOpen;    // "leads": the ECG pane's lead panel dropped; "popup": its popup open on a beat
     int averagesLead = 0;   // the averages pane's current cell (table row and column)
     int averagesStage = 0;
-    std::string cursors = "all";  // the averages pane's cursor set: wave, all or st
+    std::string cursors = "all";        // the averages pane's cursor set: wave, all or st
     std::string stagePage = "general";  // the tables' and graphics' page: general, st-level or st-slope
     bool summaryEditor = false;         // the summary editor opened on the tables' first exercise row
 };
