@@ -23,7 +23,7 @@ struct Options {
     int averagesStage = 0;
     std::string cursors = "all";        // the averages pane's cursor set: wave, all or st
     std::string stagePage = "general";  // the tables' and graphics' page: general, st-level or st-slope
-    bool summaryEditor = false;         // the summary editor opened on the tables' first exercise row
+    bool summaryEditor = false;         // the summary editor opened on the shown table's second row
 };
 
 // Before the window opens.
