@@ -467,6 +467,21 @@ TEST_F(FrameAverageViewTest, WithoutStagesTheCellsAndViewAreEmptyAndNothingCanBe
     EXPECT_EQ(viewTexts()->texts().size(), 0u);
 }
 
+TEST_F(FrameAverageViewTest, OnlyAnEcgStudyOffersToSaveItsMeasurements)
+{
+    for (const int type :
+         {TErgoProtocol::TREADMILL, TErgoProtocol::ERGOMETER, TErgoProtocol::ECG, TErgoProtocol::GENERIC}) {
+        SCOPED_TRACE(type);
+        MemoryStudy memory(13, 1000);
+        memory.protocol().setType(type);
+        memory.addStages({TErgoProtocolStage::REST});
+        memory.appendWindows({knownBeat}, 800);
+        open(memory.study);
+        EXPECT_EQ(pane().btSave->isHidden(), type != TErgoProtocol::ECG);
+        pane_.reset();
+    }
+}
+
 TEST_F(FrameAverageViewTest, AtSmallSizesTheBoxAndTheSaveButtonStayWholeInTheView)
 {
     MemoryStudy memory(13, 1000);
