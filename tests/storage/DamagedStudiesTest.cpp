@@ -1,11 +1,14 @@
 // Studies damaged on disk that must still open through the database: each
 // opens, everything the review reads of it (every sample across a cut, every
-// beat, every class member, the events, the analyses' results) reads without
-// a fault, and its close loses nothing it held.
+// beat, every class member, the events, the stage tables' and trends' values,
+// the analyses' results) reads without a fault, and its close loses nothing it
+// held.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -22,12 +25,16 @@
 #include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
+#include "signal/results/Trend.h"
+#include "signal/results/Value.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
+#include "study/StageRows.h"
+#include "study/ValueArray.h"
 #include "support/DamagedStudies.h"
 #include "support/TempFolder.h"
 #include "trace/Traza.h"
@@ -45,6 +52,9 @@ struct ReadOut {
     int stages = 0;
     int riskFactors = 0;
     int pacemakerPulses = 0;
+    int tableRows = 0;
+    int seriesEntries = 0;
+    int trendPoints = 0;
 
     bool operator==(const ReadOut&) const = default;
 };
@@ -53,7 +63,8 @@ void PrintTo(const ReadOut& out, std::ostream* os)
 {
     *os << "samples " << out.sampleCount << ", beats " << out.beats << ", class members " << out.classMembers
         << ", events " << out.events << ", stages " << out.stages << ", risk factors " << out.riskFactors
-        << ", pacemaker pulses " << out.pacemakerPulses;
+        << ", pacemaker pulses " << out.pacemakerPulses << ", table rows " << out.tableRows << ", series entries "
+        << out.seriesEntries << ", trend points " << out.trendPoints;
 }
 
 // Every sample of every lead, and as far again past the end, where the signal answers zeros.
@@ -85,6 +96,62 @@ int readClassMembers(TBeatClassification& classes)
     for (TBeatClass* beatClass = classes.firstClass(); beatClass != nullptr; beatClass = classes.nextClass())
         readClass(beatClass);
     return members;
+}
+
+int readTrend(const TTrend& trend)
+{
+    for (int i = 0; i < trend.getCount(); ++i) {
+        trend.getTime(i);
+        trend.getValue(i);
+    }
+    return trend.getCount();
+}
+
+int readSeries(const TValueArray& series)
+{
+    for (int i = 0; i < series.getCount(); ++i)
+        series.getValue(i);
+    return series.getCount();
+}
+
+// What the stage tables and the trend graphics read: every row of both tables with its stage's start and
+// end and its values (past a series' end they read 0), the maxima, every per-stage series and every trend,
+// the ST ones for each lead the signal has.
+void readStageValues(TErgoStudy& study, ReadOut& out)
+{
+    const TErgoProtocol& protocol = *study.getProtocol();
+    TErgoResultSet& results = *study.getResultSet();
+    const int leads = std::min(study.getSignal()->getChannelCount(), TErgoResultSet::leadCount);
+    std::vector<TValueArray*> series{&results.bpmPerStage(), &results.sysBpPerStage(), &results.diaBpPerStage(),
+                                     &results.metsPerStage(), &results.dpPerStage()};
+    std::vector<TTrend*> trends{&results.bpmTrend(), &results.sysBpTrend(), &results.diaBpTrend(), &results.metsTrend(),
+                                &results.dpTrend()};
+    for (int lead = 0; lead < leads; ++lead) {
+        series.insert(series.end(), {&results.stLevelPerStage(lead), &results.stSlopePerStage(lead)});
+        trends.insert(trends.end(), {&results.stLevelTrend(lead), &results.stSlopeTrend(lead)});
+    }
+    for (const StageTable table : {StageTable::general, StageTable::st}) {
+        double previousStart = 0;
+        for (const StageRow& row : stageRows(protocol, table)) {
+            ++out.tableRows;
+            const double start = stageStartSeconds(protocol, row.stage);
+            EXPECT_TRUE(std::isfinite(start) && start >= previousStart) << "stage " << row.stage;
+            EXPECT_GE(stageEndSeconds(protocol, row.stage), start) << "stage " << row.stage;
+            previousStart = start;
+            for (const TValueArray* values : series) {
+                values->getValue(row.stage);
+                if (row.reading != StageRow::noReading) values->getValue(row.reading);
+            }
+        }
+    }
+    for (TValue* maximum :
+         {&results.predictedMaxBpm(), &results.predictedSubmaxBpm(), &results.maxBpm(), &results.maxSysBp(),
+          &results.maxDiaBp(), &results.maxMets(), &results.maxDp(), &results.maxVo2()})
+        maximum->getValue();
+    for (const TValueArray* values : series)
+        out.seriesEntries += readSeries(*values);
+    for (const TTrend* trend : trends)
+        out.trendPoints += readTrend(*trend);
 }
 
 // The six analyses' episodes, every one read.
@@ -124,6 +191,7 @@ ReadOut readEverything(TErgoStudy& study, bool analyze)
     for (int i = 0; i < pulses.getCount(); ++i)
         pulses.getValue(i);
     out.pacemakerPulses = pulses.getCount();
+    readStageValues(study, out);
     if (analyze) {
         study.analyze(nullptr);
         readAnalyses(study);
@@ -210,8 +278,13 @@ TEST_P(DamagedStudiesTest, OpensReadsEverythingAndItsCloseLosesNothing)
         case Damage::eventsNotXml:
             expected.events = 0;
             break;
+        case Damage::noResultSet:
+            expected.seriesEntries = 0;
+            expected.trendPoints = 0;
+            break;
         case Damage::protocolWithoutStages:
             expected.stages = 0;
+            expected.tableRows = 0;
             break;
         case Damage::threeRiskFactors:
             expected.riskFactors = 3;

@@ -23,6 +23,8 @@
 #include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameECGView.h"
 #include "ui/review/FrameEventView.h"
+#include "ui/review/FrameGraphicView.h"
+#include "ui/review/FrameTableView.h"
 
 namespace reviewpreview {
 
@@ -76,8 +78,32 @@ void openEcgPane(TFormStudy& window, const Options& options)
     });
 }
 
+// The page's button of a stage pane, which both panes name alike.
+template <class Pane>
+void pressStagePage(Pane& pane, const std::string& page)
+{
+    QToolButton* button = page == "st-level" ? pane.btSTLevel : page == "st-slope" ? pane.btSTSlope : pane.btGeneral;
+    button->click();
+}
+
+void arrangeStagePanes(TFormStudy& window, const Options& options)
+{
+    if (auto* graphics = dynamic_cast<TFrameGraphicView*>(window.getView("graphics")); graphics)
+        pressStagePage(*graphics, options.stagePage);
+    auto* tables = dynamic_cast<TFrameTableView*>(window.getView("tables"));
+    if (!tables) return;
+    pressStagePage(*tables, options.stagePage);
+    if (!options.summaryEditor) return;
+    QTreeWidget* list = options.stagePage == "st-level"   ? tables->lvSTLevel
+                        : options.stagePage == "st-slope" ? tables->lvSTSlope
+                                                          : tables->lvGeneral;
+    if (list->topLevelItemCount() > 1) list->setCurrentItem(list->topLevelItem(1));
+    QTimer::singleShot(200, tables, [tables] { tables->ActionEdit->trigger(); });
+}
+
 void arrange(TFormStudy& window, const Options& options)
 {
+    arrangeStagePanes(window, options);
     openEcgPane(window, options);
     if (auto* arrhythmia = dynamic_cast<TFrameArrhythmiaView*>(window.getView("arrhythmia")); arrhythmia) {
         QTreeWidget& tree = *arrhythmia->treeArrhythmia;

@@ -3,7 +3,7 @@
 // pacemaker pulses with the patient's pacemaker entry "Si", a number of
 // events, a chosen kind of episode, the event editor open over the events,
 // an exercise protocol copy, the ECG pane's lead panel or popup open, the averages pane's cell and cursor
-// set.
+// set, the stage tables' and trend graphics' page, the stage summary editor open over the tables.
 
 #include <string>
 
@@ -21,13 +21,16 @@ struct Options {
     std::string ecgOpen;    // "leads": the ECG pane's lead panel dropped; "popup": its popup open on a beat
     int averagesLead = 0;   // the averages pane's current cell (table row and column)
     int averagesStage = 0;
-    std::string cursors = "all";  // the averages pane's cursor set: wave, all or st
+    std::string cursors = "all";        // the averages pane's cursor set: wave, all or st
+    std::string stagePage = "general";  // the tables' and graphics' page: general, st-level or st-slope
+    bool summaryEditor = false;         // the summary editor opened on the shown table's second row
 };
 
 // Before the window opens.
 void prepareStudy(TErgoStudy& study, const Options& options);
 // Once the window shows its view: the kind chosen, the events list scrolled half-way, the editor opened,
-// the averages' cell chosen and their cursor set pressed.
+// the averages' cell chosen and their cursor set pressed, the stage panes' page pressed and the summary
+// editor opened.
 void arrange(TFormStudy& window, const Options& options);
 
 }  // namespace reviewpreview

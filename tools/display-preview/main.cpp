@@ -20,6 +20,7 @@
 //                   [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]
 //                   [--protocol-type 0|1] [--ecg-open leads|popup]
 //                   [--averages-cell LEAD,STAGE] [--cursors wave|all|st]
+//                   [--stage-page general|st-level|st-slope] [--summary-editor on]
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--start on]
@@ -61,7 +62,9 @@
 // The review window shows the tests' study: a classified minute of a synthetic
 // exercise test, made through session-run when the preview starts, with
 // pacemaker marks, added events, a chosen kind of episode or the event editor
-// open when asked; --size sizes the main window too. The study
+// open when asked; --stage-page presses that page of the stage tables and trend
+// graphics, and --summary-editor opens the stage summary editor on the tables'
+// second row; --size sizes the main window too. The study
 // dialogs open over a data folder of a few studies, that one among them, and
 // the import dialog over a folder holding a copy of its recording. "screen"
 // opens nothing and saves the whole screen as it stands.
@@ -181,6 +184,7 @@ struct Arguments {
         "       [--size WxH] [--paced on] [--events N] [--kind 0..8] [--editor on]\n"
         "       [--protocol-type 0|1] [--ecg-open leads|popup]\n"
         "       [--averages-cell LEAD,STAGE] [--cursors wave|all|st]\n"
+        "       [--stage-page general|st-level|st-slope] [--summary-editor on]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
@@ -345,6 +349,12 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--cursors") {
             if (value != "wave" && value != "all" && value != "st") usage("--cursors takes wave, all or st");
             a.review.cursors = value;
+        } else if (option == "--stage-page") {
+            if (value != "general" && value != "st-level" && value != "st-slope")
+                usage("--stage-page takes general, st-level or st-slope");
+            a.review.stagePage = value;
+        } else if (option == "--summary-editor") {
+            a.review.summaryEditor = value == "on";
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--report") {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <cerrno>
 #include <clocale>

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -33,8 +34,13 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 #include "ui/common/PaintBox.h"
+#include "ui/dialogs/FormEventEditor.h"
+#include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/AverageBeatPlot.h"
+#include "ui/review/FormStudy.h"
+#include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPaneFixture.h"
+#include "ui/review/ReviewPanes.h"
 
 namespace {
 
@@ -461,6 +467,21 @@ TEST_F(FrameAverageViewTest, WithoutStagesTheCellsAndViewAreEmptyAndNothingCanBe
     EXPECT_EQ(viewTexts()->texts().size(), 0u);
 }
 
+TEST_F(FrameAverageViewTest, OnlyAnEcgStudyOffersToSaveItsMeasurements)
+{
+    for (const int type :
+         {TErgoProtocol::TREADMILL, TErgoProtocol::ERGOMETER, TErgoProtocol::ECG, TErgoProtocol::GENERIC}) {
+        SCOPED_TRACE(type);
+        MemoryStudy memory(13, 1000);
+        memory.protocol().setType(type);
+        memory.addStages({TErgoProtocolStage::REST});
+        memory.appendWindows({knownBeat}, 800);
+        open(memory.study);
+        EXPECT_EQ(pane().btSave->isHidden(), type != TErgoProtocol::ECG);
+        pane_.reset();
+    }
+}
+
 TEST_F(FrameAverageViewTest, AtSmallSizesTheBoxAndTheSaveButtonStayWholeInTheView)
 {
     MemoryStudy memory(13, 1000);
@@ -561,6 +582,28 @@ TEST_F(FrameAverageViewTest, TheQtIntervalIsSavedOnlyWhenTheRecordingsLastSecond
     }
 }
 
+TEST_F(FrameAverageViewTest, TheBoxShowsTheUsersDecimalCommaWhileTheSavedValuesKeepThePoint)
+{
+    TempFolder folder;
+    MemoryStudy memory(13, 1000);
+    memory.protocol().setType(TErgoProtocol::ECG);
+    memory.addStages({TErgoProtocolStage::REST});
+    memory.appendWindows({knownBeat}, 800);
+    TXmlFileErgoReportData report(folder.file("study.report").c_str(), TXmlFileErgoReportData::createMode);
+    memory.study.setReportData(&report);
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    open(memory.study);
+    const auto texts = viewTexts();
+    pane().btSave->click();
+    QLocale::setDefault(QLocale::c());
+    EXPECT_NE(texts->find("0,150 seg."), nullptr);
+    EXPECT_NE(texts->find("ST = J + 80"), nullptr);
+    EXPECT_STREQ(report.getUserData("PR_INTERVAL"), "150");
+    const std::string slope = report.getUserData("ST_SLOPE");
+    EXPECT_EQ(slope, numbertext::formatC("%0.1f", value(STSlope_)));
+    EXPECT_EQ(slope.find(','), std::string::npos) << slope;
+}
+
 class FixtureAveragesTest : public ReviewPaneFixture {
 protected:
     std::unique_ptr<TFrameAverageView> open()
@@ -587,6 +630,32 @@ TEST_F(FixtureAveragesTest, TheFixtureStudyShowsItsFilteredStagesAndTheSaveButto
     const QRect button = pane->btSave->geometry();
     EXPECT_GE(button.top(), 210);
     EXPECT_LE(button.right(), pane->pbAverageBeat->width());
+}
+
+TEST_F(FixtureAveragesTest, TheAveragesLeaveTheReviewWindowAsSmallAsANetbooksScreenNeeds)
+{
+    TFormEventEditor eventEditor{nullptr};
+    TFormSummaryEdit summaryEdit;
+    registerReviewPanes(&eventEditor, &summaryEdit);
+    // The window goes without closing, so the fixture closes the study.
+    TFormStudy window(nullptr, study, reviewPanes());
+    window.resize(1400, 900);
+    window.show();
+    const int narrowest = window.minimumSizeHint().width();
+    window.showView("averages");
+    QCoreApplication::processEvents();
+    // No wider than the ECG strip below them, and low enough for a screen of 600 lines less a task bar and
+    // the window's frame, with the measurement box and the save button whole.
+    EXPECT_EQ(window.minimumSizeHint().width(), narrowest);
+    const QSize small(narrowest, 520);
+    window.resize(small);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), small.width());
+    EXPECT_EQ(window.height(), small.height());
+    const auto& pane = dynamic_cast<const TFrameAverageView&>(*window.getView("averages"));
+    ASSERT_TRUE(pane.pbAverageBeat->isVisible());
+    EXPECT_GE(pane.pbAverageBeat->height(), pane.pbAverageBeat->minimumHeight());
+    EXPECT_TRUE(QRect(QPoint(0, 0), pane.pbAverageBeat->size()).contains(pane.btSave->geometry()));
 }
 
 TEST_F(FixtureAveragesTest, SavedMeasurementsReachTheReportFileAndOutliveTheStudy)

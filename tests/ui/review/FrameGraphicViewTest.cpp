@@ -1,17 +1,23 @@
 // The graphics pane over the fixture study: which graphics it makes for the
-// leads, where they stand in their scroll areas, their ranges, the sources
-// they read (the pressure pair among them) and what a click and a double
-// click on a graphic do.
+// leads, where they stand in their scroll areas, their ranges and time axis,
+// the sources they read (the pressure pair among them) and what a click and a
+// double click on a graphic do.
 
 #include "ui/review/FrameGraphicView.h"
 
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QToolButton>
+#include <vector>
 
+#include "signal/core/BufferedSignal.h"
 #include "signal/core/Signal.h"
 #include "signal/results/Trend.h"
 #include "study/ErgoResultSet.h"
+#include "support/RecordingPaintDevice.h"
 #include "ui/review/ReviewPaneFixture.h"
 
 namespace {
@@ -74,6 +80,43 @@ TEST_F(FrameGraphicViewTest, TheGeneralPageSplitsItsWidthAndEveryGraphicSpansThe
     EXPECT_EQ(pane->metsGraphic->style(), TTrendGraphic::gsBar);
     EXPECT_EQ(pane->dpGraphic->numberFormat(), "0");
     EXPECT_EQ(pane->dpGraphic->maxValue(), 30000);
+}
+
+// The clock times written under a graphic's plot, left to right.
+QStringList timeLabels(TrendPanel& graphic)
+{
+    RecordingPaintDevice device(graphic.picture().size());
+    QPainter painter(&device);
+    graphic.draw(painter);
+    painter.end();
+    QStringList labels;
+    for (const RecordedText& text : device.texts())
+        if (QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(text.text).hasMatch()) labels << text.text;
+    return labels;
+}
+
+TEST_F(FrameGraphicViewTest, ATwelveMinuteStudysTimeAxisRunsFromItsStartWithAMarkEveryFiveMinutes)
+{
+    // Twelve minutes of a flat 13-lead recording at 100 Hz, a heart rate every 10 s.
+    TBufferedSignal<short> signal(1000, 1000, 13, 100);
+    const std::vector<short> flat(12 * 60 * 100, 0);
+    const std::vector<const short*> leads(13, flat.data());
+    signal.appendChannelData(leads.data(), static_cast<int>(flat.size()));
+    TErgoStudy twelveMinutes;
+    twelveMinutes.setSignal(&signal);
+    for (int second = 0; second <= 720; second += 10)
+        twelveMinutes.getResultSet()->bpmTrend().add(second, 80 + second / 10);
+
+    TFrameGraphicView pane(nullptr, &twelveMinutes);
+    pane.resize(1000, 600);
+    pane.show();
+    for (TrendPanel* graphic : {static_cast<TrendPanel*>(pane.bpmGraphic), static_cast<TrendPanel*>(pane.bpGraphic),
+                                static_cast<TrendPanel*>(pane.dpGraphic)}) {
+        SCOPED_TRACE(graphic->title());
+        EXPECT_EQ(graphic->fromTime(), 0);
+        EXPECT_DOUBLE_EQ(graphic->toTime(), 12.0 / 1440);
+        EXPECT_EQ(timeLabels(*graphic), (QStringList{"00:00:00", "00:05:00", "00:10:00"}));
+    }
 }
 
 TEST_F(FrameGraphicViewTest, ThePressurePairReadsTheSystolicAsMinAndStopsAtTheShorterTrend)
