@@ -40,7 +40,8 @@ ecgsynth::SyntheticEcg hourLongRecording()
 const fixturestudy::StudyRecipe kHourLong{hourLongRecording,
                                           kProtocol,
                                           saveHourLongBruce,
-                                          {"--bp", "130/80,150/85,170/85,185/90,160/80", "--max-bpm", "178"}};
+                                          {"--bp", "130/80,150/85,170/85,185/90,160/80", "--max-bpm", "178"},
+                                          {}};
 
 // The build tree holding the running program: benchmarks run from <build>/bench.
 std::filesystem::path cacheFolder()
