@@ -6,14 +6,44 @@
 
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 #include <QLocale>
 #include <cmath>
+#include <fstream>
+#include <string>
 
+#include "reports/layer/PictureObject.h"
 #include "reports/layer/ReportDataSet.h"
 #include "reports/stress/StressReportFixture.h"
 #include "sample-studies/ReportSamples.h"
 
 namespace {
+
+// A PNG chunk: length, type, data and the CRC-32 of type and data.
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : type + data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    const auto bigEndian = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc);
+}
+
+// The header of a colour PNG of 30000 × 30000 pixels, with one deflated row and its end: what a
+// reader sees before it reads the rows.
+std::string hugePng()
+{
+    const std::string header = std::string("\x00\x00\x75\x30\x00\x00\x75\x30\x08\x02\x00\x00\x00", 13);
+    const std::string storedRow = std::string("\x78\x01\x01\x01\x00\xfe\xff\x00\x00\x01\x00\x01", 12);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", storedRow) +
+           pngChunk("IEND", "");
+}
 
 class StressReportBadInputTest : public StressReportFixture {
 protected:
@@ -127,6 +157,24 @@ TEST_F(StressReportBadInputTest, UserDataPrintsAsWritten)
     const QStringList lines = printedLines(reportsamples::prepare(report->activeReport()));
     EXPECT_TRUE(lines.join('\n').contains("<150> & \"más\""));
     EXPECT_TRUE(lines.contains("segunda línea"));
+}
+
+// A logo of 30000 × 30000 pixels would take gigabytes: it is warned of and hidden, the report
+// prepared without it.
+TEST_F(StressReportBadInputTest, AHugeLogoIsWarnedOfAndHidden)
+{
+    const std::string path = folder.file("huge.png");
+    std::ofstream(path, std::ios::binary) << hugePng();
+    ASSERT_EQ(QImageReader(QString::fromStdString(path)).size(), QSize(30000, 30000));
+    settings["institution/logo"] = path;
+    auto report = prepared();
+    const PreparedReport printed = reportsamples::prepare(report->activeReport());
+    EXPECT_FALSE(printed.pages.empty());
+    EXPECT_FALSE(report->activeReport().findAs<PictureObject>("PictureLogo")->visible);
+    EXPECT_EQ(report->warnings(),
+              std::set<QString>({QString::fromUtf8("Advertencia: no se pudo abrir el archivo con el logo de la "
+                                                   "institución: ") +
+                                 QString::fromStdString(path)}));
 }
 
 }  // namespace
