@@ -129,12 +129,15 @@ TEST_F(StressReportStudyTest, ThePdfPrintsTheStudysValuesInTheirRowsAndColumns)
     for (int k = 0; k < stressfixture::kStageCount; ++k) {
         const std::vector<QStringList> rows = rowsOf(tables, QString::fromUtf8(kStageNames[k]));
         ASSERT_EQ(rows.size(), 3u) << kStageNames[k] << "\n" << tables.toStdString();
-        const int start = static_cast<int>(k * stressfixture::kStageSeconds);
+        // The stage's stored start and length: the test run ends a stage on a beat, not to the millisecond.
+        const int start = static_cast<int>(std::llround(protocol.getStageStartTime(k) * 1000) / 1000);
         const TErgoProtocolStage& stage = protocol.getStage(k);
+        const int length = static_cast<int>(stage.getDuration());
         EXPECT_EQ(
             rows[0],
             QStringList(
-                {QString::asprintf("%02d:%02d", start / 60, start % 60), "00:20",
+                {QString::asprintf("%02d:%02d", start / 60, start % 60),
+                 QString::asprintf("%02d:%02d", length / 60, length % 60),
                  number(stage.getParameter("speed", "km/h"), "0.0"), number(stage.getParameter("incline", "%"), "0.0"),
                  positive(perStage("METS_PER_STAGE", k), "0.0"), number(perStage("BPM_PER_STAGE", k), "0"),
                  positive(perStage("SYS_BP_PER_STAGE", k), "0") + "/" + positive(perStage("DIA_BP_PER_STAGE", k), "0"),
