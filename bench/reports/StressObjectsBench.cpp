@@ -2,7 +2,9 @@
 // into a PDF page as the report's PDF draws them: a full-disclosure page of 5 minutes of one lead at
 // 1000 Hz (40 rows of 7.5 s), a heart-rate trend of an hour (3600 points),
 // the blood-pressure pairs of 20 readings and one averaged-beat cell.
-// Budgets: full-disclosure page 150 ms, trend 10 ms, averaged-beat cell 1 ms.
+// Budgets: full-disclosure page 150 ms, trend 10 ms, averaged-beat cell 1 ms. The cells are timed
+// alone on a page and 28 to a page, as the averaged-beat page of seven leads and four stages holds
+// them: most of a lone cell's time is the PDF's page, not the cell.
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +41,9 @@ ViewFrame frameOf(const ReportObject& object)
 }
 
 // Drawn on the pages of one PDF at 600 dpi, as the report's PDF draws them (the fonts are
-// embedded once, when the document ends, outside the timing).
-void drawRepeatedly(benchmark::State& state, ReportView& view)
+// embedded once, when the document ends, outside the timing), perPage objects to a page as the
+// report's page holds them: a page of its own costs more than a small object.
+void drawRepeatedly(benchmark::State& state, ReportView& view, int perPage = 1)
 {
     const ViewFrame frame = frameOf(view);
     QBuffer buffer;
@@ -49,12 +52,13 @@ void drawRepeatedly(benchmark::State& state, ReportView& view)
     pdf.setResolution(600);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     QPainter painter(&pdf);
+    int drawn = 0;
     for (auto _ : state) {
         {
             QPainterCanvas canvas(painter);
             view.draw(canvas, frame);
         }
-        pdf.newPage();
+        if (++drawn % perPage == 0) pdf.newPage();
     }
     painter.end();
 }
@@ -123,8 +127,8 @@ void BM_AveragedBeatCell(benchmark::State& state)
     TfrxSingleBeatView view(nullptr);
     view.bounds = QRectF(0, 0, 75, 113.4);
     view.setBeat(beat.data(), 800, 1000, 12, -5.12, 5.12, 1);
-    drawRepeatedly(state, view);
+    drawRepeatedly(state, view, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_AveragedBeatCell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AveragedBeatCell)->Arg(1)->Arg(28)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,10 +5,17 @@
 #include <memory>
 #include <string>
 
+struct PreparedReport;
+
 namespace reportwindow {
 
-// report: "strip" (the live window's strip page over a generator recording written in folder) or "texts"
-// (a report of many pages of texts and tables); zoom: "page", "width" or "original".
-std::unique_ptr<QWidget> make(const std::string& report, const std::string& zoom, const std::string& folder);
+// report: "strip" (the live window's strip page over a generator recording written in folder), "texts"
+// (a report of many pages of texts and tables) or "stress" (the stress-test report of the treadmill
+// fixture study, made by session-run in a data folder below folder). Throws Exception when the study
+// cannot be made or its report not prepared.
+PreparedReport prepared(const std::string& report, const std::string& folder);
+
+// The preview of the report; zoom: "page", "width" or "original".
+std::unique_ptr<QWidget> make(const std::string& report, const PreparedReport& prepared, const std::string& zoom);
 
 }  // namespace reportwindow

@@ -41,11 +41,13 @@
 // --print-strip FILE.pdf presses the print button of that test after --after seconds, accepts its editor and
 // prints the strip page into the PDF file in place of the default printer; the test then ends.
 //
-//   display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]
-//                   [--screenshot FILE.png]
+//   display-preview --window report-preview [--report strip|texts|stress] [--zoom page|width|original]
+//                   [--screenshot FILE.png] [--pdf FILE.pdf]
 //
 // The report preview shows the live window's strip page over a generator
-// recording, or a text-heavy report of many pages.
+// recording, a text-heavy report of many pages, or the stress-test report of
+// a short treadmill study made by session-run. --pdf writes the prepared
+// report to that file instead of showing it.
 //
 //   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest|
 //                   headings|colours|about [--language es|en|...] [--entries N] [--editing on] [--automatic on]
@@ -106,6 +108,8 @@
 #include "reports/conclusion/ConclusionPanes.h"
 #include "reports/conclusion/FrameConclusionView.h"
 #include "reports/conclusion/PhraseLibrary.h"
+#include "reports/layer/PreparedReport.h"
+#include "reports/layer/ReportPdfWriter.h"
 #include "sample-studies/DisplayRecording.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/ColorTable.h"
@@ -162,6 +166,7 @@ struct Arguments {
     sessionpreview::Options session;
     std::string report = "strip";
     std::string zoom = "page";
+    std::string pdf;  // the prepared report written there, not shown
     settingspreview::Options settings;
     reviewpreview::Options review;
     bool sized = false;  // --size given: the main window takes that size too
@@ -192,8 +197,8 @@ struct Arguments {
         "       display-preview --window session [--speed K] [--after SECONDS] [--start on]\n"
         "       [--show derivation|bp|config|averages|cursors] [--print-strip FILE.pdf]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
-        "       display-preview --window report-preview [--report strip|texts] [--zoom page|width|original]\n"
-        "       [--screenshot FILE.png]\n"
+        "       display-preview --window report-preview [--report strip|texts|stress]\n"
+        "       [--zoom page|width|original] [--screenshot FILE.png] [--pdf FILE.pdf]\n"
         "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
         "       controllertest|headings|colours|about [--language es|en|...] [--entries N] [--editing on]\n"
         "       [--automatic on] [--machine treadmill|ergometer] [--colour-set NAME] [--tab 0..3]\n"
@@ -358,8 +363,10 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--report") {
-            if (value != "strip" && value != "texts") usage("unknown report '" + value + "'");
+            if (value != "strip" && value != "texts" && value != "stress") usage("unknown report '" + value + "'");
             a.report = value;
+        } else if (option == "--pdf") {
+            a.pdf = value;
         } else if (option == "--zoom") {
             if (value != "page" && value != "width" && value != "original") usage("unknown zoom '" + value + "'");
             a.zoom = value;
@@ -639,8 +646,15 @@ int main(int argc, char** argv)
     }
     if (arguments.window == "report-preview") {
         try {
-            const std::unique_ptr<QWidget> window =
-                reportwindow::make(arguments.report, arguments.zoom, folder.path().toStdString());
+            const PreparedReport report = reportwindow::prepared(arguments.report, folder.path().toStdString());
+            if (!arguments.pdf.empty()) {
+                const QString failure = ReportPdfWriter::write(report, QString::fromStdString(arguments.pdf),
+                                                               QString::fromStdString(arguments.report));
+                if (failure.isEmpty()) return 0;
+                std::fprintf(stderr, "display-preview: %s\n", failure.toUtf8().constData());
+                return 1;
+            }
+            const std::unique_ptr<QWidget> window = reportwindow::make(arguments.report, report, arguments.zoom);
             return showAndSave(*window, arguments);
         } catch (const Exception& e) {
             std::fprintf(stderr, "display-preview: %s\n", e.what());

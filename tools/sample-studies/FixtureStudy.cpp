@@ -67,6 +67,12 @@ private:
 
 }  // namespace
 
+const std::string& processFolder()
+{
+    static const ProcessFolder folder;
+    return folder.path;
+}
+
 ecgsynth::SynthOptions exerciseEcg(const ecgsynth::RateCourse& course)
 {
     ecgsynth::SynthOptions options;
@@ -126,7 +132,7 @@ void runTest(const std::string& dataFolder, const std::string& recording, const 
 }
 
 // The run's study named for the patient and dated, its beats classified.
-int finishStudy(TVclErgoDatabase& database)
+int finishStudy(TVclErgoDatabase& database, const StudyRecipe& recipe)
 {
     Ergo::StudyData record;
     if (!database.getFirstStudy(record)) throw Exception("fixture study: the test run saved no study");
@@ -142,6 +148,7 @@ int finishStudy(TVclErgoDatabase& database)
     study->setInfo("patient/surname", kPatientSurname);
     study->setStudyDateTime(kStudyDateTime);
     classifyRecordedBeats(*study->getSignal(), *study->getBeatList(), *study->getBeatClassification(), true);
+    if (recipe.complete) recipe.complete(*study);
     const bool saved = database.saveStudy(study);
     const bool closed = database.closeStudy(study);
     if (!saved || !closed) throw Exception("fixture study: the classified study could not be saved");
@@ -169,14 +176,14 @@ std::string makeStudyArchive(const std::string& folder, const StudyRecipe& recip
 
     TVclErgoDatabase database;
     StringList studies;
-    studies.add(std::to_string(finishStudy(database)));
+    studies.add(std::to_string(finishStudy(database, recipe)));
     database.exportArchive(studies, archive.c_str());
     return archive;
 }
 
 namespace {
 
-const StudyRecipe kFixture{recording, kProtocol, saveProtocol, {"--bp", "150/85,135/80", "--max-bpm", "175"}};
+const StudyRecipe kFixture{recording, kProtocol, saveProtocol, {"--bp", "150/85,135/80", "--max-bpm", "175"}, {}};
 
 }  // namespace
 
@@ -184,8 +191,8 @@ const StudyRecipe kFixture{recording, kProtocol, saveProtocol, {"--bp", "150/85,
 
 TErgoStudy* openFixtureStudy(TErgoDatabase& database)
 {
-    static const fixturestudy::ProcessFolder folder;
-    static const std::string archive = fixturestudy::makeStudyArchive(folder.path, fixturestudy::kFixture);
+    static const std::string archive =
+        fixturestudy::makeStudyArchive(fixturestudy::processFolder(), fixturestudy::kFixture);
     const int id = database.importArchive(archive.c_str());
     TErgoStudy* study = database.openStudy(id);
     if (study == nullptr) throw Exception("fixture study: the imported study " + std::to_string(id) + " does not open");

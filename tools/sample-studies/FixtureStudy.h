@@ -21,18 +21,23 @@ inline constexpr const char* kPatientName = "Ana";
 inline constexpr const char* kPatientSurname = "Peña";
 inline constexpr const char* kStudyDateTime = "20240305090503";
 
-// How a study is made: the recording played, the protocol the database is given and the test runs, and
-// session-run's further arguments (readings, predicted rates).
+// How a study is made: the recording played, the protocol the database is given and the test runs,
+// session-run's further arguments (readings, predicted rates), and what the study is given afterwards
+// through the database that session-run has no option for (none: nothing).
 struct StudyRecipe {
     std::function<ecgsynth::SyntheticEcg()> recording;
     std::string protocol;
     std::function<void(TErgoDatabase&)> saveProtocol;
     std::vector<std::string> sessionArguments;
+    std::function<void(TErgoStudy&)> complete;
 };
 
 // The recordings' ECG over a rate course: a few ventricular beats, mild muscle noise and lateral ST
 // depression with rate.
 ecgsynth::SynthOptions exerciseEcg(const ecgsynth::RateCourse& course);
+
+// A temporary folder of the process, removed when it ends, where its fixture studies are made.
+const std::string& processFolder();
 
 // Runs the recipe's test in a database below folder, names the study for the patient above, classifies its
 // beats and archives it alone; answers the archive's path. Throws Exception "fixture study: <reason>".

@@ -12,50 +12,67 @@
 namespace {
 
 constexpr const char* kProtocol = "Bruce";
-constexpr double kStudySeconds = 3600;
 
-// Bruce as the database holds it, its last exercise stage lengthened so the test lasts the hour.
-void saveHourLongBruce(TErgoDatabase& database)
+double totalSeconds(const TErgoProtocol& protocol)
+{
+    double total = 0;
+    for (int i = 0; i < protocol.getStageCount(); ++i)
+        total += protocol.getStage(i).getDuration();
+    return total;
+}
+
+int lastExercise(const TErgoProtocol& protocol)
+{
+    int last = -1;
+    for (int i = 0; i < protocol.getStageCount(); ++i)
+        if (protocol.getStage(i).getPhase() == TErgoProtocolStage::EXERCISE) last = i;
+    return last;
+}
+
+// Bruce as the database holds it, without the exercise stages that would not fit, its last exercise
+// stage lengthened so the test lasts the seconds asked for.
+void saveLongBruce(TErgoDatabase& database, double seconds)
 {
     TErgoProtocol protocol;
     if (!database.getProtocol(kProtocol, protocol)) throw Exception("fixture study: no Bruce protocol");
-    double total = 0;
-    int lastExercise = -1;
-    for (int i = 0; i < protocol.getStageCount(); ++i) {
-        total += protocol.getStage(i).getDuration();
-        if (protocol.getStage(i).getPhase() == TErgoProtocolStage::EXERCISE) lastExercise = i;
-    }
-    TErgoProtocolStage& held = protocol.getStage(lastExercise);
-    held.setDuration(held.getDuration() + kStudySeconds - total);
+    while (totalSeconds(protocol) > seconds && lastExercise(protocol) > 1)
+        protocol.deleteStage(lastExercise(protocol));
+    TErgoProtocolStage& held = protocol.getStage(lastExercise(protocol));
+    held.setDuration(held.getDuration() + seconds - totalSeconds(protocol));
     database.saveProtocol(kProtocol, protocol);
 }
 
 // Five minutes at rest, exercise up to 165 bpm until the recovery's last nine minutes, ten seconds to spare.
-ecgsynth::SyntheticEcg hourLongRecording()
+ecgsynth::SyntheticEcg longRecording(double seconds)
 {
     return ecgsynth::EcgSynthesizer::synthesize(
-        fixturestudy::exerciseEcg(ecgsynth::RateCourse::exerciseTest(300, 2760, 550, 70, 165)));
+        fixturestudy::exerciseEcg(ecgsynth::RateCourse::exerciseTest(300, seconds - 840, 550, 70, 165)));
 }
 
-const fixturestudy::StudyRecipe kHourLong{hourLongRecording,
-                                          kProtocol,
-                                          saveHourLongBruce,
-                                          {"--bp", "130/80,150/85,170/85,185/90,160/80", "--max-bpm", "178"}};
+fixturestudy::StudyRecipe longStudy(double seconds)
+{
+    return {[seconds] { return longRecording(seconds); },
+            kProtocol,
+            [seconds](TErgoDatabase& database) { saveLongBruce(database, seconds); },
+            {"--bp", "130/80,150/85,170/85,185/90,160/80", "--max-bpm", "178"},
+            {}};
+}
 
 // The build tree holding the running program: benchmarks run from <build>/bench.
-std::filesystem::path cacheFolder()
+std::filesystem::path cacheFolder(int minutes)
 {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "cache" / "long-study";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "cache" /
+           (minutes == 60 ? std::string("long-study") : "long-study-" + std::to_string(minutes));
 }
 
-std::string archive()
+std::string archive(int minutes)
 {
-    const std::filesystem::path folder = cacheFolder();
+    const std::filesystem::path folder = cacheFolder(minutes);
     const std::filesystem::path kept = folder / "study.zip";
     if (std::filesystem::exists(kept)) return kept.string();
     const std::filesystem::path making = folder.string() + ".making-" + std::to_string(::getpid());
     std::filesystem::remove_all(making);
-    const std::string made = fixturestudy::makeStudyArchive(making.string(), kHourLong);
+    const std::string made = fixturestudy::makeStudyArchive(making.string(), longStudy(minutes * 60.0));
     std::filesystem::create_directories(folder);
     std::filesystem::rename(made, kept);
     std::filesystem::remove_all(making);
@@ -64,8 +81,8 @@ std::string archive()
 
 }  // namespace
 
-int importLongStudy(TErgoDatabase& database)
+int importLongStudy(TErgoDatabase& database, int minutes)
 {
-    static const std::string path = archive();
+    const std::string path = archive(minutes);
     return database.importArchive(path.c_str());
 }

@@ -1,12 +1,14 @@
 #pragma once
-// A study of a whole hour, as a long stress test leaves it: Bruce with its
-// last exercise stage held until the hour is full, its beats classified. The
-// windows' benchmarks open it to see what a real study costs.
+// A long study, as a long stress test leaves it: Bruce with its last
+// exercise stage held until the test lasts the minutes asked for (stages
+// that would not fit dropped), its beats classified. The windows' and the
+// report's benchmarks open it to see what a real study costs.
 
 class TErgoDatabase;
 
 // Imports the study into the database and answers its number. It is made at
 // the first call in a build tree (some seconds) and kept there, in
-// cache/long-study/, for every later run; a half-made one is made again.
-// Throws Exception "fixture study: <reason>" when it cannot be made.
-int importLongStudy(TErgoDatabase& database);
+// cache/long-study/ (an hour) or cache/long-study-<minutes>/, for every later
+// run; a half-made one is made again. Throws Exception "fixture study:
+// <reason>" when it cannot be made.
+int importLongStudy(TErgoDatabase& database, int minutes = 60);

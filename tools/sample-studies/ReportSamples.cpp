@@ -6,6 +6,7 @@
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportViewRegistry.h"
+#include "reports/stress/FormErgoReport.h"
 #include "reports/views/SignalView.h"
 #include "ui/session/StripReport.h"
 
@@ -23,16 +24,25 @@ TextObject& memo(ReportBuilder& builder, ReportBand& band, const QString& name, 
     return added;
 }
 
-}  // namespace
-
-PreparedReport prepare(ReportDefinition& definition)
+PreparedReport prepare(ReportDefinition& definition, const Translator& translator)
 {
-    const Translator translator("/nonexistent");
     const ReportFormat format;
     const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
     ReportPreparation preparation(definition, translator, format, clock);
     preparation.run();
     return preparation.result();
+}
+
+}  // namespace
+
+PreparedReport prepare(ReportDefinition& definition)
+{
+    return prepare(definition, Translator("/nonexistent"));
+}
+
+PreparedReport prepare(TFormErgoReport& report)
+{
+    return prepare(report.activeReport(), report.reportTranslator());
 }
 
 std::unique_ptr<ReportDefinition> liveStripPage()

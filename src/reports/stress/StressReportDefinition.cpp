@@ -419,7 +419,8 @@ void averagesPage(StressLayout& l, bool withCM5)
     l.cell(rows, {28, 3, 36, 115.4}, REPORT_TEXT("[leadName]"), true);
     l.placeholder(rows, "memoBeatAverage", {75, 4, 75, 113.4});
     ReportBand& footer = l.pageFooter(page, "PageFooter5", kContentWidth, 49.8);
-    l.text(footer, {0, 26, 500, 18},
+    // As wide as the page number leaves room for: the filters' text is cut at 500.
+    l.text(footer, {0, 26, kContentWidth - 100, 18},
            withCM5 ? REPORT_TEXT("25 mm/seg - 10 mm/mV Filtros : [avg_filters]")
                    : REPORT_TEXT("25 mm/seg - 10 mm/mV Filtros: [avg_filters]"));
 }

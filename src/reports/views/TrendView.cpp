@@ -179,7 +179,9 @@ void TfrxTrendView::drawValueAxis(Canvas& canvas)
         const int y = yOf(v);
         canvas.moveTo({plotLeft_ - 10, y});
         canvas.lineTo({plotRight_, y});
-        canvas.textOut({X + tw_ / 4, y - th_ / 2}, format.number(v, pattern));
+        // The top label stays whole inside the object: centred on the plot's top edge, half of it
+        // would print under the frame above.
+        canvas.textOut({X + tw_ / 4, std::max(Y, y - th_ / 2)}, format.number(v, pattern));
     }
 }
 

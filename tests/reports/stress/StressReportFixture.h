@@ -20,11 +20,11 @@
 #include "study/XmlFileErgoReportData.h"
 #include "support/TempFolder.h"
 
-// Events kept in memory.
+// Events kept in memory; like the stored list, no event outside its indices.
 class MemoryEventList final : public TErgoEventList {
 public:
     int getCount() const override { return static_cast<int>(events_.size()); }
-    TErgoEvent* getEvent(int i) const override { return events_[i].get(); }
+    TErgoEvent* getEvent(int i) const override { return i >= 0 && i < getCount() ? events_[i].get() : nullptr; }
     TErgoEvent* addEvent() override
     {
         events_.push_back(std::make_unique<TErgoEvent>(getCount(), nullptr));

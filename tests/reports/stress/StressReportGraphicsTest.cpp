@@ -150,10 +150,18 @@ TEST_F(StressReportGraphicsTest, EventAndRhythmStripsCoverTheEventAtTheChosenGai
     }
 }
 
+// Also after a preparation that filled them: the strips keep nothing of an event no longer marked.
 TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsAreEmptyFrames)
 {
-    events.add(6, 4, "Sin marcar", false);
+    selectLeads(13);
+    TErgoEvent& event = events.add(6, 4, "Marcado");
     auto report = prepared();
+    firstRow(*report, "dataEventStrips");
+    ASSERT_EQ(printed<TfrxSignalView>(*report, "EventStripGraphic").data().channelCount, 13);
+    ASSERT_EQ(printed<TfrxEcgView>(*report, "ReferenceStripGraphic").data().channelCount, 1);
+
+    event.setShowReport(false);
+    report->setStudy(study);
     firstRow(*report, "dataEventStrips");
     EXPECT_EQ(printed<TfrxSignalView>(*report, "EventStripGraphic").data().channelCount, 0);
     EXPECT_EQ(printed<TfrxEcgView>(*report, "ReferenceStripGraphic").data().channelCount, 0);

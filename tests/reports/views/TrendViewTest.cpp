@@ -69,10 +69,12 @@ TEST(TrendViewTest, TheValueStepIsComputedFromThePlotWhateverWasStored)
     for (int v = 0; v <= 200; v += 20)
         values << QString::number(v);
     EXPECT_EQ(texts(canvas).mid(0, 11), values);
-    // Label v at y(v) − th / 2 = bottom + trunc(−1.5 v + 0.5) − 5, at X + tw / 4.
+    // Label v at y(v) − th / 2 = bottom + trunc(−1.5 v + 0.5) − 5, at X + tw / 4; the top one, which
+    // would stand half above the object, at its top.
     const int bottom = kY + 300;
     EXPECT_EQ(canvas.texts()[1].a, QPoint(kX + 7, bottom - 29 - 5));
-    EXPECT_EQ(canvas.texts()[10].a, QPoint(kX + 7, bottom - 299 - 5));
+    EXPECT_EQ(canvas.texts()[9].a, QPoint(kX + 7, bottom - 269 - 5));
+    EXPECT_EQ(canvas.texts()[10].a, QPoint(kX + 7, kY));
 }
 
 TEST(TrendViewTest, AnHourOn600PixelsIsLabelledEveryTenMinutes)
