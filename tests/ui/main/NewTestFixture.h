@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -84,9 +85,14 @@ public:
         HeadlessSessionScript script;
         script.monitoringSeconds = 0.5;
         script.limit = std::chrono::seconds(60);
+        script.interruption = &terminated;
         HeadlessSession(source, study, protocol, *ergoDatabase, std::move(machine), script).run();
+        if (afterRun) afterRun();
     }
-    void terminate() override {}
+    void terminate() override { terminated = true; }
+
+    std::function<void()> afterRun;
+    std::atomic<bool> terminated{false};
 
     std::function<void(Source&)> beforeRun;
     std::vector<std::string> captions;

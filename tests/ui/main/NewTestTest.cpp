@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <atomic>
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -278,6 +280,66 @@ TEST_F(NewTestTest, AFailedClassificationIsShownAndLeavesTheStudyClosedListedAnd
     ASSERT_NE(reopened, nullptr);
     EXPECT_GT(reopened->getBeatList()->getCount(), 10);
     EXPECT_TRUE(ergoDatabase->closeStudy(reopened));
+}
+
+TEST_F(NewTestTest, TheMainWindowIsHiddenDuringTheLiveTestAndAClosingRequestEndsTheTestSavedThenTheRun)
+{
+    window->show();
+    bool hiddenMeanwhile = false;
+    makeRunner = [&]() -> std::unique_ptr<LiveTestRunner> {
+        auto runner = std::make_unique<HeadlessRunner>();
+        // As TerminationSignals turns SIGTERM into the main window's close.
+        runner->beforeRun = [&](Source&) {
+            hiddenMeanwhile = window->isHidden();
+            window->close();
+        };
+        return runner;
+    };
+    TraceLines trace;
+    runNewTest();
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(inOrder(trace, {"fSession eliminado correctamente", "Estudio abierto correctamente"}));
+    EXPECT_FALSE(window->isVisible()) << "the held close, carried out once the road ended";
+    const std::vector<Ergo::StudyData> listed = listedStudies();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].status, TErgoStudy::PROCESSED_STUDY);
+}
+
+TEST_F(NewTestTest, ASaveAfterTheTestThatFailsIsShownWithItsReasonAndTheRoadGoesOn)
+{
+    // The data folder runs full once the live test has saved, until the classification starts.
+    makeRunner = [&]() -> std::unique_ptr<LiveTestRunner> {
+        auto runner = std::make_unique<HeadlessRunner>();
+        runner->afterRun = [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit full{0, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &full);
+        };
+        return runner;
+    };
+    beforeClassification = [] {
+        const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &lifted);
+        std::signal(SIGXFSZ, SIG_DFL);
+    };
+    // The reason names the file that could not be written: the message is read, not scripted.
+    struct Capture : Notifier {
+        std::vector<std::string> texts;
+        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string&) override
+        {
+            texts.push_back(text);
+            return MessageAnswer::Ok;
+        }
+    } capture;
+    setNotifier(&capture);
+    runNewTest();
+    setNotifier(nullptr);
+    ASSERT_EQ(capture.texts.size(), 1u);
+    EXPECT_EQ(capture.texts[0].rfind("No se pudieron guardar los cambios del estudio: No se pudo guardar", 0), 0u)
+        << capture.texts[0];
+    // The road went on to the review, the study whole.
+    ASSERT_NE(window->activeReviewWindow(), nullptr);
+    EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatList()->getCount(), 10);
 }
 
 TEST(ClassificatorProgressTest, TheBarTakesThePercentageTruncatedAndTheLabelTheStageInTheUsersWords)
