@@ -20,6 +20,7 @@
 
 #include "classification/classes/RawFileBeatClassification.h"
 #include "devices/ErgoSource.h"
+#include "platform/qt/QtMainThread.h"
 #include "signal/files/RawFileBeatList.h"
 #include "ui/main/ClassificatorProgress.h"
 #include "ui/main/FrameHome.h"
@@ -340,6 +341,46 @@ TEST_F(NewTestTest, ASaveAfterTheTestThatFailsIsShownWithItsReasonAndTheRoadGoes
     // The road went on to the review, the study whole.
     ASSERT_NE(window->activeReviewWindow(), nullptr);
     EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatList()->getCount(), 10);
+}
+
+TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleasesTheChain)
+{
+    SettingsStore settings;
+    settings.writeConfig("controller/type", "testController");
+    settings.writeConfig("controller/port", "COM3");
+    TraceLines trace;
+    {
+        ScriptedNotifier notifier(
+            {{"Conecte el equipo de zozodazavu al puerto COM3 \ny presione <Aceptar> cuando esté listo.",
+              MessageButtons::OkCancel, MessageAnswer::Cancel, "Atención"}});
+        runNewTest();
+    }
+    EXPECT_TRUE(listedStudies().empty());
+    Ergo::PatientData patient;
+    EXPECT_FALSE(ergoDatabase->getFirstPatient(patient));
+    EXPECT_TRUE(inOrder(trace, {"Cerrando conexión con el equipo", "Eliminando la conexión con el equipo",
+                                "Eliminando objeto device", "Eliminando objeto source", "Eliminando controller"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(NewTestTest, AControllerThatCannotBeMadeIsShownWithTheFactorysTextAndNothingIsCreated)
+{
+    QtMainThread qtMainThread;  // the machine's worker answers on the GUI thread
+    setMainThread(&qtMainThread);
+    SettingsStore settings;
+    settings.writeConfig("controller/type", "cinta de otra marca");
+    settings.writeConfig("controller/port", "COM3");
+    {
+        ScriptedNotifier notifier(
+            {{"Conecte el equipo de zozodazavu al puerto COM3 \ny presione <Aceptar> cuando esté listo.",
+              MessageButtons::OkCancel, MessageAnswer::Ok, "Atención"},
+             {"Error (3) al crear estudio: TErgoController::createController : El controlador especificado es "
+              "inválido"}});
+        runNewTest();
+    }
+    setMainThread(nullptr);
+    EXPECT_TRUE(listedStudies().empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(ClassificatorProgressTest, TheBarTakesThePercentageTruncatedAndTheLabelTheStageInTheUsersWords)
