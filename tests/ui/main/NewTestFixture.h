@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include "classification/clustering/PostTestClassification.h"
 #include "devices/ErgoDevice.h"
 #include "devices/ErgoSimulatorConnection.h"
+#include "devices/FTDIConnection.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "headless-session/HeadlessSession.h"
 #include "platform/Exception.h"
@@ -37,6 +39,8 @@
 #include "ui/session/FormPreStudyDialog.h"
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/ProtocolFrame.h"
+#include "unit-sim/FakeUsbDriver.h"
+#include "unit-sim/SimulatedUnit.h"
 
 namespace newtest {
 
@@ -123,12 +127,11 @@ protected:
         services.openDocument = [](const std::string&) { return true; };
         services.makeReviewWindow = [](TErgoStudy* study) -> ReviewWindow* { return new FakeReviewWindow(study); };
         services.newTest.makeTransport = [this](const std::string& source) {
+            if (strcasecmp(source.c_str(), "usbV2") == 0) return simulatedUsbUnit();
             UnitTransport transport = makeUnitTransport(source, home.file("program"));
-            if (dynamic_cast<ErgoSimulatorConnection*>(transport.connection.get())) {
-                auto replay = std::make_unique<ErgoSimulatorConnection>(recording, 1, ErgoDevice::kFrameBytes);
-                replay->setPace(0);
-                transport.connection = std::move(replay);
-            }
+            auto replay = std::make_unique<ErgoSimulatorConnection>(recording, 1, ErgoDevice::kFrameBytes);
+            replay->setPace(0);
+            transport.connection = std::move(replay);
             return transport;
         };
         services.newTest.makeRunner = [this]() -> std::unique_ptr<LiveTestRunner> {
@@ -175,6 +178,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isBusy(); }, 60000));
     }
 
+    // The real USB transport with the unit's settings, over a simulated unit that plays the recording unpaced.
+    UnitTransport simulatedUsbUnit()
+    {
+        const std::string& bytes = recordingBytes();
+        unit = std::make_unique<unitsim::SimulatedUnit>(std::vector<std::uint8_t>(bytes.begin() + 1, bytes.end()));
+        unit->setPace(0);
+        UnitTransport transport;
+        transport.driver = std::make_unique<unitsim::FakeUsbDriver>(*unit);
+        auto connection = std::make_unique<FTDIConnection>(*transport.driver);
+        configureAsTheMainWindowDoes(*connection);
+        transport.connection = std::move(connection);
+        return transport;
+    }
+
     // The studies as the database lists them.
     static std::vector<Ergo::StudyData> listedStudies()
     {
@@ -192,6 +209,7 @@ protected:
     std::function<std::unique_ptr<LiveTestRunner>()> makeRunner;
     // On the classification's thread, before it classifies.
     std::function<void()> beforeClassification;
+    std::unique_ptr<unitsim::SimulatedUnit> unit;
     std::unique_ptr<TMainForm> window;
 };
 

@@ -383,6 +383,25 @@ TEST_F(NewTestTest, AControllerThatCannotBeMadeIsShownWithTheFactorysTextAndNoth
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(NewTestTest, AUsbTestAskedToClusterFormsClassesAndADemonstrationTestAfterItKeepsTheChoice)
+{
+    SettingsStore settings;
+    settings.writeConfig("adquisition/source", "USBV2");
+    settings.writeConfig("show/classification", "1");
+    runNewTest();
+    EXPECT_TRUE(window->classifyAfterTest);
+    EXPECT_TRUE(windows.preStudyDialog->classifyAtEnd());
+    ASSERT_NE(window->activeReviewWindow(), nullptr);
+    EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatClassification()->getClassCount(), 0);
+
+    settings.writeConfig("adquisition/source", " demo1000 ");
+    settings.writeConfig("show/classification", "0");
+    runNewTest();
+    EXPECT_TRUE(window->classifyAfterTest) << "read on the USB path only";
+    ASSERT_EQ(listedStudies().size(), 2u);
+    EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatClassification()->getClassCount(), 0);
+}
+
 TEST(ClassificatorProgressTest, TheBarTakesThePercentageTruncatedAndTheLabelTheStageInTheUsersWords)
 {
     DataHome home;
