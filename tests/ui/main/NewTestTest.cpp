@@ -22,6 +22,7 @@
 #include "devices/ErgoSource.h"
 #include "platform/qt/QtMainThread.h"
 #include "signal/files/RawFileBeatList.h"
+#include "trace/Traza.h"
 #include "ui/main/ClassificatorProgress.h"
 #include "ui/main/FrameHome.h"
 #include "ui/main/NewTestFixture.h"
@@ -338,6 +339,14 @@ TEST_F(NewTestTest, ASaveAfterTheTestThatFailsIsShownWithItsReasonAndTheRoadGoes
     ASSERT_EQ(capture.texts.size(), 1u);
     EXPECT_EQ(capture.texts[0].rfind("No se pudieron guardar los cambios del estudio: No se pudo guardar", 0), 0u)
         << capture.texts[0];
+    // The trace, which lost lines while the disk was full, takes them again before the next test.
+    TraceLines after;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Traza::instancia()->imprimir(0, "disco con lugar");
+            return after.has("disco con lugar");
+        },
+        3000));
     // The road went on to the review, the study whole.
     ASSERT_NE(window->activeReviewWindow(), nullptr);
     EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatList()->getCount(), 10);
