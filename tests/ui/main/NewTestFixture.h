@@ -148,16 +148,7 @@ protected:
         windows.preStudyDialog = new TFormPreStudyDialog(window.get());
         windows.sourceConfig = new TFormSourceConfig(window.get());
     }
-    ~NewTestFixture() override
-    {
-        std::vector<TErgoStudy*> studies;
-        for (QMdiSubWindow* frame : window->workspace->subWindowList())
-            studies.push_back(static_cast<ReviewWindow*>(frame->widget())->getStudy());
-        window->workspace->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (TErgoStudy* study : studies)
-            EXPECT_TRUE(ergoDatabase->closeStudy(study));
-    }
+    ~NewTestFixture() override { closeFakeReviews(*window->workspace); }
 
     // Ctrl+N's command with the patient typed and "Comenzar" pressed (or the dialog cancelled), to its first wait.
     void startNewTest(bool accept = true)
