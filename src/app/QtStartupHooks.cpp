@@ -75,6 +75,7 @@ void QtStartupHooks::createWindows()
     services.windows = &windows_;
     services.updater = updater_.get();
     services.makeReviewWindow = [](TErgoStudy* study) { return new TFormStudy(nullptr, study, reviewPanes()); };
+    services.newTest.makeRunner = [this] { return makeLiveWindowRunner(sessionWindows()); };
     auto* mainForm = new TMainForm(std::move(services));
     mainForm->setAttribute(Qt::WA_DeleteOnClose);
     terminationSignals_.setMainWindow(mainForm);

@@ -85,6 +85,12 @@ int ErgoSource::start()
     return 0;
 }
 
+bool ErgoSource::isAcquiring()
+{
+    std::lock_guard lock(runningLock_);
+    return running_;
+}
+
 int ErgoSource::stop()
 {
     Traza::instancia()->imprimir(0, "Deteniendo el proceso de adquisicion");

@@ -73,6 +73,9 @@ public:
     // Asks the thread to end and waits up to the stop wait; after -30103 it
     // still waits for the thread (which the transport's read time-out bounds).
     int stop() override;
+    // Whether the thread still runs: a read failure ends it by itself. Asks nothing of it, so an owner can stop
+    // only a source that needs it (stop traces even on a stopped one).
+    bool isAcquiring();
     int available() override;
     int read(char* dst, int n) override;
     int nextPacemakerPulse() override;

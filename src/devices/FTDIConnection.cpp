@@ -121,3 +121,15 @@ int FTDIConnection::close()
     handle_.reset();
     return result == 0 ? 0 : kCloseFailed;
 }
+
+void configureAsTheMainWindowDoes(FTDIConnection& connection)
+{
+    connection.setWordLength(8);
+    connection.setStopBits(1);
+    connection.setFlowControl(0);
+    connection.setParity(0);
+    connection.setBaudRate(312500);
+    connection.setUSBParameters(FTDIConnection::kDefaultInTransferSize, FTDIConnection::kDefaultOutTransferSize);
+    connection.setReadTimeout(FTDIConnection::kDefaultTimeoutMs);
+    connection.setWriteTimeout(FTDIConnection::kDefaultTimeoutMs);
+}

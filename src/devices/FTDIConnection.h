@@ -75,3 +75,8 @@ private:
     int inTransferSize_ = kDefaultInTransferSize;
     int outTransferSize_ = kDefaultOutTransferSize;
 };
+
+// The acquisition unit's settings, in the order the workstation has always
+// given them: 8 data bits, 1 stop bit, no flow control, no parity, 312500
+// baud, transfer sizes 512 / the driver's own, 3000-ms time-outs.
+void configureAsTheMainWindowDoes(FTDIConnection& connection);

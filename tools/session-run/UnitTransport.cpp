@@ -47,19 +47,6 @@ std::string recordingBytes(const std::string& path)
     return std::move(*bytes);
 }
 
-// The unit's settings as the main window gives them, in its order.
-void configureAsTheMainWindowDoes(FTDIConnection& connection)
-{
-    connection.setWordLength(8);
-    connection.setStopBits(1);
-    connection.setFlowControl(0);
-    connection.setParity(0);
-    connection.setBaudRate(312500);
-    connection.setUSBParameters(FTDIConnection::kDefaultInTransferSize, FTDIConnection::kDefaultOutTransferSize);
-    connection.setReadTimeout(FTDIConnection::kDefaultTimeoutMs);
-    connection.setWriteTimeout(FTDIConnection::kDefaultTimeoutMs);
-}
-
 class DemonstrationTransport final : public UnitTransport {
 public:
     DemonstrationTransport(const CommandLine& line, std::ostream& notices)

@@ -22,7 +22,7 @@
 // writing it, and recomputeRR leaves it out of the RR sums.
 //
 // Lead arguments outside the signal's leads read as 0 (a zero template) and
-// are ignored by the setters. Main thread only.
+// are ignored by the setters. One thread at a time, any thread.
 //
 // The class remembers whether it was changed (by a beat operation or a setter
 // that took its value) since it was built or clearChanged was last called, so

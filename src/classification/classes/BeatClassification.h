@@ -16,7 +16,8 @@
 // Every failure is an Exception carrying the text given at the operation;
 // a failing call changes nothing. One walk position per classification:
 // firstClass restarts it, countClasses and countBeats walk with it too, so
-// walks must not nest. Main thread only.
+// walks must not nest. One thread at a time, any thread: the basic-type
+// label table is set only at start-up and by the language switch.
 
 #include <array>
 #include <deque>

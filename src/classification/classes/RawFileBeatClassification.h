@@ -42,7 +42,7 @@
 // What loading left out is only on disk, so the first save over a file that
 // loaded with damage first keeps the bytes it held beside it (see
 // trace/DamagedOriginal.h); until something changes, the damaged file stays
-// as it is. Main thread only.
+// as it is. One thread at a time, any thread.
 
 #include <map>
 #include <memory>

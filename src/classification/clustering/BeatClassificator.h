@@ -42,7 +42,9 @@
 // classes and saves again, so that the labels reach the store at once; the
 // saves throw what the classification's save throws.
 //
-// The classifier owns nothing it is given. Main thread only.
+// The classifier owns nothing it is given. One thread at a time, any thread:
+// it calls no notifier nor main-thread dispatcher, and the RR subtype labels
+// it reads are set only at start-up and by the language switch.
 
 #include <array>
 #include <string>

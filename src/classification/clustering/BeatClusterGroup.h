@@ -34,7 +34,7 @@
 // difference / 0.04 and a lead score (1 - m) / 0.2 for a peak correlation m
 // (1 at m = 0.8, 0 outside a's pattern).
 //
-// The group owns its clusters. Main thread only; nothing here throws.
+// The group owns its clusters. One thread at a time, any thread; nothing here throws.
 
 #include <memory>
 #include <optional>

@@ -23,7 +23,8 @@
 // close up in order. One group: nothing, no progress.
 //
 // start creates one group (ids from 1); the n-th group created (from 0)
-// starts its ids at n × 100000 + 1. Main thread only; the classification's
+// starts its ids at n × 100000 + 1. One thread at a time, any thread (the
+// post-test classification runs it on a worker); the classification's
 // exceptions and those of labelling pass through.
 
 #include <memory>

@@ -7,8 +7,10 @@
 // hears the stages "merge", "classes" and "labeling". The classes keep
 // their templates from the recording itself.
 //
-// Throws what the classification's save and labelling throw. Main thread
-// only; the recording, the beat list and the classification are not owned.
+// Throws what the classification's save and labelling throw. One thread at a
+// time, any thread (the main window runs it on a worker while nothing else
+// touches the study); the recording, the beat list and the classification
+// are not owned.
 
 #include <vector>
 

@@ -21,13 +21,16 @@
 #include <span>
 
 #include "classification/classes/BeatClassification.h"
+#include "classification/classes/RawFileBeatClassification.h"
 #include "classification/classes/TypeLabels.h"
 #include "classification/clustering/BeatClassificator.h"
+#include "classification/clustering/PostTestClassification.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "platform/Updater.h"
+#include "signal/files/RawFileBeatList.h"
 #include "storage/RecordTexts.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
@@ -42,7 +45,9 @@
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
+#include "ui/main/BackgroundJob.h"
 #include "ui/main/ButtonBarIcons.h"
+#include "ui/main/ClassificatorProgress.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/FrameHome.h"
 #include "ui/review/ReviewWindow.h"
@@ -125,6 +130,20 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
         services_.openDocument = [](const std::string& path) {
             return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
         };
+    NewTestSeams& newTest = services_.newTest;
+    if (!newTest.makeTransport)
+        newTest.makeTransport = [folder = services_.programFolder](const std::string& source) {
+            return makeUnitTransport(source, folder);
+        };
+    if (!newTest.makeRunner)
+        newTest.makeRunner = [windows = services_.windows] {
+            return makeLiveWindowRunner(SessionWindows{windows->derivationImage});
+        };
+    if (!newTest.classify)
+        newTest.classify = [](TSignal& recording, TBeatList& beats, TBeatClassification& classification, bool cluster,
+                              IBeatClassificatorObserver* observer) {
+            classifyRecordedBeats(recording, beats, classification, cluster, observer);
+        };
 
     database_ = std::make_unique<TVclErgoDatabase>();
     ergoDatabase = database_.get();
@@ -182,7 +201,7 @@ void TMainForm::createActions()
 {
     static const CommandEntry commands[] = {
         {"FileNew", "&Nuevo estudio", "Ctrl+N", "Nuevo estudio|Inicia un nuevo estudio de zozodazavu",
-         "Click en fmain.Nuevo estudio"},
+         "Click en fmain.Nuevo estudio", Needs::nothing, nullptr, &TMainForm::FileNewExecute},
         {"FileOpen", "&Abrir estudio", "Ctrl+A", "Abrir estudio|Abre un estudio existente para revisión/edición",
          "Click en fMain.Abrir Estudio", Needs::nothing, nullptr, &TMainForm::FileOpenExecute},
         {"FileClose", "&Cerrar estudio", "", "Cerrar estudio|Cierra el estudio corriente",
@@ -318,6 +337,8 @@ QAction* TMainForm::addCommand(const CommandEntry& command)
 
 void TMainForm::runMainCommand(const CommandEntry& command)
 {
+    // One road at a time: the new test holds its study and the screen until it has ended.
+    if (newTest_) return;
     if (command.trace) trace(command.trace);
     ++runningCommands_;
     runCommand("TMainForm", (std::string(command.name) + "Execute").c_str(), [&] {
@@ -434,6 +455,13 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (newTest_) {
+        // Carried out once the test has ended: a test being recorded ends now, saved, without a question.
+        closeHeld_ = true;
+        newTest_->terminate();
+        event->ignore();
+        return;
+    }
     // Every window is tried, so each study that can be written is, and each
     // one that cannot is told by its window (traced, when the run ends).
     bool allClosed = true;
@@ -502,6 +530,61 @@ void TMainForm::reportCommand(const std::string& command)
         window->showView("report");
     }
     window->doCommand(command);
+}
+
+void TMainForm::FileNewExecute()
+{
+    newTest_ = std::make_unique<NewTest>(*this, *services_.windows, services_.newTest);
+    // After the step that ended it has returned.
+    connect(newTest_.get(), &NewTest::finished, this, &TMainForm::newTestEnded, Qt::QueuedConnection);
+    newTest_->start();
+    // A road that ended before its first wait frees the window for the next command at once.
+    if (newTest_->hasEnded()) newTestEnded();
+}
+
+void TMainForm::newTestEnded()
+{
+    if (!newTest_ || !newTest_->hasEnded()) return;
+    newTest_.reset();
+    updateActions();
+    updateHomePage();
+    if (!closeHeld_) return;
+    closeHeld_ = false;
+    close();
+}
+
+void TMainForm::classifyBeats(TErgoStudy* study, std::function<void(std::exception_ptr)> done)
+{
+    lbClassificationStage->setText(translatedText("Clasificando..."));
+    progressClassification->setValue(0);
+    panelClassificationProgress->show();
+    panelClassificationProgress->raise();
+    menuBar()->setEnabled(false);
+    for (QMdiSubWindow* window : workspace->subWindowList())
+        window->setEnabled(false);
+    classificationCursor_ = std::make_unique<BusyCursor>();
+    classificationProgress_ = std::make_unique<TClassificatorProgress>(progressClassification, lbClassificationStage);
+    classificationDone_ = std::move(done);
+    classification_ = std::make_unique<BackgroundJob>(
+        this,
+        [this, study, cluster = classifyAfterTest] {
+            if (study->getSignal())
+                services_.newTest.classify(*study->getSignal(), *study->getBeatList(), *study->getBeatClassification(),
+                                           cluster, classificationProgress_.get());
+        },
+        [this](std::exception_ptr failure) { classificationEnded(failure); });
+}
+
+void TMainForm::classificationEnded(std::exception_ptr failure)
+{
+    classification_.reset();
+    classificationProgress_.reset();
+    classificationCursor_.reset();
+    panelClassificationProgress->hide();
+    menuBar()->setEnabled(true);
+    for (QMdiSubWindow* window : workspace->subWindowList())
+        window->setEnabled(true);
+    std::exchange(classificationDone_, nullptr)(failure);
 }
 
 void TMainForm::FileOpenExecute()

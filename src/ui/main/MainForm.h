@@ -12,14 +12,18 @@
 #include <string>
 
 #include "ui/common/ScreenSize.h"
+#include "ui/main/NewTest.h"
 
 class QAction;
 class QFrame;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
+class BackgroundJob;
+class BusyCursor;
 class ProtocolFrame;
 class ReviewWindow;
+class TClassificatorProgress;
 class TAboutBox;
 class TErgoDatabase;
 class TErgoStudy;
@@ -85,6 +89,9 @@ struct MainFormServices {
     std::function<bool(const std::string& path)> openDocument;
     // Builds the review window of an open study; it throws when it cannot.
     std::function<ReviewWindow*(TErgoStudy* study)> makeReviewWindow;
+    // The new test's chain, live window and classification; the real ones where left empty (a live window
+    // without the run-long windows it shows, but for the lead placement).
+    NewTestSeams newTest;
 };
 
 class TMainForm : public QMainWindow {
@@ -100,6 +107,13 @@ public:
     // A maximised review window of the open study; when it cannot be built the
     // study is closed and the failure goes to the caller.
     void openStudyWindow(TErgoStudy* study);
+    // The study's recorded beats classified on a worker thread (clustered when classifyAfterTest), the progress
+    // panel in front and the busy cursor on meanwhile, the main window's commands and review windows refused.
+    // done gets what the classification threw (none when it worked) on the GUI thread, once the panel is hidden
+    // and the cursor restored. Nothing else touches the study meanwhile.
+    void classifyBeats(TErgoStudy* study, std::function<void(std::exception_ptr failure)> done);
+    // A new test or its classification is under way: commands wait, a close request is held.
+    bool isBusy() const { return newTest_ != nullptr; }
 
     // Ends the run (a termination signal, an exception nothing handled):
     // every review window closes, a study that cannot be written being
@@ -136,6 +150,9 @@ private:
     void runMainCommand(const CommandEntry& command);
     void toggleView(const std::string& key);
     void reportCommand(const std::string& command);
+    void FileNewExecute();
+    void newTestEnded();
+    void classificationEnded(std::exception_ptr failure);
     void FileOpenExecute();
     void FileOrganizerExecute();
     void FileCopyAndLoadExecute();
@@ -175,4 +192,10 @@ private:
     int runningCommands_ = 0;
     bool refreshQueued_ = false;
     bool closingForGood_ = false;
+    std::unique_ptr<NewTest> newTest_;
+    bool closeHeld_ = false;
+    std::unique_ptr<TClassificatorProgress> classificationProgress_;
+    std::unique_ptr<BusyCursor> classificationCursor_;
+    std::unique_ptr<BackgroundJob> classification_;
+    std::function<void(std::exception_ptr)> classificationDone_;
 };

@@ -92,3 +92,13 @@ void TFormPreStudyDialog::FormClose(int result)
     if (result == QDialog::Accepted && cbPort->count() > 0)
         ergoDatabase->writeConfig("port/name", cbPort->currentText().toStdString().c_str());
 }
+
+void TFormPreStudyDialog::setClassifyAtEnd(bool classify)
+{
+    checkClassification->setChecked(classify);
+}
+
+bool TFormPreStudyDialog::classifyAtEnd() const
+{
+    return checkClassification->isChecked();
+}

@@ -18,6 +18,10 @@ class TFormPreStudyDialog : public QDialog {
 public:
     explicit TFormPreStudyDialog(QWidget* owner);
 
+    // The classify-at-end choice, as the new-study command hands it over and reads it back.
+    void setClassifyAtEnd(bool classify);
+    bool classifyAtEnd() const;
+
     QLabel* lbMessage;
     QComboBox* cbPort;
     QLabel* lbCaption;

@@ -3,11 +3,17 @@
 // ("ventana: showView report"), keeps its views as a set of keys, may refuse
 // to close, and forwards its study's notifications as a real one does.
 
+#include <gtest/gtest.h>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
+#include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "study/ErgoStudyObserver.h"
 #include "trace/Traza.h"
@@ -61,3 +67,15 @@ private:
     TErgoStudy* study_;
     std::set<std::string> visible_ = {"ecg", "data"};
 };
+
+// The main window's review windows go, then their studies close (the fake windows leave them open).
+inline void closeFakeReviews(QMdiArea& workspace)
+{
+    std::vector<TErgoStudy*> studies;
+    for (QMdiSubWindow* frame : workspace.subWindowList())
+        studies.push_back(static_cast<ReviewWindow*>(frame->widget())->getStudy());
+    workspace.closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (TErgoStudy* study : studies)
+        EXPECT_TRUE(ergoDatabase->closeStudy(study));
+}

@@ -246,6 +246,10 @@ TEST_F(MainFormTest, EveryCommandHasItsCaptionShortcutHintsAndTraceLine)
         if (std::string(row.name) == "FileExit") continue;  // it closes the window: its own test
         TraceLines trace;
         const ModalRunner<QDialog> closesAnyDialog;  // a command's own dialog is cancelled at once
+        // A new test without a recording source asks for one first.
+        if (std::string(row.name) == "FileNew")
+            notifier.expect({"Debe definir el origen de la grabación para poder adquirir la señal.", MessageButtons::Ok,
+                             MessageAnswer::Ok, "Atención"});
         action->trigger();
         ASSERT_FALSE(trace.texts().empty()) << row.name;
         EXPECT_EQ(trace.texts().front(), row.trace) << row.name << ": the trace line comes first";
