@@ -8,7 +8,6 @@
 #include "reports/codec/DrawingDataWriter.h"
 #include "reports/views/PlotAxisFormat.h"
 #include "signal/core/ExtendedPrecision.h"
-#include "trace/Traza.h"
 
 namespace {
 
@@ -84,8 +83,7 @@ void TfrxHistogramView::deserializeData()
     const QString title = QString::fromStdString(in.text(39));
     const int colour = in.integer();
     if (!in.ok()) {
-        Traza::instancia()->imprimir(className().toStdString() + " '" + name.toStdString() +
-                                     "': datos de dibujo mal formados");
+        traceMalformedData();
         std::fill(bins_.begin(), bins_.end(), 0);
         return;
     }

@@ -6,32 +6,13 @@
 #include "reports/codec/DrawingDataReader.h"
 #include "reports/codec/DrawingDataWriter.h"
 #include "reports/views/PlotAxisFormat.h"
-#include "trace/Traza.h"
 
 namespace {
 
 constexpr std::size_t kMaxValues = 100'000;
+// More labels than this on one axis would be unreadable: the loop stops there.
 constexpr int kMaxLabels = 1000;
 constexpr double kDepthMm = 40;
-
-bool positiveSpan(double low, double high)
-{
-    const double span = high - low;
-    return std::isfinite(span) && span > 0;
-}
-
-// The first label not below low, and the labels' spacing; a spacing of 0 draws none.
-double labelSpacing(double room, double pixelsPerUnit, double step)
-{
-    const double every = (std::trunc(1.5 * room / (pixelsPerUnit * step)) + 1) * step;
-    return std::isfinite(every) && every > 0 ? every : 0;
-}
-
-double firstLabel(double low, double every)
-{
-    const double v = std::trunc(low / every) * every;
-    return v < low ? v + every : v;
-}
 
 }  // namespace
 
@@ -103,8 +84,7 @@ void TfrxPlot3DView::deserializeData()
     const int colour = in.integer();
     const int style = in.integer();
     if (!in.ok()) {
-        Traza::instancia()->imprimir(className().toStdString() + " '" + name.toStdString() +
-                                     "': datos de dibujo mal formados");
+        traceMalformedData();
         xValues_.clear();
         yValues_.clear();
         zValues_.clear();
@@ -132,10 +112,10 @@ void TfrxPlot3DView::deserializeData()
 
 void TfrxPlot3DView::drawZAxis(Canvas& canvas)
 {
-    const double every = labelSpacing(th_, -sz_, zStep_);
+    const double every = plotaxis::labelSpacing(th_, -sz_, zStep_);
     if (every == 0) return;
     const int left = X + canvas.textExtent(zFormat_).width() / 4;
-    double v = firstLabel(zMin_, every);
+    double v = plotaxis::firstLabel(zMin_, every);
     for (int n = 0; n < kMaxLabels; ++n, v += every) {
         const int yz = truncated((v - zMin_) * sz_ + 0.5) + plotBottom_;
         if (yz <= Y) break;
@@ -150,9 +130,9 @@ void TfrxPlot3DView::drawZAxis(Canvas& canvas)
 void TfrxPlot3DView::drawXAxis(Canvas& canvas)
 {
     const int lx = canvas.textExtent(xFormat_).width();
-    const double every = labelSpacing(lx, sx_, xStep_);
+    const double every = plotaxis::labelSpacing(lx, sx_, xStep_);
     if (every == 0) return;
-    double v = firstLabel(xMin_, every);
+    double v = plotaxis::firstLabel(xMin_, every);
     for (int n = 0; n < kMaxLabels; ++n, v += every) {
         const int x = truncated((v - xMin_) * sx_ + 0.5) + plotLeft_;
         if (x >= X + W) break;
@@ -167,9 +147,9 @@ void TfrxPlot3DView::drawXAxis(Canvas& canvas)
 void TfrxPlot3DView::drawDepthAxis(Canvas& canvas)
 {
     const double span = yMax_ - yMin_;
-    const double every = labelSpacing(th_, dy_ / span, yStep_);
+    const double every = plotaxis::labelSpacing(th_, dy_ / span, yStep_);
     if (every == 0) return;
-    double v = firstLabel(yMin_, every);
+    double v = plotaxis::firstLabel(yMin_, every);
     for (int n = 0; n < kMaxLabels; ++n, v += every) {
         const int yy = truncated((v - yMin_) * dy_ / span + 0.5) + plotBottom_ - dy_;
         if (yy > plotBottom_) break;
@@ -215,7 +195,9 @@ void TfrxPlot3DView::drawContent(Canvas& canvas)
     canvas.setBrush({Qt::white, false});
     canvas.fillRect(QRect(X, Y, W, H));
     if (xValues_.empty() || yValues_.empty() || W <= 0 || H <= 0 || !(mmWidth > 0) || !(mmHeight > 0)) return;
-    if (!positiveSpan(xMin_, xMax_) || !positiveSpan(yMin_, yMax_) || !positiveSpan(zMin_, zMax_)) return;
+    if (!plotaxis::positiveSpan(xMin_, xMax_) || !plotaxis::positiveSpan(yMin_, yMax_) ||
+        !plotaxis::positiveSpan(zMin_, zMax_))
+        return;
     th_ = canvas.textExtent("1").height();
     plotLeft_ = X + truncated(1.5 * canvas.textExtent("000.0").width());
     plotRight_ = X + W;

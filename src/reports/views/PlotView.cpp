@@ -7,26 +7,12 @@
 #include "reports/codec/DrawingDataWriter.h"
 #include "reports/views/PlotAxisFormat.h"
 #include "reports/views/SeriesPath.h"
-#include "trace/Traza.h"
 
 namespace {
 
 constexpr std::size_t kMaxPoints = 100'000;
 // More labels than this on one axis would be unreadable: the loop stops there.
 constexpr int kMaxLabels = 1000;
-
-bool positiveSpan(double low, double high)
-{
-    const double span = high - low;
-    return std::isfinite(span) && span > 0;
-}
-
-// Labels every (trunc(1.5 × room / (pixelsPerUnit × step)) + 1) steps; 0 when that is no positive number.
-double labelStep(double room, double pixelsPerUnit, double step)
-{
-    const double every = (std::trunc(1.5 * room / (pixelsPerUnit * step)) + 1) * step;
-    return std::isfinite(every) && every > 0 ? every : 0;
-}
 
 }  // namespace
 
@@ -90,8 +76,7 @@ void TfrxPlotView::deserializeData()
     const int colour = in.integer();
     const int style = in.integer();
     if (!in.ok()) {
-        Traza::instancia()->imprimir(className().toStdString() + " '" + name.toStdString() +
-                                     "': datos de dibujo mal formados");
+        traceMalformedData();
         xValues_.clear();
         yValues_.clear();
         return;
@@ -129,7 +114,7 @@ bool TfrxPlotView::layOut(Canvas& canvas)
     th_ = canvas.textExtent("1").height();
     plotLeft_ = X + truncated(1.5 * canvas.textExtent("000.0").width());
     plotBottom_ = Y + H - truncated(1.5 * th_);
-    if (!positiveSpan(xMin_, xMax_) || !positiveSpan(yMin_, yMax_)) return false;
+    if (!plotaxis::positiveSpan(xMin_, xMax_) || !plotaxis::positiveSpan(yMin_, yMax_)) return false;
     if (X + W <= plotLeft_ || plotBottom_ <= Y) return false;
     sx_ = (X + W - plotLeft_) / (xMax_ - xMin_);
     sy_ = (Y - plotBottom_) / (yMax_ - yMin_);
@@ -138,11 +123,10 @@ bool TfrxPlotView::layOut(Canvas& canvas)
 
 void TfrxPlotView::drawYAxis(Canvas& canvas)
 {
-    const double step = labelStep(th_, -sy_, yStep_);
+    const double step = plotaxis::labelSpacing(th_, -sy_, yStep_);
     if (step == 0) return;
     const int left = X + canvas.textExtent(yFormat_).width() / 4;
-    double v = std::trunc(yMin_ / step) * step;
-    if (v < yMin_) v += step;
+    double v = plotaxis::firstLabel(yMin_, step);
     for (int n = 0; n < kMaxLabels && yOf(v) > Y; ++n, v += step) {
         const int y = yOf(v);
         canvas.moveTo({plotLeft_ - 10, y});
@@ -154,10 +138,9 @@ void TfrxPlotView::drawYAxis(Canvas& canvas)
 void TfrxPlotView::drawXAxis(Canvas& canvas)
 {
     const int lw = canvas.textExtent(xFormat_).width();
-    const double step = labelStep(lw, sx_, xStep_);
+    const double step = plotaxis::labelSpacing(lw, sx_, xStep_);
     if (step == 0) return;
-    double v = std::trunc(xMin_ / step) * step;
-    if (v < xMin_) v += step;
+    double v = plotaxis::firstLabel(xMin_, step);
     for (int n = 0; n < kMaxLabels && xOf(v) < X + W; ++n, v += step) {
         const int x = xOf(v);
         canvas.moveTo({x, Y});

@@ -10,7 +10,6 @@
 #include "reports/layer/ReportFormat.h"
 #include "reports/views/SeriesPath.h"
 #include "signal/results/Trend.h"
-#include "trace/Traza.h"
 
 namespace {
 
@@ -117,8 +116,7 @@ void TfrxTrendView::deserializeData()
     const int readColor = in.integer();
     const int readStyle = in.integer();
     if (!in.ok()) {
-        Traza::instancia()->imprimir(className().toStdString() + " '" + name.toStdString() +
-                                     "': datos de dibujo mal formados");
+        traceMalformedData();
         times_.clear();
         for (std::vector<double>& values : series_)
             values.clear();
