@@ -256,6 +256,28 @@ TEST_F(FormEcgReportTest, TheStripsRunAt25MmPerSecondAndTheCardIsFilledOnlyWhenP
     EXPECT_EQ(card.saturationNote, "Presencia de señal saturada");
 }
 
+// Studies from other workstations: one selected lead, a rhythm lead beyond the recording's, no signal.
+TEST_F(FormEcgReportTest, OddOptionsAndStudiesStillPrint)
+{
+    for (int i = 0; i < 16; ++i)
+        reportData.setOption(("printLead(" + std::to_string(i) + ")").c_str(), i == 4 ? "TRUE" : "false");
+    reportData.setOption("rhythmIndex", "15");
+    reportData.setOption("ecgStripStartTime", "abc");
+    auto report = prepared();
+    PreparedReport pages = preparedPages(*report);
+    EXPECT_EQ(strip(pages, 0, "EcgStripGraphic").data().leadNames, std::vector<std::string>{"aVL"});
+    EXPECT_EQ(strip(pages, 0, "EcgStripGraphic").data().startTime, 0);
+    EXPECT_EQ(strip(pages, 0, "EcgReferenceGraphic").data().leadNames, std::vector<std::string>{"I"});
+
+    study.setSignal(nullptr);
+    study.setBeatList(nullptr);
+    report->setStudy(study);
+    pages = preparedPages(*report);
+    EXPECT_EQ(strip(pages, 0, "EcgStripGraphic").data().channelCount, 0);
+    EXPECT_EQ(report->getValue("QT_INTERVAL"), "Int.QT/QTc: ---");
+    EXPECT_EQ(report->getValue("HEART_AXIS"), "");
+}
+
 TEST_F(FormEcgReportTest, ThePdfHasALandscapeA4PageAndALetterCard)
 {
     study.setInfo("patient/name", "Ana");
