@@ -6,8 +6,8 @@
 // highest bar, byte by byte, up to that colour as its count grows.
 
 #include <QString>
-#include <vector>
 
+#include "reports/codec/PlotData.h"
 #include "reports/views/CustomGraphicView.h"
 
 class TfrxHistogramView : public TfrxCustomGraphicView {
@@ -16,15 +16,8 @@ public:
 
     QString className() const override { return "TfrxHistogramView"; }
 
-    int binCount() const { return static_cast<int>(bins_.size()); }
-    const std::vector<int>& bins() const { return bins_; }
-    double xMin() const { return xMin_; }
-    double xMax() const { return xMax_; }
-    double binWidth() const { return binWidth_; }
-    double labelStep() const { return labelStep_; }
-    int color() const { return color_; }
-    const QString& valueFormat() const { return valueFormat_; }
-    const QString& title() const { return title_; }  // kept, not drawn
+    int binCount() const { return static_cast<int>(data_.bins.size()); }
+    const HistogramData& data() const { return data_; }
 
 protected:
     void drawContent(Canvas& canvas) override;
@@ -37,9 +30,5 @@ private:
     void drawLabels(Canvas& canvas, int plotBottom, int lw, int lh);
     void drawBars(Canvas& canvas, int plotBottom, int largest);
 
-    std::vector<int> bins_;
-    double xMin_ = 0, xMax_ = 1, binWidth_ = 0.1, labelStep_ = 0.1;
-    int color_ = 0;  // TColor of the highest bar
-    QString valueFormat_ = "0.0";
-    QString title_;
+    HistogramData data_;
 };

@@ -6,8 +6,8 @@
 // points it draws the white frame alone.
 
 #include <QString>
-#include <vector>
 
+#include "reports/codec/PlotData.h"
 #include "reports/views/CustomGraphicView.h"
 
 class TfrxPlotView : public TfrxCustomGraphicView {
@@ -16,10 +16,7 @@ public:
 
     QString className() const override { return "TfrxPlotView"; }
 
-    const std::vector<double>& xValues() const { return xValues_; }
-    const std::vector<double>& yValues() const { return yValues_; }
-    const QString& title() const { return title_; }  // kept, not drawn
-    int style() const { return style_; }             // 0 points, 1 a line, any other bars
+    const XYPlotData& data() const { return data_; }
 
 protected:
     void drawContent(Canvas& canvas) override;
@@ -37,11 +34,7 @@ private:
     int xOf(double x) const;
     int yOf(double y) const;
 
-    std::vector<double> xValues_, yValues_;
-    double xMin_ = -1, yMin_ = -1, xMax_ = 1, yMax_ = 1, xStep_ = 1, yStep_ = 1;
-    QString xFormat_ = "0.0", yFormat_ = "0.0", title_;
-    int color_ = 0;
-    int style_ = 0;
+    XYPlotData data_;
 
     // The layout of the drawing in progress.
     int plotLeft_ = 0, plotBottom_ = 0, th_ = 0;

@@ -124,7 +124,7 @@ TEST(PlotViewsTest, HistogramBarsGoFromHalfTheColourToItByTheirCount)
     EXPECT_EQ(bars[0].a, QPoint(kX, bottom));
     EXPECT_EQ(bars[2].a, QPoint(kX + 200, bottom));
     EXPECT_EQ(bars[2].b, QPoint(kX + 300, bottom - 148));
-    EXPECT_EQ(view.title(), "Histograma");
+    EXPECT_EQ(view.data().title, "Histograma");
     // Labels: lw = 27, sx = 300, so every (trunc(0.9) + 1) × 0.1: 0.0 to 0.9, dotted.
     ASSERT_EQ(canvas.texts().size(), 10u);
     EXPECT_EQ(canvas.texts()[3].text, "0.3");
@@ -182,7 +182,7 @@ TEST(PlotViewsTest, AWireFrameOfOneDepthRowIsOneCurveWithoutJoiningLines)
     };
     auto one = fromText<TfrxPlot3DView>([](DrawingDataWriter& out) { plot3DText(out, 1); });
     EXPECT_EQ(wires(drawn(one)).size(), 2u);
-    EXPECT_EQ(one.title(), "Familia");
+    EXPECT_EQ(one.data().title, "Familia");
 
     // Three rows: three curves of two segments and two rows of three joining lines.
     auto three = fromText<TfrxPlot3DView>([](DrawingDataWriter& out) { plot3DText(out, 3); });
