@@ -305,6 +305,11 @@ TEST_F(FormEcgReportTest, ThePdfHasALandscapeA4PageAndALetterCard)
     }
     EXPECT_TRUE(pdfcheck::pageText(pdf, 1).contains("Filtro: notch de línea: no, ruido muscular: no"));
     EXPECT_TRUE(pdfcheck::pageText(pdf, 2).contains("Conclusiones"));
+    // Both pages as laid out, and their pictures (scripts/update-report-goldens writes them anew).
+    EXPECT_EQ(pdfcheck::compareTextWithGolden(pdfcheck::pageText(pdf, 1), "ecg-report-1"), "");
+    EXPECT_EQ(pdfcheck::compareTextWithGolden(pdfcheck::pageText(pdf, 2), "ecg-report-2"), "");
+    EXPECT_EQ(pdfcheck::compareWithGolden(pdfcheck::pageImage(pdf, 1, 50, true), "ecg-report-1"), "");
+    EXPECT_EQ(pdfcheck::compareWithGolden(pdfcheck::pageImage(pdf, 2, 50, true), "ecg-report-2"), "");
 }
 
 }  // namespace
