@@ -25,7 +25,6 @@
 class IReportProgress;
 class TECGFilter;
 class TErgoEvent;
-class RichTextObject;
 class StripView;
 class TfrxEcgView;
 class TfrxFullDisclosureView;
@@ -96,14 +95,11 @@ private:
     QString stageParameter(const char* parameter, const std::string& units, int type, int stage) const;
     QString eventWorkLoad(const TErgoEvent& event) const;
     QString eventPasPad(const TErgoEvent& event) const;
-    QString patientImc() const;
     QString riskFactorLines(int column) const;
     QString channelName(int channel) const;
 
     // Graphics (FormErgoReportGraphics.cpp).
-    void warn(const QString& text);
-    void loadPicture(ReportObject& object, const std::string& path, const char* warning);
-    void fillConclusion(RichTextObject& object);
+    void warn(const std::optional<QString>& text);
     void fillTrend(TfrxTrendView& view, int scale, int lead);
     double recordingDays() const;
     void fillBeat(TfrxSingleBeatView& view);

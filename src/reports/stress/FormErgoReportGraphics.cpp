@@ -1,17 +1,13 @@
 // The stress-test report's pictures, conclusion and graphic objects, given
 // the data of the row they print in.
 
-#include <QTextCursor>
-#include <QTextDocument>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/Translator.h"
-#include "reports/layer/PictureObject.h"
+#include "reports/common/ReportStudyValues.h"
 #include "reports/layer/RichTextObject.h"
-#include "reports/richtext/RtfReader.h"
 #include "reports/stress/FormErgoReport.h"
 #include "reports/stress/ReportProgress.h"
 #include "reports/views/EcgView.h"
@@ -28,7 +24,6 @@
 #include "study/ErgoReportData.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
-#include "ui/common/PictureLoader.h"
 
 namespace {
 
@@ -51,38 +46,9 @@ const TrendScale kTrends[] = {{"BPMTrendGraphic", "BPM_TREND", 0, 200, kMinute, 
 
 }  // namespace
 
-void TFormErgoReport::warn(const QString& text)
+void TFormErgoReport::warn(const std::optional<QString>& text)
 {
-    warnings_.insert(text);
-}
-
-void TFormErgoReport::loadPicture(ReportObject& object, const std::string& path, const char* warning)
-{
-    if (path.empty()) return;
-    auto& picture = static_cast<PictureObject&>(object);
-    // Decoded at most at 600 dpi of its box: a huge file neither takes the memory nor the time.
-    const QSize target(static_cast<int>(object.bounds.width() * 600 / 96),
-                       static_cast<int>(object.bounds.height() * 600 / 96));
-    picture.image = ::loadPicture(path, target);
-    picture.visible = !picture.image.isNull();
-    if (!picture.visible) warn(QString::fromStdString(translated(warning) + path));
-}
-
-void TFormErgoReport::fillConclusion(RichTextObject& object)
-{
-    auto document = std::make_shared<QTextDocument>();
-    const std::string conclusion = study_->getInfo("conclusion");
-    if (conclusion.empty())
-        document->setPlainText(" \n ");
-    else if (conclusion.starts_with("{\\rtf"))
-        RtfReader::read(conclusion, *document);
-    else
-        document->setPlainText(QString::fromStdString(conclusion));
-    QTextCursor end(document.get());
-    end.movePosition(QTextCursor::End);
-    end.insertBlock();
-    end.insertText(" ");
-    object.document = std::move(document);
+    if (text) warnings_.insert(*text);
 }
 
 void TFormErgoReport::fillTrend(TfrxTrendView& view, int scale, int lead)
@@ -169,13 +135,8 @@ void TFormErgoReport::fillReferenceStrip(TfrxEcgView& view)
 
 int TFormErgoReport::rhythmLead() const
 {
-    // A lead another workstation chose beyond this recording's leads is lead 0, like a value not above 0.
-    const TErgoReportData* data = study_->getReportData();
-    const char* text = data ? data->getOption("rhythmIndex") : nullptr;
-    const int lead = text ? std::atoi(text) : 0;
     const TSignal* signal = study_->getSignal();
-    const int channels = signal ? std::min(signal->getChannelCount(), 16) : 0;
-    return lead > 0 && lead < channels ? lead : 0;
+    return rhythmLeadOf(study_->getReportData(), signal ? signal->getChannelCount() : 0);
 }
 
 void TFormErgoReport::fillFullDisclosure(TfrxFullDisclosureView& view)
@@ -193,16 +154,11 @@ void TFormErgoReport::beforePrint(ReportObject& object)
 {
     const QString& name = object.name;
     if (name == "PictureLogo") {
-        loadPicture(object, database_.readConfig("institution/logo"),
-                    "Advertencia: no se pudo abrir el archivo con el logo de la institución: ");
+        warn(reportstudy::fillLogo(object, database_));
     } else if (name == "PictureSign") {
-        if (!database_.readConfig("institution/printSign").starts_with("1"))
-            object.visible = false;
-        else
-            loadPicture(object, database_.readConfig("institution/sign"),
-                        "Advertencia: no se pudo abrir el archivo con la imagen de la rúbrica: ");
+        warn(reportstudy::fillSignature(object, database_));
     } else if (name == "RichTextConclusion") {
-        fillConclusion(static_cast<RichTextObject&>(object));
+        reportstudy::fillConclusion(static_cast<RichTextObject&>(object), *study_);
     } else if (name == "BPTrendGraphic") {
         auto& view = static_cast<TfrxMinMaxTrendView&>(object);
         view.setXRange(0, recordingDays());

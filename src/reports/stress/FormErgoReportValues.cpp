@@ -1,16 +1,14 @@
 // The stress-test report's variables and the rows of its data sets.
 
-#include <QDate>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "reports/common/ReportStudyValues.h"
 #include "reports/layer/ReportView.h"
 #include "reports/stress/FormErgoReport.h"
-#include "reports/stress/StudyHeadingValues.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "signal/results/Value.h"
@@ -22,24 +20,12 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/ValueArray.h"
-#include "ui/common/DisplayFormat.h"
 
 namespace {
 
 QString tr(const char* text)
 {
     return QString::fromStdString(translated(text));
-}
-
-// "yyyymmddhhnnss" as a date-time, or nothing when the digits form no valid one.
-std::optional<TDateTime> storedDateTime(const char* text)
-{
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (std::sscanf(text, "%4d%2d%2d%2d%2d%2d", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, s);
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
-    return displayformat::dateTimeValue(date, time);
 }
 
 }  // namespace
@@ -195,16 +181,6 @@ QString TFormErgoReport::eventPasPad(const TErgoEvent& event) const
     return format_.printf("%i/%i mmHg", high, low);
 }
 
-QString TFormErgoReport::patientImc() const
-{
-    // Typed in either locale; a weight or height that is not a positive number has no index.
-    const auto height = numbertext::readDecimal(study_->getInfo("patient/height"));
-    const auto weight = numbertext::readDecimal(study_->getInfo("patient/weight"));
-    if (!height || !weight || !(*height > 0) || !(*weight > 0)) return "---";
-    const float h = static_cast<float>(*height), w = static_cast<float>(*weight);
-    return format_.printf("%5.2f", static_cast<double>(w / (h * h)));
-}
-
 QString TFormErgoReport::riskFactorLines(int column) const
 {
     QStringList lines;
@@ -226,18 +202,11 @@ QString TFormErgoReport::channelName(int channel) const
 
 std::optional<QString> TFormErgoReport::getValue(const QString& name)
 {
-    if (std::optional<QString> heading = studyHeadingValue(*study_, name)) return heading;
+    if (auto value = reportstudy::userValue(name, *study_)) return value;
+    if (auto value = reportstudy::studyValue(name, *study_, database_, format_)) return value;
     const std::string key = name.toStdString();
     const TErgoProtocol& protocol = *study_->getProtocol();
     const bool stageRow = rows_.stageIndex >= 0 && rows_.stageIndex < protocol.getStageCount();
-    if (name == "studyDateTime") {
-        const auto t = storedDateTime(study_->getStudyDateTime());
-        return t ? format_.shortDate(*t) : QString("???");
-    }
-    if (name == "recordingDateTime") {
-        const auto t = storedDateTime(study_->getRecordingDateTime());
-        return t ? format_.shortDateTime(*t) : QString("???");
-    }
     if (name == "speedUnits") return QString::fromStdString(speedUnits_);
     if (name == "inclineUnits") return QString::fromStdString(inclineUnits_);
     if (name == "workloadUnits") return QString::fromStdString(workloadUnits_);
@@ -245,11 +214,6 @@ std::optional<QString> TFormErgoReport::getValue(const QString& name)
         return study_->averagesFiltered
                    ? QString("Notch de línea: Si, Ruido Muscular: Si, Corrección de linea de base: Si")
                    : QString();
-    if (name == "institution/name" || name == "institution/department")
-        return QString::fromStdString(database_.readConfig(key.c_str()));
-    if (name == "institution/data")
-        return QString::fromStdString(database_.readConfig("institution/data[0]") + "\n" +
-                                      database_.readConfig("institution/data[1]"));
     if (name == "protocolName") return QString::fromStdString(protocol.getName());
     if (name == "PREDICTED_MAX_BPM" || name == "PREDICTED_SUBMAX_BPM" || name == "MAX_BPM")
         return format_.number(resultValue(key.c_str()), "0");
@@ -300,7 +264,6 @@ std::optional<QString> TFormErgoReport::getValue(const QString& name)
     if (name == "fullDisclosurePageStartTime") return format_.dateTime(rows_.fullDisclosurePageStart / 86400, "hh:nn");
     if (name == "fullDisclosureLead") return channelName(options_.fullDisclosureChannel);
     if (name == "leadName") return channelName(rows_.leadIndex);
-    if (name == "patientImc") return patientImc();
     if (name == "riskFactorName") return riskFactorLines(0);
     if (name == "riskFactorState") return riskFactorLines(1);
     if (name == "riskFactorComment") return riskFactorLines(2);

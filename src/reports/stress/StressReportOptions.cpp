@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -71,4 +72,10 @@ StressReportOptions readReportOptions(const TErgoReportData& data, int channels,
     o.filterLowPass = flagOf(data, "filterLowPass");
     o.filterBaseline = flagOf(data, "filterBaseline");
     return o;
+}
+
+int rhythmLeadOf(const TErgoReportData* data, int channels)
+{
+    const int lead = data ? std::atoi(optionOf(*data, "rhythmIndex").c_str()) : 0;
+    return lead > 0 && lead < std::min(channels, 16) ? lead : 0;
 }

@@ -38,3 +38,7 @@ struct StressReportOptions {
 // 15 s when "fullDisclosureMinutesPerPage" is the integer 10. A channel index outside the signal's
 // channels (or not above 0) is lead 0; a height factor that is not a number above 0 is 2.5.
 StressReportOptions readReportOptions(const TErgoReportData& data, int channels, double durationSeconds);
+
+// The rhythm strip's lead, option "rhythmIndex": a lead another workstation chose beyond the
+// recording's `channels` (at most 16) is lead 0, like a value not above 0 or no report data.
+int rhythmLeadOf(const TErgoReportData* data, int channels);

@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 #include "platform/Saturate.h"
 #include "study/ValueArray.h"
+#include "trace/Traza.h"
 
 TfrxCustomGraphicView::TfrxCustomGraphicView(ReportBand* band) : ReportView(band) {}
 
@@ -67,6 +68,12 @@ void TfrxCustomGraphicView::drawContent(Canvas& canvas)
     canvas.rectangle({X, Y}, {X + W, Y + H});
     canvas.moveTo({X, Y});
     canvas.lineTo({X + W, Y + H});
+}
+
+void TfrxCustomGraphicView::traceMalformedData() const
+{
+    Traza::instancia()->imprimir(className().toStdString() + " '" + name.toStdString() +
+                                 "': datos de dibujo mal formados");
 }
 
 int TfrxCustomGraphicView::truncated(double value)

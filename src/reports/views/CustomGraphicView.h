@@ -40,6 +40,8 @@ protected:
     virtual void assignData(const TfrxCustomGraphicView& source) { (void)source; }
     // A new object of the same class, outside any band.
     virtual std::unique_ptr<TfrxCustomGraphicView> create() const;
+    // Traces that the drawing-data text could not be read; the object then draws as new.
+    void traceMalformedData() const;
 
     // trunc of the drawing arithmetic: toward zero, NaN 0, saturated at ±2^24 pixels: far outside any
     // frame, and sums of a few such values never overflow.

@@ -8,8 +8,8 @@
 #include "reports/codec/DrawingDataReader.h"
 #include "reports/codec/DrawingDataWriter.h"
 #include "reports/layer/ReportFormat.h"
+#include "reports/views/SeriesPath.h"
 #include "signal/results/Trend.h"
-#include "trace/Traza.h"
 
 namespace {
 
@@ -116,8 +116,7 @@ void TfrxTrendView::deserializeData()
     const int readColor = in.integer();
     const int readStyle = in.integer();
     if (!in.ok()) {
-        Traza::instancia()->imprimir(className().toStdString() + " '" + name.toStdString() +
-                                     "': datos de dibujo mal formados");
+        traceMalformedData();
         times_.clear();
         for (std::vector<double>& values : series_)
             values.clear();
@@ -226,64 +225,14 @@ void TfrxTrendView::drawContent(Canvas& canvas)
 
 void TfrxTrendView::drawSeries(Canvas& canvas)
 {
-    const std::vector<double>& values = series_[0];
-    const int last = static_cast<int>(times_.size()) - 1;
-    if (last < 1) return;
-    int i = 0;
-    while (i < last && times_[i + 1] < xMin_)
-        ++i;
-    if (i == last) return;
-
-    const QColor qcolor = displays::toQColor(color);
-    const bool bars = style != 0;
-    canvas.saveClip();
-    canvas.intersectClip(QRect(QPoint(plotLeft_, plotTop_), QPoint(plotRight_, plotBottom_)));
-    if (bars) {
-        canvas.setPen({qcolor, 1, PenStyle::Solid});
-        canvas.setBrush({qcolor, false});
-    } else {
-        canvas.setPen({qcolor, 2, PenStyle::Solid});
-    }
-    const auto vertical = [&](int x, int from, int to) {
-        if (from == to) {
-            canvas.setPixel({x, from}, qcolor);
-            return;
-        }
-        canvas.moveTo({x, from});
-        canvas.lineTo({x, to});
-    };
-    const double pixel = 1 / sx_;
-    while (i < last && times_[i] < xMax_) {
-        const int x = xOf(times_[i]);
-        if (times_[i + 1] - times_[i] >= pixel) {
-            const int x2 = xOf(times_[i + 1]);
-            if (bars) {
-                canvas.rectangle({std::min(x, x2), std::min(yOf(0), yOf(values[i]))},
-                                 {std::max(x, x2), std::max(yOf(0), yOf(values[i]))});
-            } else if (x == x2 && yOf(values[i]) == yOf(values[i + 1])) {
-                canvas.setPixel({x, yOf(values[i])}, qcolor);
-            } else {
-                canvas.moveTo({x, yOf(values[i])});
-                canvas.lineTo({x2, yOf(values[i + 1])});
-            }
-            ++i;
-            continue;
-        }
-        // The points within one pixel column of point i: one vertical line from their least to their greatest value.
-        double low = values[i], high = values[i];
-        int j = i + 1;
-        while (j <= last && times_[j] - times_[i] < pixel) {
-            low = std::min(low, values[j]);
-            high = std::max(high, values[j]);
-            ++j;
-        }
-        if (bars) {
-            vertical(x, yOf(0), yOf(high < 0 ? 0 : high));
-            vertical(x, yOf(0), yOf(low > 0 ? 0 : low));
-        } else {
-            vertical(x, yOf(low), yOf(high));
-        }
-        i = std::max(i + 1, j - 1);  // a time that is not a number moves on too
-    }
-    canvas.restoreClip();
+    const SeriesPath path{[this](double t) { return xOf(t); },
+                          [this](double v) { return yOf(v); },
+                          xMin_,
+                          xMax_,
+                          1 / sx_,
+                          displays::toQColor(color),
+                          2,
+                          style != 0,
+                          QRect(QPoint(plotLeft_, plotTop_), QPoint(plotRight_, plotBottom_))};
+    path.draw(canvas, times_, series_[0]);
 }

@@ -6,10 +6,10 @@
 #include "platform/LocalClock.h"
 #include "platform/Saturate.h"
 #include "platform/Translator.h"
+#include "reports/common/ReportStudyValues.h"
 #include "reports/layer/ReportBuilder.h"
 #include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportViewRegistry.h"
-#include "reports/stress/StudyHeadingValues.h"
 #include "reports/views/SignalView.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -92,7 +92,8 @@ std::unique_ptr<ReportDefinition> stripReportDefinition()
 std::optional<QString> reportGetValue(const QString& name, TErgoStudy& study, const StripPrint& moment,
                                       const StripWindowState& window, const ReportFormat& format)
 {
-    if (std::optional<QString> heading = studyHeadingValue(study, name)) return heading;
+    if (auto value = reportstudy::userValue(name, study)) return value;
+    if (auto heading = reportstudy::headingValue(name, study)) return heading;
     if (name == "studyDateTime") {
         const std::optional<TDateTime> stamp = displayformat::parseStamp(study.getStudyDateTime());
         return stamp ? format.shortDate(*stamp) : QString();

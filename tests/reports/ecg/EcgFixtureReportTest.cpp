@@ -1,0 +1,82 @@
+// The resting-ECG report of the "ECG"-protocol fixture study, recorded
+// through the whole acquisition chain: the intervals it prints are the means
+// of its beat file's last 20 seconds, computed here beat by beat.
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <memory>
+
+#include "classification/ClassificationSupport.h"
+#include "platform/LocalClock.h"
+#include "reports/ecg/FormEcgReport.h"
+#include "reports/layer/ReportPdfWriter.h"
+#include "reports/layer/ReportPreparation.h"
+#include "reports/support/PdfCheck.h"
+#include "reports/views/ReportViews.h"
+#include "sample-studies/FixtureStudy.h"
+#include "signal/beats/Beat.h"
+#include "signal/core/Signal.h"
+#include "signal/files/RawFileBeatList.h"
+#include "storage/VclErgoDatabase.h"
+#include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
+#include "support/TempFolder.h"
+#include "support/WindowTestSettings.h"
+
+namespace {
+
+TEST(EcgFixtureReportTest, ThePrintedIntervalsAreTheMeansOfTheBeatFilesLastTwentySeconds)
+{
+    writeWindowTestSettings();
+    installBasicTypeLabels();
+    QLocale::setDefault(QLocale::c());
+    registerReportViews();
+    TVclErgoDatabase database;
+    ergoDatabase = &database;
+    TErgoStudy* study = openFixtureStudy(database);
+    ASSERT_EQ(study->getProtocol()->getType(), 2);
+
+    // Every valid beat whose time lies in the window, and the one whose span holds its start.
+    const double end = study->getSignal()->getDuration();
+    const double start = end - 20;
+    double pr = 0, qt = 0;
+    int prCount = 0, qtCount = 0;
+    TBeat beat;
+    for (int i = 0; study->getBeatList()->getBeat(i, beat); ++i) {
+        const bool inWindow =
+            beat.getTime() < end && (beat.getTime() >= start || beat.getTime() + beat.getDuration() > start);
+        if (!inWindow || !beat.isValid()) continue;
+        if (beat.hasLeadValue(0, TBeat::prColumn)) {
+            pr += beat.getLeadValue(0, TBeat::prColumn);
+            ++prCount;
+        }
+        if (beat.hasLeadValue(0, TBeat::qtColumn)) {
+            qt += beat.getLeadValue(0, TBeat::qtColumn);
+            ++qtCount;
+        }
+    }
+    ASSERT_GT(prCount, 0);
+    ASSERT_GT(qtCount, 0);
+
+    TFormEcgReport report(database);
+    report.setStudy(*study);
+    const QString prText = QString::asprintf("Int.PR: %0.0f mSeg", pr / prCount * 1000);
+    const QString qtText = QString::asprintf("Int.QT/QTc: %0.0f / ", qt / qtCount * 1000);
+    EXPECT_EQ(report.getValue("PR_INTERVAL"), prText);
+    EXPECT_TRUE(report.getValue("QT_INTERVAL")->startsWith(qtText)) << report.getValue("QT_INTERVAL")->toStdString();
+
+    const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
+    ReportPreparation preparation(report.activeReport(), report.reportTranslator(), ReportFormat(), clock);
+    preparation.run();
+    TempFolder folder;
+    const QString pdf = QString::fromStdString(folder.file("ecg.pdf"));
+    ASSERT_EQ(ReportPdfWriter::write(preparation.result(), pdf, "ECG"), "");
+    const QString page = pdfcheck::pageText(pdf, 1);
+    EXPECT_TRUE(page.contains(prText)) << page.toStdString();
+    EXPECT_TRUE(page.contains(qtText)) << page.toStdString();
+    database.closeStudy(study);
+    ergoDatabase = nullptr;
+}
+
+}  // namespace
