@@ -15,7 +15,7 @@
 namespace sessionrun {
 
 void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoDatabase& database,
-                       const std::atomic<bool>& interruption)
+                       std::unique_ptr<MachineWorker> machine, const std::atomic<bool>& interruption)
 {
     QtMainThread qtMainThread;
     setMainThread(&qtMainThread);
@@ -29,7 +29,7 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
         TFormEventEditor eventEditor(nullptr);
         TFormSummaryEdit summaryEdit;
         auto* window =
-            new TFormSession(nullptr, &source, &study, protocol, nullptr,
+            new TFormSession(nullptr, &source, &study, protocol, std::move(machine),
                              SessionWindows{&derivation, primaryScreenSize, &eventEditor, nullptr, &summaryEdit});
         window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
         window->setWindowState(Qt::WindowMaximized);

@@ -1,0 +1,74 @@
+// session-run --stats: the source the driver reads, weighed on its way.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "session-run/RunStats.h"
+
+namespace {
+
+using sessionrun::MeasuredSource;
+
+// Hands over the scripted blocks of 13-lead frames at 1000 Hz, one a read.
+class BlockSource final : public Source {
+public:
+    explicit BlockSource(std::deque<int> frames) : frames_(std::move(frames)) {}
+
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    int available() override { return frames_.empty() ? 0 : frames_.front() * kFrameBytes; }
+    int read(char*, int n) override
+    {
+        if (frames_.empty()) return 0;
+        const int bytes = std::min(n, frames_.front() * kFrameBytes);
+        frames_.pop_front();
+        return bytes;
+    }
+    int nextPacemakerPulse() override { return -1; }
+    void requestBaselineRestore() override {}
+    bool isElectrodeOff(int) override { return false; }
+    int identify() override { return 0; }
+    int getChannelCount() override { return 13; }
+    int getSampleRate() override { return 1000; }
+    int getSampleSize() override { return 2; }
+    int getResolution() override { return 12; }
+    double getMinValue() override { return -5.34; }
+    double getMaxValue() override { return 5.34; }
+    bool hasError() override { return false; }
+
+private:
+    static constexpr int kFrameBytes = 26;
+    std::deque<int> frames_;
+};
+
+// Reads every block as the driver does.
+void drain(MeasuredSource& source)
+{
+    std::vector<char> buffer(1 << 20);
+    while (source.available() > 0)
+        source.read(buffer.data(), source.available());
+}
+
+TEST(RunStatsTest, TheLargestBlockLeavesOutTheFirstSecondsQueue)
+{
+    BlockSource blocks({1500, 100, 100, 300, 100, 250});
+    MeasuredSource measured(blocks, [] { return 0.0; });
+    drain(measured);
+    EXPECT_DOUBLE_EQ(measured.largestBlockSec(), 0.3);
+}
+
+TEST(RunStatsTest, TheResidentSizeIsTakenOnceAtEveryTenMinutesOfRecording)
+{
+    BlockSource blocks(std::deque<int>(40, 100));
+    double recorded = 0;
+    MeasuredSource measured(blocks, [&] { return recorded += 59.5; });  // 40 reads pass 39 minutes
+    drain(measured);
+    const std::vector<double> resident = measured.residentEveryTenMinutes();
+    ASSERT_EQ(resident.size(), 3u);
+    for (double mib : resident)
+        EXPECT_GT(mib, 1);
+}
+
+}  // namespace
