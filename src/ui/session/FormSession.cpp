@@ -2033,6 +2033,9 @@ void TFormSession::terminateTest()
 {
     runCommand(kUnit, "terminateTest", [this] {
         closeAfterPressure_ = false;
+        // No one answers the conclusion's question: a changed conclusion is kept, before the protocol's end moves
+        // the focus out of its pane.
+        conclusionView->leaveSaving();
         if (manager->isRecording()) {
             if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
             const TErgoProtocolStage* stage = manager->getCurrentStage();

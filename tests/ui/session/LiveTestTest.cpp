@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include "SessionWindowFixture.h"
@@ -21,6 +22,8 @@
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
 #include "platform/NumberFormat.h"
+#include "reports/conclusion/FrameConclusionView.h"
+#include "reports/conclusion/FrameRichEdit.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -29,6 +32,7 @@
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
+#include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/StripReportPrinter.h"
@@ -440,4 +444,82 @@ TEST_F(LiveTestTest, TheCursorsPageListsEachLeadsLastSTLevelWhileRecordingAndDas
     EXPECT_EQ(row->text(0), "ST");
     for (int lead = 0; lead < 5; ++lead)
         EXPECT_EQ(row->text(lead + 1), shown[lead]) << lead;
+}
+
+TEST_F(LiveTestTest, EveryCloseHidesTheLeadPlacementWindowAlsoWhenTheTestGoesOn)
+{
+    TFormDerivationImage picture(nullptr, [] { return std::string(); });
+    derivationImage = &picture;
+    enum class Close { BeforeTheFirstBeat, AnsweredNo, AnsweredYes, Terminated };
+    for (const Close close : {Close::BeforeTheFirstBeat, Close::AnsweredNo, Close::AnsweredYes, Close::Terminated}) {
+        SCOPED_TRACE(static_cast<int>(close));
+        openShown();
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(close == Close::BeforeTheFirstBeat ? 3000 : 9000);
+        click("sbDerivation");
+        ASSERT_TRUE(picture.isVisible());
+        ScriptedNotifier question;
+        if (close == Close::AnsweredNo || close == Close::AnsweredYes)
+            question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo,
+                             close == Close::AnsweredNo ? MessageAnswer::No : MessageAnswer::Yes, "Atención"});
+        if (close == Close::Terminated)
+            window->terminateTest();
+        else
+            window->close();
+        EXPECT_FALSE(picture.isVisible());
+        EXPECT_EQ(window->isVisible(), close == Close::AnsweredNo);
+    }
+}
+
+TEST_F(LiveTestTest, AnErrorArrivingDuringTheQuestionIsShownAndChangesNothing)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    TErgoManager* manager = window->getManager();
+    ASSERT_TRUE(manager->isRecording());
+    playToTestTime(8.05);  // a rate is measured: Esc may end the test
+    // The source fails while the question waits for the operator; the driver goes on beneath the box.
+    class QuestionWithError final : public Notifier {
+    public:
+        explicit QuestionWithError(ScriptedSource& source) : source_(source) { setNotifier(this); }
+        ~QuestionWithError() override { setNotifier(nullptr); }
+        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string&) override
+        {
+            shown.push_back(text);
+            if (text == "Desea finalizar el protocolo?") {
+                source_.raiseErrorAt(source_.position() + 200);
+                source_.holdAt(source_.position() + 500);
+                EXPECT_TRUE(source_.runUntilWaiting());
+                return MessageAnswer::No;
+            }
+            return MessageAnswer::Ok;
+        }
+        std::vector<std::string> shown;
+
+    private:
+        ScriptedSource& source_;
+    } boxes(*source);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(boxes.shown,
+              (std::vector<std::string>{"Desea finalizar el protocolo?", TErgoManager::kCommunicationErrorText}));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(manager->isRecording());
+    EXPECT_EQ(window->getManager(), manager);
+}
+
+TEST_F(LiveTestTest, ATerminationSavesAConclusionTypedDuringTheTestWithoutAQuestion)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("tabSheetConclusion"));
+    QTextEdit* text = window->getConclusionView()->findChild<TFrameRichEdit*>("frmConclusionEdit")->textControl();
+    text->setFocus();
+    QTest::keyClicks(text, "Prueba negativa");
+    ScriptedNotifier none;  // any box fails the test
+    window->terminateTest();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_NE(std::string(studies.back()->getInfo("conclusion")).find("Prueba negativa"), std::string::npos);
 }
