@@ -32,6 +32,7 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/session/FormSession.h"
+#include "ui/session/FrameSetBloodPressure.h"
 
 namespace sessionpreview {
 
@@ -139,6 +140,9 @@ int run(const Options& options, const std::string& folder)
                 if (options.show == "question") {
                     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                     QApplication::sendEvent(&window, &escape);
+                    // A stage that wants a reading asks for it first; cancelled, the close goes on to the question.
+                    auto* pane = window.findChild<TFrameSetBloodPressure*>();
+                    if (pane && pane->isVisible()) pane->btCancelar->click();
                 }
             });
             window.exec();
