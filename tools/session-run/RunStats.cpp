@@ -22,12 +22,18 @@ MeasuredSource::MeasuredSource(Source& source, std::function<double()> recordedS
 {
 }
 
+int MeasuredSource::start()
+{
+    framesRead_ = 0;
+    return source_.start();
+}
+
 int MeasuredSource::read(char* dst, int n)
 {
     const int bytes = source_.read(dst, n);
     const int frameBytes = std::max(1, source_.getChannelCount() * source_.getSampleSize());
     const long long frames = bytes / frameBytes;
-    // The first second's reads take what queued while the chain was started.
+    // The first second's reads take what queued while the chain started.
     if (framesRead_ >= source_.getSampleRate() && frames > largestFrames_) largestFrames_ = frames;
     framesRead_ += frames;
     const double recorded = recordedSeconds_();

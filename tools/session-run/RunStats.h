@@ -1,7 +1,7 @@
 #pragma once
 // session-run --stats: what a run cost the machine. The source the driver
 // reads is measured on its way (the largest block handed over once the first
-// second of signal has gone, the resident size at every 10 minutes of
+// second of signal of a start has gone, the resident size at every 10 minutes of
 // recording) and the main thread's CPU time is set against the wall time.
 
 #include <atomic>
@@ -25,7 +25,8 @@ public:
     // recordedSeconds tells the recording's length; it is called on the driver's thread, the one that records.
     MeasuredSource(Source& source, std::function<double()> recordedSeconds);
 
-    int start() override { return source_.start(); }
+    // Each start (the monitoring's, the test's) begins with the queue that built up while the chain started.
+    int start() override;
     int stop() override { return source_.stop(); }
     int available() override { return source_.available(); }
     int read(char* dst, int n) override;
@@ -41,7 +42,7 @@ public:
     double getMaxValue() override { return source_.getMaxValue(); }
     bool hasError() override { return source_.hasError(); }
 
-    // Seconds of signal in the largest read after the first second of signal.
+    // Seconds of signal in the largest read after the first second of signal of each start.
     double largestBlockSec() const;
     // The resident size (MiB) when the recording passed 10, 20, ... minutes.
     std::vector<double> residentEveryTenMinutes() const;
@@ -49,7 +50,7 @@ public:
 private:
     Source& source_;
     std::function<double()> recordedSeconds_;
-    long long framesRead_ = 0;
+    std::atomic<long long> framesRead_{0};
     std::atomic<long long> largestFrames_{0};
     mutable std::mutex residentLock_;
     std::vector<double> resident_;

@@ -51,12 +51,24 @@ void drain(MeasuredSource& source)
         source.read(buffer.data(), source.available());
 }
 
-TEST(RunStatsTest, TheLargestBlockLeavesOutTheFirstSecondsQueue)
+TEST(RunStatsTest, TheLargestBlockLeavesOutTheQueueOfEachStartsFirstSecond)
 {
     BlockSource blocks({1500, 100, 100, 300, 100, 250});
     MeasuredSource measured(blocks, [] { return 0.0; });
+    measured.start();
     drain(measured);
     EXPECT_DOUBLE_EQ(measured.largestBlockSec(), 0.3);
+
+    // The test's manager starts the source again after the monitoring's: its first second is left out too.
+    BlockSource restarted({500, 600, 900, 200, 300, 100});
+    MeasuredSource again(restarted, [] { return 0.0; });
+    again.start();
+    std::vector<char> buffer(1 << 20);
+    for (int read = 0; read < 2; ++read)
+        again.read(buffer.data(), again.available());
+    again.start();
+    drain(again);
+    EXPECT_DOUBLE_EQ(again.largestBlockSec(), 0.3);
 }
 
 TEST(RunStatsTest, TheResidentSizeIsTakenOnceAtEveryTenMinutesOfRecording)
