@@ -6,40 +6,29 @@
 #include <vector>
 
 #include "session-run/RunStats.h"
+#include "support/IdleSource.h"
 
 namespace {
 
 using sessionrun::MeasuredSource;
 
-// Hands over the scripted blocks of 13-lead frames at 1000 Hz, one a read.
-class BlockSource final : public Source {
+// Hands over the scripted blocks of the unit's frames at 1000 Hz, one a read.
+class BlockSource final : public IdleSource {
 public:
     explicit BlockSource(std::deque<int> frames) : frames_(std::move(frames)) {}
 
-    int start() override { return 0; }
-    int stop() override { return 0; }
-    int available() override { return frames_.empty() ? 0 : frames_.front() * kFrameBytes; }
+    int available() override { return frames_.empty() ? 0 : frames_.front() * frameBytes(); }
     int read(char*, int n) override
     {
         if (frames_.empty()) return 0;
-        const int bytes = std::min(n, frames_.front() * kFrameBytes);
+        const int bytes = std::min(n, frames_.front() * frameBytes());
         frames_.pop_front();
         return bytes;
     }
-    int nextPacemakerPulse() override { return -1; }
-    void requestBaselineRestore() override {}
-    bool isElectrodeOff(int) override { return false; }
-    int identify() override { return 0; }
-    int getChannelCount() override { return 13; }
-    int getSampleRate() override { return 1000; }
-    int getSampleSize() override { return 2; }
-    int getResolution() override { return 12; }
-    double getMinValue() override { return -5.34; }
-    double getMaxValue() override { return 5.34; }
-    bool hasError() override { return false; }
 
 private:
-    static constexpr int kFrameBytes = 26;
+    int frameBytes() { return getChannelCount() * getSampleSize(); }
+
     std::deque<int> frames_;
 };
 

@@ -123,27 +123,27 @@ const Texts kStageEnds = {"Fin de etapa 1º Reposo", "Fin de etapa 1º Esfuerzo"
 
 // Stage mode: rest's 0/0 at N, the two typed readings, recovery's 0/0 at its planned end - 20 s and the close's
 // extra empty entry. Ramp mode records no empty reading from a command.
+const Variant kTreadmill = {"Treadmill",
+                            false,
+                            TErgoProtocol::TREADMILL,
+                            TErgoProtocol::STAGE,
+                            &kTrackmaster,
+                            kTreadmillStages,
+                            {0, 130, 150, 0, 0},
+                            {"Ambas", "Impresión automática: 1º Esfuerzo", "Impresión automática: 1º Recuperación"},
+                            kStageEnds,
+                            treadmillActions()};
+
+Variant throughTheUnitSimulator(Variant variant)
+{
+    variant.name = "UnitSimulator";
+    variant.unitSimulator = true;
+    return variant;
+}
+
 const Variant kVariants[] = {
-    {"Treadmill",
-     false,
-     TErgoProtocol::TREADMILL,
-     TErgoProtocol::STAGE,
-     &kTrackmaster,
-     kTreadmillStages,
-     {0, 130, 150, 0, 0},
-     {"Ambas", "Impresión automática: 1º Esfuerzo", "Impresión automática: 1º Recuperación"},
-     kStageEnds,
-     treadmillActions()},
-    {"UnitSimulator",
-     true,
-     TErgoProtocol::TREADMILL,
-     TErgoProtocol::STAGE,
-     &kTrackmaster,
-     kTreadmillStages,
-     {0, 130, 150, 0, 0},
-     {"Ambas", "Impresión automática: 1º Esfuerzo", "Impresión automática: 1º Recuperación"},
-     kStageEnds,
-     treadmillActions()},
+    kTreadmill,
+    throughTheUnitSimulator(kTreadmill),
     {"ErgometerRamp",
      false,
      TErgoProtocol::ERGOMETER,
