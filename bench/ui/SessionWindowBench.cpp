@@ -7,12 +7,14 @@
 // monitors reattached and redrawn) 20 ms; saving the window's settings
 // (one replacement of the registry file, with its fsync) 20 ms; "Aplicar"
 // of the screen configuration with both monitors laid out and redrawn 30 ms;
-// one rebuild of the averaged-beat grid (13 cells at 1920 x 1080) 10 ms.
+// one rebuild of the averaged-beat grid (13 cells at 1920 x 1080) 10 ms. While recording: one block with
+// "Cursores" shown 5 ms, one beat over an hour of trends 8 ms, the window's part of a stage change 20 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <chrono>
@@ -26,9 +28,14 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/qt/QtMainThread.h"
 #include "session/ErgoManager.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
+#include "signal/results/Trend.h"
 #include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
 #include "support/ScriptedSource.h"
 #include "ui/common/PaintBox.h"
 #include "ui/common/WidgetTranslation.h"
@@ -216,6 +223,73 @@ void BM_AverageGridRebuild(benchmark::State& state)
     setting().database->writeConfigFlag("show/CM5", false);
 }
 BENCHMARK(BM_AverageGridRebuild)->Unit(benchmark::kMillisecond);
+
+// A window recording a test: "Iniciar" pressed and the recording played until the protocol runs, then held.
+struct RecordingWindow : LiveWindow {
+    explicit RecordingWindow(QSize screen) : LiveWindow(screen, 1000)
+    {
+        window->resize(screen);
+        window->findChild<QPushButton*>("btStart")->click();
+        for (int held = 2000; !window->getManager()->isRecording() && held < 30000; held += 1000) {
+            source.holdAt(held);
+            source.runUntilWaiting();
+        }
+        // A few seconds of test, so that the stage has run and the rate is measured.
+        source.holdAt(source.position() + 5000);
+        source.runUntilWaiting();
+    }
+};
+
+// One block's handling while recording, with "Cursores" shown (so the ST list is updated).
+void BM_NewDataRecordingWithCursors(benchmark::State& state)
+{
+    RecordingWindow live({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    auto* pages = live.window->findChild<QTabWidget*>("PageControl1");
+    pages->setCurrentWidget(live.window->findChild<QWidget*>("tsAverage"));
+    for (auto _ : state) {
+        live.window->newData();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_NewDataRecordingWithCursors)->Args({1920, 1080})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+
+// One beat's handling with the trends page shown over 60 minutes of trend points: the strip, six trends, the large
+// averaged beat, the heart-rate chart and the gauges.
+void BM_NewBeatOverAnHourOfTrends(benchmark::State& state)
+{
+    RecordingWindow live({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    TErgoResultSet& results = *live.study->getResultSet();
+    for (int second = 10; second < 3600; ++second) {
+        const double t = second;
+        results.bpmTrend().add(t, 100 + second % 60);
+        results.metsTrend().add(t, 5);
+        if (second % 180 == 0)
+            for (TTrend* trend : {&results.sysBpTrend(), &results.diaBpTrend(), &results.dpTrend()})
+                trend->add(t, trend == &results.dpTrend() ? 15000 : 120);
+        for (int lead = 0; lead < live.study->getSignal()->getChannelCount(); ++lead) {
+            results.stLevelTrend(lead).add(t, -0.1 * (second % 20));
+            results.stSlopeTrend(lead).add(t, 1);
+        }
+    }
+    TBeat beat;
+    live.study->getBeatList()->getBeat(live.study->getBeatList()->getCount() - 1, beat);
+    for (auto _ : state) {
+        live.window->newBeat(beat);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_NewBeatOverAnHourOfTrends)->Args({1920, 1080})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+
+// The window's part of a stage change: no print (the protocol prints nothing) and no save (the manager's own).
+void BM_StageChange(benchmark::State& state)
+{
+    RecordingWindow live({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    for (auto _ : state) {
+        live.window->stageChange();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_StageChange)->Args({1920, 1080})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

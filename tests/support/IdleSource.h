@@ -1,12 +1,13 @@
 #pragma once
 // An acquisition source that describes a 13-lead unit at a chosen rate and
 // never serves a sample: for a stress-test manager whose blocks a test or a
-// benchmark appends itself, or that is only built.
+// benchmark appends itself, or that is only built. A test's source that
+// serves samples of its own takes the rest of the unit from it.
 
 #include "devices/ErgoDevice.h"
 #include "devices/Source.h"
 
-class IdleSource final : public Source {
+class IdleSource : public Source {
 public:
     explicit IdleSource(int rateHz = 1000) : rateHz_(rateHz) {}
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -18,6 +19,7 @@
 #include "display-preview/NewPatientStudy.h"
 #include "platform/Exception.h"
 #include "platform/qt/QtMainThread.h"
+#include "platform/qt/QtNotifier.h"
 #include "reports/views/ReportViews.h"
 #include "session-run/CommandLine.h"
 #include "session-run/UnitTransport.h"
@@ -31,6 +33,7 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/session/FormSession.h"
+#include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/PageStripPrinter.h"
 
 namespace sessionpreview {
@@ -84,6 +87,9 @@ int run(const Options& options, const std::string& folder)
     QtMainThread qtMainThread;
     setMainThread(&qtMainThread);
     registerReportViews();
+    // The window's questions in the desktop's boxes, as the program asks them.
+    QtNotifier qtNotifier;
+    setNotifier(&qtNotifier);
     // As the program's start-up does, before any study is opened: a study's classes are labelled with these.
     for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
         TBeatClassification::setBasicTypeLabel(type, translateTypeLabel(type).c_str());
@@ -140,11 +146,24 @@ int run(const Options& options, const std::string& folder)
                             status = 1;
                         }
                         if (dialog && dialog != &window) dialog->close();
-                        window.close();
+                        // The question's box is gone: a close would ask again, so the test ends without one.
+                        if (options.show == "question")
+                            window.terminateTest();
+                        else
+                            window.close();
                     });
                 if (options.show == "config")
                     if (auto* button = window.findChild<QToolButton*>("tb3C")) button->click();
                 if (!options.printStrip.empty()) printStrip(window, eventEditor);
+                if (options.show == "editor")
+                    if (auto* button = window.findChild<QToolButton*>("tbPrint")) button->click();
+                if (options.show == "question") {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(&window, &escape);
+                    // A stage that wants a reading asks for it first; cancelled, the close goes on to the question.
+                    auto* pane = window.findChild<TFrameSetBloodPressure*>();
+                    if (pane && pane->isVisible()) pane->btCancelar->click();
+                }
             });
             window.exec();
         }
@@ -152,6 +171,7 @@ int run(const Options& options, const std::string& folder)
     }
     transport->connection().close();
     ergoDatabase = nullptr;
+    setNotifier(nullptr);
     setMainThread(nullptr);
     return status;
 }

@@ -8,9 +8,10 @@
 namespace sessionpreview {
 
 struct Options {
-    int speed = 1;           // replay pace, times the unit's 1000 frames per second
-    double afterSec = 5;     // seconds of monitoring before the picture
-    std::string show;        // "", "derivation", "bp", "config", "averages" or "cursors"
+    int speed = 1;        // replay pace, times the unit's 1000 frames per second
+    double afterSec = 5;  // seconds of monitoring before the picture
+    // "", "derivation", "bp", "config", "averages", "cursors", "editor" or "question" (the last two with start)
+    std::string show;
     std::string screenshot;  // empty: the window stays until closed
     bool wholeScreen = false;
     bool start = false;  // "Iniciar" pressed a second in: the recording runs into a test

@@ -24,8 +24,8 @@
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--start on]
-//                   [--show derivation|bp|config|averages|cursors] [--screenshot FILE.png] [--whole-screen on]
-//                   [--print-strip FILE.pdf]
+//                   [--show derivation|bp|config|averages|cursors|editor|question] [--screenshot FILE.png]
+//                   [--whole-screen on] [--print-strip FILE.pdf]
 //
 // The study data dialog opens in edit mode over the review window's study
 // (study-data) or in new-test mode (new-study-data), on the page asked for:
@@ -37,7 +37,9 @@
 // lead-placement window, the blood-pressure pane or the screen configuration
 // dialog on screen first, or shows the averaged-beat grid or the large
 // averaged beat with its calipers, averaged from the start with beat detection.
-// --start on presses "Iniciar" a second in, so the recording runs into a test.
+// --start on presses "Iniciar" a second in, so the recording runs into a test;
+// there --show editor opens the event editor from the print button and
+// --show question asks whether to end the protocol, as Esc does.
 // --print-strip FILE.pdf presses the print button of that test after --after seconds, accepts its editor and
 // prints the strip page into the PDF file in place of the default printer; the test then ends.
 //
@@ -195,7 +197,7 @@ struct Arguments {
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
         "       display-preview --window screen --screenshot FILE.png\n"
         "       display-preview --window session [--speed K] [--after SECONDS] [--start on]\n"
-        "       [--show derivation|bp|config|averages|cursors] [--print-strip FILE.pdf]\n"
+        "       [--show derivation|bp|config|averages|cursors|editor|question] [--print-strip FILE.pdf]\n"
         "       [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window report-preview [--report strip|texts|stress]\n"
         "       [--zoom page|width|original] [--screenshot FILE.png] [--pdf FILE.pdf]\n"
@@ -297,8 +299,8 @@ Arguments parse(int argc, char** argv)
             a.session.start = value == "on";
         } else if (option == "--show") {
             if (value != "derivation" && value != "bp" && value != "config" && value != "averages" &&
-                value != "cursors")
-                usage("--show takes derivation, bp, config, averages or cursors");
+                value != "cursors" && value != "editor" && value != "question")
+                usage("--show takes derivation, bp, config, averages, cursors, editor or question");
             a.session.show = value;
         } else if (option == "--entries") {
             a.settings.entries = integers(option, value, ',', 1)[0];
@@ -635,6 +637,9 @@ int main(int argc, char** argv)
     if (!folder.isValid()) usage("no temporary folder");
     expandColourSet(arguments, folder.path().toStdString());
     if (arguments.window == "session") {
+        const std::string& show = arguments.session.show;
+        if ((show == "editor" || show == "question") && !arguments.session.start)
+            usage("--show editor and --show question need --start on: only a test being recorded shows them");
         arguments.session.screenshot = arguments.screenshot;
         arguments.session.wholeScreen = arguments.wholeScreen;
         try {

@@ -73,9 +73,9 @@ bool isOption(const std::string& argument)
 }
 
 // The options that only a test run takes.
-const std::set<std::string> kRunOptions = {"--unit-sim", "--usb",        "--speed",  "--protocol", "--at",
-                                           "--keep",     "--st",         "--weight", "--max-bpm",  "--submax-bpm",
-                                           "--bp",       "--controller", "--port",   "--monitor",  "--display"};
+const std::set<std::string> kRunOptions = {
+    "--unit-sim", "--usb",        "--speed", "--protocol",   "--at",   "--keep",    "--st",      "--weight",
+    "--max-bpm",  "--submax-bpm", "--bp",    "--controller", "--port", "--monitor", "--display", "--stats"};
 
 void checkTogether(const CommandLine& line, const std::set<std::string>& given)
 {
@@ -131,8 +131,12 @@ std::string usageText()
            "                         on a thread of its own: a machine that does not answer never holds the test\n"
            "  --monitor SECONDS      monitoring before the test starts (default 2)\n"
            "  --display              the display filters on, as the live window switches them\n"
-           "  --window               (a build with the windows) the live session window is the operator: it\n"
-           "                         monitors until it is closed or the run is ended; the study is then saved\n"
+           "  --window               (a build with the windows) the live session window is the operator: the\n"
+           "                         person at it runs the test, with the machine of --controller, until it\n"
+           "                         closes or the run is ended; the study is then saved\n"
+           "  --stats                at the end, on stderr: the main thread's CPU time over the wall time, the\n"
+           "                         largest block the driver read after the first second of signal, and the\n"
+           "                         resident size at every 10 minutes of recording\n"
            "  --beats-out FILE       one line per valid recorded beat of the saved study\n"
            "  --show [N]             run no test: print study N of --data DIR (default its largest number)\n"
            "\n"
@@ -198,6 +202,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         {"--usb", [&] { line.usb = true; }},
         {"--keep", [&] { line.keep = true; }},
         {"--display", [&] { line.displayFilters = true; }},
+        {"--stats", [&] { line.stats = true; }},
         {"--show", [&] { line.mode = Mode::Show; }},
     };
     std::set<std::string> given;

@@ -44,6 +44,7 @@ struct CommandLine {
     double monitorSeconds = 2;
     bool displayFilters = false;
     std::string beatsOutPath;      // empty: no beat file
+    bool stats = false;            // the run's load, largest block and resident size on err
     std::optional<int> showStudy;  // --show N; none for the largest number of the folder
 };
 

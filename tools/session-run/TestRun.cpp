@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -19,8 +20,10 @@
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "session-run/CommandLine.h"
+#include "session-run/RunStats.h"
 #include "session-run/StudyTables.h"
 #include "session-run/ToolEnvironment.h"
+#include "signal/core/Signal.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoRecords.h"
@@ -255,8 +258,14 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     const int studyId = study->getId();
+    // --stats weighs what the driver reads on its way; the driver's thread is the one that records.
+    std::optional<MeasuredSource> measured;
+    if (line.stats) measured.emplace(source, [study] { return study->getSignal()->getDuration(); });
+    Source& driven = measured ? static_cast<Source&>(*measured) : source;
+    const ThreadLoad mainThread;
     if (hooks.testOperator) {
-        hooks.testOperator(source, *study, protocol, database, interruption);
+        hooks.testOperator(driven, *study, protocol, database, std::move(machine), interruption);
+        if (measured) printStats(err, mainThread, *measured);
         // As the main window does after a test: the status, the save, then the close.
         study->setStatus(TErgoStudy::PROCESSED_STUDY);
         const bool closed = database.saveStudy(study) && database.closeStudy(study);
@@ -265,9 +274,10 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         printReopened(database, studyId, line, database.getDataFolder(), {std::nullopt, endWord(end, closed)}, out);
         return closed ? kSucceeded : kFailed;
     }
-    HeadlessSession session(source, *study, protocol, database, std::move(machine),
+    HeadlessSession session(driven, *study, protocol, database, std::move(machine),
                             script(line, protocol, interruption));
     const bool ranToItsEnd = session.run();
+    if (measured) printStats(err, mainThread, *measured);
     if (hooks.afterRun) hooks.afterRun(source);
     for (const std::string& text : session.errors())
         err << "session-run: " << text << "\n";

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <ostream>
 
+#include "devices/controllers/MachineWorker.h"
 #include "session-run/UnitTransport.h"
 
 class ErgoSource;
@@ -26,10 +28,12 @@ struct CommandLine;
 using SourceProbe = std::function<void(ErgoSource&)>;
 
 // An operator other than the headless one (a window): runs the test on the
-// new study until it is done or a termination is requested; the run then
-// marks the study processed, saves and closes it and prints its tables.
-using TestOperator = std::function<void(Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
-                                        TErgoDatabase& database, const std::atomic<bool>& interruption)>;
+// new study, with the machine of --controller (null without one), until it is
+// done or a termination is requested; the run then marks the study
+// processed, saves and closes it and prints its tables.
+using TestOperator =
+    std::function<void(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoDatabase& database,
+                       std::unique_ptr<MachineWorker> machine, const std::atomic<bool>& interruption)>;
 
 // What a test or a benchmark reaches of a run: the simulated unit of a
 // --unit-sim run before the test starts, the source after it, and the

@@ -17,7 +17,7 @@
 namespace sessionrun {
 
 void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoDatabase& database,
-                       const std::atomic<bool>& interruption)
+                       std::unique_ptr<MachineWorker> machine, const std::atomic<bool>& interruption)
 {
     QtMainThread qtMainThread;
     setMainThread(&qtMainThread);
@@ -34,7 +34,7 @@ void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& p
         // The strips print on the default printer, as the program's do.
         PageStripPrinter printer;
         auto* window =
-            new TFormSession(nullptr, &source, &study, protocol, nullptr,
+            new TFormSession(nullptr, &source, &study, protocol, std::move(machine),
                              SessionWindows{&derivation, primaryScreenSize, &eventEditor, &printer, &summaryEdit});
         window->setWindowTitle("Ostreline Zozodazavu - " + studyCaption(study));
         window->setWindowState(Qt::WindowMaximized);

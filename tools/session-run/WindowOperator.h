@@ -10,6 +10,6 @@ namespace sessionrun {
 // Shows the window maximised and modal over the study until it is closed or
 // a termination is requested, then deletes it. A QApplication must exist.
 void runWindowOperator(Source& source, TErgoStudy& study, const TErgoProtocol& protocol, TErgoDatabase& database,
-                       const std::atomic<bool>& interruption);
+                       std::unique_ptr<MachineWorker> machine, const std::atomic<bool>& interruption);
 
 }  // namespace sessionrun

@@ -231,6 +231,11 @@ void TFrameConclusionView::leave()
     if (entered) FrameExit();
 }
 
+void TFrameConclusionView::leaveSaving()
+{
+    if (entered) FrameExit(false);
+}
+
 void TFrameConclusionView::savePhrases()
 {
     phraseLibrary().savePhrases();
@@ -269,12 +274,14 @@ void TFrameConclusionView::FrameEnter()
     loadConclusion();
 }
 
-void TFrameConclusionView::FrameExit()
+void TFrameConclusionView::FrameExit(bool askFirst)
 {
     entered = false;
     if (frmConclusionEdit->saveAction()->isEnabled()) {
-        if (notice(translated("El informe ha sido modificado ¿Desea guardar los cambios?"), MessageButtons::YesNo) ==
-            MessageAnswer::Yes) {
+        if (!askFirst) {
+            frmConclusionEditActionSaveExecute();
+        } else if (notice(translated("El informe ha sido modificado ¿Desea guardar los cambios?"),
+                          MessageButtons::YesNo) == MessageAnswer::Yes) {
             trace("Cierra el formulario para editar conclusiones - Aceptar");
             frmConclusionEditActionSaveExecute();
         } else {

@@ -29,6 +29,9 @@ public:
     ~TFrameConclusionView() override;
 
     void leave() override;
+    // Leaves as leave() does, saving a changed conclusion without asking: the test is being ended for a
+    // termination request, with no one to answer.
+    void leaveSaving();
     void savePhrases() override;
 
     void loadConclusion();
@@ -43,7 +46,8 @@ private:
     QWidget* buildPhraseList();
     void focusChanged(QWidget* old, QWidget* now);
     void FrameEnter();
-    void FrameExit();
+    // askFirst: whether a changed conclusion is offered for saving or saved at once.
+    void FrameExit(bool askFirst = true);
     void restorePreferences();
     void storePreferences();
     void frmConclusionEditActionSaveExecute();

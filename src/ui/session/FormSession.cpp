@@ -1566,14 +1566,19 @@ void TFormSession::newData()
     if (!manager->isRecording()) return;
     protocolSeconds_ = static_cast<int>(std::trunc(manager->getTime()));
     lbProtocolTimer->setText(timeText(protocolSeconds_));
-    stageSeconds_ = elapsedSeconds();
-    lbStageTimer->setText(timeText(stageSeconds_));
+    showStageTime();
     if (const TErgoProtocolStage* stage = manager->getCurrentStage()) {
         const int planned = static_cast<int>(std::trunc(stage->getDuration()));
         gaugeStageProgress->setProgress(planned == 0 ? 0 : std::min(stageSeconds_ * 100 / planned, 100));
         dueBloodPressure(*stage, planned);
     }
     if (PageControl1->currentWidget() == tsAverage) updateSTList();
+}
+
+void TFormSession::showStageTime()
+{
+    stageSeconds_ = elapsedSeconds();
+    lbStageTimer->setText(timeText(stageSeconds_));
 }
 
 int TFormSession::elapsedSeconds() const
@@ -1755,6 +1760,8 @@ void TFormSession::stageChange()
     Traza::instancia()->imprimir(0, "Cambio de etapa: %s",
                                  translated(TErgoProtocolStage::phaseName(stage->getPhase())).c_str());
     showStage(*stage);
+    // The new stage's time from its start: a command pressed again before the next block waits for its second.
+    showStageTime();
     trendGraphicMETS->updateGraphic();
     btNextStage->setEnabled(!manager->isLastStage());
     btRecovery->setEnabled(manager->isExerciseStage());
@@ -2052,6 +2059,9 @@ void TFormSession::terminateTest()
 {
     runCommand(kUnit, "terminateTest", [this] {
         closeAfterPressure_ = false;
+        // No one answers the conclusion's question: a changed conclusion is kept, before the protocol's end moves
+        // the focus out of its pane.
+        conclusionView->leaveSaving();
         if (manager->isRecording()) {
             if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
             const TErgoProtocolStage* stage = manager->getCurrentStage();

@@ -196,6 +196,8 @@ private:
     bool keyCommand(const QKeyEvent& key);
     void connectTestHandlers();
     int elapsedSeconds() const;
+    // The stage's whole seconds (the phase's in ramp mode), kept as lbStageTimer shows them.
+    void showStageTime();
     void dueBloodPressure(const TErgoProtocolStage& stage, int planned);
     void recordEmptyReading();
     void updateSTList();

@@ -52,6 +52,7 @@ TEST(SessionRunCommandLineTest, OptionsReachTheRun)
                                                "--monitor",
                                                "0.5",
                                                "--display",
+                                               "--stats",
                                                "--beats-out",
                                                "b.txt",
                                                "rec.bin"});
@@ -81,6 +82,7 @@ TEST(SessionRunCommandLineTest, OptionsReachTheRun)
     EXPECT_EQ(line.port, "/dev/pts/7");
     EXPECT_DOUBLE_EQ(line.monitorSeconds, 0.5);
     EXPECT_TRUE(line.displayFilters);
+    EXPECT_TRUE(line.stats);
     EXPECT_EQ(line.beatsOutPath, "b.txt");
 }
 
@@ -93,6 +95,7 @@ TEST(SessionRunCommandLineTest, DefaultsAreThoseOfTheHelp)
     EXPECT_EQ(line.dataFolder, "");
     EXPECT_EQ(line.stCalculation, "");
     EXPECT_FALSE(line.displayFilters);
+    EXPECT_FALSE(line.stats);
     EXPECT_FALSE(line.weightKg.has_value());
 
     EXPECT_TRUE(parseCommandLine({"--usb"}).usb);
@@ -140,6 +143,7 @@ TEST(SessionRunCommandLineTest, RefusesWhatItCannotUse)
         {{"--show"}, "session-run: --show needs --data DIR"},
         {{"--show", "--data", "d", "rec.bin"}, "session-run: --show runs no test: no RECORDING"},
         {{"--show", "--data", "d", "--protocol", "Bruce"}, "session-run: --protocol does not go with --show"},
+        {{"--show", "--data", "d", "--stats"}, "session-run: --stats does not go with --show"},
         {{"--show", "0", "--data", "d"}, "session-run: --show must be 1..99999999"},
     };
     for (const auto& c : cases)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/controllers/OneByteTreadmillController.h"
 #include "study/ErgoProtocol.h"
 #include "support/ShortTiming.h"
 #include "support/SimulatedKinds.h"
@@ -24,6 +25,18 @@ inline Plan treadmillPlan(double stageSeconds)
 }
 
 inline const Plan kTreadmillPlan = treadmillPlan(45);
+
+// What the one-byte treadmill takes for the targets, as its log names them.
+inline std::vector<std::string> trackmasterTargets(double speed, double incline)
+{
+    return {"speed " + std::to_string(TTrackmasterTreadmillController::speedValue(speed)),
+            "incline " + std::to_string(OneByteTreadmillController::inclineValue(incline))};
+}
+
+inline std::vector<std::string> trackmasterTargets(const PlannedStage& stage)
+{
+    return trackmasterTargets(stage.speed, stage.incline);
+}
 
 // The waits of every kind shortened: a pause of 20 ms between attempts, 5 ms a byte and 60 ms more to read, an
 // InbraSport frame every 2 ms and a Markete cycle of 2 ms. The frames and the Markete's ramp of 1 mph a cycle go by

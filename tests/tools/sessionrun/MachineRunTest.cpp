@@ -48,18 +48,6 @@ Texts operator+(Texts first, const Texts& second)
     return first;
 }
 
-// What the one-byte treadmill takes for the targets, as its log names them.
-Texts trackmasterTargets(double speed, double incline)
-{
-    return {"speed " + std::to_string(TTrackmasterTreadmillController::speedValue(speed)),
-            "incline " + std::to_string(OneByteTreadmillController::inclineValue(incline))};
-}
-
-Texts trackmasterTargets(const PlannedStage& stage)
-{
-    return trackmasterTargets(stage.speed, stage.incline);
-}
-
 Texts actions(const SimulatedTreadmill& machine)
 {
     Texts taken;

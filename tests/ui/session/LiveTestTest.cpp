@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include "SessionWindowFixture.h"
@@ -22,6 +26,8 @@
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
 #include "platform/NumberFormat.h"
+#include "reports/conclusion/FrameConclusionView.h"
+#include "reports/conclusion/FrameRichEdit.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/support/PdfCheck.h"
 #include "reports/views/ReportViews.h"
@@ -34,6 +40,7 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
+#include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/PageStripPrinter.h"
@@ -446,6 +453,188 @@ TEST_F(LiveTestTest, TheCursorsPageListsEachLeadsLastSTLevelWhileRecordingAndDas
     EXPECT_EQ(row->text(0), "ST");
     for (int lead = 0; lead < 5; ++lead)
         EXPECT_EQ(row->text(lead + 1), shown[lead]) << lead;
+}
+
+TEST_F(LiveTestTest, EveryCloseHidesTheLeadPlacementWindowAlsoWhenTheTestGoesOn)
+{
+    TFormDerivationImage picture(nullptr, [] { return std::string(); });
+    derivationImage = &picture;
+    enum class Close { BeforeTheFirstBeat, AnsweredNo, AnsweredYes, Terminated };
+    for (const Close close : {Close::BeforeTheFirstBeat, Close::AnsweredNo, Close::AnsweredYes, Close::Terminated}) {
+        SCOPED_TRACE(static_cast<int>(close));
+        openShown();
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(close == Close::BeforeTheFirstBeat ? 3000 : 9000);
+        click("sbDerivation");
+        ASSERT_TRUE(picture.isVisible());
+        ScriptedNotifier question;
+        if (close == Close::AnsweredNo || close == Close::AnsweredYes)
+            question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo,
+                             close == Close::AnsweredNo ? MessageAnswer::No : MessageAnswer::Yes, "Atención"});
+        if (close == Close::Terminated)
+            window->terminateTest();
+        else
+            window->close();
+        EXPECT_FALSE(picture.isVisible());
+        EXPECT_EQ(window->isVisible(), close == Close::AnsweredNo);
+    }
+}
+
+TEST_F(LiveTestTest, AnErrorArrivingDuringTheQuestionIsShownAndChangesNothing)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    TErgoManager* manager = window->getManager();
+    ASSERT_TRUE(manager->isRecording());
+    playToTestTime(8.05);  // a rate is measured: Esc may end the test
+    // The source fails while the question waits for the operator; the driver goes on beneath the box.
+    class QuestionWithError final : public Notifier {
+    public:
+        explicit QuestionWithError(ScriptedSource& source) : source_(source) { setNotifier(this); }
+        ~QuestionWithError() override { setNotifier(nullptr); }
+        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string&) override
+        {
+            shown.push_back(text);
+            if (text == "Desea finalizar el protocolo?") {
+                source_.raiseErrorAt(source_.position() + 200);
+                source_.holdAt(source_.position() + 500);
+                EXPECT_TRUE(source_.runUntilWaiting());
+                return MessageAnswer::No;
+            }
+            return MessageAnswer::Ok;
+        }
+        std::vector<std::string> shown;
+
+    private:
+        ScriptedSource& source_;
+    } boxes(*source);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(boxes.shown,
+              (std::vector<std::string>{"Desea finalizar el protocolo?", TErgoManager::kCommunicationErrorText}));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(manager->isRecording());
+    EXPECT_EQ(window->getManager(), manager);
+}
+
+TEST_F(LiveTestTest, ATerminationSavesAConclusionTypedDuringTheTestWithoutAQuestion)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("tabSheetConclusion"));
+    QTextEdit* text = window->getConclusionView()->findChild<TFrameRichEdit*>("frmConclusionEdit")->textControl();
+    text->setFocus();
+    QTest::keyClicks(text, "Prueba negativa");
+    ScriptedNotifier none;  // any box fails the test
+    window->terminateTest();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_NE(std::string(studies.back()->getInfo("conclusion")).find("Prueba negativa"), std::string::npos);
+}
+
+// Every window key in every state of the test, in the order an operator reaches the states: the key line is traced
+// unless a tab stop has the focus, and the command runs only where the state and the guard allow it.
+TEST_F(LiveTestTest, EachKeyActsOnlyInTheStatesThatAllowItsCommand)
+{
+    openShown();
+    enum class Acts { Nothing, Command, NotSeen };  // NotSeen: the focused control takes the key
+    struct Step {
+        const char* moment;
+        std::function<void()> reach;
+        Qt::Key key;
+        Acts acts;
+    };
+    // The operator's click on a monitor leaves the keys to the window.
+    const auto onMonitor = [&] { QTest::mouseClick(monitor(1), Qt::LeftButton); };
+    const auto start = [&] {
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        onMonitor();
+    };
+    // The first block of the recording: the stage timer still reads 00:00.
+    const auto firstRecordedBlock = [&] {
+        for (int sample = 3100; !window->getManager()->isRecording() && sample < 20000; sample += kStep)
+            playTo(sample);
+        ASSERT_EQ(labelText("lbStageTimer"), "00:00");
+    };
+    const auto stageSeconds = [&](double seconds) {
+        return [&, seconds] {
+            playToTestTime(static_cast<int>(window->getManager()->getTime()) + seconds + 0.05);
+            ASSERT_NE(labelText("lbStageTimer"), "00:00");
+        };
+    };
+    const auto focusScale = [&] { child<QComboBox>("cbScale")->setFocus(); };
+    const auto none = [] {};
+    const Step steps[] = {
+        {"monitoring", onMonitor, Qt::Key_Space, Acts::Nothing},
+        {"monitoring", none, Qt::Key_N, Acts::Nothing},
+        {"monitoring", none, Qt::Key_R, Acts::Nothing},
+        {"monitoring", none, Qt::Key_Escape, Acts::Nothing},
+        {"waiting for the first beat", start, Qt::Key_Space, Acts::Nothing},
+        {"waiting for the first beat", [&] { playTo(3000); }, Qt::Key_N, Acts::Nothing},
+        {"waiting for the first beat", none, Qt::Key_R, Acts::Nothing},
+        {"waiting for the first beat", none, Qt::Key_Escape, Acts::Nothing},
+        {"rest at 00:00", firstRecordedBlock, Qt::Key_N, Acts::Nothing},
+        {"rest at 00:00", none, Qt::Key_Escape, Acts::Nothing},
+        {"rest at 00:00", none, Qt::Key_Space, Acts::Command},
+        {"rest later",
+         [&] {
+             stageSeconds(8)();
+             onMonitor();
+         },
+         Qt::Key_R, Acts::Nothing},  // no recovery from rest
+        {"rest later, a tab stop focused", focusScale, Qt::Key_N, Acts::NotSeen},
+        {"rest later, a tab stop focused", focusScale, Qt::Key_Escape, Acts::NotSeen},
+        {"rest later, a tab stop focused", focusScale, Qt::Key_Space, Acts::NotSeen},
+        {"rest later", onMonitor, Qt::Key_N, Acts::Command},
+        {"exercise at 00:00", none, Qt::Key_R, Acts::Nothing},
+        {"exercise at 00:00", none, Qt::Key_N, Acts::Nothing},
+        {"exercise later, a tab stop focused",
+         [&] {
+             stageSeconds(2)();
+             focusScale();
+         },
+         Qt::Key_R, Acts::NotSeen},
+        {"exercise later", onMonitor, Qt::Key_R, Acts::Command},
+        // R asked for the exercise stage's pending reading first: the pane takes Esc as its "Cancelar".
+        {"recovery at 00:00, the reading's pane shown", [&] { ASSERT_TRUE(pane()->isVisible()); }, Qt::Key_Escape,
+         Acts::NotSeen},
+        {"recovery at 00:00",
+         [&] {
+             EXPECT_FALSE(pane()->isVisible());
+             onMonitor();
+         },
+         Qt::Key_Escape, Acts::Nothing},
+        {"recovery at 00:00", none, Qt::Key_R, Acts::Nothing},
+        {"recovery later", stageSeconds(2), Qt::Key_R, Acts::Nothing},  // recovery already
+        {"recovery later", none, Qt::Key_Escape, Acts::Command},
+    };
+    const std::map<Qt::Key, std::string> keyLines = {{Qt::Key_Space, "Teclado fSession.VK_SPACE"},
+                                                     {Qt::Key_N, "Teclado fSession.n"},
+                                                     {Qt::Key_R, "Teclado fSession.r"},
+                                                     {Qt::Key_Escape, "Teclado fSession.VK_ESCAPE"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.moment) + ", key " + keyLines.at(step.key));
+        step.reach();
+        const bool acts = step.acts == Acts::Command;
+        TraceLines trace;
+        const QString stage = labelText("lbStage");
+        ScriptedNotifier question;  // the end's question, answered No, where Esc acts; no box elsewhere
+        if (acts && step.key == Qt::Key_Escape)
+            question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+        ModalRunner<TFormEventEditor> editorShown([](TFormEventEditor& dialog) { dialog.reject(); });
+        window->activateWindow();  // again after a modal dialog
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : window.get(), step.key);
+        QTest::qWait(0);
+        EXPECT_EQ(trace.count(keyLines.at(step.key)), step.acts == Acts::NotSeen ? 0 : 1);
+        EXPECT_EQ(editorShown.answered(), acts && step.key == Qt::Key_Space);
+        EXPECT_EQ(labelText("lbStage") != stage, acts && (step.key == Qt::Key_N || step.key == Qt::Key_R));
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_EQ(labelText("lbStage"), "1º Recuperación");
+    EXPECT_TRUE(window->getManager()->isRecording());
 }
 
 TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPrinterThatFailsNeverStopsTheTest)
