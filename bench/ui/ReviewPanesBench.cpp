@@ -409,8 +409,9 @@ void BM_AveragesCursorDragStep(benchmark::State& state)
 BENCHMARK(BM_AveragesCursorDragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The ECG pane over the hour at 1600 × 700 with its three filters on (13 leads, 10 s):
-// a redraw where the strip has been (budget 20 ms), a first visit of a place
-// (150 ms), a filter button with its configure and redraw (150 ms).
+// a redraw where the strip has been, its picture drawn again from filter
+// blocks already computed (budget 20 ms), a first visit of a place (150 ms), a
+// filter button with its configure and redraw (150 ms).
 void BM_EcgStrip(benchmark::State& state, int what)
 {
     TErgoStudy* study = openHourLongStudy();
@@ -420,6 +421,8 @@ void BM_EcgStrip(benchmark::State& state, int what)
         pane.show();
         pane.cbChannels->setCurrentIndex(pane.cbChannels->count() - 1);
         pane.ecgDisplay->setViewTime(10);
+        pane.ecgDisplay->setStartTime(605);
+        pane.grab();
         pane.ecgDisplay->setStartTime(600);
         pane.grab();
         int step = 0;
@@ -427,7 +430,7 @@ void BM_EcgStrip(benchmark::State& state, int what)
             ++step;
             if (what == 1) pane.ecgDisplay->setStartTime(700 + step * 37.0);
             if (what == 2) pane.checkFilterLowPass->click();
-            if (what == 0) pane.ecgDisplay->update();
+            if (what == 0) pane.ecgDisplay->setStartTime(step % 2 ? 605 : 600);
             benchmark::DoNotOptimize(pane.ecgDisplay->grab());
         }
         state.counters["leads"] = pane.ecgDisplay->getVisibleChannelCount();
