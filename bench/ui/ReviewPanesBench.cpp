@@ -466,8 +466,12 @@ void BM_EcgWheelStep(benchmark::State& state)
 }
 BENCHMARK(BM_EcgWheelStep)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-// A beat shown in the ECG pane from another pane, with the beat data pane rebuilt (budget 30 ms).
-void BM_EcgShowBeatWithData(benchmark::State& state)
+// A beat shown in the ECG pane from another pane, with the beat data pane
+// rebuilt (budget 30 ms): far jumps, each to a place never shown (so its
+// filter blocks computed then, as a first visit of the strip), and jumps
+// among four beats some seconds apart whose places were shown before (their
+// filter blocks still held).
+void BM_EcgShowBeatWithData(benchmark::State& state, bool far)
 {
     TErgoStudy* study = openHourLongStudy();
     {
@@ -478,9 +482,15 @@ void BM_EcgShowBeatWithData(benchmark::State& state)
         ecg.show();
         data.show();
         const int beats = study->getBeatList()->getCount();
+        const auto beatAt = [&](int step) { return far ? (step * 997) % beats : beats / 2 + (step % 4) * 10; };
+        if (!far)
+            for (int step = 0; step < 4; ++step) {
+                ecg.showBeat(beatAt(step));
+                ecg.grab();
+            }
         int step = 0;
         for (auto _ : state) {
-            const int id = (++step * 997) % beats;
+            const int id = beatAt(++step);
             ecg.showBeat(id);
             data.setBeat(id);
             benchmark::DoNotOptimize(ecg.grab());
@@ -489,7 +499,8 @@ void BM_EcgShowBeatWithData(benchmark::State& state)
     }
     database().closeStudy(study);
 }
-BENCHMARK(BM_EcgShowBeatWithData)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(BM_EcgShowBeatWithData, far, true)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(BM_EcgShowBeatWithData, shownBefore, false)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The hour-long study with its largest classes merged into one of at least
 // 5,000 beats (the others stay); answers that class's code.
