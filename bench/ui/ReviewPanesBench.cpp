@@ -26,7 +26,10 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "../BasicTypeLabels.h"
@@ -36,6 +39,7 @@
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "displays/LinearEcgDisplay.h"
+#include "platform/AtomicFile.h"
 #include "sample-studies/LongStudy.h"
 #include "signal/files/RawFileBeatList.h"
 #include "storage/SettingsStore.h"
@@ -572,6 +576,74 @@ void BM_EcgBeatDeleteRecover(benchmark::State& state)
     window->close();
 }
 BENCHMARK(BM_EcgBeatDeleteRecover)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The hour-long study with its classes split, the largest one halved each
+// time, until there are `count`; saved once.
+void splitIntoClasses(TErgoStudy& study, int count)
+{
+    TBeatClassification& classes = *study.getBeatClassification();
+    while (classes.getClassCount() < count) {
+        TBeatClass* largest = nullptr;
+        for (TBeatClass* c = classes.firstClass(); c != nullptr; c = classes.nextClass())
+            if (largest == nullptr || c->getBeatCount() > largest->getBeatCount()) largest = c;
+        if (largest == nullptr || largest->getBeatCount() < 2) break;
+        TBeatClass& made = *classes.createClass();
+        if (!largest->getLabel().empty()) classes.labelClass(made.getCode(), largest->getLabel().c_str());
+        const std::vector<int> ids = largest->getBeatIds();
+        for (std::size_t i = 0; i < ids.size() / 2; ++i) {
+            largest->removeBeat(ids[i]);
+            made.addBeat(ids[i]);
+        }
+    }
+    database().saveStudy(&study);
+}
+
+// Milliseconds of a call, the mean of a few.
+template <typename Call>
+double millisecondsOf(Call call)
+{
+    constexpr int runs = 5;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        call();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+// One beat marked false and recovered from the ECG pane's menu on a
+// classification of 800 classes, saved (the whole class file rewritten) and
+// the window's beat panes refreshed (reported against 300 ms). The counters
+// give the class file's save and, apart, its own bytes written over it whole
+// with the fsync: the difference is the building of the bytes.
+void BM_ManyClassesBeatEdit(benchmark::State& state)
+{
+    TErgoStudy* study = openHourLongStudy();
+    splitIntoClasses(*study, 800);
+    TRawFileBeatClassification& classes = *study->getBeatClassification();
+    auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
+    window->resize(1600, 1000);
+    window->show();
+    window->showView("ecg");
+    window->showView("data");
+    window->showView("classification");
+    auto& ecg = dynamic_cast<TFrameECGView&>(*window->getView("ecg"));
+    ecg.showBeat(study->getBeatList()->getCount() / 2);
+    window->grab();
+    for (auto _ : state) {
+        ecg.PopupMenu1->aboutToShow();
+        (ecg.ActionDeleteBeat->isEnabled() ? ecg.ActionDeleteBeat : ecg.ActionUndeleteBeat)->trigger();
+        benchmark::DoNotOptimize(window->grab());
+    }
+    std::ifstream saved(classes.getPath(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    const double saveMs = millisecondsOf([&] { classes.save(); });
+    const double writeMs = millisecondsOf([&] { writeFileAtomically(classes.getPath(), bytes); });
+    state.counters["classes"] = classes.getClassCount();
+    state.counters["classFileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["classSaveMs"] = saveMs;
+    state.counters["writeMs"] = writeMs;
+    window->close();
+}
+BENCHMARK(BM_ManyClassesBeatEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The edits of the large class as the classification pane's menu makes them,
 // each saved and the window's beat panes refreshed, in a fresh study each time:
