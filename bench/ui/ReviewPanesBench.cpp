@@ -41,6 +41,7 @@
 #include "displays/LinearEcgDisplay.h"
 #include "platform/AtomicFile.h"
 #include "sample-studies/LongStudy.h"
+#include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "storage/SettingsStore.h"
 #include "storage/StudyAnalyses.h"
@@ -92,6 +93,14 @@ TVclErgoDatabase& database()
 TErgoStudy* openHourLongStudy()
 {
     TErgoStudy* study = database().openStudy(importLongStudy(database()));
+    study->analyze(nullptr);
+    return study;
+}
+
+// The same of the five-minute study.
+TErgoStudy* openFiveMinuteStudy()
+{
+    TErgoStudy* study = database().openStudy(importFiveMinuteStudy(database()));
     study->analyze(nullptr);
     return study;
 }
@@ -416,25 +425,27 @@ BENCHMARK(BM_AveragesCursorDragStep)->Unit(benchmark::kMillisecond)->Iterations(
 // a redraw where the strip has been, its picture drawn again from filter
 // blocks already computed (budget 20 ms), a first visit of a place (150 ms), a
 // filter button with its configure and redraw (150 ms).
-void BM_EcgStrip(benchmark::State& state, int what)
+void BM_EcgStrip(benchmark::State& state, int what, bool fiveMinutes)
 {
-    TErgoStudy* study = openHourLongStudy();
+    TErgoStudy* study = fiveMinutes ? openFiveMinuteStudy() : openHourLongStudy();
     {
         TFrameECGView pane(nullptr, study, nullptr);
         pane.resize(1600, 700);
         pane.show();
         pane.cbChannels->setCurrentIndex(pane.cbChannels->count() - 1);
         pane.ecgDisplay->setViewTime(10);
-        pane.ecgDisplay->setStartTime(605);
+        // Ten minutes in, or the middle of a shorter recording.
+        const double at = std::min(600.0, study->getSignal()->getDuration() / 2);
+        pane.ecgDisplay->setStartTime(at + 5);
         pane.grab();
-        pane.ecgDisplay->setStartTime(600);
+        pane.ecgDisplay->setStartTime(at);
         pane.grab();
         int step = 0;
         for (auto _ : state) {
             ++step;
-            if (what == 1) pane.ecgDisplay->setStartTime(700 + step * 37.0);
+            if (what == 1) pane.ecgDisplay->setStartTime(at + 100 + step * 37.0);
             if (what == 2) pane.checkFilterLowPass->click();
-            if (what == 0) pane.ecgDisplay->setStartTime(step % 2 ? 605 : 600);
+            if (what == 0) pane.ecgDisplay->setStartTime(step % 2 ? at + 5 : at);
             benchmark::DoNotOptimize(pane.ecgDisplay->grab());
         }
         state.counters["leads"] = pane.ecgDisplay->getVisibleChannelCount();
@@ -442,9 +453,10 @@ void BM_EcgStrip(benchmark::State& state, int what)
     }
     database().closeStudy(study);
 }
-BENCHMARK_CAPTURE(BM_EcgStrip, redraw, 0)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(BM_EcgStrip, newPlace, 1)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(BM_EcgStrip, filterButton, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_EcgStrip, redraw, 0, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgStrip, newPlace, 1, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgStrip, filterButton, 2, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_EcgStrip, filterButtonFiveMinutes, 2, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // 100 wheel steps forward along the strip, each a tenth of the span further (mean budget 30 ms).
 void BM_EcgWheelStep(benchmark::State& state)
