@@ -566,29 +566,6 @@ BENCHMARK_CAPTURE(BM_Classification, shown, 0)->Unit(benchmark::kMillisecond)->I
 BENCHMARK_CAPTURE(BM_Classification, updateView, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_Classification, chooseNode, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// One beat marked false and recovered from the ECG pane's menu, saved, and
-// the window's beat panes refreshed (budget 100 ms each).
-void BM_EcgBeatDeleteRecover(benchmark::State& state)
-{
-    TErgoStudy* study = openHourLongStudy();
-    auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
-    window->resize(1600, 1000);
-    window->show();
-    window->showView("ecg");
-    window->showView("data");
-    window->showView("classification");
-    auto& ecg = dynamic_cast<TFrameECGView&>(*window->getView("ecg"));
-    ecg.showBeat(study->getBeatList()->getCount() / 2);
-    window->grab();
-    for (auto _ : state) {
-        ecg.PopupMenu1->aboutToShow();
-        (ecg.ActionDeleteBeat->isEnabled() ? ecg.ActionDeleteBeat : ecg.ActionUndeleteBeat)->trigger();
-        benchmark::DoNotOptimize(window->grab());
-    }
-    window->close();
-}
-BENCHMARK(BM_EcgBeatDeleteRecover)->Unit(benchmark::kMillisecond)->Iterations(20);
-
 // The hour-long study with its classes split, the largest one halved each
 // time, until there are `count`; saved once.
 void splitIntoClasses(TErgoStudy& study, int count)
@@ -621,16 +598,28 @@ double millisecondsOf(Call call)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
-// One beat marked false and recovered from the ECG pane's menu on a
-// classification of 800 classes, saved (the whole class file rewritten) and
-// the window's beat panes refreshed (reported against 300 ms). The counters
-// give the class file's save and, apart, its own bytes written over it whole
-// with the fsync: the difference is the building of the bytes.
-void BM_ManyClassesBeatEdit(benchmark::State& state)
+// The class file's save and, apart, its own bytes written over it whole with
+// the fsync (the difference is the building of the bytes), as counters.
+void countClassFileSave(benchmark::State& state, TRawFileBeatClassification& classes)
+{
+    std::ifstream saved(classes.getPath(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    const double saveMs = millisecondsOf([&] { classes.save(); });
+    const double writeMs = millisecondsOf([&] { writeFileAtomically(classes.getPath(), bytes); });
+    state.counters["classes"] = classes.getClassCount();
+    state.counters["classFileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["classSaveMs"] = saveMs;
+    state.counters["writeMs"] = writeMs;
+}
+
+// One beat marked false and recovered from the ECG pane's menu, saved, and
+// the window's beat panes refreshed (budget 100 ms each); and the same on a
+// classification of 800 classes, whose whole class file (42 MB) every save
+// rewrites (reported against 300 ms, with the class file's save counted).
+void BM_EcgBeatDeleteRecover(benchmark::State& state, int classCount)
 {
     TErgoStudy* study = openHourLongStudy();
-    splitIntoClasses(*study, 800);
-    TRawFileBeatClassification& classes = *study->getBeatClassification();
+    if (classCount > 0) splitIntoClasses(*study, classCount);
     auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
     window->resize(1600, 1000);
     window->show();
@@ -645,17 +634,11 @@ void BM_ManyClassesBeatEdit(benchmark::State& state)
         (ecg.ActionDeleteBeat->isEnabled() ? ecg.ActionDeleteBeat : ecg.ActionUndeleteBeat)->trigger();
         benchmark::DoNotOptimize(window->grab());
     }
-    std::ifstream saved(classes.getPath(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
-    const double saveMs = millisecondsOf([&] { classes.save(); });
-    const double writeMs = millisecondsOf([&] { writeFileAtomically(classes.getPath(), bytes); });
-    state.counters["classes"] = classes.getClassCount();
-    state.counters["classFileMB"] = static_cast<double>(bytes.size()) / 1e6;
-    state.counters["classSaveMs"] = saveMs;
-    state.counters["writeMs"] = writeMs;
+    if (classCount > 0) countClassFileSave(state, *study->getBeatClassification());
     window->close();
 }
-BENCHMARK(BM_ManyClassesBeatEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_EcgBeatDeleteRecover, asClassified, 0)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgBeatDeleteRecover, classes800, 800)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The edits of the large class as the classification pane's menu makes them,
 // each saved and the window's beat panes refreshed, in a fresh study each time:
