@@ -26,7 +26,10 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "../BasicTypeLabels.h"
@@ -36,7 +39,9 @@
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "displays/LinearEcgDisplay.h"
+#include "platform/AtomicFile.h"
 #include "sample-studies/LongStudy.h"
+#include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "storage/SettingsStore.h"
 #include "storage/StudyAnalyses.h"
@@ -88,6 +93,14 @@ TVclErgoDatabase& database()
 TErgoStudy* openHourLongStudy()
 {
     TErgoStudy* study = database().openStudy(importLongStudy(database()));
+    study->analyze(nullptr);
+    return study;
+}
+
+// The same of the five-minute study.
+TErgoStudy* openFiveMinuteStudy()
+{
+    TErgoStudy* study = database().openStudy(importFiveMinuteStudy(database()));
     study->analyze(nullptr);
     return study;
 }
@@ -409,25 +422,30 @@ void BM_AveragesCursorDragStep(benchmark::State& state)
 BENCHMARK(BM_AveragesCursorDragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The ECG pane over the hour at 1600 × 700 with its three filters on (13 leads, 10 s):
-// a redraw where the strip has been (budget 20 ms), a first visit of a place
-// (150 ms), a filter button with its configure and redraw (150 ms).
-void BM_EcgStrip(benchmark::State& state, int what)
+// a redraw where the strip has been, its picture drawn again from filter
+// blocks already computed (budget 20 ms), a first visit of a place (150 ms), a
+// filter button with its configure and redraw (150 ms).
+void BM_EcgStrip(benchmark::State& state, int what, bool fiveMinutes)
 {
-    TErgoStudy* study = openHourLongStudy();
+    TErgoStudy* study = fiveMinutes ? openFiveMinuteStudy() : openHourLongStudy();
     {
         TFrameECGView pane(nullptr, study, nullptr);
         pane.resize(1600, 700);
         pane.show();
         pane.cbChannels->setCurrentIndex(pane.cbChannels->count() - 1);
         pane.ecgDisplay->setViewTime(10);
-        pane.ecgDisplay->setStartTime(600);
+        // Ten minutes in, or the middle of a shorter recording.
+        const double at = std::min(600.0, study->getSignal()->getDuration() / 2);
+        pane.ecgDisplay->setStartTime(at + 5);
+        pane.grab();
+        pane.ecgDisplay->setStartTime(at);
         pane.grab();
         int step = 0;
         for (auto _ : state) {
             ++step;
-            if (what == 1) pane.ecgDisplay->setStartTime(700 + step * 37.0);
+            if (what == 1) pane.ecgDisplay->setStartTime(at + 100 + step * 37.0);
             if (what == 2) pane.checkFilterLowPass->click();
-            if (what == 0) pane.ecgDisplay->update();
+            if (what == 0) pane.ecgDisplay->setStartTime(step % 2 ? at + 5 : at);
             benchmark::DoNotOptimize(pane.ecgDisplay->grab());
         }
         state.counters["leads"] = pane.ecgDisplay->getVisibleChannelCount();
@@ -435,9 +453,10 @@ void BM_EcgStrip(benchmark::State& state, int what)
     }
     database().closeStudy(study);
 }
-BENCHMARK_CAPTURE(BM_EcgStrip, redraw, 0)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(BM_EcgStrip, newPlace, 1)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(BM_EcgStrip, filterButton, 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_EcgStrip, redraw, 0, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgStrip, newPlace, 1, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgStrip, filterButton, 2, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_EcgStrip, filterButtonFiveMinutes, 2, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // 100 wheel steps forward along the strip, each a tenth of the span further (mean budget 30 ms).
 void BM_EcgWheelStep(benchmark::State& state)
@@ -463,8 +482,12 @@ void BM_EcgWheelStep(benchmark::State& state)
 }
 BENCHMARK(BM_EcgWheelStep)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-// A beat shown in the ECG pane from another pane, with the beat data pane rebuilt (budget 30 ms).
-void BM_EcgShowBeatWithData(benchmark::State& state)
+// A beat shown in the ECG pane from another pane, with the beat data pane
+// rebuilt (budget 30 ms): far jumps, each to a place never shown (so its
+// filter blocks computed then, as a first visit of the strip), and jumps
+// among four beats some seconds apart whose places were shown before (their
+// filter blocks still held).
+void BM_EcgShowBeatWithData(benchmark::State& state, bool far)
 {
     TErgoStudy* study = openHourLongStudy();
     {
@@ -475,9 +498,15 @@ void BM_EcgShowBeatWithData(benchmark::State& state)
         ecg.show();
         data.show();
         const int beats = study->getBeatList()->getCount();
+        const auto beatAt = [&](int step) { return far ? (step * 997) % beats : beats / 2 + (step % 4) * 10; };
+        if (!far)
+            for (int step = 0; step < 4; ++step) {
+                ecg.showBeat(beatAt(step));
+                ecg.grab();
+            }
         int step = 0;
         for (auto _ : state) {
-            const int id = (++step * 997) % beats;
+            const int id = beatAt(++step);
             ecg.showBeat(id);
             data.setBeat(id);
             benchmark::DoNotOptimize(ecg.grab());
@@ -486,7 +515,8 @@ void BM_EcgShowBeatWithData(benchmark::State& state)
     }
     database().closeStudy(study);
 }
-BENCHMARK(BM_EcgShowBeatWithData)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(BM_EcgShowBeatWithData, far, true)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(BM_EcgShowBeatWithData, shownBefore, false)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The hour-long study with its largest classes merged into one of at least
 // 5,000 beats (the others stay); answers that class's code.
@@ -536,11 +566,60 @@ BENCHMARK_CAPTURE(BM_Classification, shown, 0)->Unit(benchmark::kMillisecond)->I
 BENCHMARK_CAPTURE(BM_Classification, updateView, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_Classification, chooseNode, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The hour-long study with its classes split, the largest one halved each
+// time, until there are `count`; saved once.
+void splitIntoClasses(TErgoStudy& study, int count)
+{
+    TBeatClassification& classes = *study.getBeatClassification();
+    while (classes.getClassCount() < count) {
+        TBeatClass* largest = nullptr;
+        for (TBeatClass* c = classes.firstClass(); c != nullptr; c = classes.nextClass())
+            if (largest == nullptr || c->getBeatCount() > largest->getBeatCount()) largest = c;
+        if (largest == nullptr || largest->getBeatCount() < 2) break;
+        TBeatClass& made = *classes.createClass();
+        if (!largest->getLabel().empty()) classes.labelClass(made.getCode(), largest->getLabel().c_str());
+        const std::vector<int> ids = largest->getBeatIds();
+        for (std::size_t i = 0; i < ids.size() / 2; ++i) {
+            largest->removeBeat(ids[i]);
+            made.addBeat(ids[i]);
+        }
+    }
+    database().saveStudy(&study);
+}
+
+// Milliseconds of a call, the mean of a few.
+template <typename Call>
+double millisecondsOf(Call call)
+{
+    constexpr int runs = 5;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        call();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+// The class file's save and, apart, its own bytes written over it whole with
+// the fsync (the difference is the building of the bytes), as counters.
+void countClassFileSave(benchmark::State& state, TRawFileBeatClassification& classes)
+{
+    std::ifstream saved(classes.getPath(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    const double saveMs = millisecondsOf([&] { classes.save(); });
+    const double writeMs = millisecondsOf([&] { writeFileAtomically(classes.getPath(), bytes); });
+    state.counters["classes"] = classes.getClassCount();
+    state.counters["classFileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["classSaveMs"] = saveMs;
+    state.counters["writeMs"] = writeMs;
+}
+
 // One beat marked false and recovered from the ECG pane's menu, saved, and
-// the window's beat panes refreshed (budget 100 ms each).
-void BM_EcgBeatDeleteRecover(benchmark::State& state)
+// the window's beat panes refreshed (budget 100 ms each); and the same on a
+// classification of 800 classes, whose whole class file (42 MB) every save
+// rewrites (reported against 300 ms, with the class file's save counted).
+void BM_EcgBeatDeleteRecover(benchmark::State& state, int classCount)
 {
     TErgoStudy* study = openHourLongStudy();
+    if (classCount > 0) splitIntoClasses(*study, classCount);
     auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
     window->resize(1600, 1000);
     window->show();
@@ -555,9 +634,11 @@ void BM_EcgBeatDeleteRecover(benchmark::State& state)
         (ecg.ActionDeleteBeat->isEnabled() ? ecg.ActionDeleteBeat : ecg.ActionUndeleteBeat)->trigger();
         benchmark::DoNotOptimize(window->grab());
     }
+    if (classCount > 0) countClassFileSave(state, *study->getBeatClassification());
     window->close();
 }
-BENCHMARK(BM_EcgBeatDeleteRecover)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgBeatDeleteRecover, asClassified, 0)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EcgBeatDeleteRecover, classes800, 800)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The edits of the large class as the classification pane's menu makes them,
 // each saved and the window's beat panes refreshed, in a fresh study each time:

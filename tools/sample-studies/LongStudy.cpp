@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/Exception.h"
@@ -42,6 +43,25 @@ void saveLongBruce(TErgoDatabase& database, double seconds)
     database.saveProtocol(kProtocol, protocol);
 }
 
+// Bruce as the database holds it cut to five minutes: its first stage of each
+// phase alone, one minute at rest, three of exercise, one of recovery.
+void saveFiveMinuteBruce(TErgoDatabase& database)
+{
+    TErgoProtocol protocol;
+    if (!database.getProtocol(kProtocol, protocol)) throw Exception("fixture study: no Bruce protocol");
+    std::set<int> phasesKept;
+    for (int i = 0; i < protocol.getStageCount();) {
+        TErgoProtocolStage& stage = protocol.getStage(i);
+        if (!phasesKept.insert(stage.getPhase()).second) {
+            protocol.deleteStage(i);
+            continue;
+        }
+        stage.setDuration(stage.getPhase() == TErgoProtocolStage::EXERCISE ? 180 : 60);
+        ++i;
+    }
+    database.saveProtocol(kProtocol, protocol);
+}
+
 // Five minutes at rest, exercise up to 165 bpm until the recovery's last nine minutes, ten seconds to spare.
 ecgsynth::SyntheticEcg longRecording(double seconds)
 {
@@ -58,21 +78,30 @@ fixturestudy::StudyRecipe longStudy(double seconds)
             {}};
 }
 
-// The build tree holding the running program: benchmarks run from <build>/bench.
-std::filesystem::path cacheFolder(int minutes)
+// One minute at rest, three of exercise up to 150 bpm, one of recovery, ten seconds to spare.
+ecgsynth::SyntheticEcg fiveMinuteRecording()
 {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "cache" /
-           (minutes == 60 ? std::string("long-study") : "long-study-" + std::to_string(minutes));
+    return ecgsynth::EcgSynthesizer::synthesize(
+        fixturestudy::exerciseEcg(ecgsynth::RateCourse::exerciseTest(60, 180, 70, 70, 150)));
 }
 
-std::string archive(int minutes)
+const fixturestudy::StudyRecipe kFiveMinutes{
+    fiveMinuteRecording, kProtocol, saveFiveMinuteBruce, {"--bp", "130/80,160/85", "--max-bpm", "178"}};
+
+// The build tree holding the running program: benchmarks run from <build>/bench.
+std::filesystem::path cacheFolder(const std::string& name)
 {
-    const std::filesystem::path folder = cacheFolder(minutes);
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "cache" / name;
+}
+
+std::string archive(const std::string& name, const fixturestudy::StudyRecipe& recipe)
+{
+    const std::filesystem::path folder = cacheFolder(name);
     const std::filesystem::path kept = folder / "study.zip";
     if (std::filesystem::exists(kept)) return kept.string();
     const std::filesystem::path making = folder.string() + ".making-" + std::to_string(::getpid());
     std::filesystem::remove_all(making);
-    const std::string made = fixturestudy::makeStudyArchive(making.string(), longStudy(minutes * 60.0));
+    const std::string made = fixturestudy::makeStudyArchive(making.string(), recipe);
     std::filesystem::create_directories(folder);
     std::filesystem::rename(made, kept);
     std::filesystem::remove_all(making);
@@ -83,6 +112,13 @@ std::string archive(int minutes)
 
 int importLongStudy(TErgoDatabase& database, int minutes)
 {
-    const std::string path = archive(minutes);
+    const std::string path = archive(
+        minutes == 60 ? std::string("long-study") : "long-study-" + std::to_string(minutes), longStudy(minutes * 60.0));
+    return database.importArchive(path.c_str());
+}
+
+int importFiveMinuteStudy(TErgoDatabase& database)
+{
+    static const std::string path = archive("five-minute-study", kFiveMinutes);
     return database.importArchive(path.c_str());
 }

@@ -12,3 +12,8 @@ class TErgoDatabase;
 // run; a half-made one is made again. Throws Exception "fixture study:
 // <reason>" when it cannot be made.
 int importLongStudy(TErgoDatabase& database, int minutes = 60);
+
+// The same for a study of five minutes (Bruce cut to one stage of each
+// phase), kept in cache/five-minute-study/: what the benchmarks compare with
+// the hour to show that no work grows with the recording.
+int importFiveMinuteStudy(TErgoDatabase& database);

@@ -278,13 +278,13 @@ TBeatClass* TRawFileBeatClassification::nextClass()
 
 void TRawFileBeatClassification::save()
 {
-    std::string bytes;
-    writeClass(bytes, discarded_);
-    writeClass(bytes, unclassified_);
+    saveBytes_.clear();
+    writeClass(saveBytes_, discarded_);
+    writeClass(saveBytes_, unclassified_);
     for (const auto& [code, beatClass] : classes_)
-        writeClass(bytes, *beatClass);
+        writeClass(saveBytes_, *beatClass);
     damagedOriginal_.keepAside(path_);
-    writeFileAtomically(path_, bytes);
+    writeFileAtomically(path_, saveBytes_);
     forgetChanges();
 }
 

@@ -128,6 +128,10 @@ private:
     TBeatClass unclassified_;
     TBeatClass discarded_;
     int highestCode_ = 0;
+    // The bytes of the last save, kept for the next: the file is built whole
+    // at every edit, and faulting in fresh memory of its size (42 MB for 800
+    // classes) costs several times the building itself.
+    std::string saveBytes_;
     std::vector<std::string> loadDamage_;
     // A change that no class records: the file created, a class created, deleted or merged away.
     bool changed_ = false;

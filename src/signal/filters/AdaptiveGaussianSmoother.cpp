@@ -72,10 +72,14 @@ short TAdaptiveGaussianSmoother::smooth(const double* y, double s, double refere
     // underflow to zero is zero too.
     int reach = v > 0.0 ? 2 : 1;
     double power = v2;  // (V²)^j
+    // The previous tap is carried in a register: read back from the kernel,
+    // each product would wait for its own store.
+    double previous = v;
     for (int j = 2; j <= m && reach == j; ++j) {
         power *= v2;
-        const double tap = w[j - 1] * v * power;
+        const double tap = previous * v * power;
         w[-j] = w[j] = tap;
+        previous = tap;
         if (tap > 0.0) reach = j + 1;
     }
     double sum = 0.0;

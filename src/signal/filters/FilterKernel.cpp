@@ -26,19 +26,71 @@ void readSamples(TSignal& signal, int channel, int start, int count, double* out
 
 namespace {
 
-// Two doubles the processor adds and multiplies as one: each element keeps
-// its own sum and sees exactly the scalar operations.
+// Vectors of doubles the processor adds and multiplies lane by lane: each
+// lane keeps its own sum and sees exactly the scalar operations.
 using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 
-// Outputs accumulated side by side, in four pairs: enough independent sums
-// to hide the latency of the additions, few enough to stay in registers.
-constexpr int kLanes = 8;
-
-Pair loadPair(const double* p)
+// Unaligned reads and writes, each a single move: the sums go straight from
+// their registers (gathering them in an array first would keep them in
+// memory through the whole loop).
+template <typename V>
+[[gnu::always_inline]] inline void load(V& v, const double* p)
 {
-    Pair v;
     std::memcpy(&v, p, sizeof v);
-    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store(double* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Outputs accumulated side by side in four vectors: enough independent sums
+// to hide the latency of the additions, few enough to stay in registers.
+// Answers how many outputs it wrote, a multiple of four vectors' lanes.
+template <typename V>
+[[gnu::always_inline]] inline int convolveSideBySide(const double* c, int length, const double* x, int count, double* y)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    int k = 0;
+    for (; k + 4 * lanes <= count; k += 4 * lanes) {
+        V s0 = {}, s1 = {}, s2 = {}, s3 = {};
+        const double* last = x + k + length - 1;
+        for (int j = 0; j < length; ++j) {
+            V coefficient;
+            for (int lane = 0; lane < lanes; ++lane)
+                coefficient[lane] = c[j];
+            const double* in = last - j;
+            V x0, x1, x2, x3;
+            load(x0, in);
+            load(x1, in + lanes);
+            load(x2, in + 2 * lanes);
+            load(x3, in + 3 * lanes);
+            s0 += coefficient * x0;
+            s1 += coefficient * x1;
+            s2 += coefficient * x2;
+            s3 += coefficient * x3;
+        }
+        store(y + k, s0);
+        store(y + k + lanes, s1);
+        store(y + k + 2 * lanes, s2);
+        store(y + k + 3 * lanes, s3);
+    }
+    return k;
+}
+
+// Four lanes where the processor has 256-bit registers (without fused
+// multiply-adds, which the build forbids anyway): twice the outputs per tap.
+[[gnu::target("avx2")]] int convolveWide(const double* c, int length, const double* x, int count, double* y)
+{
+    return convolveSideBySide<Quad>(c, length, x, count, y);
+}
+
+bool hasWideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
 }
 
 }  // namespace
@@ -47,22 +99,8 @@ void convolve(const double* c, int length, const double* x, int count, int strid
 {
     assert(length >= 0 && count >= 0 && stride >= 1);
     int k = 0;
-    if (stride == 1) {
-        for (; k + kLanes <= count; k += kLanes) {
-            Pair s0 = {}, s1 = {}, s2 = {}, s3 = {};
-            const double* last = x + k + length - 1;
-            for (int j = 0; j < length; ++j) {
-                const Pair coefficient = {c[j], c[j]};
-                const double* in = last - j;
-                s0 += coefficient * loadPair(in);
-                s1 += coefficient * loadPair(in + 2);
-                s2 += coefficient * loadPair(in + 4);
-                s3 += coefficient * loadPair(in + 6);
-            }
-            const Pair sums[] = {s0, s1, s2, s3};
-            std::memcpy(y + k, sums, sizeof sums);
-        }
-    }
+    if (stride == 1)
+        k = hasWideVectors() ? convolveWide(c, length, x, count, y) : convolveSideBySide<Pair>(c, length, x, count, y);
     for (; k < count; ++k) {
         double sum = 0.0;
         const double* last = x + static_cast<long>(k) * stride + length - 1;

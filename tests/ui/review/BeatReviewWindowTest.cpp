@@ -1,8 +1,14 @@
 // The ECG, beat data and classification panes together in the review window:
 // a double click on the strip opens the classification at that beat, and
-// each correction reaches every beat pane at once and survives a reopen.
+// each correction reaches every beat pane at once and survives a reopen, and
+// a program killed right after it.
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+#include <csignal>
+#include <utility>
 
 #include <QAction>
 #include <QTreeWidget>
@@ -11,6 +17,7 @@
 #include "classification/classes/RawFileBeatClassification.h"
 #include "displays/BeatSelectionDisplay.h"
 #include "displays/LinearEcgDisplay.h"
+#include "platform/ChildProcess.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "support/ScriptedNotifier.h"
@@ -101,7 +108,9 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
     const int studyId = study->getId();
     window->close();
     window.reset();
-    if (database->isStudyOpen(studyId)) ASSERT_TRUE(database->closeStudy(study));
+    if (database->isStudyOpen(studyId)) {
+        ASSERT_TRUE(database->closeStudy(study));
+    }
     study = database->openStudy(studyId);
     ASSERT_NE(study, nullptr);
     EXPECT_TRUE(beat(id).isValid());
@@ -109,4 +118,48 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats);
     EXPECT_EQ(study->getBeatClassification()->getUnclassifiedClass()->getBeatCount(), unclassified);
     EXPECT_DOUBLE_EQ(beat(id + 1).getBeatValue(0), next.getBeatValue(0));
+}
+
+// A correction is on disk when its handler returns: a program killed right
+// after it (here a child that made it through the strip's menu as the user
+// does, said so and waited) leaves a study that reopens with it.
+TEST_F(BeatReviewWindowTest, ACorrectionSurvivesTheProgramKilledRightAfterIt)
+{
+    const int id = 30;
+    ASSERT_TRUE(beat(id).isValid());
+    const int falseBeats = study->getBeatClassification()->getDiscardedClass()->getBeatCount();
+    const int studyId = study->getId();
+    window.reset();
+    ASSERT_TRUE(database->closeStudy(std::exchange(study, nullptr)));
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = startChild([&] {
+        ::close(done[0]);
+        TErgoStudy* opened = database->openStudy(studyId);
+        if (opened == nullptr) return 1;
+        TFormStudy review(nullptr, opened, panes);
+        review.show();
+        auto& ecg = *dynamic_cast<TFrameECGView*>(review.getView("ecg"));
+        ecg.showBeat(id);
+        emit ecg.ecgDisplay->customContextMenuRequested(QPoint(5, 5));
+        ecg.PopupMenu1->hide();
+        if (!ecg.ActionDeleteBeat->isEnabled()) return 2;
+        ecg.ActionDeleteBeat->trigger();
+        if (::write(done[1], "d", 1) != 1) return 3;
+        for (;;)
+            ::pause();
+    });
+    ::close(done[1]);
+    pollfd reply{done[0], POLLIN, 0};
+    char mark = 0;
+    const bool told = ::poll(&reply, 1, 30000) == 1 && ::read(done[0], &mark, 1) == 1;
+    ::kill(child, SIGKILL);
+    const int ended = waitChild(child);
+    ::close(done[0]);
+    ASSERT_TRUE(told) << "the child ended with " << ended;
+    EXPECT_EQ(ended, -SIGKILL);
+    study = database->openStudy(studyId);
+    ASSERT_NE(study, nullptr);
+    EXPECT_FALSE(beat(id).isValid());
+    EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats + 1);
 }

@@ -94,6 +94,28 @@ TEST_F(FrameClassificationViewTest, TheTreeCountsEveryLabelAndTheStatusBarsNameW
     EXPECT_EQ(pane->cbChannel->count(), 13) << "CM5 listed whatever the setting";
 }
 
+// A class file may hold a label in other letter case than the list's: the
+// class counts under the list's label, and choosing that label shows it.
+TEST_F(FrameClassificationViewTest, AClassLabelledInOtherLetterCaseCountsUnderTheListLabel)
+{
+    TBeatClassification* classes = study->getBeatClassification();
+    classes->addSubtypeLabel(4, "Bigeminado");
+    int index = 0;
+    for (; classes->getLabel(index) != nullptr; ++index)
+        if (std::string(classes->getLabel(index)).ends_with("/Bigeminado")) break;
+    ASSERT_NE(classes->getLabel(index), nullptr);
+    const std::string listLabel = classes->getLabel(index);
+    TBeatClass& relabelled = *classes->firstClass();
+    relabelled.setLabel(4, "BIGEMINADO");
+    ASSERT_NE(relabelled.getLabel(), listLabel);
+    auto pane = makePane();
+    QTreeWidgetItem* labelNode = node(*pane, 200 + index);
+    ASSERT_NE(labelNode, nullptr);
+    EXPECT_EQ(labelNode->text(0).toStdString(), listLabel + "   [" + std::to_string(relabelled.getBeatCount()) + "]");
+    pane->classTree->setCurrentItem(labelNode);
+    EXPECT_EQ(pane->classDisplay->selectedClassId(), relabelled.getCode());
+}
+
 TEST_F(FrameClassificationViewTest, OneBeatGoesWithoutAQuestionAndThreeMarkedOnlyAfterYes)
 {
     auto pane = makePane();

@@ -28,7 +28,7 @@ protected:
 
     ~ReviewPaneFixture() override
     {
-        if (database->isStudyOpen(study->getId())) database->closeStudy(study);
+        if (study != nullptr && database->isStudyOpen(study->getId())) database->closeStudy(study);
         ergoDatabase = nullptr;
     }
 
