@@ -12,6 +12,8 @@ class QTableWidget;
 class TErgoStudy;
 
 class TFormReportDataEditor : public QDialog {
+    Q_OBJECT
+
 public:
     explicit TFormReportDataEditor(QWidget* parent);
 

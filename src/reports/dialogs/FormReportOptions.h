@@ -19,6 +19,8 @@ class TErgoDatabase;
 class TErgoReportData;
 
 class TFormReportOptions : public QDialog {
+    Q_OBJECT
+
 public:
     // "show/CM5" is read once here.
     TFormReportOptions(QWidget* parent, TErgoDatabase& database);
