@@ -22,12 +22,14 @@ struct Options {
     int averagesLead = 0;   // the averages pane's current cell (table row and column)
     int averagesStage = 0;
     std::string cursors = "all";  // the averages pane's cursor set: wave, all or st
+    std::string reportZoom;       // once the report is prepared: page, width, original or two
+    std::string reportOpen;       // the report pane's options, data or progress window open
 };
 
 // Before the window opens.
 void prepareStudy(TErgoStudy& study, const Options& options);
 // Once the window shows its view: the kind chosen, the events list scrolled half-way, the editor opened,
-// the averages' cell chosen and their cursor set pressed.
+// the averages' cell chosen and their cursor set pressed, the report zoomed and its windows opened.
 void arrange(TFormStudy& window, const Options& options);
 
 }  // namespace reviewpreview

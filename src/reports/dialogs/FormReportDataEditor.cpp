@@ -87,6 +87,8 @@ void TFormReportDataEditor::FormShow()
             grid->setRowCount(row + 1);
             auto* label = new QTableWidgetItem(translatedText(entry.caption));
             label->setFlags(Qt::ItemIsEnabled);
+            // The column keeps its 300 pixels: a longer label is read whole in its tip.
+            label->setToolTip(label->text());
             grid->setItem(row, 0, label);
             grid->setItem(row, 1,
                           new QTableWidgetItem(data->hasUserData(entry.key) ? data->getUserData(entry.key) : ""));
