@@ -10,6 +10,7 @@
 #include "platform/qt/QtBeeper.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtNotifier.h"
+#include "platform/qt/XdgEmailClient.h"
 #include "trace/Traza.h"
 
 int main(int argc, char** argv)
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     setNotifier(&qtNotifier);
     QtBeeper qtBeeper;
     setBeeper(&qtBeeper);
+    XdgEmailClient mailClient;
+    setMailClient(&mailClient);
 
     Traza& traza = *Traza::instancia();
     QtStartupHooks hooks(application, traza, terminationSignals);

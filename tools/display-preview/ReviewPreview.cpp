@@ -1,4 +1,6 @@
 #include "display-preview/ReviewPreview.h"
+#include "reports/pane/FormReportProgress.h"
+#include "reports/pane/FrameReportView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -7,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 #include <string>
 
 #include "displays/LinearEcgDisplay.h"
@@ -101,10 +104,35 @@ void arrangeStagePanes(TFormStudy& window, const Options& options)
     QTimer::singleShot(200, tables, [tables] { tables->ActionEdit->trigger(); });
 }
 
+// The report's zoom and windows once its preparation has ended (the progress window while it runs).
+void arrangeReport(TFormStudy& window, const Options& options)
+{
+    auto* report = dynamic_cast<TFrameReportView*>(window.getView("report"));
+    if (!report) return;
+    if (options.reportOpen == "progress") {
+        QTimer::singleShot(0, report, [report] { report->progressWindow().start(3); });
+        return;
+    }
+    auto* poll = new QTimer(report);
+    QObject::connect(poll, &QTimer::timeout, report, [report, poll, options] {
+        if (report->isPreparing()) return;
+        poll->deleteLater();
+        const std::map<std::string, QAction*> zooms = {{"page", report->ActionOnePage},
+                                                       {"width", report->ActionPageWidth},
+                                                       {"original", report->ActionZoomOriginal},
+                                                       {"two", report->ActionTwoPages}};
+        if (const auto zoom = zooms.find(options.reportZoom); zoom != zooms.end()) zoom->second->trigger();
+        if (options.reportOpen == "options") QTimer::singleShot(0, report->ActionOptions, &QAction::trigger);
+        if (options.reportOpen == "data") QTimer::singleShot(0, report->ActionEdit, &QAction::trigger);
+    });
+    poll->start(20);
+}
+
 void arrange(TFormStudy& window, const Options& options)
 {
     arrangeStagePanes(window, options);
     openEcgPane(window, options);
+    arrangeReport(window, options);
     if (auto* arrhythmia = dynamic_cast<TFrameArrhythmiaView*>(window.getView("arrhythmia")); arrhythmia) {
         QTreeWidget& tree = *arrhythmia->treeArrhythmia;
         const int kind = options.kind;

@@ -24,13 +24,15 @@ struct Options {
     std::string cursors = "all";        // the averages pane's cursor set: wave, all or st
     std::string stagePage = "general";  // the tables' and graphics' page: general, st-level or st-slope
     bool summaryEditor = false;         // the summary editor opened on the shown table's second row
+    std::string reportZoom;             // once the report is prepared: page, width, original or two
+    std::string reportOpen;             // the report pane's options, data or progress window open
 };
 
 // Before the window opens.
 void prepareStudy(TErgoStudy& study, const Options& options);
 // Once the window shows its view: the kind chosen, the events list scrolled half-way, the editor opened,
 // the averages' cell chosen and their cursor set pressed, the stage panes' page pressed and the summary
-// editor opened.
+// editor opened, the report zoomed and its windows opened.
 void arrange(TFormStudy& window, const Options& options);
 
 }  // namespace reviewpreview

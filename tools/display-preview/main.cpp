@@ -105,13 +105,16 @@
 #include "displays/CompressedEcgDisplay.h"
 #include "displays/LinearEcgDisplay.h"
 #include "platform/Exception.h"
+#include "platform/MailClient.h"
 #include "platform/NumberText.h"
 #include "platform/RegistryIniFile.h"
+#include "platform/qt/XdgEmailClient.h"
 #include "reports/conclusion/ConclusionPanes.h"
 #include "reports/conclusion/FrameConclusionView.h"
 #include "reports/conclusion/PhraseLibrary.h"
 #include "reports/layer/PreparedReport.h"
 #include "reports/layer/ReportPdfWriter.h"
+#include "reports/views/ReportViews.h"
 #include "sample-studies/DisplayRecording.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/ColorTable.h"
@@ -192,6 +195,7 @@ struct Arguments {
         "       [--protocol-type 0|1] [--ecg-open leads|popup]\n"
         "       [--averages-cell LEAD,STAGE] [--cursors wave|all|st]\n"
         "       [--stage-page general|st-level|st-slope] [--summary-editor on]\n"
+        "       [--study stress|ecg] [--zoom page|width|original|two] [--open options|data|progress]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
@@ -333,8 +337,11 @@ Arguments parse(int argc, char** argv)
                 usage("--page takes data, risks or protocol");
             a.page = value;
         } else if (option == "--open") {
-            if (value != "phrase-dialog" && value != "tree-menu") usage("--open takes phrase-dialog or tree-menu");
+            if (value != "phrase-dialog" && value != "tree-menu" && value != "options" && value != "data" &&
+                value != "progress")
+                usage("--open takes phrase-dialog, tree-menu, options, data or progress");
             a.open = value;
+            a.review.reportOpen = value;
         } else if (option == "--view-key") {
             a.viewKey = value;
         } else if (option == "--paced") {
@@ -345,6 +352,10 @@ Arguments parse(int argc, char** argv)
             a.review.kind = integers(option, value, ',', 1)[0];
         } else if (option == "--editor") {
             a.review.editor = value == "on";
+        } else if (option == "--study") {
+            if (value != "stress" && value != "ecg") usage("--study takes stress or ecg");
+            // The stress test is a treadmill copy of the fixture's protocol; the fixture itself is an "ECG" study.
+            a.review.protocolType = value == "stress" ? 0 : -1;
         } else if (option == "--protocol-type") {
             a.review.protocolType = integers(option, value, ',', 1)[0];
         } else if (option == "--ecg-open") {
@@ -370,8 +381,10 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--pdf") {
             a.pdf = value;
         } else if (option == "--zoom") {
-            if (value != "page" && value != "width" && value != "original") usage("unknown zoom '" + value + "'");
+            if (value != "page" && value != "width" && value != "original" && value != "two")
+                usage("unknown zoom '" + value + "'");
             a.zoom = value;
+            a.review.reportZoom = value;
         } else if (option == "--screenshot") {
             a.screenshot = value;
         } else {
@@ -531,6 +544,7 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     windows.summaryEdit = new TFormSummaryEdit(&window);
     registerReviewPanes(windows.eventEditor, windows.summaryEdit);
     registerReportPanes(reviewPanes());
+    registerReportViews();
     windows.import = new TFormImport(&window);
     windows.openStudy = new TFormOpenStudy(&window);
     windows.organizer = new TFormStudyOrganizer(&window);
@@ -570,6 +584,11 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
         window.openStudyWindow(study);
         if (!arguments.viewKey.empty()) window.activeReviewWindow()->showView(arguments.viewKey);
         reviewpreview::arrange(*static_cast<TFormStudy*>(window.activeReviewWindow()), arguments.review);
+        // The report is prepared in steps first.
+        if (arguments.viewKey == "report") {
+            screenshotLater(window, arguments, 5000);
+            return QApplication::exec();
+        }
     }
     if (arguments.menu > 0) {
         QTimer::singleShot(300, &window, [&window, &arguments] {
@@ -632,6 +651,9 @@ int showAndSave(QWidget& window, const Arguments& arguments)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The report pane's e-mail opens the desktop's mail client, as in the program.
+    XdgEmailClient mailClient;
+    setMailClient(&mailClient);
     Arguments arguments = parse(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) usage("no temporary folder");

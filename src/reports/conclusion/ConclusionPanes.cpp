@@ -1,9 +1,11 @@
 #include "reports/conclusion/ConclusionPanes.h"
 
 #include "reports/conclusion/FrameConclusionView.h"
+#include "reports/pane/FrameReportView.h"
 #include "ui/review/PaneFactory.h"
 
 void registerReportPanes(PaneFactory& panes)
 {
     panes.add("conclusion", [](QWidget* owner, TErgoStudy* study) { return new TFrameConclusionView(owner, study); });
+    panes.add("report", [](QWidget* owner, TErgoStudy* study) { return new TFrameReportView(owner, study); });
 }

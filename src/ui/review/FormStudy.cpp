@@ -225,6 +225,8 @@ void TFormStudy::showView(const std::string& key)
         hideView("ecg");
         hideView("data");
         TFrameStudyView* report = pane("report");
+        // The report's event strips take the amplitude the ECG pane shows (10 mm/mV without one).
+        if (auto* operations = offered<IReportPane>(report)) operations->setEcgAmplitude(ecg ? ecg->amplitude() : 10);
         report->show();
         report->initView();
         report->updateView();

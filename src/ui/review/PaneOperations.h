@@ -17,6 +17,8 @@ public:
     virtual void setSelectedBeat(int beatId) = 0;
     virtual void savePdf() = 0;
     virtual void print() = 0;
+    // The ECG pane's amplitude in millimetres per millivolt, which the report's event strips take.
+    virtual void setEcgAmplitude(double mmPerMv) = 0;
 
 protected:
     ~IReportPane() = default;

@@ -189,6 +189,7 @@ TEST_F(FormStudyTest, TheReportStoresTheStripStartInTheCLocaleAndHidesTheOtherPa
     const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
     pane<EcgPane>("ecg").stripStart = 12.5;
+    pane<EcgPane>("ecg").amplitudeMm = 20;
     window->showView("conclusion");
     log.clear();
     window->showView("report");
@@ -197,7 +198,8 @@ TEST_F(FormStudyTest, TheReportStoresTheStripStartInTheCLocaleAndHidesTheOtherPa
 
     EXPECT_STREQ(study->getReportData()->getOption("ecgStripStartTime"), "12.50");
     EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"report"}));
-    EXPECT_EQ(log, (PaneLog{"report initView", "report updateView", "events rebuildCheckBoxes 0"}));
+    EXPECT_EQ(log, (PaneLog{"report setEcgAmplitude 20", "report initView", "report updateView",
+                            "events rebuildCheckBoxes 0"}));
 
     window->hideView("report");
     EXPECT_EQ(visibleViews(*window), (std::vector<std::string>{"ecg"}));

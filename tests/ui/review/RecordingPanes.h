@@ -61,6 +61,7 @@ public:
     void setSelectedBeat(int id) override { record("setSelectedBeat " + std::to_string(id)); }
     void savePdf() override { record("savePdf"); }
     void print() override { record("print"); }
+    void setEcgAmplitude(double mmPerMv) override { record("setEcgAmplitude " + EcgPane::text(mmPerMv)); }
 };
 
 class BeatPickPane : public RecordingPane, public IBeatPickPane, public IClassificationPane {

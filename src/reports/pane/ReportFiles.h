@@ -1,0 +1,32 @@
+#pragma once
+// The names and the folder of the report files the pane writes. A name made
+// from patient data is always one file name: no patient's name can lead a
+// report into another folder, and none is ever read by a shell.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+class LocalClock;
+
+namespace reportfiles {
+
+// The text as one file name: "/", "\" and control characters become "_", and it is cut to 200 bytes at a
+// character boundary; accents and every other character stay.
+std::string safeFileName(std::string_view text);
+
+// "<study number> <surname> <name>.pdf", made safe.
+std::string mailFileName(int studyNumber, const std::string& surname, const std::string& name);
+
+// "Ulvetta/TempMail" in the common application-data folder; empty when that folder is not known.
+std::string mailFolder();
+// Makes the folder when it is missing; false when it is not there afterwards (a file in its place included).
+bool makeFolder(const std::string& folder);
+
+// The local clock's today at 00:00, in seconds since 1970.
+std::time_t todaysMidnight(const LocalClock& clock);
+// Deletes every file directly in folder whose name ends in ".pdf" (any case) and that was last written before
+// midnight. A link is removed, never what it points to; subfolders and files that resist stay.
+void deleteReportsBefore(const std::string& folder, std::time_t midnight);
+
+}  // namespace reportfiles
