@@ -356,6 +356,8 @@ TEST_F(FrameECGViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWrites
     const int second = findBeat(true, true);
     pane->ecgDisplay->setSelectedBeatId(second);
     pane->ActionDeleteBeat->trigger();
+    // The pane reads the study's signal until it goes, as in the review window, which closes it first.
+    pane.reset();
     const int id = study->getId();
     database->closeStudy(study);
     study = database->openStudy(id);
