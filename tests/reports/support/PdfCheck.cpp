@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -153,6 +154,32 @@ std::string compareTextWithGolden(const QString& text, const QString& name)
     const QString golden = withoutTrailingBlanks(QString::fromUtf8(file.readAll()));
     if (golden == shown) return "";
     return "the text differs from " + path.toStdString() + ":\n" + shown.toStdString();
+}
+
+std::vector<double> verticalLineCentres(const QImage& page, const QRect& area)
+{
+    std::vector<long> darkness;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        long sum = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            sum += 255 - page.pixelColor(x, y).value();
+        darkness.push_back(sum);
+    }
+    const long darkest = darkness.empty() ? 0 : *std::max_element(darkness.begin(), darkness.end());
+    std::vector<double> lines;
+    for (std::size_t i = 0; i < darkness.size();) {
+        if (darkness[i] < darkest * 6 / 10 || darkest == 0) {
+            ++i;
+            continue;
+        }
+        double weighted = 0, total = 0;
+        for (; i < darkness.size() && darkness[i] >= darkest * 6 / 10; ++i) {
+            weighted += double(i) * darkness[i];
+            total += darkness[i];
+        }
+        lines.push_back(weighted / total);
+    }
+    return lines;
 }
 
 }  // namespace pdfcheck

@@ -30,6 +30,10 @@ std::vector<Word> words(const QString& pdf, int page);
 
 QImage pageImage(const QString& pdf, int page, int dpi, bool gray);
 
+// The centres (pixels from area's left) of the vertical lines of a grey picture's area: the runs of columns
+// at least six tenths as dark as the darkest, each weighted by its darkness.
+std::vector<double> verticalLineCentres(const QImage& page, const QRect& area);
+
 // "" when the picture matches tests/reports/golden/<name>.png: at most 0.5 % of
 // the pixels differ by more than 64 grey levels; otherwise what differs.
 std::string compareWithGolden(const QImage& picture, const QString& name);

@@ -106,28 +106,9 @@ TEST_F(LiveStripPageTest, TheStripPrintsAtItsPaperSpeedAfterTheRecordingIsGone)
     }
     EXPECT_NEAR(longestRun, 10 * pixelsPerMm, 1.5);
     // The grid's lines are the darkest columns of the strip left of the pulses: every 5 mm.
-    std::vector<long> darkness;
-    const int from = stripLeft + 10, to = stripLeft + stripWidth * 8 / 10;
-    for (int x = from; x < to; ++x) {
-        long sum = 0;
-        for (int y = stripTop + 10; y < stripTop + stripHeight - 60; ++y)
-            sum += 255 - page.pixelColor(x, y).value();
-        darkness.push_back(sum);
-    }
-    const long darkest = *std::max_element(darkness.begin(), darkness.end());
-    std::vector<double> lines;
-    for (std::size_t i = 0; i < darkness.size();) {
-        if (darkness[i] < darkest * 6 / 10) {
-            ++i;
-            continue;
-        }
-        double weighted = 0, total = 0;
-        for (; i < darkness.size() && darkness[i] >= darkest * 6 / 10; ++i) {
-            weighted += double(i) * darkness[i];
-            total += darkness[i];
-        }
-        lines.push_back(weighted / total);
-    }
+    const std::vector<double> lines = pdfcheck::verticalLineCentres(
+        page, QRect(QPoint(stripLeft + 10, stripTop + 10),
+                    QPoint(stripLeft + stripWidth * 8 / 10 - 1, stripTop + stripHeight - 61)));
     ASSERT_GE(lines.size(), 20u);
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_NEAR(lines[i] - lines[i - 1], 5 * pixelsPerMm, 1) << i;

@@ -354,27 +354,8 @@ TEST_F(StripReportTest, ThePrintedPageShowsTheMomentAndItsStripAt25MmPerSecond)
     for (int py = y(52); py < y(52 + 892); ++py)
         traced += dark(x(8 + 300), py);
     EXPECT_GT(traced, 13);
-    std::vector<long> darkness;
-    for (int px = x(8) + 5; px < x(8 + 704 * 0.8); ++px) {
-        long sum = 0;
-        for (int py = y(52) + 5; py < y(52 + 892) - 30; ++py)
-            sum += 255 - page.pixelColor(px, py).value();
-        darkness.push_back(sum);
-    }
-    const long darkest = *std::max_element(darkness.begin(), darkness.end());
-    std::vector<double> lines;
-    for (std::size_t i = 0; i < darkness.size();) {
-        if (darkness[i] < darkest * 6 / 10) {
-            ++i;
-            continue;
-        }
-        double weighted = 0, total = 0;
-        for (; i < darkness.size() && darkness[i] >= darkest * 6 / 10; ++i) {
-            weighted += double(i) * darkness[i];
-            total += darkness[i];
-        }
-        lines.push_back(weighted / total);
-    }
+    const std::vector<double> lines = pdfcheck::verticalLineCentres(
+        page, QRect(QPoint(x(8) + 5, y(52) + 5), QPoint(x(8 + 704 * 0.8) - 1, y(52 + 892) - 31)));
     ASSERT_GE(lines.size(), 20u);
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_NEAR(lines[i] - lines[i - 1], 5 * pixelsPerMm, 1) << i;
