@@ -1,9 +1,12 @@
 #include "platform/qt/QtNotifier.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 #include "platform/MainThread.h"
+#include "platform/Translator.h"
 
 namespace {
 
@@ -17,6 +20,9 @@ QMessageBox::Icon iconOf(MessageType type)
     }
     return QMessageBox::NoIcon;
 }
+
+const std::pair<QMessageBox::StandardButton, const char*> kButtonCaptions[] = {
+    {QMessageBox::Ok, "Aceptar"}, {QMessageBox::Cancel, "Cancelar"}, {QMessageBox::Yes, "Sí"}, {QMessageBox::No, "No"}};
 
 QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
 {
@@ -50,6 +56,11 @@ MessageAnswer QtNotifier::showMessage(const std::string& text, MessageType type,
         const QString title =
             caption.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(caption);
         QMessageBox box(iconOf(type), title, QString::fromStdString(text), buttonsOf(buttons));
+        // Qt names its standard buttons in English unless its own catalogues are installed: the buttons
+        // speak the interface's language as every other button of the program does.
+        for (const auto& [button, caption] : kButtonCaptions)
+            if (QAbstractButton* shown = box.button(button))
+                shown->setText(QString::fromStdString(translated(caption)));
         answer = answerOf(box.exec());
     });
     return answer;

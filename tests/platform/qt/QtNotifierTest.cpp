@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <map>
 
 namespace {
 
@@ -32,6 +33,7 @@ TEST_P(QtNotifierTest, ShowsTheMessageAndGivesTheButtonsAnswer)
     QString title;
     QString text;
     QMessageBox::StandardButtons shown;
+    std::map<QMessageBox::StandardButton, QString> captions;
     // The box is modal: answer it from the event loop it runs.
     std::function<void()> answerWhenShown = [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -43,6 +45,8 @@ TEST_P(QtNotifierTest, ShowsTheMessageAndGivesTheButtonsAnswer)
         title = box->windowTitle();
         text = box->text();
         shown = box->standardButtons();
+        for (QAbstractButton* button : box->buttons())
+            captions[box->standardButton(button)] = button->text();
         box->button(c.pressed)->click();
     };
     QTimer::singleShot(0, answerWhenShown);
@@ -53,6 +57,13 @@ TEST_P(QtNotifierTest, ShowsTheMessageAndGivesTheButtonsAnswer)
     EXPECT_EQ(title, *c.caption ? QString(c.caption) : QApplication::applicationDisplayName());
     EXPECT_EQ(text, QString("Falta el papel de la impresora"));
     EXPECT_EQ(shown, c.shown);
+    // In the interface's language (Spanish here), not in Qt's English.
+    const std::map<QMessageBox::StandardButton, QString> spanish = {{QMessageBox::Ok, "Aceptar"},
+                                                                    {QMessageBox::Cancel, "Cancelar"},
+                                                                    {QMessageBox::Yes, QString::fromUtf8("Sí")},
+                                                                    {QMessageBox::No, "No"}};
+    for (const auto& [button, caption] : captions)
+        EXPECT_EQ(caption.toStdString(), spanish.at(button).toStdString()) << button;
 }
 
 INSTANTIATE_TEST_SUITE_P(
