@@ -132,11 +132,12 @@ void ErgoDriver::processBlocks()
             return;
         }
         const int waiting = source_->available() / bytesPerSample_;
-        if (waiting <= minimumBlock_) {
+        const int fixed = timing_.fixedBlock;
+        if (fixed > 0 ? waiting < fixed : waiting <= minimumBlock_) {
             sleep();
             continue;
         }
-        deliverBlock(waiting);
+        deliverBlock(fixed > 0 ? fixed : waiting);
     }
 }
 

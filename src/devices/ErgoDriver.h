@@ -1,8 +1,9 @@
 #pragma once
 // The processing thread between the acquisition source and the stress-test
 // manager. It starts the source, polls it, takes the derived samples out in
-// blocks of more than a fifteenth of a second and at most one second (a
-// failed source's last samples in whatever blocks remain), zeroes
+// blocks of more than a fifteenth of a second and at most one second, or of
+// the timing's fixed size (a failed source's last samples in whatever blocks
+// remain), zeroes
 // the leads the operator switched off, and on the main thread (waiting for
 // each call) hands over the block's pacemaker pulses, appends the block to
 // the signal and sends the new-data notice. A source that does not start,
@@ -30,6 +31,10 @@
 
 struct ErgoDriverTiming {
     std::chrono::milliseconds poll{100};
+    // 0: each block is what is waiting. N: each block is exactly N samples,
+    // waited for, so an unpaced replay hands the test the same blocks on every
+    // run however its threads are scheduled (N within the source's queue).
+    int fixedBlock = 0;
 };
 
 class ErgoDriver {

@@ -1,6 +1,7 @@
 #include "session/ErgoManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <utility>
@@ -169,19 +170,32 @@ void TErgoManager::processBlock()
     displayDownsampler_->process();
     chain_.process();
     displayFilter_->process();
-    if (protocol_.isRecording()) {
-        appendToStudy();
-        protocol_.runStageClock();
-    }
+    if (protocol_.isRecording()) recordBlock();
     notifyNewData();
 }
 
-void TErgoManager::appendToStudy()
+void TErgoManager::recordBlock()
+{
+    // A stage ends on its own sample, however many samples the driver handed
+    // over at once: its recorded duration and its end event do not depend on
+    // how loaded the machine was.
+    for (;;) {
+        const int stage = protocol_.getCurrentStageIndex();
+        appendToStudy(protocol_.stageClockEnd());
+        protocol_.runStageClock();
+        if (!protocol_.isRecording() || protocol_.getCurrentStageIndex() == stage) return;
+    }
+}
+
+void TErgoManager::appendToStudy(double untilSeconds)
 {
     TSignal& studySignal = *study_.getSignal();
     TBufferedSignal<short>& raw = chain_.getRawSignal();
     const int from = recordingStart_ + studySignal.getSampleCount();
-    const int count = raw.getSampleCount() - from;
+    int count = raw.getSampleCount() - from;
+    const double untilSamples = std::ceil(untilSeconds * studySignal.getSampleRate() - 1e-6);
+    if (untilSamples < static_cast<double>(studySignal.getSampleCount()) + count)
+        count = static_cast<int>(untilSamples) - studySignal.getSampleCount();
     if (count <= 0) return;
     const int lost = std::min(count, raw.getSampleCount() - raw.getBufferSize() - from);
     if (lost > 0)

@@ -187,8 +187,11 @@ private:
     void errorMessage(const char* text) override { notifyErrorMessage(text); }
 
     void processBlock();
-    // Copies the raw samples the study's signal lacks into it, at once.
-    void appendToStudy();
+    // Copies the raw samples the study's signal lacks into it, changing stage
+    // on the way wherever the stage clock runs out.
+    void recordBlock();
+    // Those samples up to untilSeconds of recording.
+    void appendToStudy(double untilSeconds);
     void recordBeat(const TBeat& beat);
     void updateTrends(const TBeat& beat);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,12 @@ void ProtocolRun::start(const char* dateTime)
 void ProtocolRun::runStageClock()
 {
     if (recording_ && currentStage().getDuration() <= getStageTime()) nextStage();
+}
+
+double ProtocolRun::stageClockEnd() const
+{
+    if (!recording_ || isLastStage()) return std::numeric_limits<double>::infinity();
+    return stageStart_ + currentStage().getDuration();
 }
 
 void ProtocolRun::nextStage()

@@ -56,6 +56,9 @@ public:
     void start(const char* dateTime);
     // While recording: the next stage once the current one has run its time.
     void runStageClock();
+    // Seconds of recording at which the stage clock changes stage next: infinity
+    // when it will not (not recording, or the last stage, which runs until ended).
+    double stageClockEnd() const;
     // To the next stage, saving the study; a reading is due. Nothing at the last stage.
     void nextStage();
     // To the first recovery stage from the current one on (the current one

@@ -177,6 +177,24 @@ TEST_F(ErgoDriverTest, TakesMoreThanAFifteenthOfASecondAndAtMostOneSecondAtATime
     }
 }
 
+// An unpaced replay's blocks: always the same size, whatever was waiting when the driver looked.
+TEST_F(ErgoDriverTest, AFixedBlockIsWaitedForAndNeverExceeded)
+{
+    ErgoDriverTiming fixed = kShortPoll;
+    fixed.fixedBlock = 100;
+    ErgoDriver driver(&source_, &signal_, fixed);
+    driver.addObserver(&observer_);
+    source_.addSamples(99);
+    ASSERT_EQ(driver.start(), 0);
+    serveFor(40ms);
+    EXPECT_TRUE(observer_.events.empty());
+    source_.addSamples(251);
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 3; }));
+    serveFor(40ms);
+    EXPECT_EQ(observer_.events, (std::vector<std::string>{"data 100", "data 200", "data 300"}));
+    EXPECT_EQ(driver.stop(), 0);
+}
+
 TEST_F(ErgoDriverTest, HandsOverThePulsesInOrderBeforeTheBlock)
 {
     source_.addPulse(30);

@@ -620,6 +620,30 @@ TEST_F(ErgoManagerTest, ASlowMachineHoldsNeitherTheClockNorTheManagersEnd)
     EXPECT_TRUE(listener.errors.empty()) << "the refused stop reached a destroyed manager";
 }
 
+// The driver's blocks (here never in step with a second) do not move a stage's end: each stage is recorded with its
+// own length, and its end event (the seven seconds from eleven before the change) stands where the stage ended.
+TEST_F(ErgoManagerTest, StagesEndOnTheirOwnSampleWhateverTheBlocks)
+{
+    TErgoProtocol protocol = longRest();
+    protocol.getStage(0).setDuration(13);
+    protocol.getStage(1).setDuration(2);
+    protocol.insertStage(2) = stage(TErgoProtocolStage::EXERCISE, 600);
+    build(protocol).start(true);
+    playUntil(3000);
+    manager->startProtocol(kStartTime);
+    playUntil(20000);
+
+    ASSERT_EQ(manager->getCurrentStageIndex(), 2);
+    const TErgoProtocol& recorded = *study.getProtocol();
+    ASSERT_EQ(recorded.getStageCount(), 2);
+    EXPECT_DOUBLE_EQ(recorded.getStage(0).getDuration(), 13);
+    EXPECT_DOUBLE_EQ(recorded.getStage(1).getDuration(), 2);
+    ASSERT_EQ(events.getCount(), 2);
+    EXPECT_DOUBLE_EQ(events.getEvent(0)->getPosition(), 2);
+    EXPECT_DOUBLE_EQ(events.getEvent(1)->getPosition(), 4);
+    expectStudyIsRecordingFrom(3000);
+}
+
 TEST_F(ErgoManagerTest, TheDisplayLowPassSettingFollowsTheTestsProtocolType)
 {
     struct Case {

@@ -38,6 +38,8 @@ using numbertext::formatC;
 constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 constexpr int kNotStarted = 2;
+// A tenth of a second: the blocks of an unpaced replay, as a unit sends them.
+constexpr int kUnpacedBlockSamples = 100;
 
 // A folder of its own for the run, removed afterwards unless kept.
 class DataFolder {
@@ -203,6 +205,8 @@ HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& proto
         script.commands.push_back({timed.seconds, static_cast<OperatorCommand>(timed.command)});
     // A slow replay of a long protocol runs for hours; only a stalled one should stop.
     script.limit = std::chrono::hours(24);
+    // An unpaced replay makes the same study on every run, on a busy machine too.
+    if (!line.usb && line.speed == 0) script.driverTiming.fixedBlock = kUnpacedBlockSamples;
     return script;
 }
 
