@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 #include "platform/Translator.h"
 #include "reports/layer/LineObject.h"
@@ -238,8 +239,15 @@ PlacedBand BandEvaluator::evaluate(const ReportBand& band, const std::function<b
         }
     }
 
+    // Shapes are the band's backgrounds (frames, shades): drawn first, so what lies over them shows
+    // whichever top is higher.
+    std::vector<std::size_t> drawing(evaluated.size());
+    std::iota(drawing.begin(), drawing.end(), 0);
+    std::stable_partition(drawing.begin(), drawing.end(),
+                          [&](std::size_t i) { return evaluated[i].object->kind() == ReportObjectKind::Shape; });
+
     PlacedBand placed{&band, band.height, {}, {}};
-    for (std::size_t i = 0; i < evaluated.size(); ++i) {
+    for (const std::size_t i : drawing) {
         evaluated[i].item.rect.translate(dx, shifts[i]);
         if (band.stretch) placed.height = std::max(placed.height, evaluated[i].item.rect.bottom());
         placed.items.push_back(std::move(evaluated[i].item));

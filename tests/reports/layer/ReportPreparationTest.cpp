@@ -386,6 +386,24 @@ TEST_F(ReportPreparationTest, ObjectsAreAnnouncedTopToBottomThenLeftToRightAndKe
     EXPECT_TRUE(report.pages[0].itemsNamed("Shape").empty());  // the object's own state, kept
 }
 
+TEST_F(ReportPreparationTest, ShapesAreDrawnBeneathTheBandsOtherObjectsWhateverTheirTops)
+{
+    // A shade a unit below the top of the text laid over it: the text must print over the shade.
+    ReportBuilder builder;
+    ReportBand& band = builder.band(builder.page("Page1"), BandKind::Body, "Body", 100);
+    builder.text(band, "Low", {0, 50, 100, 20}, "b");
+    builder.shape(band, "Shade", {20, 11, 50, 20});
+    builder.text(band, "Over", {0, 10, 100, 20}, "a");
+    auto definition = builder.build();
+
+    const PreparedReport report = prepare(*definition);
+    QStringList drawn;
+    for (const PreparedItem& item : report.pages[0].items)
+        drawn << item.name;
+    EXPECT_EQ(drawn, QStringList({"Shade", "Over", "Low"}));
+    EXPECT_EQ(handler.logWithout({"progress"}), QStringList({"before Over", "before Shade", "before Low"}));
+}
+
 TEST_F(ReportPreparationTest, TextsOfALineGroupKeepTheirLinesLevel)
 {
     ReportBuilder builder;

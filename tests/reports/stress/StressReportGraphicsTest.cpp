@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "reports/layer/PictureObject.h"
 #include "reports/layer/RichTextObject.h"
@@ -148,6 +149,30 @@ TEST_F(StressReportGraphicsTest, EventAndRhythmStripsCoverTheEventAtTheChosenGai
         EXPECT_TRUE(rhythm.flags().singleColumn);
         EXPECT_FALSE(rhythm.flags().showGrid);
     }
+}
+
+// The shade marks the event's own seconds on the rhythm strip: it lies across the strip's middle third,
+// beneath the trace, which prints after it.
+TEST_F(StressReportGraphicsTest, TheRhythmStripPrintsOverTheShadeOfTheEventsSeconds)
+{
+    selectLeads(13);
+    events.add(6, 4, "Depresión ST");
+    auto report = prepared();
+    const PreparedReport printed = reportsamples::prepare(*report);
+    const auto page = std::find_if(printed.pages.begin(), printed.pages.end(), [](const PreparedPage& p) {
+        return !p.itemsNamed("ReferenceStripGraphic").empty();
+    });
+    ASSERT_NE(page, printed.pages.end());
+    QStringList drawn;
+    QRectF shade, strip;
+    for (const PreparedItem& item : page->items) {
+        drawn << item.name;
+        if (item.name == "Shape1") shade = item.rect;
+        if (item.name == "ReferenceStripGraphic") strip = item.rect;
+    }
+    EXPECT_LT(drawn.indexOf("Shape1"), drawn.indexOf("ReferenceStripGraphic"));
+    EXPECT_TRUE(strip.contains(shade.center())) << shade.top() << " " << strip.top();
+    EXPECT_NEAR(shade.center().x() - strip.left(), strip.width() / 2, strip.width() / 10);
 }
 
 // Also after a preparation that filled them: the strips keep nothing of an event no longer marked.
