@@ -49,6 +49,7 @@
 #include "ui/dialogs/StudyFolder.h"
 #include "ui/dialogs/StudyList.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/NewTestFixture.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPanes.h"
@@ -134,13 +135,7 @@ protected:
     NewTestOnScreenTest()
     {
         setMainThread(&mainThread);
-        std::ofstream(recording, std::ios::binary) << recordingBytes();
-        SettingsStore().writeConfig("adquisition/source", "demo1000");
-        MainFormServices services;
-        services.windows = &windows;
-        services.screenSize = [] { return QSize(1280, 800); };
-        services.programFolder = home.file("program");
-        services.openDocument = [](const std::string&) { return true; };
+        MainFormServices services = newtest::demonstrationServices(home, windows, recording, recordingBytes());
         services.makeReviewWindow = [](TErgoStudy* study) -> ReviewWindow* {
             return new TFormStudy(nullptr, study, reviewPanes());
         };

@@ -49,6 +49,19 @@ private:
     std::function<void(Source&)> fail_;
 };
 
+// A machine of that kind set on COM3 while it lives, its worker answering on the GUI thread.
+struct MachineOnCom3 {
+    explicit MachineOnCom3(const char* type)
+    {
+        setMainThread(&thread);
+        SettingsStore settings;
+        settings.writeConfig("controller/type", type);
+        settings.writeConfig("controller/port", "COM3");
+    }
+    ~MachineOnCom3() { setMainThread(nullptr); }
+    QtMainThread thread;
+};
+
 // Whether the lines were traced in that order, others between them.
 bool inOrder(const TraceLines& trace, const std::vector<std::string>& expected)
 {
@@ -356,9 +369,7 @@ TEST_F(NewTestTest, ASaveAfterTheTestThatFailsIsShownWithItsReasonAndTheRoadGoes
 
 TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleasesTheChain)
 {
-    SettingsStore settings;
-    settings.writeConfig("controller/type", "testController");
-    settings.writeConfig("controller/port", "COM3");
+    const MachineOnCom3 machine("testController");
     TraceLines trace;
     {
         ScriptedNotifier notifier(
@@ -376,11 +387,7 @@ TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleases
 
 TEST_F(NewTestTest, AControllerThatCannotBeMadeIsShownWithTheFactorysTextAndNothingIsCreated)
 {
-    QtMainThread qtMainThread;  // the machine's worker answers on the GUI thread
-    setMainThread(&qtMainThread);
-    SettingsStore settings;
-    settings.writeConfig("controller/type", "cinta de otra marca");
-    settings.writeConfig("controller/port", "COM3");
+    const MachineOnCom3 machine("cinta de otra marca");
     {
         ScriptedNotifier notifier(
             {{"Conecte el equipo de zozodazavu al puerto COM3 \ny presione <Aceptar> cuando esté listo.",
@@ -389,7 +396,6 @@ TEST_F(NewTestTest, AControllerThatCannotBeMadeIsShownWithTheFactorysTextAndNoth
               "inválido"}});
         runNewTest();
     }
-    setMainThread(nullptr);
     EXPECT_TRUE(listedStudies().empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -468,11 +474,7 @@ private:
 // which then runs as any other; an ECG protocol needs no machine of a kind.
 TEST_F(NewTestTest, WithATestControllerTheMachineFollowsTheTestAndAProtocolOfAnotherKindIsWarnedOf)
 {
-    QtMainThread qtMainThread;  // the machine's worker answers on the GUI thread
-    setMainThread(&qtMainThread);
-    SettingsStore settings;
-    settings.writeConfig("controller/type", "testController");
-    settings.writeConfig("controller/port", "COM3");
+    const MachineOnCom3 machine("testController");
     const std::string prompt =
         "Atención: Conecte el equipo de zozodazavu al puerto COM3 \ny presione <Aceptar> cuando esté listo.";
     const std::string warning =
@@ -505,7 +507,6 @@ TEST_F(NewTestTest, WithATestControllerTheMachineFollowsTheTestAndAProtocolOfAno
         EXPECT_EQ(review->getStudy()->getProtocol()->getType(), c.protocolType);
         EXPECT_EQ(listedStudies().back().protocolType, c.recorded);
     }
-    setMainThread(nullptr);
 }
 
 // A protocol without stages (a damaged protocol table) is refused by the live window's manager: the refusal is
