@@ -366,6 +366,27 @@ TEST_F(ErgoSourceOverUsbTest, AnUnpluggedUnitEndsAcquisitionWithEverySampleBefor
     EXPECT_TRUE(trace.has("Report Error: Ocurrio un error intentando detener el equipo"));
 }
 
+// An owner tearing the chain down asks before stopping: the source runs from its start to its stop, and a thread
+// that a read failure ended says so by itself, with no stop asked for.
+TEST_F(ErgoSourceOverUsbTest, SaysWhetherItsThreadStillRunsWithoutBeingStopped)
+{
+    simulated_.setPace(5);
+    ErgoSource source(&unit_);
+    EXPECT_FALSE(source.isAcquiring());
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source.available() > 0; }));
+    EXPECT_TRUE(source.isAcquiring());
+    ASSERT_EQ(source.stop(), 0);
+    EXPECT_FALSE(source.isAcquiring());
+
+    simulated_.addFault({SimulatedUnit::Fault::Kind::Unplug, 10, 0, 0ms, 2});
+    const TraceLines trace;
+    ASSERT_EQ(source.start(), 0);
+    ASSERT_TRUE(eventually([&] { return !source.isAcquiring(); }));
+    EXPECT_TRUE(source.hasError());
+    EXPECT_FALSE(trace.has("Deteniendo el proceso de adquisicion"));
+}
+
 // How many of the process's threads have that name, as ps and top show it.
 int threadsNamed(const std::string& wanted)
 {

@@ -21,6 +21,7 @@
 //                   [--protocol-type 0|1] [--ecg-open leads|popup]
 //                   [--averages-cell LEAD,STAGE] [--cursors wave|all|st]
 //                   [--stage-page general|st-level|st-slope] [--summary-editor on]
+//                   [--classification STAGE,PERCENT]
 //   display-preview --window screen --screenshot FILE.png
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--start on]
@@ -68,7 +69,10 @@
 // pacemaker marks, added events, a chosen kind of episode or the event editor
 // open when asked; --stage-page presses that page of the stage tables and trend
 // graphics, and --summary-editor opens the stage summary editor on the tables'
-// second row; --size sizes the main window too. The study
+// second row; --size sizes the main window too. --classification shows the
+// main window's progress panel as the post-test classification reports that
+// stage (merge, classes, labeling, or any other text shown as it stands) at
+// that percentage; the stage "start" shows it as it opens. The study
 // dialogs open over a data folder of a few studies, that one among them, and
 // the import dialog over a folder holding a copy of its recording. "screen"
 // opens nothing and saves the whole screen as it stands.
@@ -78,6 +82,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -129,6 +134,7 @@
 #include "ui/dialogs/FormStudyData.h"
 #include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/dialogs/FormSummaryEdit.h"
+#include "ui/main/ClassificatorProgress.h"
 #include "ui/main/FormScreenRes.h"
 #include "ui/main/MainForm.h"
 #include "ui/review/FormStudy.h"
@@ -175,6 +181,8 @@ struct Arguments {
     settingspreview::Options settings;
     reviewpreview::Options review;
     bool sized = false;  // --size given: the main window takes that size too
+    // The progress panel's report: the classifier's stage and percentage.
+    std::optional<std::pair<std::string, double>> classification;
 };
 
 [[noreturn]] void usage(const std::string& problem)
@@ -196,6 +204,7 @@ struct Arguments {
         "       [--averages-cell LEAD,STAGE] [--cursors wave|all|st]\n"
         "       [--stage-page general|st-level|st-slope] [--summary-editor on]\n"
         "       [--study stress|ecg] [--zoom page|width|original|two] [--open options|data|progress]\n"
+        "       [--classification STAGE,PERCENT]\n"
         "       display-preview --window study-data|new-study-data [--page data|risks|protocol]\n"
         "       [--language es|en|...] [--screenshot FILE.png] [--whole-screen on]\n"
         "       display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]\n"
@@ -330,6 +339,13 @@ Arguments parse(int argc, char** argv)
             a.language = value;
         } else if (option == "--menu") {
             a.menu = integers(option, value, ',', 1)[0];
+        } else if (option == "--classification") {
+            const std::size_t comma = value.find(',');
+            const std::optional<double> percent =
+                comma == std::string::npos ? std::nullopt : numbertext::readDecimal(value.substr(comma + 1));
+            if (!percent || *percent < 0 || *percent > 100)
+                usage("--classification takes STAGE,PERCENT with a percentage from 0 to 100");
+            a.classification = std::make_pair(value.substr(0, comma), *percent);
         } else if (option == "--res-warning") {
             a.resWarning = value == "on";
         } else if (option == "--page") {
@@ -589,6 +605,16 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
             screenshotLater(window, arguments, 5000);
             return QApplication::exec();
         }
+    }
+    TClassificatorProgress progress(window.progressClassification, window.lbClassificationStage);
+    if (arguments.classification) {
+        // As the classification after a test shows it: in front of the start page, the menus refused.
+        window.panelClassificationProgress->show();
+        window.panelClassificationProgress->raise();
+        window.menuBar()->setEnabled(false);
+        window.progressClassification->setValue(0);
+        const auto& [stage, percent] = *arguments.classification;
+        if (stage != "start") progress.classificationProgress(nullptr, stage.c_str(), percent);
     }
     if (arguments.menu > 0) {
         QTimer::singleShot(300, &window, [&window, &arguments] {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <QDialog>
+#include <QMetaObject>
 
 #include "classification/clustering/PostTestClassification.h"
 #include "devices/ErgoDevice.h"
@@ -182,7 +183,12 @@ void NewTest::buildChain()
     // The machine may take its time to answer: the window goes on meanwhile.
     busy_ = std::make_unique<BusyCursor>();
     machine_ = std::make_unique<MachineWorker>();
-    machine_->setResultHandler([this](const MachineWorker::Result& result) { controllerOpened(result); });
+    // The road goes on once the delivery has returned: until then the worker counts its answer as undelivered,
+    // and a live test run inside it would never see the machine settled.
+    machine_->setResultHandler([this](const MachineWorker::Result& result) {
+        QMetaObject::invokeMethod(
+            this, [this, result] { controllerOpened(result); }, Qt::QueuedConnection);
+    });
     machine_->open(controllerType_, controllerPort_);
 }
 

@@ -114,17 +114,26 @@ inline const std::string& recordingBytes()
     return bytes;
 }
 
+// The main window's services over the run-long windows, on a 1280 x 800 screen with no desktop to open documents,
+// the demonstration source set and its recording written.
+inline MainFormServices demonstrationServices(const DataHome& home, const RunLongWindows& windows,
+                                              const std::string& recording, const std::string& bytes)
+{
+    std::ofstream(recording, std::ios::binary) << bytes;
+    SettingsStore().writeConfig("adquisition/source", "demo1000");
+    MainFormServices services;
+    services.windows = &windows;
+    services.screenSize = [] { return QSize(1280, 800); };
+    services.programFolder = home.file("program");
+    services.openDocument = [](const std::string&) { return true; };
+    return services;
+}
+
 class NewTestFixture : public ::testing::Test {
 protected:
     NewTestFixture()
     {
-        std::ofstream(recording, std::ios::binary) << recordingBytes();
-        SettingsStore().writeConfig("adquisition/source", "demo1000");
-        MainFormServices services;
-        services.windows = &windows;
-        services.screenSize = [] { return QSize(1280, 800); };
-        services.programFolder = home.file("program");
-        services.openDocument = [](const std::string&) { return true; };
+        MainFormServices services = demonstrationServices(home, windows, recording, recordingBytes());
         services.makeReviewWindow = [](TErgoStudy* study) -> ReviewWindow* { return new FakeReviewWindow(study); };
         services.newTest.makeTransport = [this](const std::string& source) {
             if (strcasecmp(source.c_str(), "usbV2") == 0) return simulatedUsbUnit();

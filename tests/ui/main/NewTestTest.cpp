@@ -16,12 +16,14 @@
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "classification/classes/RawFileBeatClassification.h"
 #include "devices/ErgoSource.h"
 #include "platform/qt/QtMainThread.h"
 #include "signal/files/RawFileBeatList.h"
+#include "support/ThreadCount.h"
 #include "trace/Traza.h"
 #include "ui/main/ClassificatorProgress.h"
 #include "ui/main/FrameHome.h"
@@ -45,6 +47,19 @@ public:
 
 private:
     std::function<void(Source&)> fail_;
+};
+
+// A machine of that kind set on COM3 while it lives, its worker answering on the GUI thread.
+struct MachineOnCom3 {
+    explicit MachineOnCom3(const char* type)
+    {
+        setMainThread(&thread);
+        SettingsStore settings;
+        settings.writeConfig("controller/type", type);
+        settings.writeConfig("controller/port", "COM3");
+    }
+    ~MachineOnCom3() { setMainThread(nullptr); }
+    QtMainThread thread;
 };
 
 // Whether the lines were traced in that order, others between them.
@@ -354,9 +369,7 @@ TEST_F(NewTestTest, ASaveAfterTheTestThatFailsIsShownWithItsReasonAndTheRoadGoes
 
 TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleasesTheChain)
 {
-    SettingsStore settings;
-    settings.writeConfig("controller/type", "testController");
-    settings.writeConfig("controller/port", "COM3");
+    const MachineOnCom3 machine("testController");
     TraceLines trace;
     {
         ScriptedNotifier notifier(
@@ -374,11 +387,7 @@ TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleases
 
 TEST_F(NewTestTest, AControllerThatCannotBeMadeIsShownWithTheFactorysTextAndNothingIsCreated)
 {
-    QtMainThread qtMainThread;  // the machine's worker answers on the GUI thread
-    setMainThread(&qtMainThread);
-    SettingsStore settings;
-    settings.writeConfig("controller/type", "cinta de otra marca");
-    settings.writeConfig("controller/port", "COM3");
+    const MachineOnCom3 machine("cinta de otra marca");
     {
         ScriptedNotifier notifier(
             {{"Conecte el equipo de zozodazavu al puerto COM3 \ny presione <Aceptar> cuando esté listo.",
@@ -387,7 +396,6 @@ TEST_F(NewTestTest, AControllerThatCannotBeMadeIsShownWithTheFactorysTextAndNoth
               "inválido"}});
         runNewTest();
     }
-    setMainThread(nullptr);
     EXPECT_TRUE(listedStudies().empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -433,4 +441,96 @@ TEST(ClassificatorProgressTest, TheBarTakesThePercentageTruncatedAndTheLabelTheS
         EXPECT_EQ(bar.value(), c.position) << c.stage;
         EXPECT_EQ(label.text().toStdString(), c.text);
     }
+}
+
+namespace {
+
+// Every box shown, from any thread (the machine's worker shows the test controller's), answered Ok.
+class RecordedBoxes : public Notifier {
+public:
+    RecordedBoxes() { setNotifier(this); }
+    ~RecordedBoxes() override { setNotifier(nullptr); }
+    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string& caption) override
+    {
+        const std::lock_guard lock(mutex_);
+        boxes_.push_back(caption + ": " + text);
+        return MessageAnswer::Ok;
+    }
+    std::vector<std::string> boxes() const
+    {
+        const std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> boxes_;
+};
+
+}  // namespace
+
+// The test controller, a treadmill, is connected once the prompt is answered Ok: it is checked, started with the
+// protocol and stopped at its end. A protocol for a machine of another kind is warned of before the test starts,
+// which then runs as any other; an ECG protocol needs no machine of a kind.
+TEST_F(NewTestTest, WithATestControllerTheMachineFollowsTheTestAndAProtocolOfAnotherKindIsWarnedOf)
+{
+    const MachineOnCom3 machine("testController");
+    const std::string prompt =
+        "Atención: Conecte el equipo de zozodazavu al puerto COM3 \ny presione <Aceptar> cuando esté listo.";
+    const std::string warning =
+        "Atención: ATENCIÓN: El tipo de protocolo seleccionado no coincide\ncon el tipo de equipo de zozodazavu "
+        "conectado a la PC.\n\nEl estudio se iniciará normalmente, pero deberá accionar\nel equipo en forma manual "
+        "en caso de error.";
+    const struct {
+        int protocolType;
+        const char* recorded;
+        bool warned;
+    } cases[] = {{TErgoProtocol::TREADMILL, "TREADMILL", false},
+                 {TErgoProtocol::ERGOMETER, "ERGOMETER", true},
+                 {TErgoProtocol::ECG, "ECG", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        frame->protocol = shortTreadmillTest(c.protocolType);
+        RecordedBoxes boxes;
+        runNewTest();
+        const std::vector<std::string> shown = boxes.boxes();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), prompt);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), warning), c.warned ? 1 : 0);
+        std::vector<std::string> machine;
+        for (const std::string& box : shown)
+            if (box.rfind("Test Controller: ", 0) == 0 && box.find("SetParam") == std::string::npos)
+                machine.push_back(box.substr(17));
+        EXPECT_EQ(machine, (std::vector<std::string>{"Check", "Start", "Stop"}));
+        ReviewWindow* review = window->activeReviewWindow();
+        ASSERT_NE(review, nullptr);
+        EXPECT_EQ(review->getStudy()->getProtocol()->getType(), c.protocolType);
+        EXPECT_EQ(listedStudies().back().protocolType, c.recorded);
+    }
+}
+
+// A protocol without stages (a damaged protocol table) is refused by the live window's manager: the refusal is
+// shown, the chain is released with no thread left running, and the study stays closed and listed.
+TEST_F(NewTestTest, AProtocolWithoutStagesIsRefusedByTheLiveWindowAndLeavesTheStudyClosedAndListed)
+{
+    QtMainThread qtMainThread;
+    setMainThread(&qtMainThread);
+    frame->protocol = TErgoProtocol();
+    frame->protocol.setName("Dañado");
+    makeRunner = [] { return makeLiveWindowRunner(SessionWindows{nullptr}); };
+    const int threadsBefore = threadCount();
+    {
+        ScriptedNotifier notifier(
+            {{"Error (1) al crear estudio: TErgoManager::TErgoManager : el protocolo no tiene "
+              "etapas",
+              MessageButtons::Ok, MessageAnswer::Ok, ""}});
+        runNewTest();
+    }
+    setMainThread(nullptr);
+    EXPECT_TRUE(threadsBackTo(threadsBefore));
+    const std::vector<Ergo::StudyData> listed = listedStudies();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(ergoDatabase->isStudyOpen(listed[0].id));
+    EXPECT_EQ(window->activeReviewWindow(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
