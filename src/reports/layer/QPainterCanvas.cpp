@@ -1,6 +1,9 @@
 #include "reports/layer/QPainterCanvas.h"
 
 #include <QFontMetrics>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdint>
 
 QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(painter)
 {
@@ -20,7 +23,7 @@ void QPainterCanvas::flush()
     if (!fills_.isEmpty()) {
         painter_.setPen(Qt::NoPen);
         painter_.setBrush(brush_.color);
-        painter_.drawRects(fills_);
+        drawFills();
         fills_.clear();
     }
     if (!pixels_.isEmpty()) {
@@ -41,6 +44,42 @@ void QPainterCanvas::flush()
     }
     segments_.clear();
     polyline_.clear();
+}
+
+void QPainterCanvas::drawFills()
+{
+    // A dotted grid is every pairing of its columns' lefts with its rows' tops, in one size: its rows
+    // seen through its columns cover the same pixels, in columns + rows rectangles instead of one per
+    // dot. A page's 47 000 dots are then a few kilobytes of PDF, not most of a megabyte to compress.
+    const QSize size = fills_.front().size();
+    std::vector<int> lefts, tops;
+    std::vector<std::int64_t> corners;
+    for (const QRect& rect : fills_) {
+        if (rect.size() != size) return painter_.drawRects(fills_);
+        lefts.push_back(rect.left());
+        tops.push_back(rect.top());
+        corners.push_back(std::int64_t{rect.left()} << 32 | std::uint32_t(rect.top()));
+    }
+    for (std::vector<int>* sides : {&lefts, &tops}) {
+        std::sort(sides->begin(), sides->end());
+        sides->erase(std::unique(sides->begin(), sides->end()), sides->end());
+    }
+    std::sort(corners.begin(), corners.end());
+    const auto columns = std::ssize(lefts), rows = std::ssize(tops), count = std::ssize(corners);
+    if (columns * rows != count || std::unique(corners.begin(), corners.end()) != corners.end() ||
+        columns + rows >= count)
+        return painter_.drawRects(fills_);
+    QPainterPath seen;
+    seen.setFillRule(Qt::WindingFill);
+    for (int left : lefts)
+        seen.addRect(left, tops.front(), size.width(), tops.back() + size.height() - tops.front());
+    QList<QRect> stripes;
+    for (int top : tops)
+        stripes.append(QRect(lefts.front(), top, lefts.back() + size.width() - lefts.front(), size.height()));
+    painter_.save();
+    painter_.setClipPath(seen, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_.drawRects(stripes);
+    painter_.restore();
 }
 
 void QPainterCanvas::setBrush(const CanvasBrush& brush)
@@ -82,6 +121,15 @@ void QPainterCanvas::lineTo(QPoint point)
 {
     if (!fills_.isEmpty() || !pixels_.isEmpty()) flush();
     if (polyline_.isEmpty()) polyline_ << position_;
+    // A point that carries the last segment on in its direction only lengthens it: a trace of
+    // thousands of samples has runs of them at 600 dpi, and the segment is the same stroke.
+    const qsizetype last = polyline_.size() - 1;
+    if (last > 0) {
+        const QPoint along = polyline_[last] - polyline_[last - 1], onward = point - polyline_[last];
+        if (std::int64_t{along.x()} * onward.y() == std::int64_t{along.y()} * onward.x() &&
+            QPoint::dotProduct(along, onward) > 0)
+            polyline_.removeLast();
+    }
     polyline_ << point;
     position_ = point;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The canvas of the report objects over a QPainter, in the painter's device
 // pixels, without antialiasing (the objects' arithmetic is in whole pixels).
-// Consecutive line-to calls with one pen are drawn as one polyline, and
-// consecutive filled rectangles of one brush as one path, so a strip of many
-// leads on its dotted grid is a few hundred paths in a PDF, not one per sample
-// or dot.
+// Consecutive line-to calls with one pen are drawn as one polyline (without
+// the points that only carry a segment straight on), and
+// consecutive filled rectangles of one brush as one path (a dotted grid as its
+// rows through its columns), so a strip of many leads on its dotted grid is a
+// few hundred paths in a PDF, not one per sample or dot.
 
 #include <QList>
 #include <QPainter>
@@ -43,6 +44,7 @@ public:
 
 private:
     void flush();
+    void drawFills();
     void usePenAndBrush();
     QFont qtFont() const;
 

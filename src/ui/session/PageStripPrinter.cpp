@@ -1,8 +1,11 @@
 #include "ui/session/PageStripPrinter.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <condition_variable>
+#include <deque>
 #include <exception>
-#include <memory>
+#include <mutex>
 
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
@@ -10,7 +13,86 @@
 #include "reports/layer/ReportPrinting.h"
 #include "trace/Traza.h"
 
-PageStripPrinter::PageStripPrinter() : output_(&ReportPrinting::printOnDefaultPrinter) {}
+struct PageStripPrinter::Pages : std::enable_shared_from_this<Pages> {
+    explicit Pages(Output output) : output(std::move(output)) {}
+
+    // The printing thread: the pages one by one, until stopped with none left.
+    void printAll()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || !waiting.empty(); });
+            if (waiting.empty()) return;
+            const PreparedReport page = std::move(waiting.front());
+            waiting.pop_front();
+            busy = true;
+            lock.unlock();
+            const QString failure = printed(page);
+            lock.lock();
+            busy = false;
+            if (!failure.isEmpty()) {
+                failures.push_back(failure);
+                if (QCoreApplication* application = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        application, [self = shared_from_this()] { self->tellFailures(); }, Qt::QueuedConnection);
+            }
+            changed.notify_all();
+        }
+    }
+
+    QString printed(const PreparedReport& page) const
+    {
+        try {
+            return output(page);
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+    }
+
+    void waitUntilOut()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return waiting.empty() && !busy; });
+    }
+
+    // Main thread: each failure once, whoever comes first, the event loop or finish.
+    void tellFailures()
+    {
+        for (;;) {
+            QString failure;
+            {
+                const std::lock_guard lock(mutex);
+                if (failures.empty()) return;
+                failure = failures.front();
+                failures.pop_front();
+            }
+            tellPrintFailure(failure);
+        }
+    }
+
+    const Output output;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<PreparedReport> waiting;
+    std::deque<QString> failures;
+    bool busy = false;
+    bool stopping = false;
+};
+
+PageStripPrinter::PageStripPrinter() : PageStripPrinter(&ReportPrinting::printOnDefaultPrinter) {}
+
+PageStripPrinter::PageStripPrinter(Output output) : pages_(std::make_shared<Pages>(std::move(output))) {}
+
+PageStripPrinter::~PageStripPrinter()
+{
+    {
+        const std::lock_guard lock(pages_->mutex);
+        pages_->stopping = true;
+    }
+    pages_->changed.notify_all();
+    if (thread_.joinable()) thread_.join();
+    pages_->tellFailures();
+}
 
 PageStripPrinter::Output PageStripPrinter::pdfFiles(const QString& path)
 {
@@ -28,13 +110,18 @@ PageStripPrinter::Output PageStripPrinter::pdfFiles(const QString& path)
 
 void PageStripPrinter::print(const StripPrint& strip)
 {
-    QString failure;
-    try {
-        failure = output_(strip.page);
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    if (!thread_.joinable()) thread_ = std::thread([pages = pages_] { pages->printAll(); });
+    {
+        const std::lock_guard lock(pages_->mutex);
+        pages_->waiting.push_back(strip.page);
     }
-    if (!failure.isEmpty()) tellPrintFailure(failure);
+    pages_->changed.notify_all();
+}
+
+void PageStripPrinter::finish()
+{
+    pages_->waitUntilOut();
+    pages_->tellFailures();
 }
 
 void tellPrintFailure(const QString& reason)

@@ -1,31 +1,46 @@
 #pragma once
 // The live window's strip printed on paper: on the default printer without a
-// dialog, or into PDF files in its place. A print that fails is traced and
-// told in a box, and the test goes on: the automatic print runs inside a
-// stage change, which nothing may stop.
+// dialog, or into PDF files in its place. The window hands over a page
+// prepared whole, and the page goes out on a printing thread of its own: the
+// automatic print runs inside a stage change, within the driver's call on the
+// main thread, which must not wait on a PDF or a printer. The pages go out in
+// the order given. A print that fails is traced and told in a box on the main
+// thread, and the test goes on.
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "ui/session/StripReportPrinter.h"
 
 class PageStripPrinter final : public StripReportPrinter {
 public:
-    // Puts a page on paper; "" or the reason it failed, in the report layer's words.
+    // Puts a page on paper; "" or the reason it failed, in the report layer's words. Called on the
+    // printing thread.
     using Output = std::function<QString(const PreparedReport& page)>;
 
     // On the default printer.
     PageStripPrinter();
-    explicit PageStripPrinter(Output output) : output_(std::move(output)) {}
+    explicit PageStripPrinter(Output output);
+    // Waits for the pages handed over, as finish does.
+    ~PageStripPrinter() override;
+    PageStripPrinter(const PageStripPrinter&) = delete;
+    PageStripPrinter& operator=(const PageStripPrinter&) = delete;
 
     // The first print into path, each later one beside it with its number before the suffix
     // ("strip.pdf", "strip-2.pdf", ...), every file written whole.
     static Output pdfFiles(const QString& path);
 
+    // Takes the page and returns at once; a failure is told by the main thread's event loop, or by finish.
     void print(const StripPrint& strip) override;
+    // Waits until every page handed over is out, then tells the failures not told yet.
+    void finish();
 
 private:
-    Output output_;
+    struct Pages;  // shared by the printing thread and the failures' calls left to the event loop
+    std::shared_ptr<Pages> pages_;
+    std::thread thread_;
 };
 
 // A print that failed (the page or the printer), traced and told in a box captioned "Atención".

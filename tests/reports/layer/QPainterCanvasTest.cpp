@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <functional>
 
 #include "reports/layer/QPainterCanvas.h"
 #include "support/RecordingPaintDevice.h"
@@ -74,15 +76,16 @@ TEST(QPainterCanvasTest, LinesOfOnePenAndDotsOfOneBrushGoToThePainterTogether)
         for (int i = 0; i < 100; ++i)
             canvas.fillRect(QRect(i * 5, 0, 3, 3));
         canvas.setPen({Qt::black, 2, PenStyle::Solid});
+        // A zigzag: no point carries a segment straight on, so every one is kept.
         canvas.moveTo({0, 100});
         for (int x = 1; x <= 1000; ++x)
-            canvas.lineTo({x, 100 + x % 7});
+            canvas.lineTo({x, 100 + x % 2});
         canvas.setPen({Qt::black, 2, PenStyle::Solid});  // the same pen: the line goes on
         for (int x = 1001; x <= 1500; ++x)
-            canvas.lineTo({x, 100});
+            canvas.lineTo({x, 100 + x % 2});
         canvas.setPen({QColor(0xC0, 0xC0, 0xC0), 2, PenStyle::Solid});
         for (int x = 1501; x <= 1600; ++x)
-            canvas.lineTo({x, 100});
+            canvas.lineTo({x, 100 + x % 2});
     }
     EXPECT_EQ(device.engine.rectBatches, std::vector<int>{100});
     EXPECT_EQ(device.engine.polylines, (std::vector<int>{1501, 101}));
@@ -109,6 +112,95 @@ TEST(QPainterCanvasTest, LoneSegmentsOfOnePenAndPixelsOfOneColourAreDrawnTogethe
     EXPECT_EQ(device.engine.lineBatches, std::vector<int>{300});
     EXPECT_EQ(device.engine.rectBatches, std::vector<int>{100});
     EXPECT_EQ(device.engine.polylines, std::vector<int>{3});
+}
+
+QImage painted(const std::function<void(QPainter&)>& paint)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter);
+    return image;
+}
+
+// The dots of a grid are drawn as its rows seen through its columns: the same pixels, in one
+// rectangle per row. Whatever is not a whole grid of one size is drawn dot by dot.
+TEST(QPainterCanvasTest, AGridOfDotsIsItsRowsThroughItsColumnsOnTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        int columns, rows, step, size;
+        QRect clip;  // none when empty
+        bool holed;  // one dot left out
+        std::vector<int> batches;
+    };
+    const std::vector<Case> cases = {
+        {"a whole grid", 40, 30, 9, 3, {}, false, {30}},
+        {"dots wider than their step", 12, 10, 4, 6, {}, false, {10}},
+        {"inside a clip", 40, 30, 9, 3, {50, 40, 101, 77}, false, {30}},
+        {"with a dot missing", 40, 30, 9, 3, {}, true, {1199}},
+        {"a single row", 40, 1, 9, 3, {}, false, {40}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QRect> dots;
+        for (int i = 0; i < c.columns; ++i)
+            for (int j = 0; j < c.rows; ++j)
+                if (!c.holed || i != 7 || j != 5) dots.emplace_back(5 + i * c.step, 3 + j * c.step, c.size, c.size);
+        const auto throughCanvas = [&](QPainter& painter) {
+            QPainterCanvas canvas(painter);
+            if (!c.clip.isEmpty()) canvas.intersectClip(c.clip);
+            canvas.setBrush({Qt::black, false});
+            for (const QRect& dot : dots)
+                canvas.fillRect(dot);
+        };
+        const QImage expected = painted([&](QPainter& painter) {
+            if (!c.clip.isEmpty()) painter.setClipRect(c.clip);
+            for (const QRect& dot : dots)
+                painter.fillRect(dot, Qt::black);
+        });
+        EXPECT_EQ(painted(throughCanvas), expected) << c.name;
+        CountingDevice device;
+        {
+            QPainter painter(&device);
+            throughCanvas(painter);
+        }
+        EXPECT_EQ(device.engine.rectBatches, c.batches) << c.name;
+    }
+}
+
+// A trace at 600 dpi has runs of samples on one straight segment: the points inside a run are left
+// out, and the stroke, dotted or not, is the same.
+TEST(QPainterCanvasTest, PointsThatCarryALineStraightOnAreLeftOutOfTheSameStroke)
+{
+    const std::vector<QPoint> trace = {{10, 100}, {20, 100}, {30, 100}, {40, 100},  // a flat run
+                                       {40, 90},  {40, 80},                         // straight up
+                                       {50, 70},  {60, 60},  {70, 50},              // a slope
+                                       {60, 60},                                    // back on itself
+                                       {60, 60},                                    // standing still
+                                       {90, 60},  {300, 200}};
+    const std::vector<int> kept = {8};  // 10,100 40,100 40,80 70,50 60,60 60,60 90,60 300,200
+    for (const PenStyle style : {PenStyle::Solid, PenStyle::Dot}) {
+        const auto throughCanvas = [&](QPainter& painter) {
+            QPainterCanvas canvas(painter);
+            canvas.setPen({Qt::black, 3, style});
+            canvas.moveTo(trace.front());
+            for (std::size_t i = 1; i < trace.size(); ++i)
+                canvas.lineTo(trace[i]);
+        };
+        const QImage expected = painted([&](QPainter& painter) {
+            QPen pen(Qt::black, 3, style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawPolyline(trace.data(), static_cast<int>(trace.size()));
+        });
+        EXPECT_EQ(painted(throughCanvas), expected) << (style == PenStyle::Dot ? "dotted" : "solid");
+        CountingDevice device;
+        {
+            QPainter painter(&device);
+            throughCanvas(painter);
+        }
+        EXPECT_EQ(device.engine.polylines, kept);
+    }
 }
 
 TEST(QPainterCanvasTest, ATextsCellHasItsTopLeftCornerAtThePoint)

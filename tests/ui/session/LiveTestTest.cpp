@@ -660,6 +660,7 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
     typeReading("130", "85", "");
     playToTestTime(8 + 35.05);
     press(Qt::Key_R);  // the first exercise stage ends and prints itself
+    paper.finish();
     ASSERT_EQ(pages.size(), 1u);
     const TErgoEventList& events = *studies.back()->getEventList();
     const double stageEnd = events.getEvent(events.getCount() - 1)->getPosition();
@@ -682,6 +683,7 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
     };
     playToTestTime(8 + 38);
     printWith("Imprimir");
+    paper.finish();
     ASSERT_EQ(pages.size(), 2u);
     const QString printed = pdfcheck::pageText(pages[1], 1);
     EXPECT_TRUE(printed.contains("Dolor precordial")) << printed.toStdString();
@@ -691,6 +693,7 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
         ScriptedNotifier boxes({ExpectedBox("No hay ninguna impresora predeterminada.", MessageButtons::Ok,
                                             MessageAnswer::Ok, "Atención")});
         printWith("Ambas");
+        paper.finish();
     }
     EXPECT_EQ(pages.size(), 2u);
     ScriptedNotifier question(

@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QPrinter>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/FrameCodec.h"
@@ -319,6 +324,7 @@ TEST_F(StripReportTest, ThePrintedPageShowsTheMomentAndItsStripAt25MmPerSecond)
     StripPrint strip = moment;
     strip.page = report.prepare(moment, window);
     printer.print(strip);
+    printer.finish();
 
     const QString text = pdfcheck::pageText(pdf, 1);
     const QString studyDate = QLocale::c().toString(QDate(2026, 12, 13), QLocale::ShortFormat);
@@ -383,6 +389,7 @@ TEST_F(StripReportTest, EveryPrintGoesToItsOwnPdfFile)
     strip.page = report.prepare(moment, window);
     for (int i = 0; i < 3; ++i)
         printer.print(strip);
+    printer.finish();
     for (const char* name : {"tira.pdf", "tira-2.pdf", "tira-3.pdf"}) {
         const QString file = QString::fromStdString(folder.file(name));
         EXPECT_EQ(pdfcheck::pageSizes(file).size(), 1u) << name;
@@ -409,10 +416,47 @@ TEST_F(StripReportTest, APrinterThatFailsIsToldOncePerPrintAndNothingIsThrown)
              ExpectedBox("cola llena", MessageButtons::Ok, MessageAnswer::Ok, "Atención")});
         EXPECT_NO_THROW(refusing.print(strip));
         EXPECT_NO_THROW(refusing.print(strip));
+        refusing.finish();
         EXPECT_NO_THROW(throwing.print(strip));
+        throwing.finish();
     }
     EXPECT_EQ(trace.count("No se pudo imprimir el trazado: No se pudo imprimir en ''."), 2);
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The automatic print runs within the driver's call: the page goes out on a thread of its own, in the
+// order given, and a failure is told on the main thread by its event loop.
+TEST_F(StripReportTest, APrintReturnsBeforeItsPageIsOutAndAFailureIsToldByTheEventLoop)
+{
+    StripPrint strip = moment;
+    strip.page = report.prepare(moment, window);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::vector<int> out;  // the pages' numbers of items, as they went out
+    std::atomic<int> outCount = 0;
+    std::thread::id printingThread;
+    PageStripPrinter slow([&](const PreparedReport& page) {
+        released.wait_for(std::chrono::seconds(2));
+        printingThread = std::this_thread::get_id();
+        out.push_back(static_cast<int>(page.pages.front().items.size()));
+        ++outCount;
+        return QString();
+    });
+    slow.print(strip);
+    strip.page.pages.front().items.pop_back();
+    slow.print(strip);
+    EXPECT_EQ(outCount, 0) << "the print waited for its page";
+    release.set_value();
+    slow.finish();
+    const int items = static_cast<int>(report.prepare(moment, window).pages.front().items.size());
+    EXPECT_EQ(out, (std::vector<int>{items, items - 1}));
+    EXPECT_NE(printingThread, std::this_thread::get_id());
+
+    ScriptedNotifier boxes({ExpectedBox("sin papel", MessageButtons::Ok, MessageAnswer::Ok, "Atención")});
+    PageStripPrinter failing([](const PreparedReport&) { return QString("sin papel"); });
+    failing.print(strip);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.allShown(); }, 5000));
+    failing.finish();  // told once
 }
 
 }  // namespace
