@@ -47,9 +47,9 @@ constexpr int kEcgProtocol = 2;
 
 // The texts of a preparation's failures, for the ECG report and for the stress-test report.
 constexpr GuardTexts kEcgFailure{
-    "updateView.Error durante generacion del informe",
-    "Error durante generación del informe: ", "updateView.Error no identificado durante generación del informe"};
-constexpr GuardTexts kStressFailure{"Error durante generacion del informe", "Error durante generación del informe: ",
+    "updateView.Error durante generacion del informe: ", "Error durante generación del informe: ",
+    "updateView.Error no identificado durante generación del informe"};
+constexpr GuardTexts kStressFailure{"Error durante generacion del informe: ", "Error durante generación del informe: ",
                                     "Error no identificado durante generacion del informe"};
 
 const char* const kHeadingKeys[] = {"institution/name",     "institution/department", "institution/data[0]",
