@@ -179,17 +179,27 @@ TEST_F(FrameReportViewTest, TheStressReportIsPreparedInStepsWithItsProgressWindo
     EXPECT_EQ(pane->progressWindow().windowTitle(), " Preparando Informe");
     EXPECT_TRUE(previewText().contains("Peña")) << previewText().toStdString();
 
+    // The toolbar says which page is shown of how many, whatever turned it.
     ReportPreview& preview = *pane->frxPreview1;
+    const auto* pageLabel = pane->findChild<QLabel*>("lbPages");
+    ASSERT_NE(pageLabel, nullptr);
+    const auto pageText = [pages](int page) {
+        return "Página " + std::to_string(page) + " de " + std::to_string(pages);
+    };
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(1));
     QApplication::setActiveWindow(pane.get());
     pane->setFocus();
     QTest::keyClick(pane.get(), Qt::Key_End);
     EXPECT_EQ(preview.currentPage(), pages);
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(pages));
     QTest::keyClick(pane.get(), Qt::Key_PageUp);
     EXPECT_EQ(preview.currentPage(), pages - 1);
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(pages - 1));
     QTest::keyClick(pane.get(), Qt::Key_Home);
     EXPECT_EQ(preview.currentPage(), 1);
     QTest::keyClick(pane.get(), Qt::Key_PageDown);
     EXPECT_EQ(preview.currentPage(), 2);
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(2));
 
     // Zoom steps, by the actions and by the keypad keys while the pane has the focus.
     preview.setZoomFactor(0.6);
