@@ -2,7 +2,8 @@
 // treadmill test with its full disclosure printed, on one core: from
 // updateView to every page ready in the preview (budget 3 s, with the longest
 // step between two progress updates, budget 100 ms); the e-mail from the
-// click to xdg-email started, the PDF written (2.5 s).
+// click to xdg-email started, the PDF written (2.5 s); a page turn onto the
+// heaviest page at page width and a zoom step, the pane drawn (100 ms each).
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "../BasicTypeLabels.h"
@@ -21,6 +23,7 @@
 #include "platform/MailClient.h"
 #include "platform/qt/XdgEmailClient.h"
 #include "reports/layer/PreparedReport.h"
+#include "reports/layer/ReportPreview.h"
 #include "reports/pane/FrameReportView.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/LongStudy.h"
@@ -123,6 +126,66 @@ void BM_EmailOfTheHourLongStudy(benchmark::State& state)
     database().closeStudy(study);
 }
 BENCHMARK(BM_EmailOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Shows page and draws the pane as the screen would; the time taken, in ms.
+double drawn(TFrameReportView& pane, const std::function<void()>& change)
+{
+    QElapsedTimer step;
+    step.start();
+    change();
+    benchmark::DoNotOptimize(pane.grab());
+    return step.nsecsElapsed() / 1e6;
+}
+
+// Every page turned to at page width in a 1920 x 1080 window, the pane drawn after each turn: the mean turn,
+// and the slowest (the heaviest page, a full-disclosure one) as a counter.
+void BM_PageTurnOfTheHourLongStudy(benchmark::State& state)
+{
+    TErgoStudy* study = hourLongStressTest();
+    auto view = pane(study);
+    view->updateView();
+    prepared(*view);
+    view->ActionPageWidth->trigger();
+    double slowest = 0;
+    for (auto _ : state) {
+        view->ActionFirst->trigger();
+        QElapsedTimer all;
+        all.start();
+        for (int page = 2; page <= view->frxPreview1->pageCount(); ++page)
+            slowest = std::max(slowest, drawn(*view, [&] { view->ActionNext->trigger(); }));
+        state.SetIterationTime(all.nsecsElapsed() / 1e9 / (view->frxPreview1->pageCount() - 1));
+    }
+    state.counters["slowest_turn_ms"] = slowest;
+    view.reset();
+    database().closeStudy(study);
+}
+BENCHMARK(BM_PageTurnOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// The zoom stepped in from 0.1 to 2 and out again on the last page (full disclosure), the pane drawn after
+// each step: the mean step, and the slowest as a counter.
+void BM_ZoomStepOfTheHourLongStudy(benchmark::State& state)
+{
+    TErgoStudy* study = hourLongStressTest();
+    auto view = pane(study);
+    view->updateView();
+    prepared(*view);
+    view->ActionLast->trigger();
+    double slowest = 0;
+    for (auto _ : state) {
+        view->frxPreview1->setZoomFactor(0.1);
+        QElapsedTimer all;
+        all.start();
+        int steps = 0;
+        for (QAction* zoom : {view->ActionZoomIn, view->ActionZoomOut})
+            for (int step = 0; step < 6; ++step, ++steps)
+                slowest = std::max(slowest, drawn(*view, [&] { zoom->trigger(); }));
+        state.SetIterationTime(all.nsecsElapsed() / 1e9 / steps);
+    }
+    state.counters["slowest_step_ms"] = slowest;
+    view.reset();
+    database().closeStudy(study);
+}
+BENCHMARK(BM_ZoomStepOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 
