@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "platform/qt/XdgEmailClient.h"
 #include "reports/layer/PreparedReport.h"
 #include "reports/layer/ReportPreview.h"
+#include "reports/pane/FormReportProgress.h"
 #include "reports/pane/FrameReportView.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/LongStudy.h"
@@ -67,15 +69,23 @@ TErgoStudy* hourLongStressTest()
     return study;
 }
 
-// Runs the event loop until the preparation ends; the longest pass between two progress updates, in ms.
-double prepared(TFrameReportView& pane)
+// The longest pass of the event loop while a preparation ran (ms), and the page count the progress window
+// showed after it.
+struct LongestStep {
+    double ms = 0;
+    int page = 0;
+};
+
+// Runs the event loop until the preparation ends.
+LongestStep prepared(TFrameReportView& pane)
 {
-    double longest = 0;
+    LongestStep longest;
     while (pane.isPreparing()) {
         QElapsedTimer pass;
         pass.start();
         QCoreApplication::processEvents();
-        longest = std::max(longest, pass.nsecsElapsed() / 1e6);
+        if (const double ms = pass.nsecsElapsed() / 1e6; ms > longest.ms)
+            longest = {ms, pane.progressWindow().lbPage->text().toInt()};
     }
     return longest;
 }
@@ -92,14 +102,15 @@ void BM_PreviewOfTheHourLongStudy(benchmark::State& state)
 {
     TErgoStudy* study = hourLongStressTest();
     auto view = pane(study);
-    double longestStep = 0;
+    LongestStep longestStep;
     for (auto _ : state) {
         view->updateView();
-        longestStep = std::max(longestStep, prepared(*view));
+        if (const LongestStep step = prepared(*view); step.ms > longestStep.ms) longestStep = step;
         benchmark::DoNotOptimize(view->grab());
     }
     state.counters["pages"] = static_cast<double>(view->preparedReport().pages.size());
-    state.counters["longest_step_ms"] = longestStep;
+    state.counters["longest_step_ms"] = longestStep.ms;
+    state.counters["longest_step_page"] = longestStep.page;
     view.reset();
     database().closeStudy(study);
 }
