@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "../BasicTypeLabels.h"
 #include "../ui/OffscreenBenchMain.h"
@@ -138,63 +139,64 @@ void BM_EmailOfTheHourLongStudy(benchmark::State& state)
 }
 BENCHMARK(BM_EmailOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Shows page and draws the pane as the screen would; the time taken, in ms.
-double drawn(TFrameReportView& pane, const std::function<void()>& change)
-{
-    QElapsedTimer step;
-    step.start();
-    change();
-    benchmark::DoNotOptimize(pane.grab());
-    return step.nsecsElapsed() / 1e6;
-}
-
-// Every page turned to at page width in a 1920 x 1080 window, the pane drawn after each turn: the mean turn,
-// and the slowest (the heaviest page, a full-disclosure one) as a counter.
-void BM_PageTurnOfTheHourLongStudy(benchmark::State& state)
+// Runs body over the pane of the hour-long study, its report prepared.
+void overPreparedPane(const std::function<void(TFrameReportView&)>& body)
 {
     TErgoStudy* study = hourLongStressTest();
     auto view = pane(study);
     view->updateView();
     prepared(*view);
-    view->ActionPageWidth->trigger();
-    double slowest = 0;
-    for (auto _ : state) {
-        view->ActionFirst->trigger();
-        QElapsedTimer all;
-        all.start();
-        for (int page = 2; page <= view->frxPreview1->pageCount(); ++page)
-            slowest = std::max(slowest, drawn(*view, [&] { view->ActionNext->trigger(); }));
-        state.SetIterationTime(all.nsecsElapsed() / 1e9 / (view->frxPreview1->pageCount() - 1));
-    }
-    state.counters["slowest_turn_ms"] = slowest;
+    body(*view);
     view.reset();
     database().closeStudy(study);
+}
+
+// Each iteration starts from start, then triggers the changes in order, the pane drawn after each as the
+// screen would: the mean change is the iteration's time, the slowest the counter named slowestName.
+void timeChanges(benchmark::State& state, TFrameReportView& view, const std::function<void()>& start,
+                 const std::vector<QAction*>& changes, const char* slowestName)
+{
+    double slowest = 0;
+    for (auto _ : state) {
+        start();
+        QElapsedTimer all;
+        all.start();
+        for (QAction* change : changes) {
+            QElapsedTimer one;
+            one.start();
+            change->trigger();
+            benchmark::DoNotOptimize(view.grab());
+            slowest = std::max(slowest, one.nsecsElapsed() / 1e6);
+        }
+        state.SetIterationTime(all.nsecsElapsed() / 1e9 / static_cast<double>(changes.size()));
+    }
+    state.counters[slowestName] = slowest;
+}
+
+// Every page turned to at page width in a 1920 x 1080 window: the mean turn, and the slowest (the heaviest
+// page, a full-disclosure one).
+void BM_PageTurnOfTheHourLongStudy(benchmark::State& state)
+{
+    overPreparedPane([&](TFrameReportView& view) {
+        view.ActionPageWidth->trigger();
+        const std::vector<QAction*> turns(static_cast<std::size_t>(view.frxPreview1->pageCount() - 1), view.ActionNext);
+        timeChanges(
+            state, view, [&] { view.ActionFirst->trigger(); }, turns, "slowest_turn_ms");
+    });
 }
 BENCHMARK(BM_PageTurnOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
-// The zoom stepped in from 0.1 to 2 and out again on the last page (full disclosure), the pane drawn after
-// each step: the mean step, and the slowest as a counter.
+// The zoom stepped in from 0.1 to 2 and out again on the last page (full disclosure): the mean step, and
+// the slowest.
 void BM_ZoomStepOfTheHourLongStudy(benchmark::State& state)
 {
-    TErgoStudy* study = hourLongStressTest();
-    auto view = pane(study);
-    view->updateView();
-    prepared(*view);
-    view->ActionLast->trigger();
-    double slowest = 0;
-    for (auto _ : state) {
-        view->frxPreview1->setZoomFactor(0.1);
-        QElapsedTimer all;
-        all.start();
-        int steps = 0;
-        for (QAction* zoom : {view->ActionZoomIn, view->ActionZoomOut})
-            for (int step = 0; step < 6; ++step, ++steps)
-                slowest = std::max(slowest, drawn(*view, [&] { zoom->trigger(); }));
-        state.SetIterationTime(all.nsecsElapsed() / 1e9 / steps);
-    }
-    state.counters["slowest_step_ms"] = slowest;
-    view.reset();
-    database().closeStudy(study);
+    overPreparedPane([&](TFrameReportView& view) {
+        view.ActionLast->trigger();
+        std::vector<QAction*> steps(6, view.ActionZoomIn);
+        steps.insert(steps.end(), 6, view.ActionZoomOut);
+        timeChanges(
+            state, view, [&] { view.frxPreview1->setZoomFactor(0.1); }, steps, "slowest_step_ms");
+    });
 }
 BENCHMARK(BM_ZoomStepOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
