@@ -117,8 +117,11 @@ void TFormEcgReport::setStudy(TErgoStudy& study)
     const TSignal* signal = study.getSignal();
     rhythmStartTime_ =
         rhythmStart(ecgStripStartTime_, stripDuration_, rhythmDuration_, signal ? signal->getDuration() : 0);
+    // A main strip past the recording's end leaves the shade at the rhythm strip's end.
     QRectF& shade = activeReport_->findAs<ReportObject>("Shape1")->bounds;
-    shade.moveLeft(reference.left() + (ecgStripStartTime_ - rhythmStartTime_) / rhythmDuration_ * reference.width());
+    shade.moveLeft(
+        std::min(reference.left() + (ecgStripStartTime_ - rhythmStartTime_) / rhythmDuration_ * reference.width(),
+                 reference.right() - shade.width()));
 
     const std::string language = database_.readConfig("language/report");
     reportTranslator_.setLanguage(language.empty() ? userInterfaceLanguage(QLocale::system()) : language);

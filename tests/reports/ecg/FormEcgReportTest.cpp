@@ -263,7 +263,7 @@ TEST_F(FormEcgReportTest, TheRhythmStripStaysWithinTheRecordingAndItsShadeFollow
     const struct {
         const char* mainStart;
         double rhythmStart;
-    } cases[] = {{"0", 0}, {"10", 10 - (22.9 - 5.725) / 2}, {"20", 30 - 22.9}, {"3", 0}};
+    } cases[] = {{"0", 0}, {"10", 10 - (22.9 - 5.725) / 2}, {"20", 30 - 22.9}, {"3", 0}, {"1000", 30 - 22.9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mainStart);
         reportData.setOption("ecgStripStartTime", c.mainStart);
@@ -274,9 +274,10 @@ TEST_F(FormEcgReportTest, TheRhythmStripStaysWithinTheRecordingAndItsShadeFollow
         const QRectF reference = report->activeReport().findAs<ReportObject>("EcgReferenceGraphic")->bounds;
         const QRectF shade = report->activeReport().findAs<ReportObject>("Shape1")->bounds;
         const double mainStart = std::stod(c.mainStart);
-        EXPECT_NEAR(
-            shade.left(),
-            reference.left() + (mainStart - rhythm.data().startTime) / rhythm.data().duration * reference.width(), 0.5);
+        // A main strip past the recording leaves the shade at the strip's end, never off the page.
+        const double shadeLeft =
+            reference.left() + (mainStart - rhythm.data().startTime) / rhythm.data().duration * reference.width();
+        EXPECT_NEAR(shade.left(), std::min(shadeLeft, reference.right() - shade.width()), 0.5);
         EXPECT_NEAR(shade.width(), 271, 1e-9);
     }
 }
