@@ -2,7 +2,8 @@
 // treadmill test with its full disclosure printed, on one core: from
 // updateView to every page ready in the preview (budget 3 s, with the longest
 // step between two progress updates, budget 100 ms); the e-mail from the
-// click to xdg-email started, the PDF written (2.5 s).
+// click to xdg-email started, the PDF written (2.5 s); a page turn onto the
+// heaviest page at page width and a zoom step, the pane drawn (100 ms each).
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -10,17 +11,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "../BasicTypeLabels.h"
 #include "../ui/OffscreenBenchMain.h"
 #include "platform/MailClient.h"
 #include "platform/qt/XdgEmailClient.h"
 #include "reports/layer/PreparedReport.h"
+#include "reports/layer/ReportPreview.h"
+#include "reports/pane/FormReportProgress.h"
 #include "reports/pane/FrameReportView.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/LongStudy.h"
@@ -64,15 +70,23 @@ TErgoStudy* hourLongStressTest()
     return study;
 }
 
-// Runs the event loop until the preparation ends; the longest pass between two progress updates, in ms.
-double prepared(TFrameReportView& pane)
+// The longest pass of the event loop while a preparation ran (ms), and the page count the progress window
+// showed after it.
+struct LongestStep {
+    double ms = 0;
+    int page = 0;
+};
+
+// Runs the event loop until the preparation ends.
+LongestStep prepared(TFrameReportView& pane)
 {
-    double longest = 0;
+    LongestStep longest;
     while (pane.isPreparing()) {
         QElapsedTimer pass;
         pass.start();
         QCoreApplication::processEvents();
-        longest = std::max(longest, pass.nsecsElapsed() / 1e6);
+        if (const double ms = pass.nsecsElapsed() / 1e6; ms > longest.ms)
+            longest = {ms, pane.progressWindow().lbPage->text().toInt()};
     }
     return longest;
 }
@@ -89,14 +103,15 @@ void BM_PreviewOfTheHourLongStudy(benchmark::State& state)
 {
     TErgoStudy* study = hourLongStressTest();
     auto view = pane(study);
-    double longestStep = 0;
+    LongestStep longestStep;
     for (auto _ : state) {
         view->updateView();
-        longestStep = std::max(longestStep, prepared(*view));
+        if (const LongestStep step = prepared(*view); step.ms > longestStep.ms) longestStep = step;
         benchmark::DoNotOptimize(view->grab());
     }
     state.counters["pages"] = static_cast<double>(view->preparedReport().pages.size());
-    state.counters["longest_step_ms"] = longestStep;
+    state.counters["longest_step_ms"] = longestStep.ms;
+    state.counters["longest_step_page"] = longestStep.page;
     view.reset();
     database().closeStudy(study);
 }
@@ -123,6 +138,67 @@ void BM_EmailOfTheHourLongStudy(benchmark::State& state)
     database().closeStudy(study);
 }
 BENCHMARK(BM_EmailOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Runs body over the pane of the hour-long study, its report prepared.
+void overPreparedPane(const std::function<void(TFrameReportView&)>& body)
+{
+    TErgoStudy* study = hourLongStressTest();
+    auto view = pane(study);
+    view->updateView();
+    prepared(*view);
+    body(*view);
+    view.reset();
+    database().closeStudy(study);
+}
+
+// Each iteration starts from start, then triggers the changes in order, the pane drawn after each as the
+// screen would: the mean change is the iteration's time, the slowest the counter named slowestName.
+void timeChanges(benchmark::State& state, TFrameReportView& view, const std::function<void()>& start,
+                 const std::vector<QAction*>& changes, const char* slowestName)
+{
+    double slowest = 0;
+    for (auto _ : state) {
+        start();
+        QElapsedTimer all;
+        all.start();
+        for (QAction* change : changes) {
+            QElapsedTimer one;
+            one.start();
+            change->trigger();
+            benchmark::DoNotOptimize(view.grab());
+            slowest = std::max(slowest, one.nsecsElapsed() / 1e6);
+        }
+        state.SetIterationTime(all.nsecsElapsed() / 1e9 / static_cast<double>(changes.size()));
+    }
+    state.counters[slowestName] = slowest;
+}
+
+// Every page turned to at page width in a 1920 x 1080 window: the mean turn, and the slowest (the heaviest
+// page, a full-disclosure one).
+void BM_PageTurnOfTheHourLongStudy(benchmark::State& state)
+{
+    overPreparedPane([&](TFrameReportView& view) {
+        view.ActionPageWidth->trigger();
+        const std::vector<QAction*> turns(static_cast<std::size_t>(view.frxPreview1->pageCount() - 1), view.ActionNext);
+        timeChanges(
+            state, view, [&] { view.ActionFirst->trigger(); }, turns, "slowest_turn_ms");
+    });
+}
+BENCHMARK(BM_PageTurnOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// The zoom stepped in from 0.1 to 2 and out again on the last page (full disclosure): the mean step, and
+// the slowest.
+void BM_ZoomStepOfTheHourLongStudy(benchmark::State& state)
+{
+    overPreparedPane([&](TFrameReportView& view) {
+        view.ActionLast->trigger();
+        std::vector<QAction*> steps(6, view.ActionZoomIn);
+        steps.insert(steps.end(), 6, view.ActionZoomOut);
+        timeChanges(
+            state, view, [&] { view.frxPreview1->setZoomFactor(0.1); }, steps, "slowest_step_ms");
+    });
+}
+BENCHMARK(BM_ZoomStepOfTheHourLongStudy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 

@@ -40,6 +40,14 @@ constexpr double kMainStripSpeed = 50;
 constexpr double kRhythmStripSpeed = 12.5;
 constexpr double kCardStripSpeed = 30;
 
+// The rhythm strip's start: centred on the main strip, but kept within the recording, so that none of it is
+// drawn flat where nothing was recorded (which would read as an asystole).
+double rhythmStart(double mainStart, double mainSeconds, double rhythmSeconds, double recordedSeconds)
+{
+    const double centred = mainStart - (rhythmSeconds - mainSeconds) / 2;
+    return std::max(0.0, std::min(centred, recordedSeconds - rhythmSeconds));
+}
+
 QString tr(const char* text)
 {
     return QString::fromStdString(translated(text));
@@ -100,9 +108,20 @@ void TFormEcgReport::setStudy(TErgoStudy& study)
         const double length = std::min(kIntervalWindow, d);
         sums_ = averageIntervals(*study.getBeatList(), length, d - length);
     }
-    // Set here, so that the rhythm strip never depends on which strip prints first.
+    // Set here, so that the rhythm strip never depends on which strip prints first; its shade, which prints
+    // before it, marks where the main strip lies on it.
     stripDuration_ =
         secondsAtPaperSpeed(activeReport_->findAs<ReportObject>("EcgStripGraphic")->bounds.width(), kMainStripSpeed);
+    const QRectF reference = activeReport_->findAs<ReportObject>("EcgReferenceGraphic")->bounds;
+    rhythmDuration_ = secondsAtPaperSpeed(reference.width(), kRhythmStripSpeed);
+    const TSignal* signal = study.getSignal();
+    rhythmStartTime_ =
+        rhythmStart(ecgStripStartTime_, stripDuration_, rhythmDuration_, signal ? signal->getDuration() : 0);
+    // A main strip past the recording's end leaves the shade at the rhythm strip's end.
+    QRectF& shade = activeReport_->findAs<ReportObject>("Shape1")->bounds;
+    shade.moveLeft(
+        std::min(reference.left() + (ecgStripStartTime_ - rhythmStartTime_) / rhythmDuration_ * reference.width(),
+                 reference.right() - shade.width()));
 
     const std::string language = database_.readConfig("language/report");
     reportTranslator_.setLanguage(language.empty() ? userInterfaceLanguage(QLocale::system()) : language);
@@ -198,14 +217,13 @@ void TFormEcgReport::beforePrint(ReportObject& object)
         fillStrip(view, stripDuration_, ecgStripStartTime_, {leadMask_.begin(), leadMask_.end()});
     } else if (name == "EcgReferenceGraphic") {
         auto& view = static_cast<TfrxEcgView&>(object);
-        const double seconds = secondsAtPaperSpeed(view.bounds.width(), kRhythmStripSpeed);
         std::vector<std::uint8_t> mask(16, 0);
         mask[rhythmIndex_] = 1;
         view.saturationNote.clear();
         view.setSingleColumn(true);
         view.setShowGrid(false);
         view.setShowCalibration(false);
-        fillStrip(view, seconds, ecgStripStartTime_ - (seconds - stripDuration_) / 2, mask);
+        fillStrip(view, rhythmDuration_, rhythmStartTime_, mask);
     } else if (name == "EcgCardGraphic") {
         auto& view = static_cast<TfrxEcgView&>(object);
         std::vector<std::uint8_t> mask(16, 1);

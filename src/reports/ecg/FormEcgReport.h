@@ -95,6 +95,8 @@ private:
     TErgoStudy* study_ = nullptr;
     EcgIntervalSums sums_;
     double stripDuration_ = 0;
+    double rhythmDuration_ = 0;
+    double rhythmStartTime_ = 0;
     std::array<std::uint8_t, 16> leadMask_{};
     int rhythmIndex_ = 0;
     bool filterLineNotch_ = false, filterLowPass_ = false, filterBaseline_ = false;

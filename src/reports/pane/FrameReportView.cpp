@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
@@ -47,9 +49,9 @@ constexpr int kEcgProtocol = 2;
 
 // The texts of a preparation's failures, for the ECG report and for the stress-test report.
 constexpr GuardTexts kEcgFailure{
-    "updateView.Error durante generacion del informe",
-    "Error durante generación del informe: ", "updateView.Error no identificado durante generación del informe"};
-constexpr GuardTexts kStressFailure{"Error durante generacion del informe", "Error durante generación del informe: ",
+    "updateView.Error durante generacion del informe: ", "Error durante generación del informe: ",
+    "updateView.Error no identificado durante generación del informe"};
+constexpr GuardTexts kStressFailure{"Error durante generacion del informe: ", "Error durante generación del informe: ",
                                     "Error no identificado durante generacion del informe"};
 
 const char* const kHeadingKeys[] = {"institution/name",     "institution/department", "institution/data[0]",
@@ -82,6 +84,12 @@ TFrameReportView::TFrameReportView(QWidget* owner, TErgoStudy* study) : TFrameSt
     layout->addWidget(frxPreview1, 1);
 
     translateWidgets(this);
+    // The preview finds its current page from where its view is scrolled, after these connections' own.
+    QPrintPreviewWidget* pages = frxPreview1->previewWidget();
+    connect(pages, &QPrintPreviewWidget::previewChanged, this, &TFrameReportView::showPageNumber);
+    if (auto* view = pages->findChild<QGraphicsView*>())
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, &TFrameReportView::showPageNumber);
     const int type = study->getProtocol()->getType();
     // Set after the translation, which would take the setting's value for part of the text; the buttons show
     // their actions' tips.
@@ -198,6 +206,11 @@ void TFrameReportView::buildToolBar()
     toolBar->addSeparator();
     for (QAction* shown : {ActionFirst, ActionPrev, ActionNext, ActionLast})
         toolBar->addAction(shown);
+    // Which page is shown of how many: the pages themselves only carry their own number.
+    lbPages = new QLabel(this);
+    lbPages->setObjectName("lbPages");
+    lbPages->setContentsMargins(8, 0, 8, 0);
+    toolBar->addWidget(lbPages);
     toolBar->addSeparator();
     toolBar->addAction(ActionPrint);
     toolBar->addAction(ActionSave);
@@ -365,7 +378,10 @@ void TFrameReportView::prepareStep()
     const bool advanced = guarded([&] { more = preparation_->advance(); });
     if (advanced && more) return;
     // A failed preparation leaves the preview with the last pages that were prepared whole.
-    if (advanced) frxPreview1->setReport(preparation_->result());
+    if (advanced) {
+        frxPreview1->setReport(preparation_->result());
+        showPageNumber();
+    }
     endPreparation();
 }
 
@@ -463,6 +479,13 @@ void TFrameReportView::ToolButton23Click()
         showError(translated("Error al generar e-mail."));
     };
     if (!mailClient().compose("Estudio Ostreline", "Ostreline", path, mailFailed)) mailFailed();
+}
+
+void TFrameReportView::showPageNumber()
+{
+    const int count = frxPreview1->pageCount();
+    lbPages->setText(count == 0 ? QString()
+                                : translatedText("Página %1 de %2").arg(frxPreview1->currentPage()).arg(count));
 }
 
 void TFrameReportView::zoomBy(bool in)

@@ -23,6 +23,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -74,6 +75,7 @@ public:
     QAction *ActionFilterLineNotch, *ActionFilterLowPass, *ActionFilterBaseline;
     QToolButton *tbUpdate, *tbCard, *sbSimpleReport, *ToolButton17, *ToolButton20, *ToolButton21, *ToolButton23;
     QComboBox* cbHeadings;
+    QLabel* lbPages;
     ReportPreview* frxPreview1;
     QMenu* PopupMenu1;
 
@@ -99,6 +101,7 @@ private:
     // The guard of the preparation's failures, with the texts of the report being prepared.
     bool guarded(const std::function<void()>& body);
 
+    void showPageNumber();
     void zoomBy(bool in);
     void filterExecute(QAction* filter, const char* key);
     void ActionHeadingExecute();

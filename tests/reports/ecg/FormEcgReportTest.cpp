@@ -256,6 +256,32 @@ TEST_F(FormEcgReportTest, TheStripsRunAt25MmPerSecondAndTheCardIsFilledOnlyWhenP
     EXPECT_EQ(card.saturationNote, "Presencia de señal saturada");
 }
 
+// The rhythm strip stays within the 30-s recording, centred on the main strip where it can be: a stretch
+// drawn flat where nothing was recorded would read as an asystole. The shade marks the main strip on it.
+TEST_F(FormEcgReportTest, TheRhythmStripStaysWithinTheRecordingAndItsShadeFollowsTheMainStrip)
+{
+    const struct {
+        const char* mainStart;
+        double rhythmStart;
+    } cases[] = {{"0", 0}, {"10", 10 - (22.9 - 5.725) / 2}, {"20", 30 - 22.9}, {"3", 0}, {"1000", 30 - 22.9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mainStart);
+        reportData.setOption("ecgStripStartTime", c.mainStart);
+        auto report = prepared();
+        const PreparedReport pages = preparedPages(*report);
+        const TfrxEcgView& rhythm = strip(pages, 0, "EcgReferenceGraphic");
+        EXPECT_NEAR(rhythm.data().startTime, c.rhythmStart, 0.01);
+        const QRectF reference = report->activeReport().findAs<ReportObject>("EcgReferenceGraphic")->bounds;
+        const QRectF shade = report->activeReport().findAs<ReportObject>("Shape1")->bounds;
+        const double mainStart = std::stod(c.mainStart);
+        // A main strip past the recording leaves the shade at the strip's end, never off the page.
+        const double shadeLeft =
+            reference.left() + (mainStart - rhythm.data().startTime) / rhythm.data().duration * reference.width();
+        EXPECT_NEAR(shade.left(), std::min(shadeLeft, reference.right() - shade.width()), 0.5);
+        EXPECT_NEAR(shade.width(), 271, 1e-9);
+    }
+}
+
 // Studies from other workstations: one selected lead, a rhythm lead beyond the recording's, no signal.
 TEST_F(FormEcgReportTest, OddOptionsAndStudiesStillPrint)
 {

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include <set>
 
 #include "classification/ClassificationSupport.h"
+#include "platform/ChildProcess.h"
 #include "platform/LocalClock.h"
 #include "platform/MailClient.h"
 #include "platform/qt/XdgEmailClient.h"
@@ -34,6 +37,7 @@
 #include "reports/support/PdfCheck.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/FixtureStudy.h"
+#include "signal/core/Signal.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
@@ -175,17 +179,27 @@ TEST_F(FrameReportViewTest, TheStressReportIsPreparedInStepsWithItsProgressWindo
     EXPECT_EQ(pane->progressWindow().windowTitle(), " Preparando Informe");
     EXPECT_TRUE(previewText().contains("Peña")) << previewText().toStdString();
 
+    // The toolbar says which page is shown of how many, whatever turned it.
     ReportPreview& preview = *pane->frxPreview1;
+    const auto* pageLabel = pane->findChild<QLabel*>("lbPages");
+    ASSERT_NE(pageLabel, nullptr);
+    const auto pageText = [pages](int page) {
+        return "Página " + std::to_string(page) + " de " + std::to_string(pages);
+    };
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(1));
     QApplication::setActiveWindow(pane.get());
     pane->setFocus();
     QTest::keyClick(pane.get(), Qt::Key_End);
     EXPECT_EQ(preview.currentPage(), pages);
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(pages));
     QTest::keyClick(pane.get(), Qt::Key_PageUp);
     EXPECT_EQ(preview.currentPage(), pages - 1);
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(pages - 1));
     QTest::keyClick(pane.get(), Qt::Key_Home);
     EXPECT_EQ(preview.currentPage(), 1);
     QTest::keyClick(pane.get(), Qt::Key_PageDown);
     EXPECT_EQ(preview.currentPage(), 2);
+    EXPECT_EQ(pageLabel->text().toStdString(), pageText(2));
 
     // Zoom steps, by the actions and by the keypad keys while the pane has the focus.
     preview.setZoomFactor(0.6);
@@ -483,6 +497,164 @@ TEST_F(FrameReportViewTest, AFilterWhoseSaveFailsIsToldWithItsReasonAndStaysForT
     EXPECT_STREQ(study->getReportData()->getOption("filterBaseline"), "false");
     EXPECT_FALSE(pane->ActionFilterBaseline->isChecked());
     fs::remove(reportFile);
+}
+
+TEST_F(FrameReportViewTest, PrintingPutsThePreviewsPagesOnTheChosenPrinterEachOnItsOwnPaper)
+{
+    make(2);
+    pane->tbCard->setChecked(true);
+    prepared();
+    ASSERT_EQ(pane->preparedReport().pages.size(), 2u);
+    TempFolder out;
+    const QString printed = QString::fromStdString(out.file("printed.pdf"));
+    // A PDF-format printer in place of the one the dialog would set up; done() keeps it as it is.
+    ModalRunner<QPrintDialog> dialog([&](QPrintDialog& shown) {
+        shown.printer()->setOutputFormat(QPrinter::PdfFormat);
+        shown.printer()->setOutputFileName(printed);
+        shown.done(QDialog::Accepted);
+    });
+    pane->ActionPrint->trigger();
+    ASSERT_TRUE(dialog.answered());
+    // The printer's resolution moves a line by a fraction, which pdftotext's layout shows as a blank line.
+    const auto lines = [](const QString& text) {
+        return text.split('\n', Qt::SkipEmptyParts).join('\n').toStdString();
+    };
+    EXPECT_EQ(lines(pdfText(printed.toStdString())), lines(previewText()));
+    const auto sizes = pdfcheck::pageSizes(printed);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_NEAR(sizes[0].width(), 841.89, 0.5);
+    EXPECT_NEAR(sizes[0].height(), 595.28, 0.5);
+    EXPECT_NEAR(sizes[1].width(), 612, 0.5);
+    EXPECT_NEAR(sizes[1].height(), 792, 0.5);
+}
+
+// The study's record rewritten to say its signal was sampled at rateHz, then the study opened again.
+void reopenAtRate(TVclErgoDatabase& database, TErgoStudy*& study, int rateHz)
+{
+    const int id = study->getId();
+    ASSERT_TRUE(database.closeStudy(study));
+    char name[32];
+    std::snprintf(name, sizeof name, "/%08d.study", id);
+    const std::string path = database.getDataFolder() + name;
+    std::string document = readFileBytes(path);
+    const std::string stored = "<ECGSamplingRate>1000</ECGSamplingRate>";
+    const std::size_t at = document.find(stored);
+    ASSERT_NE(at, std::string::npos) << path;
+    document.replace(at, stored.size(), "<ECGSamplingRate>" + std::to_string(rateHz) + "</ECGSamplingRate>");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
+    database.rebuildStudyList();
+    study = database.openStudy(id);
+    ASSERT_NE(study, nullptr);
+    study->analyze(nullptr);
+}
+
+TEST_F(FrameReportViewTest, ARateTheFilterRefusesIsTracedAndShownAndThePreviewKeepsTheLastPages)
+{
+    const struct {
+        int protocolType;
+        const char* traced;
+    } cases[] = {{2, "updateView.Error durante generacion del informe: "},
+                 {0, "Error durante generacion del informe: "}};
+    reopenAtRate(*database, study, 300);
+    ASSERT_EQ(study->getSignal()->getSampleRate(), 300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.protocolType);
+        database->writeConfig("filter/lineNotchType", "50hz");
+        for (const char* key :
+             {"filterLineNotch", "filterLowPass", "filterBaseline", "printFullDisclosure", "printAveragedBeats"})
+            study->getReportData()->setOption(key, "false");
+        make(c.protocolType);
+        prepared();
+        const QString before = previewText();
+        ASSERT_FALSE(before.isEmpty());
+
+        const std::string reason = "Error: Frecuencia de muestreo no soportada";
+        ScriptedNotifier notifier({ExpectedBox("Error durante generación del informe: " + reason)});
+        TraceLines trace;
+        pane->ActionFilterLineNotch->trigger();
+        waitPrepared();
+        EXPECT_TRUE(notifier.allShown());
+        EXPECT_TRUE(trace.has(c.traced + reason)) << ::testing::PrintToString(trace.texts());
+        EXPECT_EQ(previewText().toStdString(), before.toStdString());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        pane.reset();
+    }
+}
+
+TEST_F(FrameReportViewTest, ASaveOntoAFullDiskIsToldAndLeavesTheOldFileWhole)
+{
+    make();
+    prepared();
+    TempFolder out;
+    const std::string path = out.file("informe.pdf");
+    std::ofstream(path) << "the old report";
+    // The write fails as on a full disk: no file may grow past a few bytes in the child.
+    const int code = runInChild([&] {
+        limitFileSize(64);
+        ScriptedFileDialogs dialogs({path});
+        ScriptedNotifier notifier({ExpectedBox("No se pudo guardar el archivo '" + path + "': File too large")});
+        pane->savePdf();
+        return notifier.allShown() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFileBytes(path), "the old report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1) << "no file left over";
+}
+
+TEST_F(FrameReportViewTest, TheStudysOwnMailFileAlreadyThereIsReplacedOrItsFailureStopsTheMail)
+{
+    make();
+    prepared();
+    const std::string folder = mailFolder();
+    const std::string attached = folder + "/" + std::to_string(study->getId()) + " Peña Ana.pdf";
+    TempFolder outside;
+    const std::string target = outside.file("target.pdf");
+    const struct {
+        const char* what;
+        std::function<void()> place;
+        bool mailed;
+    } cases[] = {
+        {"a read-only file",
+         [&] {
+             std::ofstream(attached) << "old";
+             ::chmod(attached.c_str(), 0444);
+         },
+         true},
+        {"another user's file",
+         [&] {
+             std::ofstream(attached) << "old";
+             (void)::lchown(attached.c_str(), 65534, 65534);  // where the tests run as root
+         },
+         true},
+        {"a link to a file elsewhere",
+         [&] {
+             std::ofstream(target) << "elsewhere";
+             fs::create_symlink(target, attached);
+         },
+         true},
+        {"a folder", [&] { fs::create_directory(attached); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.place();
+        XdgEmailStub stub;
+        ScriptedNotifier notifier;
+        if (!c.mailed) notifier.expect(ExpectedBox("No se pudo guardar el archivo '" + attached + "': Is a directory"));
+        pane->ToolButton23->click();
+        QElapsedTimer timer;
+        timer.start();
+        while (c.mailed && !stub.called() && timer.elapsed() < 10000)
+            QTest::qWait(5);
+        EXPECT_TRUE(notifier.allShown());
+        EXPECT_EQ(stub.called(), c.mailed);
+        if (c.mailed) {
+            EXPECT_FALSE(fs::is_symlink(attached));
+            EXPECT_EQ(pdfText(attached), previewText());
+        }
+    }
+    EXPECT_EQ(readFileBytes(target), "elsewhere") << "the link's target is never written";
 }
 
 }  // namespace

@@ -87,9 +87,11 @@ TEST(ReportFilesTest, EarlierDaysReportsAreDeletedTodaysAndOtherFilesKept)
 
     TempFolder outside;
     touch(outside.file("target.pdf"), midnight - 86400);
-    for (const char* name : {"old.pdf", "OLD2.PDF", "old.Pdf", "readonly.pdf"})
+    for (const char* name : {"old.pdf", "OLD2.PDF", "old.Pdf", "readonly.pdf", "other-user.pdf"})
         touch(folder.file(name), midnight - 1);
     ::chmod(folder.file("readonly.pdf").c_str(), 0444);
+    // Another user's file where the tests run as root; the user's own elsewhere.
+    (void)::lchown(folder.file("other-user.pdf").c_str(), 65534, 65534);
     touch(folder.file("today.pdf"), midnight);
     touch(folder.file("old.txt"), midnight - 86400);
     touch(folder.file("pdf"), midnight - 86400);
@@ -100,7 +102,7 @@ TEST(ReportFilesTest, EarlierDaysReportsAreDeletedTodaysAndOtherFilesKept)
 
     deleteReportsBefore(folder.path(), midnight);
 
-    for (const char* gone : {"old.pdf", "OLD2.PDF", "old.Pdf", "readonly.pdf", "x.pdf"})
+    for (const char* gone : {"old.pdf", "OLD2.PDF", "old.Pdf", "readonly.pdf", "other-user.pdf", "x.pdf"})
         EXPECT_NE(::access(folder.file(gone).c_str(), F_OK), 0) << gone;
     struct stat info {};
     EXPECT_NE(::lstat(folder.file("x.pdf").c_str(), &info), 0);
