@@ -116,9 +116,8 @@ void ecgPage(EcgLayout& l)
     speed.alignment = TextAlignment::Right;
 
     l.placeholder(band, "MemoECGReference", {1, 636, 1082, 36});
-    // The shade marks the main strip's time on the rhythm strip. Objects print top to bottom, so it starts
-    // a unit above the strip (and ends where the box always ended) for the trace to print over it.
-    ShapeObject& shade = l.box(band, {407, 635, 271, 36}, "Shape1");
+    // The shade marks the main strip's time on the rhythm strip; shapes print beneath the trace.
+    ShapeObject& shade = l.box(band, {407, 637, 271, 34}, "Shape1");
     shade.frame = {};
     shade.shapeFill = QColor(224, 224, 224);
     shade.shapeColor = QColor(224, 224, 224);
