@@ -1606,6 +1606,9 @@ void TFormSession::dueBloodPressure(const TErgoProtocolStage& stage, int planned
 
 void TFormSession::recordEmptyReading()
 {
+    // A pane still open asks for an earlier stage's entry: it is cancelled first, as a new prompt cancels it, so
+    // that this stage's entry never takes that stage's place.
+    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
     manager->setBloodPressureNow(0, 0);
     tableView->addComment("");
 }

@@ -431,6 +431,48 @@ TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheE
     EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getCount(), 0);
 }
 
+// A reading asked for near the end of an exercise stage may still be typed once the clock has moved on: it fills
+// that stage's entry, which the pane keeps naming. The next stage's own entry never overtakes it: when that entry is
+// due, a pane left unanswered is cancelled first.
+TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBeforeTheNextStagesEntry)
+{
+    TErgoProtocol protocol;
+    protocol.setName("Prueba");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 40, true, false, 3);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
+    const struct {
+        const char* name;
+        bool answered;
+        std::vector<double> systolic;
+    } cases[] = {
+        {"answered during recovery", true, {0, 140, 0}},
+        {"never answered", false, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        // The recording runs some 1.5 s behind the stream the driver is served.
+        playToTestTime(32);  // 20 s before the exercise stage's planned end
+        ASSERT_TRUE(pane()->isVisible());
+        playToTestTime(57);  // the clock has ended the exercise stage
+        EXPECT_EQ(labelText("lbStage"), "1º Recuperación");
+        ASSERT_TRUE(pane()->isVisible());
+        EXPECT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
+        if (c.answered) typeReading("140", "90", "tarde");
+        playToTestTime(92.5);  // recovery's own entry, 20 s before its planned end
+        EXPECT_FALSE(pane()->isVisible());
+        const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+        ASSERT_EQ(systolic.getCount(), static_cast<int>(c.systolic.size()));
+        for (int r = 0; r < systolic.getCount(); ++r)
+            EXPECT_EQ(systolic.getValue(r), c.systolic[static_cast<std::size_t>(r)]) << r;
+    }
+}
+
 TEST_F(LiveTestTest, TheCursorsPageListsEachLeadsLastSTLevelWhileRecordingAndDashesBelowATenth)
 {
     openShown();
