@@ -2024,6 +2024,10 @@ bool TFormSession::formClose()
     if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
         manager->setBloodPressurePending(false);
         showBloodPressureFrame();
+    }
+    // A reading asked for now or before and not answered yet: the question waits for the pane, so that the end
+    // never leaves that stage without its entry.
+    if (FrameSetBloodPressure1->isVisible()) {
         closeAfterPressure_ = true;
         return false;
     }

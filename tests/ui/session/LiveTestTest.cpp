@@ -395,6 +395,33 @@ TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndAT
     EXPECT_EQ(results.sysBpPerStage().getValue(1), 150);
 }
 
+// "Finalizar" while the pane asks for the stage's reading: the question waits for the pane, so that a Yes never
+// ends the test without the stage's entry.
+TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasReported)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    TErgoManager* manager = window->getManager();
+    ASSERT_TRUE(manager->isRecording());
+    playToTestTime(8.05);
+    press(Qt::Key_N);
+    playToTestTime(8 + 30.5);
+    ASSERT_TRUE(pane()->isVisible());
+    ScriptedNotifier question(
+        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+    QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
+    EXPECT_TRUE(manager->isRecording());
+    ASSERT_TRUE(pane()->isVisible());
+    typeReading("130", "85", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(manager->isRecording());
+    const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+    ASSERT_EQ(systolic.getCount(), 2);
+    EXPECT_EQ(systolic.getValue(0), 0);
+    EXPECT_EQ(systolic.getValue(1), 130);
+}
+
 TEST_F(LiveTestTest, BeforeTheFirstBeatTheWindowClosesWithoutAQuestion)
 {
     openShown();
