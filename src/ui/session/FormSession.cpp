@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSplitter>
@@ -1752,6 +1753,7 @@ void TFormSession::protocolStart()
 
 void TFormSession::stageChange()
 {
+    const QScopedValueRollback<bool> changing(stageChanging_, true);
     const TErgoProtocol& recorded = *study->getProtocol();
     if (protocol.getAutoPrint() && recorded.getStageCount() > 0 &&
         recorded.getStage(recorded.getStageCount() - 1).getPrintStage())
@@ -2017,6 +2019,12 @@ bool TFormSession::formClose()
 {
     // A second request while a sequence runs (the title bar, the protocol's end) joins it.
     if (closing_ || closeAfterPressure_) return false;
+    // The manager finishes a stage change (its save, the new stage's reading) after telling it: a close asked
+    // for meanwhile, from a box of the automatic print, goes on once the change is whole.
+    if (stageChanging_) {
+        QTimer::singleShot(0, this, [this] { close(); });
+        return false;
+    }
     trace("fSession.OnClose");
     if (windows_.derivationImage) windows_.derivationImage->hide();
     if (!manager->isRecording()) return leaveConclusion();

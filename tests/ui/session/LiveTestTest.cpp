@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,8 +65,14 @@ const ScriptedSource::Recording& beating()
 
 class RecordingPrinter final : public StripReportPrinter {
 public:
-    void print(const StripPrint& strip) override { prints.push_back(strip); }
+    void print(const StripPrint& strip) override
+    {
+        prints.push_back(strip);
+        if (duringPrint) std::exchange(duringPrint, nullptr)();
+    }
     std::vector<StripPrint> prints;
+    // The operator's input while the print runs, as a failing printer's message box lets it through.
+    std::function<void()> duringPrint;
 };
 
 TErgoProtocolStage& addStage(TErgoProtocol& protocol, int phase, double seconds, bool takeBP, bool print, double speed)
@@ -420,6 +427,38 @@ TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasRepor
     ASSERT_EQ(systolic.getCount(), 2);
     EXPECT_EQ(systolic.getValue(0), 0);
     EXPECT_EQ(systolic.getValue(1), 130);
+}
+
+// "Finalizar" inside the automatic print of a stage change: the close goes on once the manager has finished the
+// change, so the new stage's reading is asked for before the question and the stage keeps its entry.
+TEST_F(LiveTestTest, FinalizarDuringAStageChangesPrintWaitsForTheChangeAndTheNewStagesReading)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    TErgoManager* manager = window->getManager();
+    ASSERT_TRUE(manager->isRecording());
+    playToTestTime(8.05);
+    press(Qt::Key_N);
+    playToTestTime(8 + 30.5);
+    ASSERT_TRUE(pane()->isVisible());
+    typeReading("130", "85", "");
+    ScriptedNotifier question(
+        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+    printer.duringPrint = [&] { QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton); };
+    playToTestTime(8 + 52);  // the first exercise stage ends by the clock and prints
+    ASSERT_EQ(printer.prints.size(), 1u);
+    // The close goes on from the event loop once the manager's call has returned.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane()->isVisible(); }));
+    EXPECT_TRUE(manager->isRecording());
+    EXPECT_EQ(pane()->lblStage->text(), "2º Esfuerzo");
+    typeReading("150", "90", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(manager->isRecording());
+    const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+    ASSERT_EQ(systolic.getCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(systolic.getValue(r), (std::vector<double>{0, 130, 150}[static_cast<std::size_t>(r)])) << r;
 }
 
 TEST_F(LiveTestTest, BeforeTheFirstBeatTheWindowClosesWithoutAQuestion)
