@@ -26,10 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "SessionWindowFixture.h"
-#include "ecgsynth/EcgSynthesizer.h"
-#include "platform/Beep.h"
-#include "platform/LocalClock.h"
+#include "LiveTestFixture.h"
 #include "platform/Notifier.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoEvent.h"
@@ -39,7 +36,6 @@
 #include "support/Random.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
-#include "ui/session/StripReportPrinter.h"
 
 using namespace live;
 
@@ -48,30 +44,6 @@ namespace {
 const char* const kQuestion = "Desea finalizar el protocolo?";
 const char* const kMarked = "ráfaga";
 
-// 150 s at 100 bpm, 13 leads.
-const ScriptedSource::Recording& beating()
-{
-    static const ScriptedSource::Recording leads = [] {
-        ecgsynth::SynthOptions options;
-        options.seed = 42;
-        options.course = ecgsynth::RateCourse::constant(100, 150);
-        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
-    }();
-    return leads;
-}
-
-TErgoProtocolStage& addStage(TErgoProtocol& protocol, int phase, double seconds, bool takeBP, bool print)
-{
-    TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
-    stage.setPhase(phase);
-    stage.setDuration(seconds);
-    stage.setTakeBP(takeBP);
-    stage.setPrintStage(print);
-    stage.setParameter("speed", phase == TErgoProtocolStage::EXERCISE ? 4 : 0, "km/h");
-    stage.setParameter("incline", 0, "%");
-    return stage;
-}
-
 // Rest 10 s, two exercise stages of 30 s that want readings (the first prints), recovery 30 s.
 TErgoProtocol burstProtocol()
 {
@@ -79,10 +51,10 @@ TErgoProtocol burstProtocol()
     protocol.setName("Ráfaga");
     protocol.setType(TErgoProtocol::TREADMILL);
     protocol.setAutoPrint(true);
-    addStage(protocol, TErgoProtocolStage::REST, 10, false, false);
-    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, true);
-    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false);
-    addStage(protocol, TErgoProtocolStage::RECOVERY, 30, false, false);
+    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, true, 4);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 5);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 30, false, false, 1);
     return protocol;
 }
 
@@ -133,17 +105,6 @@ private:
     QTimer timer_;
 };
 
-class BurstPrinter final : public StripReportPrinter {
-public:
-    void print(const StripPrint&) override
-    {
-        ++prints;
-        if (duringPrint) std::exchange(duringPrint, nullptr)();
-    }
-    int prints = 0;
-    std::function<void()> duringPrint;
-};
-
 enum class Moment { StageEndedByTheClock, PaneAppeared, InsideAnAutomaticPrint };
 
 const char* momentName(Moment moment)
@@ -187,29 +148,10 @@ std::vector<QString> stageLabels(const TErgoProtocol& run)
     return labels;
 }
 
-class KeyBurstTest : public SessionWindowFixture {
+class KeyBurstTest : public LiveTestFixture {
 protected:
-    KeyBurstTest()
-    {
-        setBeeper(&beeps);
-        setLocalClock(&clock);
-        stripPrinter = &printer;
-        eventEditor = &editor;
-    }
-    ~KeyBurstTest() override
-    {
-        window = nullptr;
-        setLocalClock(nullptr);
-        setBeeper(nullptr);
-    }
-
     TErgoManager& manager() const { return *window->getManager(); }
     int storedStages() const { return studies.back()->getProtocol()->getStageCount(); }
-    void playToTestTime(double seconds)
-    {
-        source->holdAt(manager().getRecordingStartSample() + static_cast<int>(seconds * kRateHz));
-        ASSERT_TRUE(source->runUntilWaiting());
-    }
     // Plays block by block until the block after which the moment holds.
     void playUntil(const std::function<bool()>& reached)
     {
@@ -309,14 +251,10 @@ protected:
         endCommands = 0;
         actionsDone.clear();
 
-        open(newStudy(), burstProtocol(), beating(), 1000);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(source->runUntilWaiting());
+        printer.prints.clear();
+        openShown(burstProtocol());
         QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
-        source->holdAt(9000);
-        ASSERT_TRUE(source->runUntilWaiting());
+        playTo(9000);
         ASSERT_TRUE(manager().isRecording());
 
         // Every accepted reading with the stage its pane named.
@@ -345,10 +283,11 @@ protected:
             case Moment::InsideAnAutomaticPrint:
                 printer.duringPrint = burst;
                 playToTestTime(40);
-                playUntil([&] { return printer.prints > 0; });
+                playUntil([&] { return !printer.prints.empty(); });
                 break;
         }
         if (moment != Moment::InsideAnAutomaticPrint) burst();
+        EXPECT_FALSE(printer.duringPrint) << "the burst ran inside the print";
 
         // The stream goes on past the end of the protocol's time; a test still running is then ended as a
         // termination ends it.
@@ -393,10 +332,6 @@ protected:
         window = nullptr;
     }
 
-    RecordingBeeper beeps;
-    SettableLocalClock clock{LocalTime{2026, 12, 13, 10, 20, 30}};
-    BurstPrinter printer;
-    TFormEventEditor editor{nullptr};
     BurstNotifier* burstNotifier = nullptr;
     std::size_t endCommands = 0;
     std::string actionsDone;

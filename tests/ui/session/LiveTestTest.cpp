@@ -22,7 +22,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-#include "SessionWindowFixture.h"
+#include "LiveTestFixture.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
@@ -51,42 +51,6 @@ using namespace live;
 
 namespace {
 
-// 150 s at 100 bpm, 13 leads.
-const ScriptedSource::Recording& beating()
-{
-    static const ScriptedSource::Recording leads = [] {
-        ecgsynth::SynthOptions options;
-        options.seed = 42;
-        options.course = ecgsynth::RateCourse::constant(100, 150);
-        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
-    }();
-    return leads;
-}
-
-class RecordingPrinter final : public StripReportPrinter {
-public:
-    void print(const StripPrint& strip) override
-    {
-        prints.push_back(strip);
-        if (duringPrint) std::exchange(duringPrint, nullptr)();
-    }
-    std::vector<StripPrint> prints;
-    // The operator's input while the print runs, as a failing printer's message box lets it through.
-    std::function<void()> duringPrint;
-};
-
-TErgoProtocolStage& addStage(TErgoProtocol& protocol, int phase, double seconds, bool takeBP, bool print, double speed)
-{
-    TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
-    stage.setPhase(phase);
-    stage.setDuration(seconds);
-    stage.setTakeBP(takeBP);
-    stage.setPrintStage(print);
-    stage.setParameter("speed", speed, "km/h");
-    stage.setParameter("incline", speed / 2, "%");
-    return stage;
-}
-
 // Rest 30 s, two exercise stages of 50 s that want readings (the first prints), recovery 40 s.
 TErgoProtocol treadmillTest()
 {
@@ -101,65 +65,22 @@ TErgoProtocol treadmillTest()
     return protocol;
 }
 
-class LiveTestTest : public SessionWindowFixture {
+class LiveTestTest : public LiveTestFixture {
 protected:
-    LiveTestTest()
+    using LiveTestFixture::openShown;
+    void openShown() { openShown(treadmillTest()); }
+    // From the start through N in the rest stage to the first exercise stage's reading asked for.
+    void recordUntilTheFirstExerciseReadingIsAskedFor()
     {
-        setBeeper(&beeps);
-        setLocalClock(&clock);
-        stripPrinter = &printer;
-        eventEditor = &editor;
+        openShown();
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        playToTestTime(8.05);
+        press(Qt::Key_N);
+        playToTestTime(8 + 30.5);
+        ASSERT_TRUE(pane()->isVisible());
     }
-    ~LiveTestTest() override
-    {
-        window = nullptr;
-        setLocalClock(nullptr);
-        setBeeper(nullptr);
-    }
-
-    // Opens the window over the generated recording, shown and active, with the monitoring manager waiting.
-    void openShown(const TErgoProtocol& protocol = treadmillTest())
-    {
-        open(newStudy(), protocol, beating(), 1000);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(source->runUntilWaiting());
-    }
-    // Plays up to the recording's sample, then waits there.
-    void playTo(int sample)
-    {
-        source->holdAt(sample);
-        ASSERT_TRUE(source->runUntilWaiting());
-    }
-    // Recording seconds counted from the protocol's start.
-    void playToTestTime(double seconds)
-    {
-        playTo(window->getManager()->getRecordingStartSample() + static_cast<int>(seconds * kRateHz));
-    }
-    // A key as the operator types it into the window, active again after a modal dialog.
-    void press(Qt::Key key)
-    {
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClick(target, key);
-    }
-    QString labelText(const char* name) const { return child<QLabel>(name)->text(); }
-    TFrameSetBloodPressure* pane() const { return window->findChild<TFrameSetBloodPressure*>(); }
-    void typeReading(const char* systolic, const char* diastolic, const char* comment)
-    {
-        TFrameSetBloodPressure* p = pane();
-        QTest::keyClicks(p->edPAS, systolic);
-        QTest::keyClicks(p->edPAD, diastolic);
-        QTest::keyClicks(p->edComment, comment);
-        QTest::keyClick(p->edComment, Qt::Key_Return);
-    }
-
-    RecordingBeeper beeps;
-    SettableLocalClock clock{LocalTime{2026, 12, 13, 10, 20, 30}};
-    RecordingPrinter printer;
-    TFormEventEditor editor{nullptr};
 };
 
 }  // namespace
@@ -406,15 +327,8 @@ TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndAT
 // ends the test without the stage's entry.
 TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasReported)
 {
-    openShown();
-    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
-    playTo(9000);
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
     TErgoManager* manager = window->getManager();
-    ASSERT_TRUE(manager->isRecording());
-    playToTestTime(8.05);
-    press(Qt::Key_N);
-    playToTestTime(8 + 30.5);
-    ASSERT_TRUE(pane()->isVisible());
     ScriptedNotifier question(
         {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
     QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
@@ -433,15 +347,8 @@ TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasRepor
 // change, so the new stage's reading is asked for before the question and the stage keeps its entry.
 TEST_F(LiveTestTest, FinalizarDuringAStageChangesPrintWaitsForTheChangeAndTheNewStagesReading)
 {
-    openShown();
-    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
-    playTo(9000);
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
     TErgoManager* manager = window->getManager();
-    ASSERT_TRUE(manager->isRecording());
-    playToTestTime(8.05);
-    press(Qt::Key_N);
-    playToTestTime(8 + 30.5);
-    ASSERT_TRUE(pane()->isVisible());
     typeReading("130", "85", "");
     ScriptedNotifier question(
         {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
@@ -757,14 +664,7 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
         return ReportPdfWriter::write(page, pages.back(), "Tira");
     });
     stripPrinter = &paper;
-    openShown();
-    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
-    playTo(9000);
-    ASSERT_TRUE(window->getManager()->isRecording());
-    playToTestTime(8.05);
-    press(Qt::Key_N);
-    playToTestTime(8 + 30.5);
-    ASSERT_TRUE(pane()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
     typeReading("130", "85", "");
     playToTestTime(8 + 35.05);
     press(Qt::Key_R);  // the first exercise stage ends and prints itself
