@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSplitter>
@@ -1606,6 +1607,9 @@ void TFormSession::dueBloodPressure(const TErgoProtocolStage& stage, int planned
 
 void TFormSession::recordEmptyReading()
 {
+    // A pane still open asks for an earlier stage's entry: it is cancelled first, as a new prompt cancels it, so
+    // that this stage's entry never takes that stage's place.
+    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
     manager->setBloodPressureNow(0, 0);
     tableView->addComment("");
 }
@@ -1749,6 +1753,7 @@ void TFormSession::protocolStart()
 
 void TFormSession::stageChange()
 {
+    const QScopedValueRollback<bool> changing(stageChanging_, true);
     const TErgoProtocol& recorded = *study->getProtocol();
     if (protocol.getAutoPrint() && recorded.getStageCount() > 0 &&
         recorded.getStage(recorded.getStageCount() - 1).getPrintStage())
@@ -2014,6 +2019,12 @@ bool TFormSession::formClose()
 {
     // A second request while a sequence runs (the title bar, the protocol's end) joins it.
     if (closing_ || closeAfterPressure_) return false;
+    // The manager finishes a stage change (its save, the new stage's reading) after telling it: a close asked
+    // for meanwhile, from a box of the automatic print, goes on once the change is whole.
+    if (stageChanging_) {
+        QTimer::singleShot(0, this, [this] { close(); });
+        return false;
+    }
     trace("fSession.OnClose");
     if (windows_.derivationImage) windows_.derivationImage->hide();
     if (!manager->isRecording()) return leaveConclusion();
@@ -2021,6 +2032,10 @@ bool TFormSession::formClose()
     if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
         manager->setBloodPressurePending(false);
         showBloodPressureFrame();
+    }
+    // A reading asked for now or before and not answered yet: the question waits for the pane, so that the end
+    // never leaves that stage without its entry.
+    if (FrameSetBloodPressure1->isVisible()) {
         closeAfterPressure_ = true;
         return false;
     }

@@ -392,4 +392,5 @@ private:
     int stageSeconds_ = 0;
     bool closing_ = false;             // a close sequence runs; a second request joins it
     bool closeAfterPressure_ = false;  // the close goes on once the pane has reported
+    bool stageChanging_ = false;       // the manager is telling a stage change
 };

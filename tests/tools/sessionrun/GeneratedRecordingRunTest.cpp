@@ -35,6 +35,7 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "tools/sessionrun/RecordingLeads.h"
+#include "tools/sessionrun/StTruth.h"
 #include "tools/sessionrun/ToolRun.h"
 
 namespace {
@@ -42,11 +43,12 @@ namespace {
 using ecgsynth::Lead;
 using ecgsynth::SyntheticEcg;
 
-constexpr int kLeads = ecgsynth::kLeadCount;
-constexpr int kRateHz = ecgsynth::kUnitSampleRateHz;
-constexpr double kMmPerCount = ecgsynth::kCountUv / 100;  // 10 mm per mV
-// The averager holds a stage's beats only from about 20 s into it.
-constexpr double kSettledSec = 22;
+using sttruth::kBeatMatchSec;
+using sttruth::kLeads;
+using sttruth::kRateHz;
+using sttruth::RecordedBeat;
+using sttruth::trueBeatNear;
+
 // The replay runs on while the test is monitored, unpaced far ahead of the
 // monitoring time, by anything from a few seconds to minutes: the recording's
 // steps cannot fall on the stages. The first step is longer by the monitoring
@@ -57,9 +59,7 @@ constexpr double kLeadInSec = 4;
 constexpr double kBackToRestSec = 8;
 constexpr double kMonitoringSec = 2;
 constexpr double kTransitionSec = 2;  // synth-ecg's change of rate between stages
-// A recorded beat is the true one within this distance of its fiducial point.
-constexpr double kBeatMatchSec = 0.075;
-constexpr double kStToleranceMm = 0.3;
+constexpr double kStToleranceMm = sttruth::kToleranceMm;
 constexpr double kHeartRateToleranceBpm = 2;
 // Half the last digit of the stage table's ST levels, and of the beat file's.
 constexpr double kPrintedMm = 0.005;
@@ -67,9 +67,6 @@ constexpr double kBeatFileMm = 0.0005;
 // A beat is measured once its averaging window, which reaches this far past its fiducial point, is complete.
 constexpr double kWindowAfterFiducialSec = 2.0;
 constexpr double kDetectionDelaySec = 1.0;
-// The manual calipers: ST 120 ms after the fiducial point against the isoelectric point 50 ms before it.
-constexpr int kStPointMs = 120;
-constexpr int kIsoPointMs = -50;
 // An S wave "rises back" when the noise-free beat dips this far below its J-point level between R and J.
 constexpr double kRisingSDepthUv = 20;
 
@@ -182,31 +179,6 @@ std::string stColumn(const char* prefix, int lead)
     return std::string(prefix) + "(" + std::string(ecgsynth::leadName(static_cast<Lead>(lead))) + ")";
 }
 
-// One line of --beats-out: the beat's time from the recording start and its ST level per lead (NaN when none).
-struct RecordedBeat {
-    double time = 0;
-    std::array<double, kLeads> st{};
-};
-
-std::vector<RecordedBeat> readBeats(const std::string& path)
-{
-    std::vector<RecordedBeat> beats;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);  // the header
-    while (std::getline(in, line)) {
-        const std::vector<std::string> row = fields(line);
-        RecordedBeat beat;
-        beat.time = std::stod(row.at(0));
-        for (int lead = 0; lead < kLeads; ++lead) {
-            const std::string& cell = row.at(static_cast<std::size_t>(2 + lead));
-            beat.st[static_cast<std::size_t>(lead)] = cell.empty() ? NAN : std::stod(cell);
-        }
-        beats.push_back(beat);
-    }
-    return beats;
-}
-
 // The largest error seen, with where it was seen.
 struct Worst {
     double error = 0;
@@ -238,40 +210,13 @@ std::int64_t recordingSample(const RecordingRun& run, double time)
     return (run.startFrame + std::llround(time * kRateHz)) % run.frames;
 }
 
-// The index of the sample nearest to the given one within the distance, across the loop of that many
-// samples; -1 when none is that near.
-int nearestInLoop(const std::vector<std::int64_t>& samples, std::int64_t sample, double withinSec,
-                  std::int64_t loopLength)
-{
-    int nearest = -1;
-    std::int64_t best = std::llround(withinSec * kRateHz);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::int64_t d = (samples[i] - sample + loopLength) % loopLength;
-        if (const std::int64_t distance = std::min(d, loopLength - d); distance <= best) {
-            best = distance;
-            nearest = static_cast<int>(i);
-        }
-    }
-    return nearest;
-}
-
-// The true beat nearest to the sample within the distance; none when there is none.
-const ecgsynth::BeatTruth* trueBeatNear(const SyntheticEcg& ecg, std::int64_t sample, double withinSec)
-{
-    std::vector<std::int64_t> samples;
-    for (const ecgsynth::BeatTruth& beat : ecg.beats)
-        samples.push_back(beat.sample);
-    const int nearest = nearestInLoop(samples, sample, withinSec, ecg.sampleCount);
-    return nearest >= 0 ? &ecg.beats[static_cast<std::size_t>(nearest)] : nullptr;
-}
-
 // The index of the recorded beat nearest to the sample within the distance, or -1.
 int nearestBeat(const RecordingRun& run, std::int64_t sample, double withinSec)
 {
     std::vector<std::int64_t> samples;
     for (double fiducial : run.fiducials)
         samples.push_back(recordingSample(run, fiducial));
-    return nearestInLoop(samples, sample, withinSec, run.frames);
+    return sttruth::nearestInLoop(samples, sample, withinSec, run.frames);
 }
 
 class GeneratedRecordingRunTest : public NewUserDatabase, public ::testing::WithParamInterface<Variant> {
@@ -315,7 +260,7 @@ protected:
         result.frames = ecg.sampleCount;
         result.tool = runTool(arguments);
         result.tables = RunTables(Printed(result.tool.out));
-        if (std::filesystem::exists(beatsPath)) result.beats = readBeats(beatsPath);
+        if (std::filesystem::exists(beatsPath)) result.beats = sttruth::readBeats(beatsPath);
         if (result.tool.status == 0) readStudy(ecg, result);
         return result;
     }
@@ -340,26 +285,10 @@ protected:
         database_ = nullptr;
     }
 
-    // The noise-free lead at the calipers of a beat whose fiducial point is that recording sample, in mm.
-    static double caliperTruthMm(const SyntheticEcg& clean, std::int64_t fiducial, int lead)
-    {
-        const auto at = [&](int ms) {
-            return clean.lead((fiducial + ms * kRateHz / 1000 + clean.sampleCount) % clean.sampleCount,
-                              static_cast<Lead>(lead));
-        };
-        return (at(kStPointMs) - at(kIsoPointMs)) * kMmPerCount;
-    }
-
-    // Whether the averager holds only beats of the rate there: the rate has not changed in the 22 s before,
-    // looking back across the loop.
+    // Whether the averager holds only beats of the rate there.
     bool settled(const SyntheticEcg& ecg, std::int64_t sample) const
     {
-        const ecgsynth::RateCourse course = recordingOptions(protocol(), false, false).course;
-        const double loopSec = static_cast<double>(ecg.sampleCount) / kRateHz;
-        const double at = static_cast<double>(sample) / kRateHz;
-        for (double back = 0; back <= kSettledSec; back += 0.1)
-            if (course.bpmAt(std::fmod(at - back + loopSec, loopSec)) != course.bpmAt(at)) return false;
-        return true;
+        return sttruth::settled(recordingOptions(protocol(), false, false).course, ecg, sample);
     }
 
     // The beats that may be the first measured from that time on: the window's end within a second of it.
@@ -500,7 +429,7 @@ TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTh
         for (int lead = 0; lead < kLeads; ++lead) {
             const double level = beat.st[static_cast<std::size_t>(lead)];
             ASSERT_FALSE(std::isnan(level)) << beat.time;
-            worst[static_cast<std::size_t>(lead)].add(level - caliperTruthMm(clean, truth->sample, lead),
+            worst[static_cast<std::size_t>(lead)].add(level - sttruth::caliperTruthMm(clean, truth->sample, lead),
                                                       "beat at " + std::to_string(beat.time) + " s");
         }
     }

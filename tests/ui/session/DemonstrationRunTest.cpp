@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,6 +48,7 @@
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 #include "tools/sessionrun/MachineRun.h"
+#include "tools/sessionrun/StTruth.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FormSession.h"
 #include "ui/session/FrameSetBloodPressure.h"
@@ -158,7 +160,7 @@ const Variant kVariants[] = {
 
 // The recording: each stage at a rate of its own (the first longer by the lead-in), ST falling with the rate,
 // cut to loop without a seam.
-ecgsynth::SyntheticEcg makeRecording(const Plan& plan)
+ecgsynth::SynthOptions recordingOptions(const Plan& plan)
 {
     const double rates[] = {72, 105, 140, 95};
     std::vector<ecgsynth::RateCourse::Step> steps;
@@ -171,6 +173,12 @@ ecgsynth::SyntheticEcg makeRecording(const Plan& plan)
     options.st.onsetBpm = 80;
     options.st.fullBpm = 140;
     options.st.shifts = {{ecgsynth::Lead::V5, -150}, {ecgsynth::Lead::II, -100}};
+    return options;
+}
+
+ecgsynth::SyntheticEcg makeRecording(const Plan& plan)
+{
+    const ecgsynth::SynthOptions options = recordingOptions(plan);
     ecgsynth::SyntheticEcg ecg = ecgsynth::EcgSynthesizer::synthesize(options);
     ecgsynth::cutForSeamlessLoop(ecg, options.course);
     return ecg;
@@ -217,6 +225,8 @@ public:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("panelWaitMessage")->isVisible(); }, kWaitMs));
         QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return manager().isRecording(); }, kWaitMs)) << "no first beat";
+        automaticSt = manager().isAutomaticST();
+        calipers = {manager().getIsoOffset() * 1000 / kRateHz, manager().getSTOffset() * 1000 / kRateHz};
 
         // The display controls while resting: the low-pass filter, the zoom, the strip's lead and the time scale.
         ASSERT_TRUE(waitForTime(3));
@@ -267,6 +277,9 @@ public:
     }
 
     double ambasStart = 0;
+    // How the test's manager measured ST.
+    bool automaticSt = true;
+    sttruth::Calipers calipers;
 
 private:
     template <class T>
@@ -374,6 +387,8 @@ protected:
                 person.run(variant().mode == TErgoProtocol::RAMP);
                 commands_ = person.commands;
                 ambasStart_ = person.ambasStart;
+                automaticSt_ = person.automaticSt;
+                calipers_ = person.calipers;
                 window = nullptr;  // the creator deletes the window before the acquisition chain goes
             }
             ergoDatabase = nullptr;
@@ -390,6 +405,8 @@ protected:
     RecordingPrinter printer_;
     std::vector<Operator::Command> commands_;
     double ambasStart_ = 0;
+    bool automaticSt_ = true;
+    sttruth::Calipers calipers_;
     int status_ = -1;
     std::string err_;
 };
@@ -443,6 +460,31 @@ TEST_P(DemonstrationRunTest, TheOperatorsInputEndsUpInTheStudyWholeAndOnce)
         // The study file keeps six significant digits.
         const double mets = planned.computeMets(nullptr, i);
         EXPECT_NEAR(study->getResultSet()->metsPerStage().getValue(i), mets, 5e-6 * mets);
+    }
+
+    // Once the averager holds only beats of one rate, every beat reads the recording's ST at the calipers.
+    ASSERT_FALSE(automaticSt_);
+    const ecgsynth::RateCourse course = recordingOptions(plan).course;
+    std::vector<double> worst(sttruth::kLeads);
+    int settledBeats = 0;
+    for (const sttruth::RecordedBeat& beat : sttruth::readBeats(home_.file("beats.txt"))) {
+        const std::int64_t fiducial = (*startFrame + std::llround(beat.time * kRateHz)) % ecg.sampleCount;
+        if (!sttruth::settled(course, ecg, fiducial)) continue;
+        ++settledBeats;
+        const ecgsynth::BeatTruth* truth = sttruth::trueBeatNear(ecg, fiducial, sttruth::kBeatMatchSec);
+        ASSERT_NE(truth, nullptr) << "beat at " << beat.time << " s";
+        for (int lead = 0; lead < sttruth::kLeads; ++lead) {
+            const double error =
+                beat.st[static_cast<std::size_t>(lead)] - sttruth::caliperTruthMm(ecg, truth->sample, lead, calipers_);
+            double& w = worst[static_cast<std::size_t>(lead)];
+            if (!(std::abs(error) <= std::abs(w))) w = error;
+        }
+    }
+    EXPECT_GT(settledBeats, 0);
+    for (int lead = 0; lead < sttruth::kLeads; ++lead) {
+        const std::string name(ecgsynth::leadName(static_cast<ecgsynth::Lead>(lead)));
+        std::printf("ST %-4s worst error %+.3f mm\n", name.c_str(), worst[static_cast<std::size_t>(lead)]);
+        EXPECT_LE(std::abs(worst[static_cast<std::size_t>(lead)]), sttruth::kToleranceMm) << name;
     }
 
     // The readings in stage order, each typed one with the heart rate the recording had at its moment.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +22,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-#include "SessionWindowFixture.h"
+#include "LiveTestFixture.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
@@ -50,36 +51,6 @@ using namespace live;
 
 namespace {
 
-// 150 s at 100 bpm, 13 leads.
-const ScriptedSource::Recording& beating()
-{
-    static const ScriptedSource::Recording leads = [] {
-        ecgsynth::SynthOptions options;
-        options.seed = 42;
-        options.course = ecgsynth::RateCourse::constant(100, 150);
-        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
-    }();
-    return leads;
-}
-
-class RecordingPrinter final : public StripReportPrinter {
-public:
-    void print(const StripPrint& strip) override { prints.push_back(strip); }
-    std::vector<StripPrint> prints;
-};
-
-TErgoProtocolStage& addStage(TErgoProtocol& protocol, int phase, double seconds, bool takeBP, bool print, double speed)
-{
-    TErgoProtocolStage& stage = protocol.insertStage(protocol.getStageCount());
-    stage.setPhase(phase);
-    stage.setDuration(seconds);
-    stage.setTakeBP(takeBP);
-    stage.setPrintStage(print);
-    stage.setParameter("speed", speed, "km/h");
-    stage.setParameter("incline", speed / 2, "%");
-    return stage;
-}
-
 // Rest 30 s, two exercise stages of 50 s that want readings (the first prints), recovery 40 s.
 TErgoProtocol treadmillTest()
 {
@@ -94,65 +65,22 @@ TErgoProtocol treadmillTest()
     return protocol;
 }
 
-class LiveTestTest : public SessionWindowFixture {
+class LiveTestTest : public LiveTestFixture {
 protected:
-    LiveTestTest()
+    using LiveTestFixture::openShown;
+    void openShown() { openShown(treadmillTest()); }
+    // From the start through N in the rest stage to the first exercise stage's reading asked for.
+    void recordUntilTheFirstExerciseReadingIsAskedFor()
     {
-        setBeeper(&beeps);
-        setLocalClock(&clock);
-        stripPrinter = &printer;
-        eventEditor = &editor;
+        openShown();
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        playToTestTime(8.05);
+        press(Qt::Key_N);
+        playToTestTime(8 + 30.5);
+        ASSERT_TRUE(pane()->isVisible());
     }
-    ~LiveTestTest() override
-    {
-        window = nullptr;
-        setLocalClock(nullptr);
-        setBeeper(nullptr);
-    }
-
-    // Opens the window over the generated recording, shown and active, with the monitoring manager waiting.
-    void openShown(const TErgoProtocol& protocol = treadmillTest())
-    {
-        open(newStudy(), protocol, beating(), 1000);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(source->runUntilWaiting());
-    }
-    // Plays up to the recording's sample, then waits there.
-    void playTo(int sample)
-    {
-        source->holdAt(sample);
-        ASSERT_TRUE(source->runUntilWaiting());
-    }
-    // Recording seconds counted from the protocol's start.
-    void playToTestTime(double seconds)
-    {
-        playTo(window->getManager()->getRecordingStartSample() + static_cast<int>(seconds * kRateHz));
-    }
-    // A key as the operator types it into the window, active again after a modal dialog.
-    void press(Qt::Key key)
-    {
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClick(target, key);
-    }
-    QString labelText(const char* name) const { return child<QLabel>(name)->text(); }
-    TFrameSetBloodPressure* pane() const { return window->findChild<TFrameSetBloodPressure*>(); }
-    void typeReading(const char* systolic, const char* diastolic, const char* comment)
-    {
-        TFrameSetBloodPressure* p = pane();
-        QTest::keyClicks(p->edPAS, systolic);
-        QTest::keyClicks(p->edPAD, diastolic);
-        QTest::keyClicks(p->edComment, comment);
-        QTest::keyClick(p->edComment, Qt::Key_Return);
-    }
-
-    RecordingBeeper beeps;
-    SettableLocalClock clock{LocalTime{2026, 12, 13, 10, 20, 30}};
-    RecordingPrinter printer;
-    TFormEventEditor editor{nullptr};
 };
 
 }  // namespace
@@ -395,6 +323,51 @@ TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndAT
     EXPECT_EQ(results.sysBpPerStage().getValue(1), 150);
 }
 
+// "Finalizar" while the pane asks for the stage's reading: the question waits for the pane, so that a Yes never
+// ends the test without the stage's entry.
+TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasReported)
+{
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
+    TErgoManager* manager = window->getManager();
+    ScriptedNotifier question(
+        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+    QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
+    EXPECT_TRUE(manager->isRecording());
+    ASSERT_TRUE(pane()->isVisible());
+    typeReading("130", "85", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(manager->isRecording());
+    const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+    ASSERT_EQ(systolic.getCount(), 2);
+    EXPECT_EQ(systolic.getValue(0), 0);
+    EXPECT_EQ(systolic.getValue(1), 130);
+}
+
+// "Finalizar" inside the automatic print of a stage change: the close goes on once the manager has finished the
+// change, so the new stage's reading is asked for before the question and the stage keeps its entry.
+TEST_F(LiveTestTest, FinalizarDuringAStageChangesPrintWaitsForTheChangeAndTheNewStagesReading)
+{
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
+    TErgoManager* manager = window->getManager();
+    typeReading("130", "85", "");
+    ScriptedNotifier question(
+        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+    printer.duringPrint = [&] { QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton); };
+    playToTestTime(8 + 52);  // the first exercise stage ends by the clock and prints
+    ASSERT_EQ(printer.prints.size(), 1u);
+    // The close goes on from the event loop once the manager's call has returned.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane()->isVisible(); }));
+    EXPECT_TRUE(manager->isRecording());
+    EXPECT_EQ(pane()->lblStage->text(), "2º Esfuerzo");
+    typeReading("150", "90", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(manager->isRecording());
+    const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+    ASSERT_EQ(systolic.getCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(systolic.getValue(r), (std::vector<double>{0, 130, 150}[static_cast<std::size_t>(r)])) << r;
+}
+
 TEST_F(LiveTestTest, BeforeTheFirstBeatTheWindowClosesWithoutAQuestion)
 {
     openShown();
@@ -429,6 +402,48 @@ TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheE
     playToTestTime(8.25);  // the exercise phase's reading is asked for at its first block
     EXPECT_TRUE(pane()->isVisible());
     EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getCount(), 0);
+}
+
+// A reading asked for near the end of an exercise stage may still be typed once the clock has moved on: it fills
+// that stage's entry, which the pane keeps naming. The next stage's own entry never overtakes it: when that entry is
+// due, a pane left unanswered is cancelled first.
+TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBeforeTheNextStagesEntry)
+{
+    TErgoProtocol protocol;
+    protocol.setName("Prueba");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 40, true, false, 3);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
+    const struct {
+        const char* name;
+        bool answered;
+        std::vector<double> systolic;
+    } cases[] = {
+        {"answered during recovery", true, {0, 140, 0}},
+        {"never answered", false, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        // The recording runs some 1.5 s behind the stream the driver is served.
+        playToTestTime(32);  // 20 s before the exercise stage's planned end
+        ASSERT_TRUE(pane()->isVisible());
+        playToTestTime(57);  // the clock has ended the exercise stage
+        EXPECT_EQ(labelText("lbStage"), "1º Recuperación");
+        ASSERT_TRUE(pane()->isVisible());
+        EXPECT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
+        if (c.answered) typeReading("140", "90", "tarde");
+        playToTestTime(92.5);  // recovery's own entry, 20 s before its planned end
+        EXPECT_FALSE(pane()->isVisible());
+        const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+        ASSERT_EQ(systolic.getCount(), static_cast<int>(c.systolic.size()));
+        for (int r = 0; r < systolic.getCount(); ++r)
+            EXPECT_EQ(systolic.getValue(r), c.systolic[static_cast<std::size_t>(r)]) << r;
+    }
 }
 
 TEST_F(LiveTestTest, TheCursorsPageListsEachLeadsLastSTLevelWhileRecordingAndDashesBelowATenth)
@@ -649,14 +664,7 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
         return ReportPdfWriter::write(page, pages.back(), "Tira");
     });
     stripPrinter = &paper;
-    openShown();
-    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
-    playTo(9000);
-    ASSERT_TRUE(window->getManager()->isRecording());
-    playToTestTime(8.05);
-    press(Qt::Key_N);
-    playToTestTime(8 + 30.5);
-    ASSERT_TRUE(pane()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
     typeReading("130", "85", "");
     playToTestTime(8 + 35.05);
     press(Qt::Key_R);  // the first exercise stage ends and prints itself
