@@ -1,7 +1,7 @@
 // The ECG, beat data and classification panes together in the review window:
 // a double click on the strip opens the classification at that beat, and
 // each correction reaches every beat pane at once and survives a reopen, and
-// a program killed right after it.
+// a program killed right after it; the window fits a netbook's screen.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,14 @@
 #include <unistd.h>
 #include <csignal>
 #include <utility>
+#include <vector>
 
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "classification/classes/BeatClass.h"
@@ -20,6 +26,7 @@
 #include "platform/ChildProcess.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
+#include "study/ErgoProtocol.h"
 #include "support/ScriptedNotifier.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameClassificationView.h"
@@ -162,4 +169,40 @@ TEST_F(BeatReviewWindowTest, ACorrectionSurvivesTheProgramKilledRightAfterIt)
     ASSERT_NE(study, nullptr);
     EXPECT_FALSE(beat(id).isValid());
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats + 1);
+}
+
+// On a netbook's 1024 x 600 screen, less the window's frame and a task bar,
+// the window fits with every control of the strip's tool bar whole, none over
+// another or over the strip.
+TEST_F(BeatReviewWindowTest, TheWindowFitsANetbookScreenWithTheStripsToolBarWhole)
+{
+    // A treadmill test shows every control, the stage steps and "Evento..." too.
+    window.reset();
+    study->getProtocol()->setType(0);
+    window = std::make_unique<TFormStudy>(nullptr, study, panes);
+    window->show();
+    const QSize netbook(1000, 520);
+    EXPECT_LE(window->minimumSizeHint().width(), netbook.width());
+    window->resize(netbook);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->size(), netbook);
+    auto& ecg = pane<TFrameECGView>("ecg");
+    const QRect strip(ecg.ecgDisplay->mapTo(&ecg, QPoint(0, 0)), ecg.ecgDisplay->size());
+    EXPECT_GE(strip.height(), 250) << "room left for the strip";
+    std::vector<QRect> placed;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ecg.btChannels, ecg.edJumpToTime, ecg.btJumpToTime, ecg.cbScale, ecg.cbTimeScale, ecg.sbAnnotations,
+             ecg.checkFilterLineNotch, ecg.checkFilterLowPass, ecg.checkFilterBaseline, ecg.sbStageInfo,
+             ecg.sbCalibrators, ecg.btPreviousStage, ecg.btNextStage, ecg.Button1, ecg.checkPacemaker}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        ASSERT_TRUE(control->isVisible());
+        const QRect at(control->mapTo(&ecg, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(ecg.rect().contains(at)) << "cut by the pane";
+        const int least = control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width();
+        EXPECT_GE(at.width(), least) << "squeezed";
+        EXPECT_LE(at.bottom(), strip.top()) << "over the strip";
+        for (const QRect& other : placed)
+            EXPECT_FALSE(at.intersects(other)) << "over another control";
+        placed.push_back(at);
+    }
 }

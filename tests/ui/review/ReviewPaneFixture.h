@@ -1,6 +1,7 @@
 #pragma once
 // The panes' tests: a fresh copy of the fixture study open in the real
-// database over the window tests' settings, and the texts of a tree's rows.
+// database over the window tests' settings, its files, a notifier that records
+// every box, and the texts of a tree's rows.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "classification/ClassificationSupport.h"
+#include "platform/Notifier.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
@@ -32,8 +34,26 @@ protected:
         ergoDatabase = nullptr;
     }
 
+    // The path of one of the open study's files, by its extension (".class", ".beats").
+    std::string studyFile(const char* extension) const
+    {
+        return database->getDataFolder() + "/" + QString::asprintf("%08d", study->getId()).toStdString() + extension;
+    }
+
     std::unique_ptr<TVclErgoDatabase> database;
     TErgoStudy* study = nullptr;
+};
+
+// Takes every box in place of the scripted notifier while it lives.
+struct RecordingNotifier : Notifier {
+    RecordingNotifier() { setNotifier(this); }
+    ~RecordingNotifier() override { setNotifier(nullptr); }
+    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string& = {}) override
+    {
+        texts.push_back(text);
+        return MessageAnswer::Ok;
+    }
+    std::vector<std::string> texts;
 };
 
 // Each row's texts of the columns, one text a row with the columns joined by "|".
