@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -90,22 +92,33 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
     const int id = 30;
     ASSERT_TRUE(beat(id).isValid());
     ecg.showBeat(id);
+    // The popup's items are made anew at each opening: each case finds its own.
+    const auto labelItem = [](QMenu* menu, int index) {
+        return [menu, index] { return menu->actions().value(index); };
+    };
     struct Case {
         const char* name;
-        QAction* action;
-        const char* typeLine;
+        std::function<QAction*()> item;
+        QString typeLine;
     };
-    for (const Case& c : {Case{"false", ecg.ActionDeleteBeat, "Falso latido"},
-                          Case{"recovered", ecg.ActionUndeleteBeat, "Tipo= No clasificado"}}) {
+    const Case cases[] = {{"false", [&] { return ecg.ActionDeleteBeat; }, "Falso latido"},
+                          {"recovered", [&] { return ecg.ActionUndeleteBeat; }, "Tipo= No clasificado"},
+                          {"relabelled", labelItem(ecg.miReclassifyBeat, 1), {}},
+                          {"class relabelled", labelItem(ecg.miReclassifyClass, 2), {}}};
+    QString label;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ecg.ecgDisplay->setSelectedBeatId(id);
         emit ecg.ecgDisplay->customContextMenuRequested(QPoint(5, 5));
         ecg.PopupMenu1->hide();
-        ASSERT_TRUE(c.action->isEnabled());
-        c.action->trigger();
+        QAction* item = c.item();
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        if (c.typeLine.isEmpty()) label = item->text();
+        item->trigger();
         const QTreeWidgetItem* root = pane<TFrameDataView>("data").treeData->topLevelItem(0);
         ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root->child(0)->text(0).toStdString(), c.typeLine);
+        EXPECT_EQ(root->child(0)->text(0), c.typeLine.isEmpty() ? "Tipo= " + label : c.typeLine);
         EXPECT_TRUE(study->needsAnalysis());
     }
     TBeat next;
@@ -121,7 +134,9 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
     study = database->openStudy(studyId);
     ASSERT_NE(study, nullptr);
     EXPECT_TRUE(beat(id).isValid());
-    EXPECT_EQ(beat(id).getClassId(), 0);
+    const TBeatClass* relabelled = study->getBeatClassification()->getClass(beat(id).getClassId());
+    ASSERT_NE(relabelled, nullptr);
+    EXPECT_EQ(QString::fromStdString(relabelled->getLabel()), label);
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats);
     EXPECT_EQ(study->getBeatClassification()->getUnclassifiedClass()->getBeatCount(), unclassified);
     EXPECT_DOUBLE_EQ(beat(id + 1).getBeatValue(0), next.getBeatValue(0));
