@@ -118,7 +118,8 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
         item->trigger();
         const QTreeWidgetItem* root = pane<TFrameDataView>("data").treeData->topLevelItem(0);
         ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root->child(0)->text(0), c.typeLine.isEmpty() ? "Tipo= " + label : c.typeLine);
+        EXPECT_EQ(root->child(0)->text(0).toStdString(),
+                  (c.typeLine.isEmpty() ? "Tipo= " + label : c.typeLine).toStdString());
         EXPECT_TRUE(study->needsAnalysis());
     }
     TBeat next;
@@ -136,7 +137,7 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
     EXPECT_TRUE(beat(id).isValid());
     const TBeatClass* relabelled = study->getBeatClassification()->getClass(beat(id).getClassId());
     ASSERT_NE(relabelled, nullptr);
-    EXPECT_EQ(QString::fromStdString(relabelled->getLabel()), label);
+    EXPECT_EQ(relabelled->getLabel(), label.toStdString());
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats);
     EXPECT_EQ(study->getBeatClassification()->getUnclassifiedClass()->getBeatCount(), unclassified);
     EXPECT_DOUBLE_EQ(beat(id + 1).getBeatValue(0), next.getBeatValue(0));

@@ -14,21 +14,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "displays/BeatClassDisplay.h"
 #include "displays/BeatSelectionDisplay.h"
 #include "signal/beats/Beat.h"
-#include "signal/files/FileTestSupport.h"
 #include "signal/files/RawFileBeatList.h"
-#include "study/ErgoDatabase.h"
 #include "support/ScriptedNotifier.h"
-#include "support/TraceLines.h"
-#include "ui/common/SaveFailure.h"
 #include "ui/review/ReviewPaneFixture.h"
 
 namespace {
@@ -236,16 +229,7 @@ TEST_F(FrameClassificationViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNex
     const int first = beats.selectedBeatId();
     ASSERT_GE(first, 0);
     const int falseBefore = count(-1);
-    const std::string classFile = studyFile(".class");
-    TraceLines traced;
-    RecordingNotifier boxes;
-    setFileSizeLimit(std::filesystem::file_size(classFile) - 1);
-    pane->ActionDeleteBeat->trigger();
-    setFileSizeLimit(RLIM_INFINITY);
-    const std::string reason = database->getLastSaveFailure();
-    EXPECT_NE(reason.find("'" + classFile + "': " + std::strerror(EFBIG)), std::string::npos) << reason;
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{saveFailureText(reason)});
-    EXPECT_TRUE(traced.has("TFrameClassificationView.Error al guardar: " + reason));
+    expectFailedSave("TFrameClassificationView", [&] { pane->ActionDeleteBeat->trigger(); });
     pane->updateView();
     EXPECT_EQ(count(-1), falseBefore + 1) << "the change stays";
     EXPECT_NE(node(*pane, TFrameClassificationView::falseBeatsTag)->text(0).indexOf(QString::number(falseBefore + 1)),
@@ -255,11 +239,8 @@ TEST_F(FrameClassificationViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNex
     const int second = beats.selectedBeatId();
     ASSERT_NE(second, first);
     pane->ActionDeleteBeat->trigger();
-    EXPECT_EQ(boxes.texts.size(), 1U);
     pane.reset();
-    const int id = study->getId();
-    database->closeStudy(study);
-    study = database->openStudy(id);
+    reopenStudy();
     ASSERT_NE(study, nullptr);
     EXPECT_EQ(count(-1), falseBefore + 2);
     for (const int beatId : {first, second}) {

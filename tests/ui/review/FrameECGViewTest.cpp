@@ -324,17 +324,7 @@ TEST_F(FrameECGViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWrites
     const int first = findBeat(true, true);
     auto pane = makePane();
     pane->ecgDisplay->setSelectedBeatId(first);
-    TraceLines traced;
-    const std::string classFile = studyFile(".class");
-    RecordingNotifier boxes;
-    // Room for every file of the study but the class file, the largest one rewritten whole.
-    setFileSizeLimit(std::filesystem::file_size(classFile) - 1);
-    pane->ActionDeleteBeat->trigger();
-    setFileSizeLimit(RLIM_INFINITY);
-    const std::string reason = database->getLastSaveFailure();
-    EXPECT_NE(reason.find("'" + classFile + "': " + std::strerror(EFBIG)), std::string::npos) << reason;
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{saveFailureText(reason)});
-    EXPECT_TRUE(traced.has("TFrameECGView.Error al guardar: " + reason));
+    expectFailedSave("TFrameECGView", [&] { pane->ActionDeleteBeat->trigger(); });
     EXPECT_FALSE(beat(first).isValid()) << "the change stays";
 
     const int second = findBeat(true, true);
@@ -342,9 +332,7 @@ TEST_F(FrameECGViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWrites
     pane->ActionDeleteBeat->trigger();
     // The pane reads the study's signal until it goes, as in the review window, which closes it first.
     pane.reset();
-    const int id = study->getId();
-    database->closeStudy(study);
-    study = database->openStudy(id);
+    reopenStudy();
     ASSERT_NE(study, nullptr);
     EXPECT_FALSE(beat(first).isValid());
     EXPECT_FALSE(beat(second).isValid());
