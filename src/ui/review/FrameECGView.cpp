@@ -41,6 +41,7 @@
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormEventEditor.h"
+#include "ui/review/FlowLayout.h"
 #include "ui/review/PacemakerAdapter.h"
 
 namespace {
@@ -305,32 +306,24 @@ void TFrameECGView::buildToolBar()
     checkPacemaker = toggle("checkPacemaker", "Marcapasos", false, this);
     setHint(checkPacemaker, "Visualización de Marcapasos");
 
-    auto* tools = new QHBoxLayout;
+    // The bar wraps by groups of controls that belong together, so it stays whole on a 1024-pixel screen.
+    auto* tools = new FlowLayout(nullptr, 8);
     tools->setContentsMargins(4, 2, 4, 2);
-    tools->addWidget(btChannels);
-    tools->addSpacing(8);
-    tools->addWidget(new QLabel("Ir a horario", this));
-    tools->addWidget(edJumpToTime);
-    tools->addWidget(btJumpToTime);
-    tools->addSpacing(8);
-    tools->addWidget(cbScale);
-    tools->addWidget(unitCaption("mV", this));
-    tools->addWidget(cbTimeScale);
-    tools->addWidget(unitCaption("seg", this));
-    tools->addSpacing(8);
-    for (QToolButton* button :
-         {sbAnnotations, checkFilterLineNotch, checkFilterLowPass, checkFilterBaseline, sbStageInfo, sbCalibrators})
-        tools->addWidget(button);
-    QFrame* before = separator(this);
-    QFrame* after = separator(this);
-    tools->addWidget(before);
-    tools->addWidget(btPreviousStage);
-    tools->addWidget(btNextStage);
-    tools->addWidget(after);
-    tools->addWidget(Button1);
-    tools->addWidget(checkPacemaker);
-    tools->addStretch();
-    stageControls_ = {before, btPreviousStage, btNextStage, after, Button1};
+    const auto group = [this, tools](std::initializer_list<QWidget*> widgets) {
+        auto* holder = new QWidget(this);
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* widget : widgets)
+            row->addWidget(widget);
+        tools->addWidget(holder);
+        return holder;
+    };
+    group({btChannels});
+    group({new QLabel("Ir a horario", this), edJumpToTime, btJumpToTime});
+    group({cbScale, unitCaption("mV", this), cbTimeScale, unitCaption("seg", this)});
+    group({sbAnnotations, checkFilterLineNotch, checkFilterLowPass, checkFilterBaseline, sbStageInfo, sbCalibrators});
+    stageControls_ = group({separator(this), btPreviousStage, btNextStage, separator(this), Button1});
+    group({checkPacemaker});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -478,8 +471,7 @@ void TFrameECGView::findLeads()
 void TFrameECGView::hideStageControls()
 {
     panelStageInfo->hide();
-    for (QWidget* control : stageControls_)
-        control->hide();
+    stageControls_->hide();
     for (QWidget* block : {stageValuesBlock_, heartRateBlock_, emptyBlock_})
         block->hide();
     sbStageInfo->setChecked(false);

@@ -144,6 +144,7 @@ private:
     QWidget* heartRateBlock_;
     QWidget* axisBlock_;
     QWidget* emptyBlock_;
-    QList<QWidget*> stageControls_;
+    // The stage steps and "Evento...", with their separators.
+    QWidget* stageControls_;
     int selectedBeatId_ = 0;
 };

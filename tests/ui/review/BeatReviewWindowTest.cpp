@@ -1,16 +1,24 @@
 // The ECG, beat data and classification panes together in the review window:
 // a double click on the strip opens the classification at that beat, and
 // each correction reaches every beat pane at once and survives a reopen, and
-// a program killed right after it.
+// a program killed right after it; the window fits a netbook's screen.
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "classification/classes/BeatClass.h"
@@ -20,6 +28,7 @@
 #include "platform/ChildProcess.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
+#include "study/ErgoProtocol.h"
 #include "support/ScriptedNotifier.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameClassificationView.h"
@@ -83,22 +92,34 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
     const int id = 30;
     ASSERT_TRUE(beat(id).isValid());
     ecg.showBeat(id);
+    // The popup's items are made anew at each opening: each case finds its own.
+    const auto labelItem = [](QMenu* menu, int index) {
+        return [menu, index] { return menu->actions().value(index); };
+    };
     struct Case {
         const char* name;
-        QAction* action;
-        const char* typeLine;
+        std::function<QAction*()> item;
+        QString typeLine;
     };
-    for (const Case& c : {Case{"false", ecg.ActionDeleteBeat, "Falso latido"},
-                          Case{"recovered", ecg.ActionUndeleteBeat, "Tipo= No clasificado"}}) {
+    const Case cases[] = {{"false", [&] { return ecg.ActionDeleteBeat; }, "Falso latido"},
+                          {"recovered", [&] { return ecg.ActionUndeleteBeat; }, "Tipo= No clasificado"},
+                          {"relabelled", labelItem(ecg.miReclassifyBeat, 1), {}},
+                          {"class relabelled", labelItem(ecg.miReclassifyClass, 2), {}}};
+    QString label;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ecg.ecgDisplay->setSelectedBeatId(id);
         emit ecg.ecgDisplay->customContextMenuRequested(QPoint(5, 5));
         ecg.PopupMenu1->hide();
-        ASSERT_TRUE(c.action->isEnabled());
-        c.action->trigger();
+        QAction* item = c.item();
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        if (c.typeLine.isEmpty()) label = item->text();
+        item->trigger();
         const QTreeWidgetItem* root = pane<TFrameDataView>("data").treeData->topLevelItem(0);
         ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root->child(0)->text(0).toStdString(), c.typeLine);
+        EXPECT_EQ(root->child(0)->text(0).toStdString(),
+                  (c.typeLine.isEmpty() ? "Tipo= " + label : c.typeLine).toStdString());
         EXPECT_TRUE(study->needsAnalysis());
     }
     TBeat next;
@@ -114,7 +135,9 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesTheBeatPanesAndSurvivesAReopen
     study = database->openStudy(studyId);
     ASSERT_NE(study, nullptr);
     EXPECT_TRUE(beat(id).isValid());
-    EXPECT_EQ(beat(id).getClassId(), 0);
+    const TBeatClass* relabelled = study->getBeatClassification()->getClass(beat(id).getClassId());
+    ASSERT_NE(relabelled, nullptr);
+    EXPECT_EQ(relabelled->getLabel(), label.toStdString());
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats);
     EXPECT_EQ(study->getBeatClassification()->getUnclassifiedClass()->getBeatCount(), unclassified);
     EXPECT_DOUBLE_EQ(beat(id + 1).getBeatValue(0), next.getBeatValue(0));
@@ -162,4 +185,40 @@ TEST_F(BeatReviewWindowTest, ACorrectionSurvivesTheProgramKilledRightAfterIt)
     ASSERT_NE(study, nullptr);
     EXPECT_FALSE(beat(id).isValid());
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats + 1);
+}
+
+// On a netbook's 1024 x 600 screen, less the window's frame and a task bar,
+// the window fits with every control of the strip's tool bar whole, none over
+// another or over the strip.
+TEST_F(BeatReviewWindowTest, TheWindowFitsANetbookScreenWithTheStripsToolBarWhole)
+{
+    // A treadmill test shows every control, the stage steps and "Evento..." too.
+    window.reset();
+    study->getProtocol()->setType(0);
+    window = std::make_unique<TFormStudy>(nullptr, study, panes);
+    window->show();
+    const QSize netbook(1000, 520);
+    EXPECT_LE(window->minimumSizeHint().width(), netbook.width());
+    window->resize(netbook);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->size(), netbook);
+    auto& ecg = pane<TFrameECGView>("ecg");
+    const QRect strip(ecg.ecgDisplay->mapTo(&ecg, QPoint(0, 0)), ecg.ecgDisplay->size());
+    EXPECT_GE(strip.height(), 250) << "room left for the strip";
+    std::vector<QRect> placed;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ecg.btChannels, ecg.edJumpToTime, ecg.btJumpToTime, ecg.cbScale, ecg.cbTimeScale, ecg.sbAnnotations,
+             ecg.checkFilterLineNotch, ecg.checkFilterLowPass, ecg.checkFilterBaseline, ecg.sbStageInfo,
+             ecg.sbCalibrators, ecg.btPreviousStage, ecg.btNextStage, ecg.Button1, ecg.checkPacemaker}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        ASSERT_TRUE(control->isVisible());
+        const QRect at(control->mapTo(&ecg, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(ecg.rect().contains(at)) << "cut by the pane";
+        const int least = control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width();
+        EXPECT_GE(at.width(), least) << "squeezed";
+        EXPECT_LE(at.bottom(), strip.top()) << "over the strip";
+        for (const QRect& other : placed)
+            EXPECT_FALSE(at.intersects(other)) << "over another control";
+        placed.push_back(at);
+    }
 }

@@ -218,3 +218,34 @@ TEST_F(FrameClassificationViewTest, MarksAreClearedByTheRefreshAndTheTreeKeepsTh
     EXPECT_EQ(pane->classTree->currentItem(), node(*pane, TFrameClassificationView::unclassifiedTag));
     EXPECT_EQ(pane->beatsDisplay->selectedClassId(), 0);
 }
+
+// A save that fails (the class file, rewritten whole, cannot grow) is shown
+// once with its reason; the change stays on screen and the next edit writes it.
+TEST_F(FrameClassificationViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWritesTheChange)
+{
+    auto pane = makePane();
+    TBeatSelectionDisplay& beats = *pane->beatsDisplay;
+    clickCell(beats, 0);
+    const int first = beats.selectedBeatId();
+    ASSERT_GE(first, 0);
+    const int falseBefore = count(-1);
+    expectFailedSave("TFrameClassificationView", [&] { pane->ActionDeleteBeat->trigger(); });
+    pane->updateView();
+    EXPECT_EQ(count(-1), falseBefore + 1) << "the change stays";
+    EXPECT_NE(node(*pane, TFrameClassificationView::falseBeatsTag)->text(0).indexOf(QString::number(falseBefore + 1)),
+              -1);
+
+    clickCell(beats, 0);
+    const int second = beats.selectedBeatId();
+    ASSERT_NE(second, first);
+    pane->ActionDeleteBeat->trigger();
+    pane.reset();
+    reopenStudy();
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(count(-1), falseBefore + 2);
+    for (const int beatId : {first, second}) {
+        TBeat beat;
+        ASSERT_TRUE(study->getBeatList()->getBeat(beatId, beat));
+        EXPECT_FALSE(beat.isValid()) << beatId;
+    }
+}

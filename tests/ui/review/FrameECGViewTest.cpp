@@ -25,8 +25,10 @@
 #include <iterator>
 
 #include "classification/classes/RawFileBeatClassification.h"
+#include "displays/ColorTable.h"
 #include "displays/LinearEcgDisplay.h"
 #include "signal/beats/Beat.h"
+#include "signal/core/BufferedSignal.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "signal/files/FileTestSupport.h"
@@ -102,11 +104,6 @@ protected:
         }
     }
 
-    std::string studyFile(const char* extension) const
-    {
-        return database->getDataFolder() + "/" + QString::asprintf("%08d", study->getId()).toStdString() + extension;
-    }
-
     static std::string contents(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -114,19 +111,6 @@ protected:
     }
 
     static bool menuEnabled(QMenu* menu) { return menu->menuAction()->isEnabled(); }
-
-    // Takes every box in place of the scripted notifier while it lives.
-    struct RecordingNotifier : Notifier {
-        RecordingNotifier() { setNotifier(this); }
-        ~RecordingNotifier() override { setNotifier(nullptr); }
-        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons,
-                                  const std::string& = {}) override
-        {
-            texts.push_back(text);
-            return MessageAnswer::Ok;
-        }
-        std::vector<std::string> texts;
-    };
 
     ScriptedNotifier notifier;
 };
@@ -340,17 +324,7 @@ TEST_F(FrameECGViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWrites
     const int first = findBeat(true, true);
     auto pane = makePane();
     pane->ecgDisplay->setSelectedBeatId(first);
-    TraceLines traced;
-    const std::string classFile = studyFile(".class");
-    RecordingNotifier boxes;
-    // Room for every file of the study but the class file, the largest one rewritten whole.
-    setFileSizeLimit(std::filesystem::file_size(classFile) - 1);
-    pane->ActionDeleteBeat->trigger();
-    setFileSizeLimit(RLIM_INFINITY);
-    const std::string reason = database->getLastSaveFailure();
-    EXPECT_NE(reason.find("'" + classFile + "': " + std::strerror(EFBIG)), std::string::npos) << reason;
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{saveFailureText(reason)});
-    EXPECT_TRUE(traced.has("TFrameECGView.Error al guardar: " + reason));
+    expectFailedSave("TFrameECGView", [&] { pane->ActionDeleteBeat->trigger(); });
     EXPECT_FALSE(beat(first).isValid()) << "the change stays";
 
     const int second = findBeat(true, true);
@@ -358,9 +332,7 @@ TEST_F(FrameECGViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWrites
     pane->ActionDeleteBeat->trigger();
     // The pane reads the study's signal until it goes, as in the review window, which closes it first.
     pane.reset();
-    const int id = study->getId();
-    database->closeStudy(study);
-    study = database->openStudy(id);
+    reopenStudy();
     ASSERT_NE(study, nullptr);
     EXPECT_FALSE(beat(first).isValid());
     EXPECT_FALSE(beat(second).isValid());
@@ -532,5 +504,63 @@ TEST_F(FrameECGViewTest, ATwelveBitSignalGetsTheClippingFinderAndAnElevenBitOneN
         study->getSignal()->setBits(bits);
         auto pane = makePane();
         EXPECT_EQ(pane->ecgDisplay->clippingFinder() != nullptr, bits == 12) << bits;
+    }
+}
+
+// Recordings of other widths and with more channels than leads: the leads are
+// found by name wherever they are, the channels that are no lead stay hidden,
+// and samples beyond the clipping threshold are drawn in the clipped colour
+// exactly when the recording is wide enough to clip there.
+TEST_F(FrameECGViewTest, OtherSampleWidthsAndExtraChannelsShowTheLeadsAndTheirClippedRuns)
+{
+    const char* names[] = {"X1", "X2", "I",  "II", "III", "aVR", "aVL", "aVF",
+                           "V1", "V2", "V3", "V4", "V5",  "V6",  "CM5"};
+    struct Case {
+        int bits;
+        int channels;
+        bool clipped;
+    };
+    for (const Case& c : {Case{8, 13, false}, Case{16, 13, true}, Case{12, 15, true}}) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.channels << " channels");
+        // Without the two extra channels, lead I comes first.
+        const int extra = c.channels - 13;
+        TBufferedSignal<short> recording(1000, 70000, c.channels, 1000);
+        recording.setBits(c.bits);
+        recording.setRange(-5, 5);
+        for (int channel = 0; channel < c.channels; ++channel)
+            recording.getChannel(channel)->setName(names[2 - extra + channel]);
+        // 70 s, lead I beyond the threshold from 5.0 to 5.2 s.
+        std::vector<short> flat(70000, 0);
+        std::vector<short> leadI = flat;
+        std::fill(leadI.begin() + 5000, leadI.begin() + 5200, short{3000});
+        std::vector<const short*> samples(c.channels, flat.data());
+        samples[extra] = leadI.data();
+        recording.appendChannelData(samples.data(), static_cast<int>(flat.size()));
+        TSignal* stored = study->getSignal();
+        study->setSignal(&recording);
+        {
+            auto pane = makePane();
+            EXPECT_EQ(pane->leadChannels[0], extra);
+            EXPECT_EQ(pane->leadChannels[12], c.channels - 1);
+            EXPECT_EQ(pane->ecgDisplay->getVisibleChannelCount(), 12);
+            for (int channel = 0; channel < extra; ++channel)
+                EXPECT_FALSE(pane->ecgDisplay->getVisibleChannel(channel)) << channel;
+            EXPECT_EQ(pane->ecgDisplay->clippingFinder() != nullptr, c.clipped);
+            // A colour nothing else on the strip has.
+            constexpr TColor marked = 0x5A1E8C;
+            pane->ecgDisplay->setColorCode("ClippedSignal", marked);
+            const auto markedPixels = [&](double start) {
+                pane->ecgDisplay->setStartTime(start);
+                const QImage picture = pane->ecgDisplay->grab().toImage();
+                int count = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        count += picture.pixel(x, y) == displays::toQColor(marked).rgb() ? 1 : 0;
+                return count;
+            };
+            EXPECT_EQ(markedPixels(4) > 0, c.clipped);
+            EXPECT_EQ(markedPixels(20), 0) << "nothing clips away from the run";
+        }
+        study->setSignal(stored);
     }
 }

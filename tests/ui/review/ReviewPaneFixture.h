@@ -1,19 +1,41 @@
 #pragma once
 // The panes' tests: a fresh copy of the fixture study open in the real
-// database over the window tests' settings, and the texts of a tree's rows.
+// database over the window tests' settings, its files, a notifier that records
+// every box, a save made to fail, and the texts of a tree's rows.
 
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "classification/ClassificationSupport.h"
+#include "platform/Notifier.h"
 #include "sample-studies/FixtureStudy.h"
+#include "signal/files/FileTestSupport.h"
 #include "storage/VclErgoDatabase.h"
+#include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
+#include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
+#include "ui/common/SaveFailure.h"
+
+// Takes every box in place of the scripted notifier while it lives.
+struct RecordingNotifier : Notifier {
+    RecordingNotifier() { setNotifier(this); }
+    ~RecordingNotifier() override { setNotifier(nullptr); }
+    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string& = {}) override
+    {
+        texts.push_back(text);
+        return MessageAnswer::Ok;
+    }
+    std::vector<std::string> texts;
+};
 
 class ReviewPaneFixture : public ::testing::Test {
 protected:
@@ -30,6 +52,36 @@ protected:
     {
         if (study != nullptr && database->isStudyOpen(study->getId())) database->closeStudy(study);
         ergoDatabase = nullptr;
+    }
+
+    // The path of one of the open study's files, by its extension (".class", ".beats").
+    std::string studyFile(const char* extension) const
+    {
+        return database->getDataFolder() + "/" + QString::asprintf("%08d", study->getId()).toStdString() + extension;
+    }
+
+    // Closes the study and opens it again from its files; study is null when it does not open.
+    void reopenStudy()
+    {
+        const int id = study->getId();
+        database->closeStudy(study);
+        study = database->openStudy(id);
+    }
+
+    // Runs an edit whose save fails (the class file, rewritten whole, may not grow) and expects the
+    // failure traced under the pane's unit and shown once with its reason.
+    void expectFailedSave(const char* unit, const std::function<void()>& edit)
+    {
+        const std::string classFile = studyFile(".class");
+        TraceLines traced;
+        RecordingNotifier boxes;
+        setFileSizeLimit(std::filesystem::file_size(classFile) - 1);
+        edit();
+        setFileSizeLimit(RLIM_INFINITY);
+        const std::string reason = database->getLastSaveFailure();
+        EXPECT_NE(reason.find("'" + classFile + "': " + std::strerror(EFBIG)), std::string::npos) << reason;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{saveFailureText(reason)});
+        EXPECT_TRUE(traced.has(std::string(unit) + ".Error al guardar: " + reason));
     }
 
     std::unique_ptr<TVclErgoDatabase> database;
