@@ -9,6 +9,8 @@
 #include "reports/layer/QPainterCanvas.h"
 #include "support/RecordingPaintDevice.h"
 
+namespace q_painter_canvas_test {
+
 namespace {
 
 // A paint device whose engine counts the polylines and rectangle batches it is given.
@@ -132,3 +134,5 @@ TEST(QPainterCanvasTest, ATextsCellHasItsTopLeftCornerAtThePoint)
 }
 
 }  // namespace
+
+}  // namespace q_painter_canvas_test

@@ -46,6 +46,8 @@
 #include "support/WindowTestSettings.h"
 #include "support/XdgEmailStub.h"
 
+namespace frame_report_view_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -486,3 +488,5 @@ TEST_F(FrameReportViewTest, AFilterWhoseSaveFailsIsToldWithItsReasonAndStaysForT
 }
 
 }  // namespace
+
+}  // namespace frame_report_view_test

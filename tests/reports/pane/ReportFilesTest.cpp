@@ -15,6 +15,8 @@
 #include "reports/pane/ZoomSteps.h"
 #include "support/TempFolder.h"
 
+namespace report_files_test {
+
 namespace {
 
 using namespace reportfiles;
@@ -129,3 +131,5 @@ TEST(ReportFilesTest, ZoomStepsGoToTheNextStepAndStopAtTheEnds)
 }
 
 }  // namespace
+
+}  // namespace report_files_test

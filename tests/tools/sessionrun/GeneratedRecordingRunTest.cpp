@@ -37,6 +37,8 @@
 #include "tools/sessionrun/RecordingLeads.h"
 #include "tools/sessionrun/ToolRun.h"
 
+namespace generated_recording_run_test {
+
 namespace {
 
 using ecgsynth::Lead;
@@ -682,3 +684,5 @@ INSTANTIATE_TEST_SUITE_P(Runs, GeneratedRecordingRunTest,
                          variantName);
 
 }  // namespace
+
+}  // namespace generated_recording_run_test

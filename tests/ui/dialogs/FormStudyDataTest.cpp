@@ -37,6 +37,8 @@
 #include "ui/settings/FormAuxConfig.h"
 #include "ui/settings/ProtocolFrame.h"
 
+namespace form_study_data_test {
+
 namespace {
 
 // The protocol editor as the dialog sees it: it names a protocol when it loads
@@ -768,3 +770,5 @@ TEST_F(FormStudyDataTest, ShowLeadsOpensTheLeadPlacementOverTheDialog)
     EXPECT_TRUE(runner.answered());
     EXPECT_TRUE(dialog.isVisible());
 }
+
+}  // namespace form_study_data_test

@@ -27,6 +27,8 @@
 #include "ui/main/FrameHome.h"
 #include "ui/main/NewTestFixture.h"
 
+namespace new_test_test {
+
 using namespace newtest;
 
 namespace {
@@ -434,3 +436,5 @@ TEST(ClassificatorProgressTest, TheBarTakesThePercentageTruncatedAndTheLabelTheS
         EXPECT_EQ(label.text().toStdString(), c.text);
     }
 }
+
+}  // namespace new_test_test

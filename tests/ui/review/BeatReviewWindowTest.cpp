@@ -28,6 +28,8 @@
 #include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace beat_review_window_test {
+
 namespace {
 
 class BeatReviewWindowTest : public ReviewPaneFixture {
@@ -163,3 +165,5 @@ TEST_F(BeatReviewWindowTest, ACorrectionSurvivesTheProgramKilledRightAfterIt)
     EXPECT_FALSE(beat(id).isValid());
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats + 1);
 }
+
+}  // namespace beat_review_window_test

@@ -18,6 +18,8 @@
 #include "storage/StudyAnalyses.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_arrhythmia_view_test {
+
 namespace {
 
 // Every node's text, children indented by two blanks.
@@ -215,3 +217,5 @@ TEST_F(ArrhythmiaOnTheFixture, LabelledBeatsGiveTheirPairAndRunAndARerunEmptiesT
     EXPECT_TRUE(tree.selectedItems().isEmpty());
     EXPECT_EQ(pane.listArrhythmia->count(), 0);
 }
+
+}  // namespace frame_arrhythmia_view_test

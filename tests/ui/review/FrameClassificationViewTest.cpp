@@ -24,6 +24,8 @@
 #include "support/ScriptedNotifier.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_classification_view_test {
+
 namespace {
 
 class FrameClassificationViewTest : public ReviewPaneFixture {
@@ -218,3 +220,5 @@ TEST_F(FrameClassificationViewTest, MarksAreClearedByTheRefreshAndTheTreeKeepsTh
     EXPECT_EQ(pane->classTree->currentItem(), node(*pane, TFrameClassificationView::unclassifiedTag));
     EXPECT_EQ(pane->beatsDisplay->selectedClassId(), 0);
 }
+
+}  // namespace frame_classification_view_test

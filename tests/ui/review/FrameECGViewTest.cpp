@@ -46,6 +46,8 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_ecg_view_test {
+
 namespace {
 
 class FrameECGViewTest : public ReviewPaneFixture {
@@ -534,3 +536,5 @@ TEST_F(FrameECGViewTest, ATwelveBitSignalGetsTheClippingFinderAndAnElevenBitOneN
         EXPECT_EQ(pane->ecgDisplay->clippingFinder() != nullptr, bits == 12) << bits;
     }
 }
+
+}  // namespace frame_ecg_view_test

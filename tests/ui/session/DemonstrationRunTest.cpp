@@ -52,6 +52,8 @@
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/StripReportPrinter.h"
 
+namespace demonstration_run_test {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -517,3 +519,5 @@ INSTANTIATE_TEST_SUITE_P(Runs, DemonstrationRunTest, ::testing::ValuesIn(kVarian
                          [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace demonstration_run_test

@@ -29,6 +29,8 @@
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/StripReport.h"
 
+namespace strip_report_test {
+
 namespace {
 
 // 80 s of the generator's 13 leads at 60 bpm.
@@ -416,3 +418,5 @@ TEST_F(StripReportTest, APrinterThatFailsIsToldOncePerPrintAndNothingIsThrown)
 }
 
 }  // namespace
+
+}  // namespace strip_report_test

@@ -33,6 +33,8 @@
 #include "support/WindowTestSettings.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
 
+namespace form_institution_data_config_test {
+
 namespace Ergo {
 // Failures name the heading's fields.
 void PrintTo(const HeadingData& h, std::ostream* out)
@@ -502,3 +504,5 @@ TEST_F(FormInstitutionDataConfigTest, AFailedSaveIsShownAndLeavesTheDialogTheTab
 }
 
 }  // namespace
+
+}  // namespace form_institution_data_config_test
