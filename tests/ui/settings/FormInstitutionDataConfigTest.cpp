@@ -33,8 +33,6 @@
 #include "support/WindowTestSettings.h"
 #include "ui/settings/FormInstitutionDataConfig.h"
 
-namespace form_institution_data_config_test {
-
 namespace Ergo {
 // Failures name the heading's fields.
 void PrintTo(const HeadingData& h, std::ostream* out)
@@ -43,6 +41,8 @@ void PrintTo(const HeadingData& h, std::ostream* out)
          << h.sign << " | " << h.printSign << " | " << h.selected << "}";
 }
 }  // namespace Ergo
+
+namespace form_institution_data_config_test {
 
 namespace {
 
