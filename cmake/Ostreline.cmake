@@ -23,13 +23,8 @@ endfunction()
 # ostreline_test(NAME SOURCE [LIBS targets...] [GUI])
 # One executable for one test file, for a file with a main of its own.
 function(ostreline_test name source)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
-  set(gui "")
-  if(ARG_GUI)
-    set(gui GUI)
-  endif()
-  _ostreline_test_executable(${name} ${source} LIBS ${ARG_LIBS} ${gui})
-  _ostreline_file_test(${name} ${name} ${source} "" ${gui})
+  _ostreline_test_executable(${name} ${source} ${ARGN})
+  _ostreline_file_test(${name} ${name} ${source} "" ${ARGN})
 endfunction()
 
 # ostreline_test_unit(NAME SOURCES... [LIBS targets...] [GUI])
@@ -118,6 +113,11 @@ endfunction()
 function(_ostreline_file_test name executable source excluded)
   cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
   add_test(NAME ${name} COMMAND ${executable})
+  # A test is built by its name, as when each file was an executable of its own (CI builds the thread tests so).
+  if(NOT name STREQUAL executable)
+    add_custom_target(${name})
+    add_dependencies(${name} ${executable})
+  endif()
   # The real-data tests read OSTRELINE_TEST_DATA when the caller sets it, else the shared folder beside the project.
   set(env "OSTRELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
           "OSTRELINE_BINARY_DIR=${CMAKE_BINARY_DIR}")
