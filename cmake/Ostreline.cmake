@@ -21,12 +21,79 @@ function(ostreline_test_code_options target)
 endfunction()
 
 # ostreline_test(NAME SOURCE [LIBS targets...] [GUI])
-# One executable per test file; GUI tests run on Qt's offscreen platform. A test whose source starts threads
-# itself (it includes <thread> or <future>) is labelled "threads": CI runs that label under ThreadSanitizer.
-# A test that skips (GTEST_SKIP) shows as skipped, not passed.
+# One executable for one test file, for a file with a main of its own.
 function(ostreline_test name source)
+  _ostreline_test_executable(${name} ${source} ${ARGN})
+  _ostreline_file_test(${name} ${name} ${source} "" ${ARGN})
+endfunction()
+
+# ostreline_test_unit(NAME SOURCES... [LIBS targets...] [GUI])
+# The test files of a folder compiled as one unit into one executable NAME: the precompiled header and
+# GoogleTest's own templates are then compiled once for the folder instead of once per file, and the folder is
+# linked once. Each file is still a test of its own, named after the folder and the file, that runs the file's
+# suites only. Each file's body is in a namespace of its own (scripts/wrap-test-namespaces), so that the files'
+# file-scope names do not meet, and a suite belongs to one file only.
+function(ostreline_test_unit name prefix)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  set(gui "")
+  if(ARG_GUI)
+    set(gui GUI)
+  endif()
+  # The unit includes the files by their path below tests/, so that it reads the same in every clone and the
+  # compiler cache serves it to another clone. A file that includes its own meta-object code is compiled alone.
+  set(unit_source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  set(unit "// The test files of one folder, compiled as one unit.\n")
+  foreach(source IN LISTS ARG_SOURCES)
+    _ostreline_check_wrapped(${source})
+    file(STRINGS ${source} includes_moc REGEX "^#include \"[^\"]*\\.moc\"")
+    if(NOT includes_moc)
+      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR}/tests ${source})
+      string(APPEND unit "#include \"${path}\"\n")
+      set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${unit_source} CONTENT "${unit}")
+  _ostreline_test_executable(${name} "${unit_source};${ARG_SOURCES}" LIBS ${ARG_LIBS} ${gui})
+  # Included files count as headers to GCC, which then warns of every test class whose fixture sits in the file's
+  # anonymous namespace: in a unit of its own the file is in fact the main file.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set(all_suites "")
+  foreach(source IN LISTS ARG_SOURCES)
+    _ostreline_test_suites(suites ${source})
+    foreach(suite IN LISTS suites)
+      if(DEFINED suite_file_${suite})
+        message(FATAL_ERROR "Test suite ${suite} is defined in both ${suite_file_${suite}} and ${source}, which are "
+                            "compiled into one executable: give one of them another name.")
+      endif()
+      set(suite_file_${suite} ${source})
+    endforeach()
+    list(APPEND all_suites ${suites})
+    get_filename_component(stem ${source} NAME_WE)
+    set(suites_of_${stem} ${suites})
+  endforeach()
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(stem ${source} NAME_WE)
+    # The file's tests are the executable's tests less the other files' suites: a suite the parse misses runs
+    # twice rather than never.
+    set(others ${all_suites})
+    if(suites_of_${stem})
+      list(REMOVE_ITEM others ${suites_of_${stem}})
+    endif()
+    set(excluded "")
+    foreach(suite IN LISTS others)
+      # Plain, parameterized (Prefix/Suite) and typed (Suite/N) suites.
+      list(APPEND excluded "${suite}.*" "*/${suite}.*" "${suite}/*")
+    endforeach()
+    _ostreline_file_test(${prefix}_${stem} ${name} ${source} "${excluded}" ${gui})
+  endforeach()
+endfunction()
+
+# The executable of test files, with the tests' libraries, compile options and precompiled header.
+function(_ostreline_test_executable name sources)
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
-  add_executable(${name} ${source})
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -42,7 +109,20 @@ function(ostreline_test name source)
   if(TARGET ${precompiled})
     target_precompile_headers(${name} REUSE_FROM ${precompiled})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+# A test file's test: GUI tests run on Qt's offscreen platform. A test whose source starts threads itself (it
+# includes <thread> or <future>) is labelled "threads": CI runs that label under ThreadSanitizer. A test that skips
+# (GTEST_SKIP) shows as skipped, not passed. EXCLUDED are the gtest patterns of the other files' tests in the
+# same executable.
+function(_ostreline_file_test name executable source excluded)
+  cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
+  add_test(NAME ${name} COMMAND ${executable})
+  # A test is built by its name, as when each file was an executable of its own (CI builds the thread tests so).
+  if(NOT name STREQUAL executable)
+    add_custom_target(${name})
+    add_dependencies(${name} ${executable})
+  endif()
   # The real-data tests read OSTRELINE_TEST_DATA when the caller sets it, else the shared folder beside the project.
   set(env "OSTRELINE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
           "OSTRELINE_BINARY_DIR=${CMAKE_BINARY_DIR}")
@@ -54,8 +134,80 @@ function(ostreline_test name source)
   if(starts_threads)
     set(labels threads)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS "${labels}"
-                                          SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  set_property(GLOBAL PROPERTY ostreline_test_executable_${name} ${executable})
+  set_property(GLOBAL PROPERTY ostreline_test_excluded_${name} "${excluded}")
+  set_property(GLOBAL PROPERTY ostreline_test_environment_${name} "${env}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${labels}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  ostreline_test_filter(${name} "")
+endfunction()
+
+# ostreline_test_filter(TEST FILTER)
+# Runs only those tests of a file's test that match FILTER (GoogleTest's syntax: positive patterns, then
+# optionally '-' and negative ones).
+function(ostreline_test_filter test filter)
+  _ostreline_test_environment(env ${test} "${filter}")
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# ostreline_test_variant(TEST NAME FILTER)
+# A second test NAME of a file's test, running those of its tests that match FILTER.
+function(ostreline_test_variant test name filter)
+  get_property(executable GLOBAL PROPERTY ostreline_test_executable_${test})
+  add_test(NAME ${name} COMMAND ${executable})
+  _ostreline_test_environment(env ${test} "${filter}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# The environment of a file's test whose GoogleTest filter runs the file's tests that match FILTER.
+function(_ostreline_test_environment out test filter)
+  get_property(env GLOBAL PROPERTY ostreline_test_environment_${test})
+  get_property(excluded GLOBAL PROPERTY ostreline_test_excluded_${test})
+  set(positive "*")
+  set(negative "")
+  if(filter MATCHES "^([^-]*)-(.*)$")
+    set(positive "${CMAKE_MATCH_1}")
+    set(negative "${CMAKE_MATCH_2}")
+  elseif(NOT filter STREQUAL "")
+    set(positive "${filter}")
+  endif()
+  if(positive STREQUAL "")
+    set(positive "*")
+  endif()
+  list(APPEND negative ${excluded})
+  list(JOIN negative ":" negative)
+  if(NOT negative STREQUAL "")
+    list(APPEND env "GTEST_FILTER=${positive}-${negative}")
+  elseif(NOT positive STREQUAL "*")
+    list(APPEND env "GTEST_FILTER=${positive}")
+  endif()
+  set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+
+# The GoogleTest suites a test file defines: the first argument of its TEST-like macros.
+function(_ostreline_test_suites out source)
+  file(STRINGS ${source} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z_0-9]+")
+  set(suites "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z_0-9]+)")
+      list(APPEND suites ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} "${suites}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configure when a test file compiled with others is not wrapped in its own namespace.
+function(_ostreline_check_wrapped source)
+  get_filename_component(stem ${source} NAME_WE)
+  string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" namespace ${stem})
+  string(REGEX REPLACE "([A-Z])([A-Z][a-z])" "\\1_\\2" namespace ${namespace})
+  string(TOLOWER ${namespace} namespace)
+  file(STRINGS ${source} wrapper REGEX "^(namespace ${namespace} {|}  // namespace ${namespace})$")
+  list(LENGTH wrapper wrapper_lines)
+  if(NOT wrapper_lines EQUAL 2)
+    message(FATAL_ERROR "${source} is compiled with the other tests of its folder, so its body must be in a "
+                        "namespace of its own (namespace ${namespace}): run scripts/wrap-test-namespaces")
+  endif()
 endfunction()
 
 # Walks the link closure of a target and fails the configure when Qt is in it.

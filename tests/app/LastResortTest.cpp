@@ -21,6 +21,8 @@
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
 
+namespace last_resort_test {
+
 TEST(LastResortTest, AnExceptionNothingHandledWritesAndClosesTheOpenStudiesBeforeTheRunEnds)
 {
     int argc = 1;
@@ -59,3 +61,5 @@ TEST(LastResortTest, AnExceptionNothingHandledWritesAndClosesTheOpenStudiesBefor
     EXPECT_NE(readFileBytes(eventFile).find("Dolor toracico"), std::string::npos);
     EXPECT_THROW(application.rethrowPendingException(), std::runtime_error);
 }
+
+}  // namespace last_resort_test

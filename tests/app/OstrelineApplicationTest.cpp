@@ -8,6 +8,8 @@
 
 #include "app/OstrelineApplication.h"
 
+namespace ostreline_application_test {
+
 TEST(OstrelineApplicationTest, AnExceptionOfAnEventHandlerEndsTheLoopAndIsRethrown)
 {
     int argc = 1;
@@ -29,3 +31,5 @@ TEST(OstrelineApplicationTest, AnExceptionOfAnEventHandlerEndsTheLoopAndIsRethro
     }
     EXPECT_NO_THROW(application.rethrowPendingException()) << "an exception is rethrown once";
 }
+
+}  // namespace ostreline_application_test

@@ -19,6 +19,8 @@
 #include "platform/VersionInfo.h"
 #include "support/TempFolder.h"
 
+namespace program_test {
+
 namespace {
 
 class ProgramRun : public ::testing::Test {
@@ -120,3 +122,5 @@ TEST_P(ProgramTest, ATerminationSignalEndsTheRunNormally)
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGINT));
 
 }  // namespace
+
+}  // namespace program_test

@@ -20,6 +20,8 @@
 #include "ui/review/PaneFactory.h"
 #include "ui/session/FormPreStudyDialog.h"
 
+namespace qt_startup_hooks_test {
+
 TEST(QtStartupHooksTest, TheRunLongWindowsAreMadeInTheirOrderAndKept)
 {
     writeWindowTestSettings();
@@ -60,3 +62,5 @@ TEST(QtStartupHooksTest, TheRunLongWindowsAreMadeInTheirOrderAndKept)
     }
     delete mainWindow;
 }
+
+}  // namespace qt_startup_hooks_test

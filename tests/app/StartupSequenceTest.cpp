@@ -17,6 +17,8 @@
 #include "support/TempFolder.h"
 #include "trace/Traza.h"
 
+namespace startup_sequence_test {
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -184,3 +186,5 @@ TEST_F(StartupSequenceTest, AnExceptionOfTheRunIsShownTracedAndEndsWithAnErrorCo
 }
 
 }  // namespace
+
+}  // namespace startup_sequence_test

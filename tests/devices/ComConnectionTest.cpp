@@ -11,6 +11,8 @@
 #include "platform/PseudoTerminal.h"
 #include "support/TempFolder.h"
 
+namespace com_connection_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -139,3 +141,5 @@ TEST_F(ComConnectionTest, AVanishedPortFailsEveryCallWithItsCode)
 }
 
 }  // namespace
+
+}  // namespace com_connection_test

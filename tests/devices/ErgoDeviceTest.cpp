@@ -13,6 +13,8 @@
 #include "unit-sim/FakeUsbDriver.h"
 #include "unit-sim/MemoryTransport.h"
 
+namespace ergo_device_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -430,3 +432,5 @@ TEST_F(ErgoDeviceOverUsbTest, AUnitThatDoesNotAnswerFailsAfterTheReadTimeout)
 }
 
 }  // namespace
+
+}  // namespace ergo_device_test

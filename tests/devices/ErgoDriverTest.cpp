@@ -14,6 +14,8 @@
 #include "signal/core/BufferedSignal.h"
 #include "support/TraceLines.h"
 
+namespace ergo_driver_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -361,3 +363,5 @@ TEST_F(ErgoDriverTest, DestroyingARunningDriverStopsItAndItsSource)
 }
 
 }  // namespace
+
+}  // namespace ergo_driver_test

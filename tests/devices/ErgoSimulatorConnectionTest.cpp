@@ -10,6 +10,8 @@
 
 #include "support/TempFolder.h"
 
+namespace ergo_simulator_connection_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -217,3 +219,5 @@ TEST_F(ErgoSimulatorConnectionTest, AChangeOfPaceCountsItsDeadlinesFromThatMomen
 }
 
 }  // namespace
+
+}  // namespace ergo_simulator_connection_test

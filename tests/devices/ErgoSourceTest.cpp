@@ -18,6 +18,8 @@
 #include "unit-sim/FakeUsbDriver.h"
 #include "unit-sim/MemoryTransport.h"
 
+namespace ergo_source_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -516,3 +518,5 @@ TEST_F(ErgoSourceOverUsbTest, AUnitsQueueGrowsPastItsRoomAndKeepsEveryFrame)
 }
 
 }  // namespace
+
+}  // namespace ergo_source_test

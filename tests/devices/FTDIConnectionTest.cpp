@@ -7,6 +7,8 @@
 #include "devices/ErgoDevice.h"
 #include "unit-sim/FakeUsbDriver.h"
 
+namespace ftdi_connection_test {
+
 namespace {
 
 using unitsim::FakeUsbDriver;
@@ -229,3 +231,5 @@ TEST_F(FTDIConnectionTest, ASilentUnitGivesAShortReadAfterTheReadTimeout)
 }
 
 }  // namespace
+
+}  // namespace ftdi_connection_test

@@ -24,6 +24,8 @@
 #include "support/TraceLines.h"
 #include "unit-sim/FakeUsbDriver.h"
 
+namespace headless_chain_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -290,3 +292,5 @@ TEST_F(HeadlessChainTest, AStalledMainThreadLosesNothing)
 }
 
 }  // namespace
+
+}  // namespace headless_chain_test

@@ -20,6 +20,8 @@
 #include "support/TraceLines.h"
 #include "unit-sim/FakeUsbDriver.h"
 
+namespace mutated_stream_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -167,3 +169,5 @@ TEST(MutatedStream, OverTheUnitSimulator)
 }
 
 }  // namespace
+
+}  // namespace mutated_stream_test

@@ -16,6 +16,8 @@
 #include "platform/Exception.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace scripted_source_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -286,3 +288,5 @@ TEST(ScriptedSourceTest, BaselineRestoresReachTheSource)
 }
 
 }  // namespace
+
+}  // namespace scripted_source_test

@@ -8,6 +8,8 @@
 #include "GridFixture.h"
 #include "PictureReading.h"
 
+namespace beat_class_display_test {
+
 namespace {
 
 constexpr QRgb white = 0xFFFFFF;
@@ -328,3 +330,5 @@ TEST_F(BeatClassDisplayTest, MarksAndTheFrameStayOnThePickedClassesWhenAnotherGr
 }
 
 }  // namespace
+
+}  // namespace beat_class_display_test

@@ -12,6 +12,8 @@
 #include "GridFixture.h"
 #include "PictureReading.h"
 
+namespace beat_selection_display_test {
+
 namespace {
 
 constexpr QRgb white = 0xFFFFFF;
@@ -195,3 +197,5 @@ TEST_F(BeatSelectionDisplayTest, MarksAndTheFrameStayOnThePickedBeatsWhenOthersL
 }
 
 }  // namespace
+
+}  // namespace beat_selection_display_test

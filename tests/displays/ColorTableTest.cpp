@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace color_table_test {
+
 namespace {
 
 using displays::ColorTable;
@@ -87,3 +89,5 @@ TEST(ColorTableTest, ToQColorReadsRedFromTheLowByteAndFromQColorPutsItBack)
 }
 
 }  // namespace
+
+}  // namespace color_table_test

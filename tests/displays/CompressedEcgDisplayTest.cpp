@@ -11,6 +11,8 @@
 #include "StripFixture.h"
 #include "displays/VisibleColour.h"
 
+namespace compressed_ecg_display_test {
+
 namespace {
 
 constexpr QRgb white = 0xFFFFFF;
@@ -386,3 +388,5 @@ TEST_F(CompressedEcgDisplayTest, LargeSamplesAtALargeHeightAreScaledWithoutWrapp
 }
 
 }  // namespace
+
+}  // namespace compressed_ecg_display_test

@@ -4,6 +4,8 @@
 
 #include "StripFixture.h"
 
+namespace ecg_paper_scale_test {
+
 namespace {
 
 EcgPaperScale::Settings settings(int width, double viewTime, double widthUnit = 1, double heightUnit = 1)
@@ -75,3 +77,5 @@ TEST(EcgPaperScaleTest, AHeadersBitCountShiftsByItsLowFiveBitsWhateverItHolds)
 }
 
 }  // namespace
+
+}  // namespace ecg_paper_scale_test

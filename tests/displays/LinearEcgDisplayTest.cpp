@@ -11,6 +11,8 @@
 #include "StripFixture.h"
 #include "support/RecordingPaintDevice.h"
 
+namespace linear_ecg_display_test {
+
 namespace {
 
 class LinearEcgDisplayTest : public StripTest {
@@ -413,3 +415,5 @@ TEST_F(LinearEcgDisplayTest, ARightButtonDragDrawsTheCaliperInMillisecondsAndMil
 }
 
 }  // namespace
+
+}  // namespace linear_ecg_display_test

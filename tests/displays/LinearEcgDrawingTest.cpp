@@ -12,6 +12,8 @@
 #include "displays/VisibleColour.h"
 #include "support/RecordingPaintDevice.h"
 
+namespace linear_ecg_drawing_test {
+
 namespace {
 
 constexpr QRgb white = 0xFFFFFF;
@@ -444,3 +446,5 @@ TEST_F(LinearEcgDrawingTest, BadDataDrawsWithoutCrashing)
 }
 
 }  // namespace
+
+}  // namespace linear_ecg_drawing_test

@@ -9,6 +9,8 @@
 #include "TrendFixture.h"
 #include "displays/MinMaxTrendGraphic.h"
 
+namespace min_max_trend_graphic_test {
+
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -181,3 +183,5 @@ TEST_F(MinMaxTrendGraphicTest, ReadingsOutOfOrderOrNotFiniteAreDrawnAsGivenOrSki
 }
 
 }  // namespace
+
+}  // namespace min_max_trend_graphic_test

@@ -14,6 +14,8 @@
 #include "signal/beats/BeatAverager.h"
 #include "support/RecordingPaintDevice.h"
 
+namespace signal_monitor_display_test {
+
 namespace {
 
 constexpr QRgb white = 0xFFFFFF;
@@ -478,3 +480,5 @@ TEST_F(SignalMonitorTest, ALeftDoubleClickSignalsItsMonitorAndOtherButtonsDoNot)
     ASSERT_EQ(doubleClicks.count(), 1);
     EXPECT_EQ(doubleClicks.front().front().value<TSignalMonitorDisplay*>(), &display);
 }
+
+}  // namespace signal_monitor_display_test

@@ -11,6 +11,8 @@
 #include "displays/TrendGraphic.h"
 #include "displays/TrendScale.h"
 
+namespace trend_graphic_test {
+
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -364,3 +366,5 @@ TEST_F(TrendGraphicTest, BadSamplesAreSkippedAndNeverReadBeyondTheCount)
 }
 
 }  // namespace
+
+}  // namespace trend_graphic_test

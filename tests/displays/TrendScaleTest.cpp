@@ -5,6 +5,8 @@
 
 #include "displays/TrendScale.h"
 
+namespace trend_scale_test {
+
 namespace {
 
 TEST(TrendScaleTest, DecomposesIntoAMantissaBetweenOneAndTenWithTheValuesSign)
@@ -58,3 +60,5 @@ TEST(TrendScaleTest, StepsRoundUpToTwoFiveOrTenTimesAPowerOfTen)
 }
 
 }  // namespace
+
+}  // namespace trend_scale_test

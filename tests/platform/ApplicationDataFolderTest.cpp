@@ -7,6 +7,8 @@
 
 #include "ScopedEnvironment.h"
 
+namespace application_data_folder_test {
+
 namespace {
 
 TEST(ApplicationDataFolderTest, CommonAppDataFollowsTheEnvironmentAndEndsInASlash)
@@ -51,3 +53,5 @@ TEST(ApplicationDataFolderTest, OtherIdentifiersGiveNothing)
 }
 
 }  // namespace
+
+}  // namespace application_data_folder_test

@@ -16,6 +16,8 @@
 #include "support/OpenDescriptors.h"
 #include "support/TempFolder.h"
 
+namespace atomic_file_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -218,3 +220,5 @@ TEST_F(AtomicFileTest, AMoveIntoPlaceNeverReplacesAFileThatHoldsTheName)
 }
 
 }  // namespace
+
+}  // namespace atomic_file_test

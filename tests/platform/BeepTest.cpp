@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace beep_test {
+
 namespace {
 
 using Tone = RecordingBeeper::Tone;
@@ -37,3 +39,5 @@ TEST(BeepTest, TheProcessBeeperRecordsUntilAnotherIsSetAndAgainAfter)
     recording.clear();
     EXPECT_TRUE(recording.tones().empty());
 }
+
+}  // namespace beep_test

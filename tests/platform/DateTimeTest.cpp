@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace date_time_test {
+
 namespace {
 
 TEST(DateTimeTest, TimeOfDayTextCountsTheMillisecondsOfTheDay)
@@ -40,3 +42,5 @@ TEST(DateTimeTest, CalendarDateCountsDaysFromTheEndOf1899)
 }
 
 }  // namespace
+
+}  // namespace date_time_test

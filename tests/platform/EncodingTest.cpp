@@ -12,6 +12,8 @@
 
 #include "ChildProcess.h"
 
+namespace encoding_test {
+
 using namespace std::string_literals;
 using encoding::cp1252ToUtf8;
 using encoding::Unrepresentable;
@@ -266,3 +268,5 @@ TEST(EncodingTest, ConvertersMayBeUsedFromSeveralThreads)
 }
 
 }  // namespace
+
+}  // namespace encoding_test

@@ -14,6 +14,8 @@
 #include "platform/JpegDecoder.h"
 #include "support/TempFolder.h"
 
+namespace jpeg_decoder_test {
+
 namespace {
 
 struct Rgb {
@@ -179,3 +181,5 @@ TEST(JpegDecoderTest, FilesThatCannotBeReadAreNamedAndPicturesInFilesDecode)
 }
 
 }  // namespace
+
+}  // namespace jpeg_decoder_test

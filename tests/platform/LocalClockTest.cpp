@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+namespace local_clock_test {
+
 namespace {
 
 TEST(LocalClockTest, DateTimeTextIsFourteenZeroPaddedDigitsWithoutTheMilliseconds)
@@ -57,3 +59,5 @@ TEST(LocalClockTest, TheProcessClockIsTheComputersUntilATestFixesIt)
 }
 
 }  // namespace
+
+}  // namespace local_clock_test

@@ -10,6 +10,8 @@
 
 #include "platform/Exception.h"
 
+namespace main_thread_test {
+
 namespace {
 
 // Counts the wake-ups a Qt main thread would get as posted events.
@@ -181,3 +183,5 @@ TEST(MainThreadTest, ProcessObjectCanBeReplacedAndPutBack)
 }
 
 }  // namespace
+
+}  // namespace main_thread_test

@@ -10,6 +10,8 @@
 
 #include "support/Random.h"
 
+namespace memory_ini_file_test {
+
 namespace {
 
 std::vector<std::string> linesOf(const StringList& list)
@@ -135,3 +137,5 @@ TEST(MemoryIniFileTest, MutatedCommentsReadAsWellFormedLines)
 }
 
 }  // namespace
+
+}  // namespace memory_ini_file_test

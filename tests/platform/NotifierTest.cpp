@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace notifier_test {
+
 namespace {
 
 TEST(NotifierTest, HeadlessNotifierLogsTheMessageAndGivesTheSafeAnswer)
@@ -96,3 +98,5 @@ TEST(NotifierTest, ProcessNotifierCanBeReplacedAndPutBack)
 }
 
 }  // namespace
+
+}  // namespace notifier_test

@@ -4,6 +4,8 @@
 
 #include "support/CommaLocale.h"
 
+namespace number_format_test {
+
 namespace {
 
 using numberformat::formatFloat;
@@ -51,3 +53,5 @@ TEST_F(NumberFormatInCommaLocaleTest, TheProcessLocaleNeverChoosesTheSeparator)
 }
 
 }  // namespace
+
+}  // namespace number_format_test

@@ -16,6 +16,8 @@
 
 #include "support/CommaLocale.h"
 
+namespace number_text_test {
+
 using namespace numbertext;
 
 namespace {
@@ -276,3 +278,5 @@ TEST_F(CommaLocaleTest, NumbersStayInTheCLocale)
 }
 
 }  // namespace
+
+}  // namespace number_text_test

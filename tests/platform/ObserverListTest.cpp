@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+namespace observer_list_test {
+
 namespace {
 
 struct Named {
@@ -89,3 +91,5 @@ TEST_F(ObserverListTest, AnObserverMayChangeTheListWhileItIsTold)
 }
 
 }  // namespace
+
+}  // namespace observer_list_test

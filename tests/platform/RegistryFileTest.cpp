@@ -17,6 +17,8 @@
 #include "platform/Exception.h"
 #include "support/TempFolder.h"
 
+namespace registry_file_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -627,3 +629,5 @@ TEST(RegistryFileLocationTest, CurrentUserPathFollowsTheEnvironment)
 }
 
 }  // namespace
+
+}  // namespace registry_file_test

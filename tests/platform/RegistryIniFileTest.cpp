@@ -11,6 +11,8 @@
 #include "platform/Exception.h"
 #include "support/TempFolder.h"
 
+namespace registry_ini_file_test {
+
 namespace {
 
 constexpr const char* kDatabaseKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\DB";
@@ -227,3 +229,5 @@ TEST_F(RegistryIniFileTest, WithoutAFileGivenItIsTheCurrentUsersRegistry)
 }
 
 }  // namespace
+
+}  // namespace registry_ini_file_test

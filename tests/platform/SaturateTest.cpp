@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <limits>
 
+namespace saturate_test {
+
 namespace {
 
 template <typename To, typename From>
@@ -110,3 +112,5 @@ TEST(SaturateTest, FloatingPointClampsTruncatesAndMapsNaNToZero)
 }
 
 }  // namespace
+
+}  // namespace saturate_test

@@ -16,6 +16,8 @@
 #include "platform/RegistryFile.h"
 #include "support/TempFolder.h"
 
+namespace serial_port_test {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -228,3 +230,5 @@ TEST_F(SerialPortTest, AVanishedDeviceFailsReadsAndWritesAtOnceAndStillCloses)
 }
 
 }  // namespace
+
+}  // namespace serial_port_test

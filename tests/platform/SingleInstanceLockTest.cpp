@@ -12,6 +12,8 @@
 #include "ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
+namespace single_instance_lock_test {
+
 namespace {
 
 constexpr const char* kName = "OstrelineZozodazavuMutex";
@@ -108,3 +110,5 @@ TEST(SingleInstanceLockTest, DefaultFolderIsTheRuntimeFolderElseTheTemporaryOne)
 }
 
 }  // namespace
+
+}  // namespace single_instance_lock_test

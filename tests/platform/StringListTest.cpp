@@ -8,6 +8,8 @@
 
 #include "platform/Exception.h"
 
+namespace string_list_test {
+
 namespace {
 
 StringList listOf(std::initializer_list<std::string> entries)
@@ -150,3 +152,5 @@ TEST(StringListTest, SettingAValueChangesTheFirstEntryOfItsNameOrAppendsOne)
 }
 
 }  // namespace
+
+}  // namespace string_list_test

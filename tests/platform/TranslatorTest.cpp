@@ -10,6 +10,8 @@
 
 #include "support/TempFolder.h"
 
+namespace translator_test {
+
 namespace {
 
 const std::string kRunning = "Ostreline Zozodazavu ya se está ejecutando en este equipo.";
@@ -177,3 +179,5 @@ TEST_F(TranslatorTest, TheLanguagesOfADomainAreThoseWhoseCatalogueLoadsSortedByC
 }
 
 }  // namespace
+
+}  // namespace translator_test

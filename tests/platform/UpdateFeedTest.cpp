@@ -6,6 +6,8 @@
 
 #include "platform/Exception.h"
 
+namespace update_feed_test {
+
 namespace {
 
 int sign(int value)
@@ -174,3 +176,5 @@ TEST(UpdateFeedTest, TextThatIsNoAppcastThrows)
 }
 
 }  // namespace
+
+}  // namespace update_feed_test

@@ -5,6 +5,8 @@
 #include <regex>
 #include <string>
 
+namespace version_info_test {
+
 namespace {
 
 TEST(VersionInfoTest, ProductAndFileVersionAgree)
@@ -23,3 +25,5 @@ TEST(VersionInfoTest, UnknownNamesAreEmpty)
 }
 
 }  // namespace
+
+}  // namespace version_info_test

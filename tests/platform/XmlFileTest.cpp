@@ -9,6 +9,8 @@
 #include "platform/Exception.h"
 #include "support/TempFolder.h"
 
+namespace xml_file_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(XmlFileTest, AFailedSaveThrowsTheWritersException)
 }
 
 }  // namespace
+
+}  // namespace xml_file_test

@@ -17,6 +17,8 @@
 #include "study/ErgoStudy.h"
 #include "study/MockErgoDatabase.h"
 
+namespace beat_measurement_test {
+
 namespace {
 
 using ::testing::Return;
@@ -240,3 +242,5 @@ TEST(BeatMeasurementTest, AutomaticStIsTheSmoothedMeasurementOfTheAveragedBeat)
 }
 
 }  // namespace
+
+}  // namespace beat_measurement_test

@@ -10,6 +10,8 @@
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace beat_refinement_test {
+
 namespace {
 
 using BeatRefinement::findLocalPeak;
@@ -163,3 +165,5 @@ TEST_F(RefineBeatTest, LooksOnlyWithinTheBeat)
 }
 
 }  // namespace
+
+}  // namespace beat_refinement_test

@@ -37,6 +37,8 @@
 #include "support/ThreadCount.h"
 #include "support/TraceInTempFolder.h"
 
+namespace ergo_manager_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -768,3 +770,5 @@ TEST_F(ErgoManagerTest, ManualStOnlyWhenTheSettingSaysManual)
 }
 
 }  // namespace
+
+}  // namespace ergo_manager_test

@@ -10,6 +10,8 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
 
+namespace live_beat_chain_test {
+
 namespace {
 
 using ecgsynth::Lead;
@@ -244,3 +246,5 @@ TEST(LiveBeatChainTest, RefusesWhatItCannotRun)
 }
 
 }  // namespace
+
+}  // namespace live_beat_chain_test

@@ -26,6 +26,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace protocol_run_test {
+
 namespace {
 
 using ::testing::_;
@@ -732,3 +734,5 @@ TEST_F(ProtocolRunTest, EachFailingWriteIsReportedOnceUntilItWorksAgain)
 }
 
 }  // namespace
+
+}  // namespace protocol_run_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace st_calipers_test {
+
 namespace {
 
 TEST(StCalipersTest, StartAtTheNearestSamplesOfTheirTimes)
@@ -90,3 +92,5 @@ TEST(StCalipersTest, ReadsOnlyWhatLiesOnTheSegment)
 }
 
 }  // namespace
+
+}  // namespace st_calipers_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace st_smoother_test {
+
 namespace {
 
 TEST(StSmootherTest, AnswersTheMeanOfTheValuesHeldNewestIncluded)
@@ -26,3 +28,5 @@ TEST(StSmootherTest, ASmootherOfOneFollowsItsValues)
 }
 
 }  // namespace
+
+}  // namespace st_smoother_test

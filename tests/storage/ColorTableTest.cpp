@@ -15,6 +15,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace color_table_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -328,3 +330,5 @@ TEST_F(ColorTableTest, AWalkGoesOnPastGroupsDeletedBetweenItsSteps)
 }
 
 }  // namespace
+
+}  // namespace color_table_test

@@ -39,6 +39,8 @@
 #include "support/TempFolder.h"
 #include "trace/Traza.h"
 
+namespace damaged_studies_test {
+
 namespace {
 
 using damagedstudy::Damage;
@@ -318,3 +320,5 @@ INSTANTIATE_TEST_SUITE_P(EveryDamage, DamagedStudiesTest, ::testing::ValuesIn(da
                          });
 
 }  // namespace
+
+}  // namespace damaged_studies_test

@@ -25,6 +25,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace ecg_header_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -421,3 +423,5 @@ TEST_F(EcgHeaderTest, AFolderThatCannotBeListedGivesNoPatientList)
 }
 
 }  // namespace
+
+}  // namespace ecg_header_test

@@ -14,6 +14,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace protocol_table_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -475,3 +477,5 @@ TEST_F(ProtocolTableTest, AFailedSaveIsRaisedWithTheFileAndTheTableUnchanged)
 }
 
 }  // namespace
+
+}  // namespace protocol_table_test

@@ -13,6 +13,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace reference_tables_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -410,3 +412,5 @@ TEST_F(ReferenceTablesTest, AFailedSaveIsRaisedWithTheOldFileAndTheTablesIntact)
 }
 
 }  // namespace
+
+}  // namespace reference_tables_test

@@ -18,6 +18,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace review_averages_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -314,3 +316,5 @@ TEST(ReviewAveragesLowPassSetting, TreadmillProtocolsHaveTheirOwnSetting)
 }
 
 }  // namespace
+
+}  // namespace review_averages_test

@@ -10,6 +10,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace settings_store_test {
+
 namespace {
 
 constexpr const char* kConfig = "Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Config";
@@ -186,3 +188,5 @@ TEST_F(SettingsStoreTest, SeveralSettingsAreWrittenTogetherOrNotAtAll)
 }
 
 }  // namespace
+
+}  // namespace settings_store_test

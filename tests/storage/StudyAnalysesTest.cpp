@@ -15,6 +15,8 @@
 #include "platform/Exception.h"
 #include "study/ErgoStudy.h"
 
+namespace study_analyses_test {
+
 namespace {
 
 using Settings = std::map<std::string, std::string>;
@@ -98,3 +100,5 @@ TEST(StudyAnalysesTest, AStudyHoldingOneOfTheNamesGetsNoneAndKeepsWhatItHad)
 }
 
 }  // namespace
+
+}  // namespace study_analyses_test

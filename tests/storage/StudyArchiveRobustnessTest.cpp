@@ -18,6 +18,8 @@
 #include "storage/ZipReader.h"
 #include "support/Random.h"
 
+namespace study_archive_robustness_test {
+
 namespace {
 
 // Bytes that mean something to XML, numbers and ZIP headers.
@@ -120,3 +122,5 @@ TEST_F(StudyArchiveRobustnessTest, AMutatedArchiveGivesAWholeStudyOrAClearErrorA
 }
 
 }  // namespace
+
+}  // namespace study_archive_robustness_test

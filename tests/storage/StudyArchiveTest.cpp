@@ -22,6 +22,8 @@
 #include "study/ErgoReportData.h"
 #include "support/OpenDescriptors.h"
 
+namespace study_archive_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -620,3 +622,5 @@ TEST_F(StudyArchiveTest, InfoZipReadsOurArchivesAndOursImportTheirs)
 }
 
 }  // namespace
+
+}  // namespace study_archive_test

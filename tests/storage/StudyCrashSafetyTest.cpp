@@ -52,6 +52,8 @@
 #include "support/TraceInTempFolder.h"
 #include "trace/Traza.h"
 
+namespace study_crash_safety_test {
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define CRASH_TEST_SANITIZED 1
 #elif defined(__has_feature)
@@ -564,3 +566,5 @@ TEST_F(StudyCrashSafetyTest, AKilledRecordingKeepsWhatEveryReportedSaveCovered)
 }
 
 }  // namespace
+
+}  // namespace study_crash_safety_test

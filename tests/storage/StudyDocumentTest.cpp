@@ -24,6 +24,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace study_document_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -543,3 +545,5 @@ TEST_F(StudyDocumentTest, StudiesComeFromTheStudyDocumentsInNameOrder)
 }
 
 }  // namespace
+
+}  // namespace study_document_test

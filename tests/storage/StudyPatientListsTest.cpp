@@ -15,6 +15,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace study_patient_lists_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -669,3 +671,5 @@ TEST_F(StudyListsOfASavedStudyTest, ASaveWhoseListCannotBeWrittenAnswersFalse)
 }
 
 }  // namespace
+
+}  // namespace study_patient_lists_test

@@ -36,6 +36,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace study_store_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -567,3 +569,5 @@ TEST_F(StudyStoreTest, AStudySampledAtOneHertzIsRefusedClearly)
 }
 
 }  // namespace
+
+}  // namespace study_store_test

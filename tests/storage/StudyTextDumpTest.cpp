@@ -12,6 +12,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace study_text_dump_test {
+
 namespace {
 
 using ::testing::Contains;
@@ -126,3 +128,5 @@ TEST_F(StudyTextDumpTest, ADumpIsWrittenWholeOrNotAtAll)
 }
 
 }  // namespace
+
+}  // namespace study_text_dump_test

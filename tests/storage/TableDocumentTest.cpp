@@ -14,6 +14,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace table_document_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -134,3 +136,5 @@ TEST_F(TableDocumentTest, BuiltInDocumentsAreWrittenAsWindows1252)
 }
 
 }  // namespace
+
+}  // namespace table_document_test

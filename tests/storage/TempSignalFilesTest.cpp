@@ -18,6 +18,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace temp_signal_files_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -105,3 +107,5 @@ TEST_F(TempSignalFilesTest, MovingReplacesTheTargetAndAMissingSourceLeavesItAlon
 }
 
 }  // namespace
+
+}  // namespace temp_signal_files_test

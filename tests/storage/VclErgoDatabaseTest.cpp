@@ -21,6 +21,8 @@
 #include "support/TraceInTempFolder.h"
 #include "trace/Traza.h"
 
+namespace vcl_ergo_database_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -326,3 +328,5 @@ TEST_F(VclErgoDatabaseTest, ARebuiltPatientListGivesEachStudyThePatientOfItsOwnF
 }
 
 }  // namespace
+
+}  // namespace vcl_ergo_database_test

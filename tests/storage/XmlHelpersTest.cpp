@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace xml_helpers_test {
+
 namespace {
 
 std::string printed(const tinyxml2::XMLDocument& document)
@@ -78,3 +80,5 @@ TEST(XmlHelpersTest, NumberAndFlagRowsTakeEachTokensNumericPrefix)
 }
 
 }  // namespace
+
+}  // namespace xml_helpers_test

@@ -16,6 +16,8 @@
 #include "support/OpenDescriptors.h"
 #include "support/TempFolder.h"
 
+namespace zip_reader_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -235,3 +237,5 @@ TEST_F(ZipReaderTest, AWriteThatFailsLeavesNoPartialFile)
 }
 
 }  // namespace
+
+}  // namespace zip_reader_test

@@ -19,6 +19,8 @@
 #include "support/Random.h"
 #include "support/TempFolder.h"
 
+namespace zip_writer_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -158,3 +160,5 @@ TEST_F(ZipWriterTest, ACommentTheFormatCannotHoldIsRefusedBeforeAnythingIsWritte
 }
 
 }  // namespace
+
+}  // namespace zip_writer_test

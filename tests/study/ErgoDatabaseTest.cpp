@@ -14,6 +14,8 @@
 #include "study/ErgoStudy.h"
 #include "study/MockErgoDatabase.h"
 
+namespace ergo_database_test {
+
 namespace {
 
 static_assert(!std::is_abstract_v<MockErgoDatabase>, "every other operation has a body");
@@ -139,3 +141,5 @@ TEST(ErgoRecordsTest, OtherDefaultRecordsAreEmptyAndNotSelected)
 }
 
 }  // namespace
+
+}  // namespace ergo_database_test

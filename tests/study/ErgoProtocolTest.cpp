@@ -10,6 +10,8 @@
 #include "study/ErgoProtocolStage.h"
 #include "study/ErgoStudy.h"
 
+namespace ergo_protocol_test {
+
 namespace {
 
 using Stage = TErgoProtocolStage;
@@ -331,3 +333,5 @@ TEST(ErgoProtocolTest, MetsOfAStageTheProtocolCannotResolveAreZero)
 }
 
 }  // namespace
+
+}  // namespace ergo_protocol_test

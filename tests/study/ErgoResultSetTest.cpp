@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ergo_result_set_test {
+
 namespace {
 
 struct Standard {
@@ -178,3 +180,5 @@ TEST(ValueArrayDeathTest, NegativeIndexesAndCountsAreAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace ergo_result_set_test

@@ -22,6 +22,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace ergo_study_test {
+
 namespace {
 
 // 2 leads at 20 Hz keep the class file small (templates of 10 values).
@@ -578,3 +580,5 @@ TEST_F(ErgoStudyEditTest, AnalyzingRunsTheAnalysesInNameOrderAndTellsOfNewResult
 }
 
 }  // namespace
+
+}  // namespace ergo_study_test

@@ -14,6 +14,8 @@
 #include "study/StageDuration.h"
 #include "study/StageOrder.h"
 
+namespace protocol_rules_test {
+
 namespace {
 
 constexpr int R = TErgoProtocolStage::REST;
@@ -324,3 +326,5 @@ TEST(RampStagesTest, TheLongestRampThePageAllowsHasStepsOfNineSeconds)
 }
 
 }  // namespace
+
+}  // namespace protocol_rules_test

@@ -16,6 +16,8 @@
 #include "study/ErgoStudy.h"
 #include "study/StageRows.h"
 
+namespace stage_edit_test {
+
 namespace {
 
 using Points = std::vector<std::pair<double, double>>;
@@ -284,3 +286,5 @@ TEST(StageRowsTest, DurationsOfZeroOrBelowCountAsZeroInStartTimes)
 }
 
 }  // namespace
+
+}  // namespace stage_edit_test

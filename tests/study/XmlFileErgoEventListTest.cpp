@@ -15,6 +15,8 @@
 #include "support/SourceTree.h"
 #include "support/TraceInTempFolder.h"
 
+namespace xml_file_ergo_event_list_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -363,3 +365,5 @@ TEST_F(XmlFileErgoEventListTest, AFileThatCouldNotBeReadIsNeverWrittenOver)
 }
 
 }  // namespace
+
+}  // namespace xml_file_ergo_event_list_test

@@ -13,6 +13,8 @@
 #include "support/SourceTree.h"
 #include "support/TraceInTempFolder.h"
 
+namespace xml_file_ergo_report_data_test {
+
 namespace {
 
 const std::string onlyTheRoot = "<ergoReport/>\n";
@@ -225,3 +227,5 @@ TEST_F(XmlFileErgoReportDataTest, AFailedSaveLeavesTheFileAsItWas)
 }
 
 }  // namespace
+
+}  // namespace xml_file_ergo_report_data_test

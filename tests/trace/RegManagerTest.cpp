@@ -7,6 +7,8 @@
 #include "platform/RegistryFile.h"
 #include "support/TempFolder.h"
 
+namespace reg_manager_test {
+
 namespace {
 
 const std::string kKey = "Software\\Ulvetta\\Prueba";
@@ -80,3 +82,5 @@ TEST_F(RegManagerTest, CreateReportsAFileThatCannotBeWritten)
 }
 
 }  // namespace
+
+}  // namespace reg_manager_test

@@ -11,6 +11,8 @@
 
 #include "support/TempFolder.h"
 
+namespace system_traza_clock_test {
+
 namespace {
 
 TEST(SystemTrazaClockTest, AFileWithAnOldModificationTimeCountsAsCreatedThen)
@@ -72,3 +74,5 @@ TEST(SystemTrazaClockTest, NowAgreesBetweenLocalAndFileTime)
 }
 
 }  // namespace
+
+}  // namespace system_traza_clock_test

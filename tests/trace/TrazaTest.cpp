@@ -14,6 +14,8 @@
 #include "support/OpenDescriptors.h"
 #include "support/TempFolder.h"
 
+namespace traza_test {
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
@@ -373,3 +375,5 @@ TEST_F(TrazaTest, TheProcessLogIsOneObject)
 }
 
 }  // namespace
+
+}  // namespace traza_test

@@ -7,6 +7,8 @@
 
 #include "AnalysisFixture.h"
 
+namespace abnormal_beat_analysis_test {
+
 namespace {
 
 constexpr int ventricular = 1;
@@ -185,3 +187,5 @@ TEST_F(AbnormalBeatAnalysisTest, EveryRunStartsAfresh)
 }
 
 }  // namespace
+
+}  // namespace abnormal_beat_analysis_test

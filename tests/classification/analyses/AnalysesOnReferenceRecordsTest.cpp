@@ -30,6 +30,8 @@
 #include "wfdb/FileBytes.h"
 #include "wfdb/Header.h"
 
+namespace analyses_on_reference_records_test {
+
 namespace {
 
 constexpr int bradycardiaLimit = 60;
@@ -252,3 +254,5 @@ INSTANTIATE_TEST_SUITE_P(Mitdb, AnalysesOnReferenceRecordsTest,
                          ::testing::Values("119", "201", "203", "207", "208", "223", "232"));
 
 }  // namespace
+
+}  // namespace analyses_on_reference_records_test

@@ -8,6 +8,8 @@
 #include "AnalysisFixture.h"
 #include "signal/results/SumGroupTrend.h"
 
+namespace arrhythmia_analysis_test {
+
 namespace {
 
 // (time in s, heart rate in bpm) of one beat.
@@ -158,3 +160,5 @@ TEST_F(ArrhythmiaAnalysisTest, EveryRunStartsAfresh)
 }
 
 }  // namespace
+
+}  // namespace arrhythmia_analysis_test

@@ -12,6 +12,8 @@
 #include "classification/analyses/BigeminyAnalysis.h"
 #include "classification/analyses/TrigeminyAnalysis.h"
 
+namespace beat_pattern_analysis_test {
+
 namespace {
 
 // An episode by the indices of the beat that fixes its start (the first V)
@@ -150,3 +152,5 @@ TEST_F(BeatPatternAnalysisTest, EveryRunStartsAfresh)
 }
 
 }  // namespace
+
+}  // namespace beat_pattern_analysis_test

@@ -18,6 +18,8 @@
 #include "signal/detection/OnlineQRSDetector.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
 
+namespace ergo_analyzer_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -324,3 +326,5 @@ TEST_F(ErgoAnalyzerTest, OnLineEveryAnnouncedBeatReachesTheAnalysesUntilStop)
 }
 
 }  // namespace
+
+}  // namespace ergo_analyzer_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace event_list_test {
+
 TEST(EventListTest, HoldsCopiesInOrderOfAppending)
 {
     TEventList list(7, "Eventos de par");
@@ -43,3 +45,5 @@ TEST(EventListTest, AnIndexOutsideTheListGivesNull)
     EXPECT_NE(list.getEvent(0), nullptr);
     EXPECT_NE(list.getEvent(1), nullptr);
 }
+
+}  // namespace event_list_test

@@ -6,6 +6,8 @@
 
 #include "AnalysisFixture.h"
 
+namespace pause_analysis_test {
+
 namespace {
 
 // One beat: its time, its lead-0 fiducial time and its RR interval, s.
@@ -81,3 +83,5 @@ TEST_F(PauseAnalysisTest, PausesCountInTheHourOfTheBeatTime)
 }
 
 }  // namespace
+
+}  // namespace pause_analysis_test

@@ -13,6 +13,8 @@
 #include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
 
+namespace basic_type_label_table_test {
+
 namespace {
 
 const std::string notAssigned =
@@ -93,3 +95,5 @@ TEST(BasicTypeLabelTable, IsFilledOnceWithDistinctTexts)
 }
 
 }  // namespace
+
+}  // namespace basic_type_label_table_test

@@ -13,6 +13,8 @@
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace beat_class_test {
+
 namespace {
 
 constexpr int rateHz = 250;
@@ -440,3 +442,5 @@ TEST_F(BeatClassTest, ARefusedLabelLeavesTheClassAsItWas)
 }
 
 }  // namespace
+
+}  // namespace beat_class_test

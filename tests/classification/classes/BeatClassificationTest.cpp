@@ -17,6 +17,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace beat_classification_test {
+
 namespace {
 
 class BeatClassificationTest : public ::testing::Test {
@@ -217,3 +219,5 @@ TEST_F(BeatClassificationTest, MergingMovesTheSourceIntoTheTargetAndDeletesIt)
 }
 
 }  // namespace
+
+}  // namespace beat_classification_test

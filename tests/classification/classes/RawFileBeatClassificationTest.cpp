@@ -27,6 +27,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace raw_file_beat_classification_test {
+
 namespace {
 
 // The file's own signal here: 2 leads at 20 Hz, so a template has 10 values
@@ -41,7 +43,7 @@ struct Record {
     std::int32_t code = 0;
     std::string label = "%U";  // the field's text, zero-filled to 64 bytes
     std::vector<std::int32_t> ids = {};
-    std::int32_t templateLength = ::templateLength;
+    std::int32_t templateLength = raw_file_beat_classification_test::templateLength;
     double templateBase = 0.0;  // template value k of lead l: base + l + k / 8
     double rrSum = 0.0;
     double leadSum = 0.0;  // lead l: leadSum + l
@@ -776,3 +778,5 @@ TEST_F(RawFileBeatClassificationTest, MemberIdsPastTheBeatListAreDroppedAndTheCl
 }
 
 }  // namespace
+
+}  // namespace raw_file_beat_classification_test

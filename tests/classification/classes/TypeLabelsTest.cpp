@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace type_labels_test {
+
 namespace {
 
 // The translation catalogue's message ids differ from the class file's ids
@@ -27,3 +29,5 @@ TEST(TypeLabels, WithoutACatalogueTheIdIsTheLabel)
 }
 
 }  // namespace
+
+}  // namespace type_labels_test

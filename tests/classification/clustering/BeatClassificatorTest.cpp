@@ -16,6 +16,8 @@
 #include "signal/beats/BufferedBeatList.h"
 #include "support/TraceInTempFolder.h"
 
+namespace beat_classificator_test {
+
 namespace {
 
 using Source = TBeatClassificator::ClassLabelling::Source;
@@ -480,3 +482,5 @@ TEST_F(LiveRingTest, RhythmIsJudgedByTheNeighboursOfTheBeatWithThatId)
 }
 
 }  // namespace
+
+}  // namespace beat_classificator_test

@@ -16,6 +16,8 @@
 #include "classification/clustering/BeatCluster.h"
 #include "classification/clustering/BeatClusterGroupObserver.h"
 
+namespace beat_cluster_group_test {
+
 namespace {
 
 using enum Wave;
@@ -372,3 +374,5 @@ TEST(BeatClusterGroupTest, OnATieTheEarlierClusterTakesTheSource)
 }
 
 }  // namespace
+
+}  // namespace beat_cluster_group_test

@@ -13,6 +13,8 @@
 #include "ScaleFixture.h"
 #include "classification/classes/BeatClass.h"
 
+namespace beat_cluster_test {
+
 namespace {
 
 constexpr int leads = 3;
@@ -254,3 +256,5 @@ TEST_F(BeatClusterTest, MoveBeatsToFillsTheClassInAscendingIdOrder)
 }
 
 }  // namespace
+
+}  // namespace beat_cluster_test

@@ -25,6 +25,8 @@
 #include "signal/wavelets/ECGWaveletTransform.h"
 #include "support/TempFolder.h"
 
+namespace beat_clusterizer_test {
+
 namespace {
 
 using Progress = std::vector<std::pair<std::string, double>>;
@@ -299,3 +301,5 @@ TEST_F(TailOfARecordingTest, BeatsInTheLastPartialBlockJoinTheirClass)
 }
 
 }  // namespace
+
+}  // namespace beat_clusterizer_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace label_rules_test {
+
 namespace {
 
 using labelRules::ClassFigures;
@@ -158,3 +160,5 @@ TEST(LabelRulesTest, RRRatio)
 }
 
 }  // namespace
+
+}  // namespace label_rules_test

@@ -29,6 +29,8 @@
 #include "signal/wavelets/WaveletTransform.h"
 #include "support/TempFolder.h"
 
+namespace online_classification_test {
+
 namespace {
 
 constexpr int kRateHz = 250;
@@ -257,3 +259,5 @@ TEST_F(OnlineClassificationTest, BeatsPastTheRingsCapacityJoinTheirClassesAsThey
 }
 
 }  // namespace
+
+}  // namespace online_classification_test

@@ -27,6 +27,8 @@
 #include "signal/core/BufferedSignal.h"
 #include "support/TempFolder.h"
 
+namespace post_test_classification_test {
+
 namespace {
 
 using namespace ecgsynth;
@@ -244,3 +246,5 @@ INSTANTIATE_TEST_SUITE_P(Generator, PostTestClassificationTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace post_test_classification_test

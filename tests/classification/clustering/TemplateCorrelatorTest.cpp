@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace template_correlator_test {
+
 namespace {
 
 VectorPropio randomTemplate(std::mt19937_64& random, int length, bool unit)
@@ -143,3 +145,5 @@ TEST(TemplateCorrelatorTest, TwoThreadsCorrelateAtOnce)
 }
 
 }  // namespace
+
+}  // namespace template_correlator_test

@@ -7,6 +7,8 @@
 
 #include "ScriptedConnection.h"
 
+namespace controller_base_test {
+
 namespace {
 
 std::unique_ptr<Response> answer(const char* bytes, int length, int fieldOffset = -1, int fieldLength = 0)
@@ -141,3 +143,5 @@ TEST(CommandTest, TheAnswerBufferIsTheLongestAnswerUnlessSet)
 }
 
 }  // namespace
+
+}  // namespace controller_base_test

@@ -17,6 +17,8 @@
 #include "support/ShortTiming.h"
 #include "support/SimulatedKinds.h"
 
+namespace ergo_controller_test {
+
 namespace {
 
 constexpr const char* kInvalid = "TErgoController::createController : El controlador especificado es inválido";
@@ -268,3 +270,5 @@ INSTANTIATE_TEST_SUITE_P(Midway, ManagerCallsTest,
                          ::testing::Values(MidTest::Answering, MidTest::FallsSilent, MidTest::PortVanishes));
 
 }  // namespace
+
+}  // namespace ergo_controller_test

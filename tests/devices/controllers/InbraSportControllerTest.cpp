@@ -17,6 +17,8 @@
 #include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedInbraSport.h"
 
+namespace inbra_sport_controller_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -389,3 +391,5 @@ TEST_F(InbraSportControllerTest, AVanishedPortMakesTargetsAndTheStopFailSoTheOpe
 }
 
 }  // namespace
+
+}  // namespace inbra_sport_controller_test

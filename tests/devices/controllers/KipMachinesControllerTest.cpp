@@ -14,6 +14,8 @@
 #include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
+namespace kip_machines_controller_test {
+
 namespace {
 
 using Fault = SimulatedTreadmill::Fault;
@@ -153,3 +155,5 @@ TEST_F(KipMachinesTest, TheErgometerKindIsACycleErgometer)
 }
 
 }  // namespace
+
+}  // namespace kip_machines_controller_test

@@ -25,6 +25,8 @@
 #include "support/ThreadCount.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
+namespace machine_worker_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -377,3 +379,5 @@ TEST_F(MachineWorkerTest, OpenCreatesTheControllerOnItsThreadAndReportsTheKindsT
 }
 
 }  // namespace
+
+}  // namespace machine_worker_test

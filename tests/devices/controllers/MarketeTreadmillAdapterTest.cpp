@@ -15,6 +15,8 @@
 #include "platform/PseudoTerminal.h"
 #include "treadmill-sim/SimulatedMarkete.h"
 
+namespace markete_treadmill_adapter_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -206,3 +208,5 @@ TEST_F(MarketeAdapterTest, DestroyingARunningControllerEndsItsWorkerAndFreesTheP
 }
 
 }  // namespace
+
+}  // namespace markete_treadmill_adapter_test

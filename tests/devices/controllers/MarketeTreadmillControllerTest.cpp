@@ -15,6 +15,8 @@
 #include "platform/PseudoTerminal.h"
 #include "treadmill-sim/SimulatedMarkete.h"
 
+namespace markete_treadmill_controller_test {
+
 namespace {
 
 using Commands = std::vector<std::string>;
@@ -276,3 +278,5 @@ TEST_F(MarketeDriverTest, AVanishedPortFailsTargetsAndTheStopWithTheTransportsCo
 }
 
 }  // namespace
+
+}  // namespace markete_treadmill_controller_test

@@ -7,6 +7,8 @@
 
 #include "platform/Exception.h"
 
+namespace message_test {
+
 namespace {
 
 // The message owns an accepted parameter; a refused one is deleted here.
@@ -137,3 +139,5 @@ TEST(MessageTest, AFixedRunEndsAsEqualAtAZeroByteInBoth)
 }
 
 }  // namespace
+
+}  // namespace message_test

@@ -16,6 +16,8 @@
 #include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
+namespace one_byte_treadmill_controller_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -246,3 +248,5 @@ TEST_F(OneByteTreadmillTest, TheFactoryMakesEachKindWithTheProcessTiming)
 }
 
 }  // namespace
+
+}  // namespace one_byte_treadmill_controller_test

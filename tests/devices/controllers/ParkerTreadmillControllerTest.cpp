@@ -12,6 +12,8 @@
 #include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
+namespace parker_treadmill_controller_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -119,3 +121,5 @@ TEST(ParkerCheckTest, AnotherCheckDigitIsNotThisMachine)
 }
 
 }  // namespace
+
+}  // namespace parker_treadmill_controller_test

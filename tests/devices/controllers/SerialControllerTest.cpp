@@ -19,6 +19,8 @@
 #include "support/SimulatedKinds.h"
 #include "support/TempFolder.h"
 
+namespace serial_controller_test {
+
 namespace {
 
 using Fault = SimulatedTreadmill::Fault;
@@ -442,3 +444,5 @@ TEST_F(SerialControllerTest, UnsolicitedBytesBetweenExchangesAreDiscarded)
 }
 
 }  // namespace
+
+}  // namespace serial_controller_test

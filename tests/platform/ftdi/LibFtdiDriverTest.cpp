@@ -4,6 +4,8 @@
 
 #include "devices/FTDIConnection.h"
 
+namespace lib_ftdi_driver_test {
+
 namespace {
 
 TEST(LibFtdiDriver, WithoutAUnitOpenFindsNoDeviceAndCloseFailsCleanly)
@@ -21,3 +23,5 @@ TEST(LibFtdiDriver, WithoutAUnitOpenFindsNoDeviceAndCloseFailsCleanly)
 }
 
 }  // namespace
+
+}  // namespace lib_ftdi_driver_test

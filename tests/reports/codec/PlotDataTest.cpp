@@ -5,6 +5,8 @@
 
 #include "reports/codec/PlotData.h"
 
+namespace plot_data_test {
+
 namespace {
 
 TEST(PlotDataTest, EachKindReadsBackWhatItWrote)
@@ -50,3 +52,5 @@ TEST(PlotDataTest, MalformedTextsAreRefused)
 }
 
 }  // namespace
+
+}  // namespace plot_data_test

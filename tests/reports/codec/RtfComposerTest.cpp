@@ -9,6 +9,8 @@
 #include "reports/codec/RtfComposer.h"
 #include "reports/codec/RtfParser.h"
 
+namespace rtf_composer_test {
+
 namespace {
 
 RichText oneRun(const std::string& text, RichCharFormat format = {})
@@ -119,3 +121,5 @@ TEST(RtfComposerTest, TheWindowsControlsOutputReadsBackTheSameWhenWrittenAgain)
 }
 
 }  // namespace
+
+}  // namespace rtf_composer_test

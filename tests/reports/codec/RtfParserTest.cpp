@@ -10,6 +10,8 @@
 #include "reports/codec/RtfParser.h"
 #include "reports/codec/RtfTokenizer.h"
 
+namespace rtf_parser_test {
+
 namespace {
 
 const std::string kHead =
@@ -216,3 +218,5 @@ TEST(RtfTokenizerTest, TokensOfEachKind)
 }
 
 }  // namespace
+
+}  // namespace rtf_parser_test

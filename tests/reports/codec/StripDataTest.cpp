@@ -9,6 +9,8 @@
 #include "reports/codec/DrawingDataWriter.h"
 #include "reports/codec/StripData.h"
 
+namespace strip_data_test {
+
 namespace {
 
 using namespace std::string_literals;
@@ -167,3 +169,5 @@ TEST(StripDataTest, NonFiniteNumbersReadBackAsTheyWereWritten)
 }
 
 }  // namespace
+
+}  // namespace strip_data_test

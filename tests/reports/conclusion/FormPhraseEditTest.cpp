@@ -14,6 +14,8 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TraceInTempFolder.h"
 
+namespace form_phrase_edit_test {
+
 namespace {
 
 TEST(FormPhraseEditTest, AcceptsOnlyAPhraseWithTitleAndTextHoweverAccepted)
@@ -73,3 +75,5 @@ TEST(FormPhraseEditTest, OpensOnThePhraseGivenAsDesigned)
 }
 
 }  // namespace
+
+}  // namespace form_phrase_edit_test

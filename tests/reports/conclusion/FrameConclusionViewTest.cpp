@@ -44,6 +44,8 @@
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 
+namespace frame_conclusion_view_test {
+
 namespace {
 
 using ::testing::Return;
@@ -531,3 +533,5 @@ TEST_F(FrameConclusionViewTest, TwoPanesShareOneLibraryAndEitherSaveKeepsBoth)
 }
 
 }  // namespace
+
+}  // namespace frame_conclusion_view_test

@@ -22,6 +22,8 @@
 #include "support/TraceInTempFolder.h"
 #include "ui/common/WidgetTranslation.h"
 
+namespace frame_rich_edit_test {
+
 namespace {
 
 class FrameRichEditTest : public ::testing::Test {
@@ -245,3 +247,5 @@ TEST_F(FrameRichEditTest, ControlsKeepTheirNames)
 }
 
 }  // namespace
+
+}  // namespace frame_rich_edit_test

@@ -20,6 +20,8 @@
 #include "support/TraceInTempFolder.h"
 #include "support/TraceLines.h"
 
+namespace phrase_library_test {
+
 namespace {
 
 using ::testing::Return;
@@ -366,3 +368,5 @@ TEST_F(PhraseLibraryTest, ALibraryThatCannotBeReadIsLeftAsItIsAndTheBackupShown)
 }
 
 }  // namespace
+
+}  // namespace phrase_library_test

@@ -21,6 +21,8 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 
+namespace form_report_data_editor_test {
+
 namespace {
 
 class Database : public ::testing::NiceMock<MockErgoDatabase> {
@@ -130,3 +132,5 @@ TEST_F(FormReportDataEditorTest, AStudyWithoutReportDataIsSaid)
 }
 
 }  // namespace
+
+}  // namespace form_report_data_editor_test

@@ -22,6 +22,8 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 
+namespace form_report_options_test {
+
 namespace {
 
 using ::testing::_;
@@ -258,3 +260,5 @@ TEST_F(FormReportOptionsTest, ShownWithoutReportDataItSaysSo)
 }
 
 }  // namespace
+
+}  // namespace form_report_options_test

@@ -24,6 +24,8 @@
 #include "support/TempFolder.h"
 #include "support/WindowTestSettings.h"
 
+namespace ecg_fixture_report_test {
+
 namespace {
 
 TEST(EcgFixtureReportTest, ThePrintedIntervalsAreTheMeansOfTheBeatFilesLastTwentySeconds)
@@ -80,3 +82,5 @@ TEST(EcgFixtureReportTest, ThePrintedIntervalsAreTheMeansOfTheBeatFilesLastTwent
 }
 
 }  // namespace
+
+}  // namespace ecg_fixture_report_test

@@ -26,6 +26,8 @@
 #include "study/XmlFileErgoReportData.h"
 #include "support/TempFolder.h"
 
+namespace form_ecg_report_test {
+
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -339,3 +341,5 @@ TEST_F(FormEcgReportTest, ThePdfHasALandscapeA4PageAndALetterCard)
 }
 
 }  // namespace
+
+}  // namespace form_ecg_report_test

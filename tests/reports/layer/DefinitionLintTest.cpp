@@ -9,6 +9,8 @@
 #include "reports/views/ReportViews.h"
 #include "sample-studies/ReportSamples.h"
 
+namespace definition_lint_test {
+
 namespace {
 
 TEST(DefinitionLintTest, TheProjectsDefinitionsHaveNoFault)
@@ -56,3 +58,5 @@ TEST(DefinitionLintTest, EachFaultIsFound)
 }
 
 }  // namespace
+
+}  // namespace definition_lint_test

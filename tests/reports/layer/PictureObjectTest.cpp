@@ -7,6 +7,8 @@
 
 #include "reports/layer/PictureObject.h"
 
+namespace picture_object_test {
+
 namespace {
 
 QString picture(const char* name)
@@ -28,3 +30,5 @@ TEST(PictureObjectTest, AFileThatGivesNoImageIsRefusedWithAReason)
 }
 
 }  // namespace
+
+}  // namespace picture_object_test

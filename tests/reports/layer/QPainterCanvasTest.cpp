@@ -11,6 +11,8 @@
 #include "reports/layer/QPainterCanvas.h"
 #include "support/RecordingPaintDevice.h"
 
+namespace q_painter_canvas_test {
+
 namespace {
 
 // A paint device whose engine counts the polylines and rectangle batches it is given.
@@ -224,3 +226,5 @@ TEST(QPainterCanvasTest, ATextsCellHasItsTopLeftCornerAtThePoint)
 }
 
 }  // namespace
+
+}  // namespace q_painter_canvas_test

@@ -7,6 +7,8 @@
 
 #include "reports/layer/ReportFormat.h"
 
+namespace report_format_test {
+
 namespace {
 
 class ReportFormatTest : public ::testing::Test {
@@ -49,3 +51,5 @@ TEST_F(ReportFormatTest, DayFractionsAreRoundedToTheMillisecondBeforeTheyAreSpli
 }
 
 }  // namespace
+
+}  // namespace report_format_test

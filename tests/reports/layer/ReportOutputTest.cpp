@@ -20,6 +20,8 @@
 #include "sample-studies/ReportSamples.h"
 #include "support/TempFolder.h"
 
+namespace report_output_test {
+
 namespace {
 
 // A4 portrait, A4 landscape and US Letter, one text each.
@@ -174,3 +176,5 @@ TEST_F(ReportOutputTest, ATextReportPrintsItsPagesAsTheirGoldens)
 }
 
 }  // namespace
+
+}  // namespace report_output_test

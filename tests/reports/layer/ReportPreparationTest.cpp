@@ -17,6 +17,8 @@
 #include "support/TraceLines.h"
 #include "ui/common/DisplayFormat.h"
 
+namespace report_preparation_test {
+
 namespace {
 
 QString textOf(const PreparedItem& item)
@@ -647,3 +649,5 @@ TEST(ReportDefinitionTest, NamesAreFoundIgnoringCaseAndTwinsAreRefused)
 }
 
 }  // namespace
+
+}  // namespace report_preparation_test

@@ -50,6 +50,8 @@
 #include "support/WindowTestSettings.h"
 #include "support/XdgEmailStub.h"
 
+namespace frame_report_view_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -658,3 +660,5 @@ TEST_F(FrameReportViewTest, TheStudysOwnMailFileAlreadyThereIsReplacedOrItsFailu
 }
 
 }  // namespace
+
+}  // namespace frame_report_view_test

@@ -15,6 +15,8 @@
 #include "reports/pane/ZoomSteps.h"
 #include "support/TempFolder.h"
 
+namespace report_files_test {
+
 namespace {
 
 using namespace reportfiles;
@@ -131,3 +133,5 @@ TEST(ReportFilesTest, ZoomStepsGoToTheNextStepAndStopAtTheEnds)
 }
 
 }  // namespace
+
+}  // namespace report_files_test

@@ -15,6 +15,8 @@
 #include "reports/richtext/RtfReader.h"
 #include "reports/richtext/RtfWriter.h"
 
+namespace rich_text_document_test {
+
 namespace {
 
 // One line per paragraph and one per run: what a reader of the document sees.
@@ -134,3 +136,5 @@ TEST(RtfWriterTest, TheWindowsControlsOutputWrittenAgainReadsTheSame)
 }
 
 }  // namespace
+
+}  // namespace rich_text_document_test

@@ -20,6 +20,8 @@
 #include "study/ErgoStudy.h"
 #include "ui/common/InterfaceLanguage.h"
 
+namespace form_ergo_report_test {
+
 namespace {
 
 using FormErgoReportTest = StressReportFixture;
@@ -237,3 +239,5 @@ TEST_F(FormErgoReportTest, TheFilterChainIsBuiltFromTheSettingsAndItsFailureReac
 }
 
 }  // namespace
+
+}  // namespace form_ergo_report_test

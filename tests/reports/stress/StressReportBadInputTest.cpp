@@ -17,6 +17,8 @@
 #include "reports/stress/StressReportFixture.h"
 #include "sample-studies/ReportSamples.h"
 
+namespace stress_report_bad_input_test {
+
 namespace {
 
 // A PNG chunk: length, type, data and the CRC-32 of type and data.
@@ -178,3 +180,5 @@ TEST_F(StressReportBadInputTest, AHugeLogoIsWarnedOfAndHidden)
 }
 
 }  // namespace
+
+}  // namespace stress_report_bad_input_test

@@ -13,6 +13,8 @@
 #include "reports/support/RecordingHandler.h"
 #include "sample-studies/ReportSamples.h"
 
+namespace stress_report_definition_test {
+
 namespace {
 
 struct Named {
@@ -290,3 +292,5 @@ TEST_F(StressReportDefinitionTest, BothDefinitionsPrepareWithoutFault)
 }
 
 }  // namespace
+
+}  // namespace stress_report_definition_test

@@ -22,6 +22,8 @@
 #include "signal/results/Trend.h"
 #include "study/ErgoResultSet.h"
 
+namespace stress_report_graphics_test {
+
 namespace {
 
 class RecordedProgress : public IReportProgress {
@@ -270,3 +272,5 @@ TEST_F(StressReportGraphicsTest, TheConclusionPrintsItsRichTextAndABlankLineMore
 }
 
 }  // namespace
+
+}  // namespace stress_report_graphics_test

@@ -31,6 +31,8 @@
 #include "support/TempFolder.h"
 #include "support/WindowTestSettings.h"
 
+namespace stress_report_study_test {
+
 namespace {
 
 class StressReportStudyTest : public ::testing::Test {
@@ -214,3 +216,5 @@ TEST_F(StressReportStudyTest, APacedStudysStripsMarkItsPulses)
 }
 
 }  // namespace
+
+}  // namespace stress_report_study_test

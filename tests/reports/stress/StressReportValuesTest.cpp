@@ -17,6 +17,8 @@
 #include "study/ErgoResultSet.h"
 #include "study/ValueArray.h"
 
+namespace stress_report_values_test {
+
 namespace {
 
 class StressReportValuesTest : public StressReportFixture {
@@ -337,3 +339,5 @@ TEST_F(StressReportValuesTest, FullDisclosurePagesCoverTheRecording)
 }
 
 }  // namespace
+
+}  // namespace stress_report_values_test

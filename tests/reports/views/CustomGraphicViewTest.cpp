@@ -13,6 +13,8 @@
 #include "reports/views/SignalView.h"
 #include "support/TraceLines.h"
 
+namespace custom_graphic_view_test {
+
 namespace {
 
 const ViewFrame kFrame{QRect(10, 20, 710, 400), 1, 1, true};
@@ -222,3 +224,5 @@ TEST(CustomGraphicViewTest, ACloneOwnsItsDataAndDrawsAfterTheRecordingIsGone)
 }
 
 }  // namespace
+
+}  // namespace custom_graphic_view_test

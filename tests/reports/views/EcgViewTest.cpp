@@ -10,6 +10,8 @@
 #include "reports/views/StripFixture.h"
 #include "ui/common/DisplayFormat.h"
 
+namespace ecg_view_test {
+
 namespace {
 
 // A strip of the recording from start for duration seconds, all leads, traces only unless asked.
@@ -299,3 +301,5 @@ TEST(EcgViewTest, EmptyOrNonsensicalDataDrawNothingOrStayInsideTheIntRange)
 }
 
 }  // namespace
+
+}  // namespace ecg_view_test

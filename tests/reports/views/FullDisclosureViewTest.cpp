@@ -12,6 +12,8 @@
 #include "reports/support/StripSignal.h"
 #include "reports/views/FullDisclosureView.h"
 
+namespace full_disclosure_view_test {
+
 namespace {
 
 constexpr int kX = 10, kY = 20;
@@ -238,3 +240,5 @@ TEST(FullDisclosureViewTest, SetSignalTakesThePageOfOneChannelAndTheTextCarriesI
 }
 
 }  // namespace
+
+}  // namespace full_disclosure_view_test

@@ -19,6 +19,8 @@
 #include "sample-studies/ReportSamples.h"
 #include "support/TempFolder.h"
 
+namespace live_strip_page_test {
+
 namespace {
 
 // 80 s of the generator's 13 leads at 60 bpm, its beats in the list.
@@ -115,3 +117,5 @@ TEST_F(LiveStripPageTest, TheStripPrintsAtItsPaperSpeedAfterTheRecordingIsGone)
 }
 
 }  // namespace
+
+}  // namespace live_strip_page_test

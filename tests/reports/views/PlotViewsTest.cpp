@@ -18,6 +18,8 @@
 #include "reports/views/ReportViews.h"
 #include "support/TraceLines.h"
 
+namespace plot_views_test {
+
 namespace {
 
 constexpr int kX = 10, kY = 20, kW = 300, kH = 200;
@@ -234,3 +236,5 @@ TEST(PlotViewsTest, TheRegistryMakesEachClassAndItsTextRoundTripsOrIsRefused)
 }
 
 }  // namespace
+
+}  // namespace plot_views_test

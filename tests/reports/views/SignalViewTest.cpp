@@ -8,6 +8,8 @@
 #include "reports/views/SignalView.h"
 #include "reports/views/StripFixture.h"
 
+namespace signal_view_test {
+
 namespace {
 
 class SignalViewTest : public ::testing::Test {
@@ -182,3 +184,5 @@ TEST_F(SignalViewTest, TheColumnsTheLabelAndTheSwitchesSurviveTheText)
 }
 
 }  // namespace
+
+}  // namespace signal_view_test

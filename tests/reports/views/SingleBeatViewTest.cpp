@@ -8,6 +8,8 @@
 #include "reports/support/RecordingCanvas.h"
 #include "reports/views/SingleBeatView.h"
 
+namespace single_beat_view_test {
+
 namespace {
 
 // 320 pixels at one pixel per report unit.
@@ -131,3 +133,5 @@ TEST(SingleBeatViewTest, TheDrawingDataTextCarriesTheBeatWhole)
 }
 
 }  // namespace
+
+}  // namespace single_beat_view_test

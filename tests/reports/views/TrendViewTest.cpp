@@ -14,6 +14,8 @@
 #include "reports/views/TrendView.h"
 #include "signal/results/Trend.h"
 
+namespace trend_view_test {
+
 namespace {
 
 constexpr int kX = 10, kY = 20;
@@ -274,3 +276,5 @@ TEST(TrendViewTest, TheDrawingDataTextsCarryEveryField)
 }
 
 }  // namespace
+
+}  // namespace trend_view_test

@@ -10,6 +10,8 @@
 #include "signal/beats/BeatDelineator.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace automatic_st_test {
+
 namespace {
 
 constexpr double kRrSec = 1.0;
@@ -128,3 +130,5 @@ TEST(AutomaticStTest, NothingMeasuredWithoutQrsOrBelow250Hz)
 }
 
 }  // namespace
+
+}  // namespace automatic_st_test

@@ -19,6 +19,8 @@
 #include "signal/core/GeneratedSignal.h"
 #include "signal/filters/SquareFitFilter.h"
 
+namespace beat_averager_test {
+
 namespace {
 
 constexpr int kRWave = 3;
@@ -651,3 +653,5 @@ TEST(BeatAveragerIncremental, ReadsOnlyTheWindowsThatChange)
 }
 
 }  // namespace
+
+}  // namespace beat_averager_test

@@ -10,6 +10,8 @@
 #include "platform/Exception.h"
 #include "signal/wavelets/WaveletFilters.h"
 
+namespace beat_delineator_test {
+
 namespace {
 
 constexpr int kRate = 250;
@@ -225,3 +227,5 @@ TEST(BeatDelineatorTest, BeatsTooShortForTheSearchOrWithoutQrsGiveNothing)
 }
 
 }  // namespace
+
+}  // namespace beat_delineator_test

@@ -9,6 +9,8 @@
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace beat_list_test {
+
 namespace {
 
 constexpr int none = -1;
@@ -109,3 +111,5 @@ TEST_F(BeatListTest, NavigationByIndex)
 }
 
 }  // namespace
+
+}  // namespace beat_list_test

@@ -16,6 +16,8 @@
 #include "signal/core/BufferedSignal.h"
 #include "signal/core/ExtendedPrecision.h"
 
+namespace beat_test {
+
 namespace {
 
 using Record = std::vector<unsigned char>;
@@ -533,3 +535,5 @@ TEST_F(BeatTest, MoreLeadsThanABeatHoldsIsAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace beat_test

@@ -8,6 +8,8 @@
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace buffered_beat_list_test {
+
 namespace {
 
 class BufferedBeatListTest : public ::testing::Test {
@@ -188,3 +190,5 @@ TEST_F(BufferedBeatListTest, CapacityBelowOneIsAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace buffered_beat_list_test

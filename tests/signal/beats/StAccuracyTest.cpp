@@ -32,6 +32,8 @@
 #include "signal/beats/BeatAverager.h"
 #include "st-eval/LiveSt.h"
 
+namespace st_accuracy_test {
+
 namespace {
 
 using ecgsynth::Lead;
@@ -273,3 +275,5 @@ INSTANTIATE_TEST_SUITE_P(CleanAndNoisy, StAccuracyTest,
                                            Config{true, 60, 200}, Config{true, 120, 200}, Config{true, 170, 200}));
 
 }  // namespace
+
+}  // namespace st_accuracy_test

@@ -12,6 +12,8 @@
 
 #include "platform/Exception.h"
 
+namespace buffered_signal_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -366,3 +368,5 @@ TEST(BufferedSignalDeathTest, ChannelIndexOutOfRangeIsAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace buffered_signal_test

@@ -7,6 +7,8 @@
 
 #include "signal/FakeSignal.h"
 
+namespace channel_test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -152,3 +154,5 @@ TEST(ChannelOutOfRangeTest, RunsAcrossLongStretchesAreFoundWithoutReadingPastThe
 }
 
 }  // namespace
+
+}  // namespace channel_test

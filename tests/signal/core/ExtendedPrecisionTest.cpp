@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace extended_precision_test {
+
 namespace {
 
 struct ProductCase {
@@ -77,3 +79,5 @@ TEST(ExtendedPrecisionTest, OffsetsOfTwoProductsHoldAtEveryPosition)
 }
 
 }  // namespace
+
+}  // namespace extended_precision_test

@@ -12,6 +12,8 @@
 #include "signal/core/BufferedSignal.h"
 #include "signal/filters/ConvolutionFilter.h"
 
+namespace generated_signal_test {
+
 namespace {
 
 constexpr int kBlock = 16;
@@ -276,3 +278,5 @@ TEST(GeneratedSignalTest, RemovesItselfFromTheSourceWhenDestroyed)
 }
 
 }  // namespace
+
+}  // namespace generated_signal_test

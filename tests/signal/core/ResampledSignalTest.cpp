@@ -9,6 +9,8 @@
 
 #include "signal/core/BufferedSignal.h"
 
+namespace resampled_signal_test {
+
 namespace {
 
 constexpr int kRing = 1 << 16;
@@ -285,3 +287,5 @@ TEST(ResampledSignalTest, NarrowsValuesBeyondSixteenBitsBySaturating)
 }
 
 }  // namespace
+
+}  // namespace resampled_signal_test

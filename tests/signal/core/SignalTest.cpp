@@ -10,6 +10,8 @@
 #include "platform/Exception.h"
 #include "signal/FakeSignal.h"
 
+namespace signal_test {
+
 namespace {
 
 std::string constructionError(int channels, int rateHz)
@@ -286,3 +288,5 @@ TEST(SignalDeathTest, ChannelIndexOutOfRangeIsAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace signal_test

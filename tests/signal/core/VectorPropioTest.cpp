@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace vector_propio_test {
+
 namespace {
 
 VectorPropio vec(std::vector<double> values)
@@ -228,3 +230,5 @@ TEST(VectorPropioDeathTest, PreconditionsAreAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace vector_propio_test

@@ -12,6 +12,8 @@
 #include "qrs-eval/RecordEvaluation.h"
 #include "tools/wfdb/ReferenceData.h"
 
+namespace mit_bih_regression_test {
+
 namespace {
 
 using qrseval::evaluateRecord;
@@ -86,3 +88,5 @@ TEST(MitBihStepTest, DetectionStepsOfTwoTenthsAndOfFourSecondsFindTheSameBeats)
 }
 
 }  // namespace
+
+}  // namespace mit_bih_regression_test

@@ -17,6 +17,8 @@
 #include "signal/files/RawFileBeatList.h"
 #include "support/TraceInTempFolder.h"
 
+namespace online_qrs_detector_test {
+
 namespace {
 
 using BeatData = TOnlineQRSDetector::BeatData;
@@ -598,3 +600,5 @@ TEST_F(OnlineQRSDetectorTest, AFileThatTakesNoBeatGetsNoneAnnounced)
 }
 
 }  // namespace
+
+}  // namespace online_qrs_detector_test

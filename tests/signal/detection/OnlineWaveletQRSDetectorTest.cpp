@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace online_wavelet_qrs_detector_test {
+
 namespace {
 
 using Detector = TOnlineWaveletQRSDetector<short>;
@@ -284,3 +286,5 @@ TEST_F(DelineationTest, TheTWindowEndsATenthOfASecondBeforeTheNextR)
 }
 
 }  // namespace
+
+}  // namespace online_wavelet_qrs_detector_test

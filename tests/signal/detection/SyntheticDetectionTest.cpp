@@ -14,6 +14,8 @@
 #include "qrs-eval/BeatMatching.h"
 #include "qrs-eval/LiveDetection.h"
 
+namespace synthetic_detection_test {
+
 namespace {
 
 using namespace ecgsynth;
@@ -195,3 +197,5 @@ TEST(SyntheticDetectionTest, DetectionStepsDoNotChangeTheBeats)
 }
 
 }  // namespace
+
+}  // namespace synthetic_detection_test

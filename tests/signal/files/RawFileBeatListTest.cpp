@@ -14,6 +14,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace raw_file_beat_list_test {
+
 namespace {
 
 constexpr int kRecord13 = 696;
@@ -417,3 +419,5 @@ TEST_F(RawFileBeatListReadAheadTest, AWriteIsSeenByTheNextRead)
 }
 
 }  // namespace
+
+}  // namespace raw_file_beat_list_test

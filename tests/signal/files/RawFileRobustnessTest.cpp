@@ -20,6 +20,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace raw_file_robustness_test {
+
 namespace {
 
 using Signal = TRawFileSignal<short>;
@@ -275,3 +277,5 @@ TEST_F(RawFileRobustnessTest, BeatRecordsOfRandomBytesAreReadSafely)
 }
 
 }  // namespace
+
+}  // namespace raw_file_robustness_test

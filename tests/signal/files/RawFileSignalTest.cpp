@@ -12,6 +12,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 
+namespace raw_file_signal_test {
+
 namespace {
 
 constexpr int kHeader = 4096;
@@ -322,3 +324,5 @@ TEST_F(RawFileSignalTest, AReadShorterThanTheFilePromisedIsAnError)
 }
 
 }  // namespace
+
+}  // namespace raw_file_signal_test

@@ -18,6 +18,8 @@
 #include "signal/filters/AdaptiveGaussian.h"
 #include "signal/filters/SquareFitFilter.h"
 
+namespace adaptive_gaussian_filter_test {
+
 namespace {
 
 using Filter = TAdaptiveGaussianFilter<short, short>;
@@ -250,3 +252,5 @@ TEST(AdaptiveGaussianFilterTest, WithoutBeatsInTheFirstTenSecondsEveryLeadIsCopi
 }
 
 }  // namespace
+
+}  // namespace adaptive_gaussian_filter_test

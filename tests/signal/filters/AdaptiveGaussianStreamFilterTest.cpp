@@ -17,6 +17,8 @@
 #include "signal/filters/AdaptiveGaussian.h"
 #include "signal/filters/AdaptiveGaussianSmoother.h"
 
+namespace adaptive_gaussian_stream_filter_test {
+
 namespace {
 
 using Filter = TAdaptiveGaussianStreamFilter<short, short>;
@@ -340,3 +342,5 @@ TEST(AdaptiveGaussianStreamFilterTest, ReferencePowersAreTakenAgainWhenBeatsResu
 }
 
 }  // namespace
+
+}  // namespace adaptive_gaussian_stream_filter_test

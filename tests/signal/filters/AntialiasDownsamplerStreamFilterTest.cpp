@@ -15,6 +15,8 @@
 #include "platform/Saturate.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace antialias_downsampler_stream_filter_test {
+
 namespace {
 
 using Downsampler = TAntialiasDownsamplerStreamFilter<short, short>;
@@ -184,3 +186,5 @@ TEST(AntialiasDownsamplerStreamFilterTest, RefusesFactorsBelowOne)
 }
 
 }  // namespace
+
+}  // namespace antialias_downsampler_stream_filter_test

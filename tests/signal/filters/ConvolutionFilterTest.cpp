@@ -11,6 +11,8 @@
 #include "platform/Saturate.h"
 #include "signal/FakeSignal.h"
 
+namespace convolution_filter_test {
+
 namespace {
 
 using Fake = FakeSignal<short>;
@@ -135,3 +137,5 @@ TEST(ConvolutionFilterDeathTest, NegativeLengthsAreAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace convolution_filter_test

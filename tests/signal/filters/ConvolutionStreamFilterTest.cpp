@@ -14,6 +14,8 @@
 #include "platform/Saturate.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace convolution_stream_filter_test {
+
 namespace {
 
 using ShortFilter = TConvolutionStreamFilter<short, short>;
@@ -285,3 +287,5 @@ TEST(ConvolutionStreamFilterDeathTest, UnconnectedOrMismatchedSignalsAreAsserted
 #endif
 
 }  // namespace
+
+}  // namespace convolution_stream_filter_test

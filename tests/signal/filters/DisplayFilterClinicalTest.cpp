@@ -33,6 +33,8 @@
 #include "signal/filters/ECGFilter.h"
 #include "signal/filters/ECGStreamFilter.h"
 
+namespace display_filter_clinical_test {
+
 namespace {
 
 using ecgsynth::Lead;
@@ -248,3 +250,5 @@ TEST_F(DisplayFilterClinicalTest, OnLineAtFiveHundredHertzKeepsStAndRemovesMains
 }
 
 }  // namespace
+
+}  // namespace display_filter_clinical_test

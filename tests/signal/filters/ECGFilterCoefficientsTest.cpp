@@ -12,6 +12,8 @@
 
 #include "signal/filters/FrequencyResponse.h"
 
+namespace ecg_filter_coefficients_test {
+
 namespace {
 
 using FrequencyResponse::amplitude;
@@ -323,3 +325,5 @@ TEST(ECGFilterCoefficientsTest, BaselineTablesAreTheCentreLessABellShapedKernel)
 }
 
 }  // namespace
+
+}  // namespace ecg_filter_coefficients_test

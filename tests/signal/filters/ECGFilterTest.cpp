@@ -18,6 +18,8 @@
 #include "signal/filters/ECGFilterCoefficients.h"
 #include "support/TraceInTempFolder.h"
 
+namespace ecg_filter_test {
+
 namespace {
 
 constexpr int kBlock = 4096;  // a stored recording's block
@@ -252,3 +254,5 @@ TEST(ECGFilterTest, TheChainGivesThePlainStageByStageSumsBitForBit)
 }
 
 }  // namespace
+
+}  // namespace ecg_filter_test

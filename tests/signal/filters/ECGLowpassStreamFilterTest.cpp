@@ -10,6 +10,8 @@
 #include "platform/Saturate.h"
 #include "signal/filters/ECGFilterCoefficients.h"
 
+namespace ecg_lowpass_stream_filter_test {
+
 namespace {
 
 constexpr int kBlock = 4096;
@@ -69,3 +71,5 @@ TEST(ECGLowpassStreamFilterTest, OverALongerSourceFilteringStartsFiveSecondsBefo
 }
 
 }  // namespace
+
+}  // namespace ecg_lowpass_stream_filter_test

@@ -19,6 +19,8 @@
 #include "signal/filters/ECGFilter.h"
 #include "support/TraceInTempFolder.h"
 
+namespace ecg_stream_filter_test {
+
 namespace {
 
 constexpr int kBlock = 4096;  // the display signal's block
@@ -279,3 +281,5 @@ TEST(ECGStreamFilterTest, FedBlockByBlockTheChainGivesTheOffLineChainsValues)
 }
 
 }  // namespace
+
+}  // namespace ecg_stream_filter_test

@@ -6,6 +6,8 @@
 
 #include "signal/FakeSignal.h"
 
+namespace filter_window_test {
+
 namespace {
 
 using Fake = FakeSignal<short>;
@@ -98,3 +100,5 @@ TEST(FilterWindowDeathTest, ChannelOutOfRangeIsAsserted)
 #endif
 
 }  // namespace
+
+}  // namespace filter_window_test

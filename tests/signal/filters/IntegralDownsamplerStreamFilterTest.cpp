@@ -11,6 +11,8 @@
 #include "platform/Saturate.h"
 #include "signal/core/BufferedSignal.h"
 
+namespace integral_downsampler_stream_filter_test {
+
 namespace {
 
 using Downsampler = TIntegralDownsamplerStreamFilter<short, short>;
@@ -135,3 +137,5 @@ TEST(IntegralDownsamplerStreamFilterTest, RefusesFactorsBelowOne)
 }
 
 }  // namespace
+
+}  // namespace integral_downsampler_stream_filter_test

@@ -11,6 +11,8 @@
 #include "signal/core/BufferedSignal.h"
 #include "signal/core/GeneratedSignal.h"
 
+namespace square_fit_filter_test {
+
 namespace {
 
 constexpr int kBlock = 64;
@@ -61,3 +63,5 @@ TEST(SquareFitFilterTest, EveryOutputIsTheCentredFitWithZerosOutsideTheSignal)
 }
 
 }  // namespace
+
+}  // namespace square_fit_filter_test

@@ -9,6 +9,8 @@
 #include "signal/results/Trend.h"
 #include "signal/results/Value.h"
 
+namespace result_test {
+
 namespace {
 
 TEST(ResultTest, EachMemberCarriesItsKindTagAndOwnCopyOfTheName)
@@ -80,3 +82,5 @@ TEST(ResultTest, ResultsAreDeletedThroughTheBase)
 }
 
 }  // namespace
+
+}  // namespace result_test

@@ -10,6 +10,8 @@
 #include "signal/results/CountGroupTrend.h"
 #include "signal/results/SumGroupTrend.h"
 
+namespace trend_test {
+
 namespace {
 
 using Series = std::vector<std::pair<double, double>>;
@@ -148,3 +150,5 @@ TEST(GroupTrendTest, SumGroupsAddValuesAndWithoutInitHoldNothing)
 }
 
 }  // namespace
+
+}  // namespace trend_test

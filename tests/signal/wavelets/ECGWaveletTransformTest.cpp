@@ -10,6 +10,8 @@
 #include "signal/core/VectorPropio.h"
 #include "signal/wavelets/WaveletFilters.h"
 
+namespace ecg_wavelet_transform_test {
+
 namespace {
 
 // h with `zeros` zeros between its taps.
@@ -180,3 +182,5 @@ TEST(ECGWaveletTransformOverResampledTest, FollowsAGrowingRecordingThroughTheRes
 }
 
 }  // namespace
+
+}  // namespace ecg_wavelet_transform_test

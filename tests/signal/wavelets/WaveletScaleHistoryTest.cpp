@@ -8,6 +8,8 @@
 
 #include "signal/core/BufferedSignal.h"
 
+namespace wavelet_scale_history_test {
+
 namespace {
 
 TEST(WaveletScaleHistory, ReadsValuesAsTheirTruncatedIntegers)
@@ -90,3 +92,5 @@ TEST(WaveletScaleHistory, SlidingEnergiesEqualTheDirectSumsIn64Bits)
 }
 
 }  // namespace
+
+}  // namespace wavelet_scale_history_test

@@ -16,6 +16,8 @@
 #include "wfdb/AnnotationFile.h"
 #include "wfdb/RecordWriter.h"
 
+namespace classify_eval_test {
+
 namespace {
 
 using classifyeval::Aami;
@@ -109,3 +111,5 @@ TEST(SyntheticClassificationTest, KeepsTheEctopicBeatsInPureClassesAndLabelsThem
 }
 
 }  // namespace
+
+}  // namespace classify_eval_test

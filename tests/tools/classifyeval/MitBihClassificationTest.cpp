@@ -12,6 +12,8 @@
 #include "classify-eval/RecordClassification.h"
 #include "tools/wfdb/ReferenceData.h"
 
+namespace mit_bih_classification_test {
+
 namespace {
 
 using classifyeval::classifyRecord;
@@ -80,3 +82,5 @@ INSTANTIATE_TEST_SUITE_P(Records, MitBihClassificationTest, ::testing::ValuesIn(
                          [](const auto& info) { return std::string("record") + info.param.record; });
 
 }  // namespace
+
+}  // namespace mit_bih_classification_test

@@ -17,6 +17,8 @@
 #include "storage/VclErgoDatabase.h"
 #include "support/TraceInTempFolder.h"
 
+namespace demo_colours_test {
+
 namespace {
 
 TEST(DemoColoursTest, TheBuildsRecordingOpensAsAStudyWithEveryBeatColourInItsFirstSeconds)
@@ -61,3 +63,5 @@ TEST(DemoColoursTest, TheBuildsRecordingOpensAsAStudyWithEveryBeatColourInItsFir
 }
 
 }  // namespace
+
+}  // namespace demo_colours_test

@@ -14,6 +14,8 @@
 #include "platform/Exception.h"
 #include "unit-sim/MemoryTransport.h"
 
+namespace ecg_synthesizer_test {
+
 using namespace ecgsynth;
 
 namespace {
@@ -500,3 +502,5 @@ TEST(EcgSynthesizer, OtherSampleRatesKeepTheTimingInMilliseconds)
     EXPECT_EQ(ecg.beats[2].leads[0].jPointSample - onsetOf(ecg.beats[2]), 45);
     EXPECT_NEAR(ecg.beats[2].rrMs, 1000, 2);
 }
+
+}  // namespace ecg_synthesizer_test

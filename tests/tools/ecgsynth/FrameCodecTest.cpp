@@ -7,6 +7,8 @@
 
 #include "unit-sim/MemoryTransport.h"
 
+namespace frame_codec_test {
+
 using namespace ecgsynth;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(FrameCodec, RefusesAWrongTagOrSyncByte)
     wrongSync[0] = 0x01;
     EXPECT_FALSE(decode(wrongSync));
 }
+
+}  // namespace frame_codec_test

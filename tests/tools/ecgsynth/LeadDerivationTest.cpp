@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace lead_derivation_test {
+
 using namespace ecgsynth;
 
 namespace {
@@ -57,3 +59,5 @@ TEST(LeadDerivation, AllZeroChannelsGiveAllZeroLeads)
     for (std::int16_t lead : LeadDerivation::derive(allCodes(2048)))
         EXPECT_EQ(lead, 0);
 }
+
+}  // namespace lead_derivation_test

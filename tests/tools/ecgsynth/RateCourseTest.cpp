@@ -4,6 +4,8 @@
 
 #include "platform/Exception.h"
 
+namespace rate_course_test {
+
 using namespace ecgsynth;
 
 TEST(RateCourse, InterpolatesBetweenKnotsAndHoldsBeyondThem)
@@ -68,3 +70,5 @@ TEST(RateCourse, RefusesKnotsThatDoNotMakeACourse)
         EXPECT_THROW(RateCourse{knots}, Exception) << knots.size();
     }
 }
+
+}  // namespace rate_course_test

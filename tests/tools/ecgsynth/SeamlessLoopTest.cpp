@@ -5,6 +5,8 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
 
+namespace seamless_loop_test {
+
 using namespace ecgsynth;
 
 TEST(SeamlessLoop, CutsOneFinalCycleAfterASinusBeatLessTheLeadIn)
@@ -39,3 +41,5 @@ TEST(SeamlessLoop, NeedsSinusBeatsToCutAfter)
         EXPECT_EQ(error.message(), "SeamlessLoop: no sinus beat to cut after");
     }
 }
+
+}  // namespace seamless_loop_test

@@ -10,6 +10,8 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Exception.h"
 
+namespace truth_file_test {
+
 using namespace ecgsynth;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(TruthFile, RefusesABeatWhoseLinesDisagree)
     }
     EXPECT_GT(changed, 100);
 }
+
+}  // namespace truth_file_test

@@ -16,6 +16,8 @@
 #include "study/ErgoStudy.h"
 #include "support/ScriptedSource.h"
 
+namespace headless_session_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -212,3 +214,5 @@ TEST_F(HeadlessSessionTest, ARunWithoutABeatOrInterruptedEndsAndSavesTheStudy)
 }
 
 }  // namespace
+
+}  // namespace headless_session_test

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace run_supervisor_test {
+
 namespace {
 
 // One block as the detecting manager reports it: seconds of ECG received, protocol started, recording time.
@@ -65,3 +67,5 @@ TEST(RunSupervisor, TheFirstEndStandsAndASignalEndsTheRun)
 }
 
 }  // namespace
+
+}  // namespace run_supervisor_test

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace beat_matching_test {
+
 namespace {
 
 using qrseval::EvaluationWindow;
@@ -85,3 +87,5 @@ TEST(BeatMatchingTest, RatesAreZeroWithNothingToDivideBy)
 }
 
 }  // namespace
+
+}  // namespace beat_matching_test

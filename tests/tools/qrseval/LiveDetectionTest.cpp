@@ -9,6 +9,8 @@
 #include "qrs-eval/StoredRecording.h"
 #include "signal/beats/Beat.h"
 
+namespace live_detection_test {
+
 namespace {
 
 struct Recorded {
@@ -69,3 +71,5 @@ TEST(LiveDetectionTest, RunsNothingForChannelCountsOutsideOneToSixteen)
 }
 
 }  // namespace
+
+}  // namespace live_detection_test

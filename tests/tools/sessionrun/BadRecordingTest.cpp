@@ -12,6 +12,8 @@
 #include "support/TraceLines.h"
 #include "tools/sessionrun/SessionRunFixture.h"
 
+namespace bad_recording_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -75,3 +77,5 @@ TEST_F(BadRecordingTest, ARecordingShorterThanTheProtocolLoopsToTheProtocolsEnd)
 }
 
 }  // namespace
+
+}  // namespace bad_recording_test

@@ -13,6 +13,8 @@
 #include "support/ThrownMessage.h"
 #include "tools/sessionrun/ToolRun.h"
 
+namespace command_line_test {
+
 namespace {
 
 using sessionrun::CommandLine;
@@ -175,3 +177,5 @@ TEST(SessionRunCommandLineTest, HelpDescribesTheRecordingAndTheOutput)
 }
 
 }  // namespace
+
+}  // namespace command_line_test

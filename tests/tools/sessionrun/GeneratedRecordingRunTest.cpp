@@ -38,6 +38,8 @@
 #include "tools/sessionrun/StTruth.h"
 #include "tools/sessionrun/ToolRun.h"
 
+namespace generated_recording_run_test {
+
 namespace {
 
 using ecgsynth::Lead;
@@ -611,3 +613,5 @@ INSTANTIATE_TEST_SUITE_P(Runs, GeneratedRecordingRunTest,
                          variantName);
 
 }  // namespace
+
+}  // namespace generated_recording_run_test

@@ -19,6 +19,8 @@
 #include "support/TempFolder.h"
 #include "tools/sessionrun/ChildSessionRun.h"
 
+namespace killed_run_test {
+
 namespace {
 
 // A stage closes at every 4 s of recording up to the end at 60 s: the study is saved 14 times in a run of about
@@ -122,3 +124,5 @@ TEST(KilledRunTest, AStudyKilledAtRandomMomentsOpensWithItsLastCompletedSave)
 }
 
 }  // namespace
+
+}  // namespace killed_run_test

@@ -27,6 +27,8 @@
 #include "treadmill-sim/SimulatedInbraSport.h"
 #include "treadmill-sim/SimulatedMarkete.h"
 
+namespace machine_fault_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -184,3 +186,5 @@ TEST_F(MachineFaultTest, AMachineWhosePortVanishesIsDroppedOnceAndItsThreadsEnd)
 }
 
 }  // namespace
+
+}  // namespace machine_fault_test

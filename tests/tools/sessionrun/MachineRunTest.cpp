@@ -17,6 +17,8 @@
 #include "treadmill-sim/SimulatedInbraSport.h"
 #include "treadmill-sim/SimulatedMarkete.h"
 
+namespace machine_run_test {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -218,3 +220,5 @@ INSTANTIATE_TEST_SUITE_P(Stages, ThreadedMachineRunTest, ::testing::Values(45.0,
                          });
 
 }  // namespace
+
+}  // namespace machine_run_test

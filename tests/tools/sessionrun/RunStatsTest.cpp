@@ -8,6 +8,8 @@
 #include "session-run/RunStats.h"
 #include "support/IdleSource.h"
 
+namespace run_stats_test {
+
 namespace {
 
 using sessionrun::MeasuredSource;
@@ -73,3 +75,5 @@ TEST(RunStatsTest, TheResidentSizeIsTakenOnceAtEveryTenMinutesOfRecording)
 }
 
 }  // namespace
+
+}  // namespace run_stats_test

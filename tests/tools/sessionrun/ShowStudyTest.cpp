@@ -28,6 +28,8 @@
 #include "tools/sessionrun/PlannedProtocol.h"
 #include "tools/sessionrun/ToolRun.h"
 
+namespace show_study_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -384,3 +386,5 @@ TEST_F(ShowStudyTest, AFolderHeldByAnotherCopyIsRefusedWithStatusTwo)
 }
 
 }  // namespace
+
+}  // namespace show_study_test

@@ -16,6 +16,8 @@
 #include "support/TempFolder.h"
 #include "tools/sessionrun/ChildSessionRun.h"
 
+namespace signalled_run_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,3 +59,5 @@ TEST(SignalledRunTest, ATerminationSignalEndsTheTestAndSavesIt)
 }
 
 }  // namespace
+
+}  // namespace signalled_run_test

@@ -17,6 +17,8 @@
 #include "support/TempFolder.h"
 #include "tools/sessionrun/ChildSessionRun.h"
 
+namespace study_write_limit_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -76,3 +78,5 @@ TEST(StudyWriteLimitTest, AFileSizeLimitMidTestIsReportedOncePerKindAndTheStudyK
 }
 
 }  // namespace
+
+}  // namespace study_write_limit_test

@@ -21,6 +21,8 @@
 #include "tools/sessionrun/SessionRunFixture.h"
 #include "tools/sessionrun/ToolRun.h"
 
+namespace test_run_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -215,3 +217,5 @@ TEST_F(TestRunTest, WithoutADataFolderTheRunUsesATemporaryOneAndRemovesIt)
 }
 
 }  // namespace
+
+}  // namespace test_run_test

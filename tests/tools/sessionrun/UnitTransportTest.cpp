@@ -19,6 +19,8 @@
 #include "tools/sessionrun/SessionRunFixture.h"
 #include "unit-sim/SimulatedUnit.h"
 
+namespace unit_transport_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -158,3 +160,5 @@ TEST_F(UnitTransportTest, WithoutAUnitOnUsbTheRunGivesTheMainWindowsMessageAndDo
 }
 
 }  // namespace
+
+}  // namespace unit_transport_test

@@ -15,6 +15,8 @@
 #include "wfdb/Record.h"
 #include "wfdb/RecordWriter.h"
 
+namespace st_eval_record_test {
+
 namespace {
 
 using ecgsynth::Lead;
@@ -85,3 +87,5 @@ TEST(StEvalRecordTest, PrintsOneLineWithNanForUnmeasuredLeads)
 }
 
 }  // namespace
+
+}  // namespace st_eval_record_test

@@ -11,6 +11,8 @@
 
 #include "support/ThrownMessage.h"
 
+namespace command_line_test {
+
 namespace {
 
 using synthecg::parseCommandLine;
@@ -100,3 +102,5 @@ TEST(SynthEcgCommandLineTest, RefusesWhatItCannotUse)
 }
 
 }  // namespace
+
+}  // namespace command_line_test

@@ -14,6 +14,8 @@
 #include "support/TempFolder.h"
 #include "synth-ecg/CommandLine.h"
 
+namespace demonstration_recording_test {
+
 namespace {
 
 using namespace ecgsynth;
@@ -107,3 +109,5 @@ TEST_F(DemonstrationRecordingTest, LoopsWithoutASeam)
 }
 
 }  // namespace
+
+}  // namespace demonstration_recording_test

@@ -11,6 +11,8 @@
 #include "support/TempFolder.h"
 #include "tools/wfdb/ReferenceData.h"
 
+namespace annotation_file_test {
+
 namespace {
 
 using testing::HasSubstr;
@@ -180,3 +182,5 @@ TEST(AnnotationFileTest, RefusesAnnotationsItCannotStore)
 }
 
 }  // namespace
+
+}  // namespace annotation_file_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace annotation_test {
+
 namespace {
 
 TEST(AnnotationTest, MnemonicsAndCodesOfTheStandardTable)
@@ -40,3 +42,5 @@ TEST(AnnotationTest, BeatsAreTheQrsCodesOnly)
 }
 
 }  // namespace
+
+}  // namespace annotation_test

@@ -5,6 +5,8 @@
 
 #include "platform/Exception.h"
 
+namespace header_test {
+
 namespace {
 
 using testing::HasSubstr;
@@ -137,3 +139,5 @@ TEST(HeaderTest, RefusesMalformedHeadersWithTheFileLineAndReason)
 }
 
 }  // namespace
+
+}  // namespace header_test

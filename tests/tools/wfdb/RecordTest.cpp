@@ -11,6 +11,8 @@
 #include "support/TempFolder.h"
 #include "tools/wfdb/ReferenceData.h"
 
+namespace record_test {
+
 namespace {
 
 using testing::ElementsAre;
@@ -179,3 +181,5 @@ TEST(RecordTest, AMissingHeaderNamesItsPath)
 }
 
 }  // namespace
+
+}  // namespace record_test

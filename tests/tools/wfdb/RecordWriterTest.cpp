@@ -10,6 +10,8 @@
 #include "support/TempFolder.h"
 #include "wfdb/Record.h"
 
+namespace record_writer_test {
+
 namespace {
 
 using testing::HasSubstr;
@@ -133,3 +135,5 @@ TEST(RecordWriterTest, ToAdcRoundsAndSaturatesAndKeepsTheMissingValueForNaN)
 }
 
 }  // namespace
+
+}  // namespace record_writer_test

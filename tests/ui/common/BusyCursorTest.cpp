@@ -7,6 +7,8 @@
 
 #include "ui/common/BusyCursor.h"
 
+namespace busy_cursor_test {
+
 TEST(BusyCursorTest, TheCursorIsBusyInsideTheScopeAndNormalAfterIt)
 {
     {
@@ -27,3 +29,5 @@ TEST(BusyCursorTest, TheCursorIsBusyInsideTheScopeAndNormalAfterIt)
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "an exception left the cursor busy";
 }
+
+}  // namespace busy_cursor_test

@@ -10,6 +10,8 @@
 #include "support/TraceLines.h"
 #include "ui/common/ColorSet.h"
 
+namespace color_set_test {
+
 namespace {
 
 struct Set {
@@ -87,3 +89,5 @@ TEST(ColorSetTest, EveryValidEntryGoesToEveryDisplayInListThenDisplayOrder)
             EXPECT_EQ(trace.count(line), 1) << c.what << ": " << line;
     }
 }
+
+}  // namespace color_set_test

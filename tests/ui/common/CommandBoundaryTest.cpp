@@ -10,6 +10,8 @@
 #include "support/TraceLines.h"
 #include "ui/common/CommandBoundary.h"
 
+namespace command_boundary_test {
+
 TEST(CommandBoundaryTest, AnEscapingExceptionIsTracedAndShownWithItsText)
 {
     struct Case {
@@ -50,3 +52,5 @@ TEST(CommandBoundaryTest, TheEventLoopGoesOnAfterAFailedHandler)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(later);
 }
+
+}  // namespace command_boundary_test

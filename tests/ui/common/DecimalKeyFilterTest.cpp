@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace decimal_key_filter_test {
+
 namespace {
 
 class DecimalKeyFilterTest : public ::testing::Test {
@@ -50,3 +52,5 @@ TEST_F(DecimalKeyFilterTest, PastedTextPassesTheSameFilter)
 }
 
 }  // namespace
+
+}  // namespace decimal_key_filter_test

@@ -6,6 +6,8 @@
 
 #include "ui/common/DisplayFormat.h"
 
+namespace display_format_test {
+
 using namespace displayformat;
 
 TEST(DisplayFormatTest, FourteenDigitStampsAreReadAsScanfReadsThem)
@@ -172,3 +174,5 @@ TEST(DisplayFormatTest, ATimeShownFromSecondsReadsBackToTheSameSeconds)
         EXPECT_EQ(parseTimeOfDay(shown), seconds) << shown.toStdString();
     }
 }
+
+}  // namespace display_format_test

@@ -4,6 +4,8 @@
 
 #include "ui/common/Gauge.h"
 
+namespace gauge_test {
+
 TEST(GaugeTest, ThePositionIsClampedToTheRangeAndAnEmptyRangeShowsAnEmptyBar)
 {
     struct Case {
@@ -40,3 +42,5 @@ TEST(GaugeTest, ANewMaximumClampsThePositionAgain)
     gauge.setMaxValue(120);
     EXPECT_EQ(gauge.value(), 120);
 }
+
+}  // namespace gauge_test

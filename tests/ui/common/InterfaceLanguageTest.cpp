@@ -4,6 +4,8 @@
 
 #include "ui/common/InterfaceLanguage.h"
 
+namespace interface_language_test {
+
 namespace {
 
 TEST(InterfaceLanguageTest, TheProgramsLanguagesAreKeptAndAnyOtherIsEnglish)
@@ -22,3 +24,5 @@ TEST(InterfaceLanguageTest, TheProgramsLanguagesAreKeptAndAnyOtherIsEnglish)
 }
 
 }  // namespace
+
+}  // namespace interface_language_test

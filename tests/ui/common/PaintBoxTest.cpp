@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QSignalSpy>
 
+namespace paint_box_test {
+
 TEST(PaintBoxTest, EveryPaintCopiesTheLastPictureAndANewSizeIsToldOnce)
 {
     PaintBox box(nullptr, "pbAverageBeatGrid");
@@ -40,3 +42,5 @@ TEST(PaintBoxTest, EveryPaintCopiesTheLastPictureAndANewSizeIsToldOnce)
     box.setTag(7);
     EXPECT_EQ(box.tag(), 7);
 }
+
+}  // namespace paint_box_test

@@ -14,6 +14,8 @@
 #include "support/TraceLines.h"
 #include "ui/common/PictureLoader.h"
 
+namespace picture_loader_test {
+
 namespace {
 
 const QRgb kQuadrants[4] = {qRgb(200, 30, 40), qRgb(30, 180, 60), qRgb(40, 60, 200), qRgb(230, 230, 230)};
@@ -114,3 +116,5 @@ TEST(PictureLoaderTest, WhatCannotBeShownIsNullAndOnlyADamagedFileIsTraced)
 }
 
 }  // namespace
+
+}  // namespace picture_loader_test

@@ -9,6 +9,8 @@
 #include "support/ModalRunner.h"
 #include "ui/common/QtColorDialogs.h"
 
+namespace qt_color_dialogs_test {
+
 namespace {
 
 TEST(QtColorDialogsTest, StartsFromTheColourGivenAndGivesTheChosenOneAsAReference)
@@ -28,3 +30,5 @@ TEST(QtColorDialogsTest, StartsFromTheColourGivenAndGivesTheChosenOneAsAReferenc
 }
 
 }  // namespace
+
+}  // namespace qt_color_dialogs_test

@@ -17,6 +17,8 @@
 #include "support/TempFolder.h"
 #include "ui/common/QtFileDialogs.h"
 
+namespace qt_file_dialogs_test {
+
 namespace {
 
 class QtFileDialogsTest : public ::testing::Test {
@@ -149,3 +151,5 @@ TEST_F(QtFileDialogsTest, TheFolderDialogStartsAtTheFolderGivenAndGivesTheChosen
     });
     EXPECT_EQ(dialogs.folderName("Carpeta de copias", folder.path()), folder.file("copias"));
 }
+
+}  // namespace qt_file_dialogs_test

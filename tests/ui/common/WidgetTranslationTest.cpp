@@ -18,6 +18,8 @@
 #include "platform/Translator.h"
 #include "ui/common/WidgetTranslation.h"
 
+namespace widget_translation_test {
+
 namespace {
 
 // Texts the English catalogue holds.
@@ -128,3 +130,5 @@ TEST_F(WidgetTranslationTest, AnEmptyTextStaysEmpty)
     EXPECT_EQ(translatedText(""), "") << "the catalogue's header must never show";
     EXPECT_EQ(translatedText("Texto sin traducción"), "Texto sin traducción");
 }
+
+}  // namespace widget_translation_test

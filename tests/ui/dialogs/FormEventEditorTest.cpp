@@ -24,6 +24,8 @@
 #include "ui/common/DisplayFormat.h"
 #include "ui/dialogs/StudyFolder.h"
 
+namespace form_event_editor_test {
+
 namespace {
 
 void writeBytes(const std::string& path, const std::string& bytes)
@@ -313,3 +315,5 @@ TEST_F(FormEventEditorTest, WithoutADataFolderNothingIsWrittenBesideTheWorkingFo
         [](TFormEventEditor& dialog) { EXPECT_EQ(items(*dialog.comboHistorial), QStringList({"Dolor"})); });
     withoutFolder.exec();
 }
+
+}  // namespace form_event_editor_test

@@ -26,6 +26,8 @@
 #include "ui/common/DisplayFormat.h"
 #include "ui/dialogs/StudyFolder.h"
 
+namespace form_import_test {
+
 namespace {
 
 constexpr const char* kRegistryKey = "Software\\Ulvetta\\Ostreline Zozodazavu";
@@ -214,3 +216,5 @@ TEST_F(FormImportTest, TheChosenFolderIsRememberedAndAFailedWriteIsToldWithTheFo
     dialog.show();
     EXPECT_TRUE(rows().empty());
 }
+
+}  // namespace form_import_test

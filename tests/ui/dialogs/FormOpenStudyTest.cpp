@@ -19,6 +19,8 @@
 #include "ui/dialogs/StudyList.h"
 #include "ui/dialogs/StudySearch.h"
 
+namespace form_open_study_test {
+
 namespace {
 
 class FormOpenStudyTest : public StudyFolder {
@@ -154,3 +156,5 @@ TEST_F(FormOpenStudyTest, TheOrganizerButtonShowsTheOrganizerThenRefillsWithTheS
     EXPECT_TRUE(runner.answered());
     EXPECT_EQ(listed(), (std::vector<int>{added, luis}));
 }
+
+}  // namespace form_open_study_test

@@ -37,6 +37,8 @@
 #include "ui/settings/FormAuxConfig.h"
 #include "ui/settings/ProtocolFrame.h"
 
+namespace form_study_data_test {
+
 namespace {
 
 // The protocol editor as the dialog sees it: it names a protocol when it loads
@@ -405,8 +407,9 @@ TEST_F(FormStudyDataTest, ValidationRefusesInItsOrderWithItsMessages)
         dialog.btOK->click();
         EXPECT_TRUE(notifier.allShown());
         EXPECT_EQ(dialog.isVisible(), !c.accepted);
-        if (!c.accepted && c.label == std::string("an age of 220 leaves no training zone"))
+        if (!c.accepted && c.label == std::string("an age of 220 leaves no training zone")) {
             EXPECT_EQ(QApplication::focusWidget(), focused);
+        }
         dialog.hide();
     }
 }
@@ -768,3 +771,5 @@ TEST_F(FormStudyDataTest, ShowLeadsOpensTheLeadPlacementOverTheDialog)
     EXPECT_TRUE(runner.answered());
     EXPECT_TRUE(dialog.isVisible());
 }
+
+}  // namespace form_study_data_test

@@ -26,6 +26,8 @@
 #include "ui/dialogs/StudyList.h"
 #include "ui/dialogs/StudySearch.h"
 
+namespace form_study_organizer_test {
+
 namespace {
 
 const char* const kQuestion =
@@ -352,3 +354,5 @@ TEST_F(FormStudyOrganizerTest, ALoadThatGaveNoStudyAndASaveThatFailedAreToldAsFa
     organizer.ActionArchiveLoad->trigger();
     EXPECT_EQ(listed().size(), 3u);
 }
+
+}  // namespace form_study_organizer_test

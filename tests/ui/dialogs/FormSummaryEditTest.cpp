@@ -27,6 +27,8 @@
 #include "support/WindowTestSettings.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 
+namespace form_summary_edit_test {
+
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -326,3 +328,5 @@ TEST_F(FormSummaryEditTest, AStageOfMoreThanAnHourIsShownWhole)
 }
 
 }  // namespace
+
+}  // namespace form_summary_edit_test

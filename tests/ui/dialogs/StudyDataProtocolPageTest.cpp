@@ -24,6 +24,8 @@
 #include "ui/settings/FrameProtocolEdit.h"
 #include "ui/settings/FrameRampConfig.h"
 
+namespace study_data_protocol_page_test {
+
 namespace {
 
 // The protocol the last confirmation chose, as the registry file holds it.
@@ -157,3 +159,5 @@ TEST_F(StudyDataProtocolPageTest, EditsKeptAfterAnsweringNoReachTheNewTestAndThe
 }
 
 }  // namespace
+
+}  // namespace study_data_protocol_page_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace study_data_rules_test {
+
 TEST(StudyDataRulesTest, TheTrainingZoneIsTheBaseLessTheAgeAndEightyFivePercentRoundedHalfUp)
 {
     struct Case {
@@ -71,3 +73,5 @@ TEST(StudyDataRulesTest, MemoLinesKeepTheAllowedBreaksAndABlankWhereWordsWouldMe
     for (const Case& c : cases)
         EXPECT_EQ(limitMemoLines(QString::fromUtf8(c.text), c.lineBreaks).toStdString(), c.kept) << c.text;
 }
+
+}  // namespace study_data_rules_test

@@ -13,6 +13,8 @@
 #include "ui/common/DisplayFormat.h"
 #include "ui/dialogs/StudyFolder.h"
 
+namespace study_list_test {
+
 namespace {
 
 // Counts what a fill asks of the patient list.
@@ -238,3 +240,5 @@ TEST_F(StudyListTest, ARefillKeepsTheSelectedStudiesThatAreStillListed)
     EXPECT_EQ(list.selectedStudies(), (std::vector<int>{a, c}));
     EXPECT_EQ(list.indexOfStudy(b), -1);
 }
+
+}  // namespace study_list_test

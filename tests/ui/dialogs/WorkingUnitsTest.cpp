@@ -15,6 +15,8 @@
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 
+namespace working_units_test {
+
 namespace {
 
 TEST(WorkingUnitsTest, AnUnknownUnitFallsBackToTheDefaultAndAKnownOneIsKept)
@@ -36,3 +38,5 @@ TEST(WorkingUnitsTest, AnUnknownUnitFallsBackToTheDefaultAndAKnownOneIsKept)
 }
 
 }  // namespace
+
+}  // namespace working_units_test

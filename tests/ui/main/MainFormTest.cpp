@@ -65,6 +65,8 @@
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
 
+namespace main_form_test {
+
 namespace {
 
 class MainFormTest : public ::testing::Test {
@@ -895,3 +897,5 @@ TEST_F(MainFormTest, EachReferenceTableItemOpensItsOwnTable)
         EXPECT_TRUE(runner.answered()) << tag;
     }
 }
+
+}  // namespace main_form_test

@@ -59,6 +59,8 @@
 #include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FrameProtocolEdit.h"
 
+namespace new_test_on_screen_test {
+
 namespace {
 
 // The replay runs this many times faster than the unit.
@@ -377,3 +379,5 @@ TEST_F(NewTestOnScreenTest, ASigtermDuringTheTestEndsItSavedAndClosesTheRunOnceT
 }
 
 }  // namespace
+
+}  // namespace new_test_on_screen_test

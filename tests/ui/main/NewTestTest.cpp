@@ -29,6 +29,8 @@
 #include "ui/main/FrameHome.h"
 #include "ui/main/NewTestFixture.h"
 
+namespace new_test_test {
+
 using namespace newtest;
 
 namespace {
@@ -534,3 +536,5 @@ TEST_F(NewTestTest, AProtocolWithoutStagesIsRefusedByTheLiveWindowAndLeavesTheSt
     EXPECT_EQ(window->activeReviewWindow(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+}  // namespace new_test_test

@@ -14,6 +14,8 @@
 #include "ui/dialogs/StudyFolder.h"
 #include "ui/main/MainForm.h"
 
+namespace user_manual_test {
+
 namespace {
 
 std::string pdfText(const std::string& path)
@@ -51,3 +53,5 @@ TEST(UserManualTest, SpanishAndEnglishInterfacesFindTheirOwnManual)
         EXPECT_NE(text.find(c.firstSection), std::string::npos) << c.language << ": " << text.substr(0, 200);
     }
 }
+
+}  // namespace user_manual_test

@@ -20,6 +20,8 @@
 #include "ui/review/FrameArrhythmiaView.h"
 #include "ui/review/PaneFactory.h"
 
+namespace arrhythmia_refresh_test {
+
 namespace {
 
 void settle()
@@ -77,3 +79,5 @@ TEST(ArrhythmiaRefreshTest, AfterBeatsAreDeletedTheQueuedRefreshShowsTheNewResul
     EXPECT_FALSE(study.needsAnalysis());
     EXPECT_EQ(pairsShown(pane), before - 1);
 }
+
+}  // namespace arrhythmia_refresh_test

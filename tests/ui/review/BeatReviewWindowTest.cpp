@@ -37,6 +37,8 @@
 #include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace beat_review_window_test {
+
 namespace {
 
 class BeatReviewWindowTest : public ReviewPaneFixture {
@@ -222,3 +224,5 @@ TEST_F(BeatReviewWindowTest, TheWindowFitsANetbookScreenWithTheStripsToolBarWhol
         placed.push_back(at);
     }
 }
+
+}  // namespace beat_review_window_test

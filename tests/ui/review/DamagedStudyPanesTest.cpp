@@ -31,6 +31,8 @@
 #include "ui/review/ReviewPaneFixture.h"
 #include "ui/review/ReviewPanes.h"
 
+namespace damaged_study_panes_test {
+
 namespace {
 
 using damagedstudy::Damage;
@@ -159,3 +161,5 @@ TEST_F(DamagedStudyPanesTest, AveragesEmptyOrShorterThanTheStagesDrawFlatAndMeas
 }
 
 }  // namespace
+
+}  // namespace damaged_study_panes_test

@@ -41,6 +41,8 @@
 #include "ui/review/FormStudy.h"
 #include "ui/review/RecordingPanes.h"
 
+namespace form_study_test {
+
 namespace {
 
 const char* const kKeys[] = {"ecg",      "data",   "compressedEcg", "classification", "arrhythmia", "tables",
@@ -388,3 +390,5 @@ TEST_F(FormStudyTest, OperationsAndHandlersTraceTheirEntryAndExit)
     EXPECT_EQ(made.texts().front(), "Entrando a TFormStudy::TFormStudy (con parametros)");
     EXPECT_TRUE(made.has("Entrando a TFormStudy::FormCreate"));
 }
+
+}  // namespace form_study_test

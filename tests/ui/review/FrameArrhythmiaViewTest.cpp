@@ -18,6 +18,8 @@
 #include "storage/StudyAnalyses.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_arrhythmia_view_test {
+
 namespace {
 
 // Every node's text, children indented by two blanks.
@@ -172,7 +174,9 @@ TEST(FrameArrhythmiaViewTest, AStudyWithoutAnalysesShowsNoEpisodesInsteadOfFaili
     for (const std::string& text : texts) {
         const bool isKind = text.starts_with("  ") || text.starts_with("Pausas") || text.starts_with("Bradi") ||
                             text.starts_with("Taqui");
-        if (isKind) EXPECT_TRUE(text.ends_with("(no se registraron eventos)")) << text;
+        if (isKind) {
+            EXPECT_TRUE(text.ends_with("(no se registraron eventos)")) << text;
+        }
     }
     kindNode(*pane.treeArrhythmia, 0)->setSelected(true);
     EXPECT_EQ(pane.listArrhythmia->count(), 0);
@@ -215,3 +219,5 @@ TEST_F(ArrhythmiaOnTheFixture, LabelledBeatsGiveTheirPairAndRunAndARerunEmptiesT
     EXPECT_TRUE(tree.selectedItems().isEmpty());
     EXPECT_EQ(pane.listArrhythmia->count(), 0);
 }
+
+}  // namespace frame_arrhythmia_view_test

@@ -42,6 +42,8 @@
 #include "ui/review/ReviewPaneFixture.h"
 #include "ui/review/ReviewPanes.h"
 
+namespace frame_average_view_test {
+
 namespace {
 
 using namespace averagecursors;
@@ -698,3 +700,5 @@ TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonAndKeepsTheValues)
 }
 
 }  // namespace
+
+}  // namespace frame_average_view_test

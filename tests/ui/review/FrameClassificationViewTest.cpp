@@ -24,6 +24,8 @@
 #include "support/ScriptedNotifier.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_classification_view_test {
+
 namespace {
 
 class FrameClassificationViewTest : public ReviewPaneFixture {
@@ -249,3 +251,5 @@ TEST_F(FrameClassificationViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNex
         EXPECT_FALSE(beat.isValid()) << beatId;
     }
 }
+
+}  // namespace frame_classification_view_test

@@ -20,6 +20,8 @@
 #include "support/ScriptedNotifier.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_compressed_ecg_view_test {
+
 namespace {
 
 class FrameCompressedECGViewTest : public ReviewPaneFixture {
@@ -194,3 +196,5 @@ TEST_F(FrameCompressedECGViewTest, AClickOnABeatPicksItAndTellsTheWindowOnce)
     EXPECT_EQ(picks.count(), 1);
     EXPECT_EQ(pane->selectedBeatId(), beat.getId());
 }
+
+}  // namespace frame_compressed_ecg_view_test

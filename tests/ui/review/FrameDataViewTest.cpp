@@ -15,6 +15,8 @@
 #include "signal/files/RawFileBeatList.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_data_view_test {
+
 namespace {
 
 class FrameDataViewTest : public ReviewPaneFixture {
@@ -122,3 +124,5 @@ TEST_F(FrameDataViewTest, CM5IsTheLastLeadOnlyWithTheFlag)
     EXPECT_EQ(rows.back(), "[ CM5 ]");
     EXPECT_EQ(rows.size(), 5u + 13u);
 }
+
+}  // namespace frame_data_view_test

@@ -48,6 +48,8 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_ecg_view_test {
+
 namespace {
 
 class FrameECGViewTest : public ReviewPaneFixture {
@@ -564,3 +566,5 @@ TEST_F(FrameECGViewTest, OtherSampleWidthsAndExtraChannelsShowTheLeadsAndTheirCl
         study->setSignal(stored);
     }
 }
+
+}  // namespace frame_ecg_view_test

@@ -32,6 +32,8 @@
 #include "ui/review/RecordingPanes.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_event_view_test {
+
 namespace {
 
 struct Event {
@@ -386,3 +388,5 @@ TEST_F(FrameEventViewTest, InTheReviewWindowAChosenRowCentresTheEcgOnTheEventAnd
     EXPECT_EQ(log, (PaneLog{"ecg centerTime 67.25 0", "ecg setHighlight 65 69.5"}));
     // The window is left without closing the study, which the fixture closes.
 }
+
+}  // namespace frame_event_view_test

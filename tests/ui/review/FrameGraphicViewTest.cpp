@@ -20,6 +20,8 @@
 #include "support/RecordingPaintDevice.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_graphic_view_test {
+
 namespace {
 
 class FrameGraphicViewTest : public ReviewPaneFixture {
@@ -158,3 +160,5 @@ TEST_F(FrameGraphicViewTest, AClickPicksItsTimeOnceAndADoubleClickTogglesTheInte
 }
 
 }  // namespace
+
+}  // namespace frame_graphic_view_test

@@ -28,6 +28,8 @@
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/ReviewPaneFixture.h"
 
+namespace frame_table_view_test {
+
 namespace {
 
 class FrameTableViewTest : public ReviewPaneFixture {
@@ -373,3 +375,5 @@ TEST_F(FrameTableViewTest, RefreshReturnsToTheStagesPageAndUpdateViewKeepsThePag
 }
 
 }  // namespace
+
+}  // namespace frame_table_view_test

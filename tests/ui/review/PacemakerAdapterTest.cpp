@@ -7,6 +7,8 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 
+namespace pacemaker_adapter_test {
+
 TEST(PacemakerAdapterTest, GivesTheStudysPulseTimesAndZeroOutsideThem)
 {
     TErgoStudy study;
@@ -51,3 +53,5 @@ TEST(PacemakerAdapterTest, NoStudyOrNoPulsesGiveNothingToDraw)
     withoutResult.setVisible(true);
     EXPECT_TRUE(withoutResult.isVisible());
 }
+
+}  // namespace pacemaker_adapter_test

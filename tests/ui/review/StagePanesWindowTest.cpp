@@ -25,6 +25,8 @@
 #include "ui/review/ReviewPaneFixture.h"
 #include "ui/review/ReviewPanes.h"
 
+namespace stage_panes_window_test {
+
 namespace {
 
 class StagePanesWindowTest : public ReviewPaneFixture {
@@ -101,3 +103,5 @@ TEST_F(StagePanesWindowTest, AStageEditReachesTheGraphicsThroughTheWindow)
 }
 
 }  // namespace
+
+}  // namespace stage_panes_window_test

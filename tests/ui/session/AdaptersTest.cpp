@@ -14,6 +14,8 @@
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/TrendGraphicValues.h"
 
+namespace adapters_test {
+
 using namespace live;
 
 namespace {
@@ -163,3 +165,5 @@ TEST_F(AdaptersTest, MonitorClippingIsSoughtInTheDisplayInputAlsoAfterThePathWas
     ASSERT_TRUE(adapter.find(5, 0, rebuilt, start, end));
     EXPECT_NEAR(start, 500, 10);  // (4000 - 3000) / 2
 }
+
+}  // namespace adapters_test

@@ -10,6 +10,8 @@
 
 #include "support/RecordingPaintDevice.h"
 
+namespace average_cell_test {
+
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFF;
@@ -162,3 +164,5 @@ TEST(AverageCellTest, TheLeadNameAndTheStLevelStandAtTheCellsTopCorners)
 }
 
 }  // namespace
+
+}  // namespace average_cell_test

@@ -54,6 +54,8 @@
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/StripReportPrinter.h"
 
+namespace demonstration_run_test {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -559,3 +561,5 @@ INSTANTIATE_TEST_SUITE_P(Runs, DemonstrationRunTest, ::testing::ValuesIn(kVarian
                          [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace demonstration_run_test

@@ -15,6 +15,8 @@
 #include "LiveFixture.h"
 #include "ui/dialogs/FormDerivationImage.h"
 
+namespace form_pre_study_dialog_test {
+
 using namespace live;
 
 namespace {
@@ -78,3 +80,5 @@ TEST_F(FormPreStudyDialogTest, TheLeadPictureOpensOnTheChosenProtocolsPageAndKee
         EXPECT_FALSE(picture.isModal());
     }
 }
+
+}  // namespace form_pre_study_dialog_test

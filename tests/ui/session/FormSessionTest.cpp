@@ -40,6 +40,8 @@
 #include "ui/review/FrameTableView.h"
 #include "ui/session/HeartRateChart.h"
 
+namespace form_session_test {
+
 using namespace live;
 
 namespace {
@@ -386,3 +388,5 @@ TEST_F(SessionStageEditTest, AFailedSaveOfAnEditIsToldOnceAsTheTestsWritesAreAnd
     EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getValue(0), 140);
     EXPECT_TRUE(tables.isLiveSession());
 }
+
+}  // namespace form_session_test

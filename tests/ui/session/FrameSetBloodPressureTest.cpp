@@ -14,6 +14,8 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 
+namespace frame_set_blood_pressure_test {
+
 namespace {
 
 constexpr const char* kZero = "Las presiones ingresadas deben ser mayores a cero";
@@ -149,3 +151,5 @@ TEST_F(FrameSetBloodPressureTest, EnterAcceptsAndEscCancelsOnlyWhileShown)
         EXPECT_EQ(reports.count(), 1) << c.key;
     }
 }
+
+}  // namespace frame_set_blood_pressure_test

@@ -37,6 +37,8 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
 
+namespace key_burst_test {
+
 using namespace live;
 
 namespace {
@@ -228,7 +230,9 @@ protected:
         EXPECT_LE(storedStages(), stagesBefore + 1);
         if (endCommand && recordingBefore) ++endCommands;
         EXPECT_LE(questions(), endCommands);
-        if (recordingBefore && !manager().isRecording()) EXPECT_GT(questions(), 0u);
+        if (recordingBefore && !manager().isRecording()) {
+            EXPECT_GT(questions(), 0u);
+        }
     }
 
     std::size_t questions() const
@@ -345,3 +349,5 @@ TEST_F(KeyBurstTest, RandomKeysAndClicksAtAStageChangeThePaneAndAPrintLoseAndDou
         for (std::uint64_t seed : seedsToTry())
             runBurst(moment, seed);
 }
+
+}  // namespace key_burst_test

@@ -47,6 +47,8 @@
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/StripReportPrinter.h"
 
+namespace live_test_test {
+
 using namespace live;
 
 namespace {
@@ -710,3 +712,5 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->getManager()->isRecording());
 }
+
+}  // namespace live_test_test

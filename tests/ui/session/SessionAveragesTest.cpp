@@ -20,6 +20,8 @@
 #include "ui/common/PaintBox.h"
 #include "ui/common/UpDown.h"
 
+namespace session_averages_test {
+
 using namespace live;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(SessionAveragesTest, TheGridIsRebuiltAtMostOncePerFiveSecondsAndEveryPain
 }
 
 }  // namespace
+
+}  // namespace session_averages_test

@@ -20,6 +20,8 @@
 #include "support/ModalRunner.h"
 #include "support/TraceLines.h"
 
+namespace session_config_test {
+
 using namespace live;
 
 namespace {
@@ -330,3 +332,5 @@ TEST_F(SessionConfigTest, AnEmptyTemplateTableLeavesTheListAndTheMenuEmpty)
 }
 
 }  // namespace
+
+}  // namespace session_config_test

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+namespace session_lifetime_test {
+
 using namespace live;
 
 namespace {
@@ -74,3 +76,5 @@ TEST_F(SessionLifetimeTest, ARefusedTestFailsWithTheManagersTextAndLeavesNoThrea
         EXPECT_TRUE(threadsBackTo(threads)) << c.what;
     }
 }
+
+}  // namespace session_lifetime_test

@@ -22,6 +22,8 @@
 #include "ui/session/HeartRateChart.h"
 #include "ui/session/SessionIcons.h"
 
+namespace session_panels_test {
+
 using namespace live;
 
 namespace {
@@ -371,3 +373,5 @@ TEST_F(SessionPanelsTest, TheBaselineRestoreButtonAsksTheUnitToRestoreItsBaselin
     ASSERT_TRUE(source->runUntilWaiting());
     EXPECT_EQ(source->baselineRestores(), 1);
 }
+
+}  // namespace session_panels_test

@@ -13,6 +13,8 @@
 #include "platform/ChildProcess.h"
 #include "support/TempFolder.h"
 
+namespace session_run_window_test {
+
 namespace {
 
 std::string built(const std::string& path)
@@ -61,3 +63,5 @@ TEST(SessionRunWindowTest, TheWindowMonitorsMaximisedAndATerminationSavesAndPrin
     EXPECT_EQ(printed.rfind("study=1\t", 0), 0u) << printed;
     EXPECT_NE(printed.find("END=interrupted"), std::string::npos) << printed;
 }
+
+}  // namespace session_run_window_test

@@ -21,6 +21,8 @@
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
 
+namespace session_settings_test {
+
 using namespace live;
 
 namespace {
@@ -297,3 +299,5 @@ TEST_F(SessionSettingsTest, AnUnreadableRegistryGivesTheDefaultsAndAFailedSaveIs
 }
 
 }  // namespace
+
+}  // namespace session_settings_test

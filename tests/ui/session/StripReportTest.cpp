@@ -34,6 +34,8 @@
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/StripReport.h"
 
+namespace strip_report_test {
+
 namespace {
 
 // 80 s of the generator's 13 leads at 60 bpm.
@@ -460,3 +462,5 @@ TEST_F(StripReportTest, APrintReturnsBeforeItsPageIsOutAndAFailureIsToldByTheEve
 }
 
 }  // namespace
+
+}  // namespace strip_report_test

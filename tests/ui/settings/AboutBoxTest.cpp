@@ -18,6 +18,8 @@
 #include "platform/Translator.h"
 #include "ui/settings/AboutBox.h"
 
+namespace about_box_test {
+
 namespace {
 
 // Stands in for the desktop's mail program and browser.
@@ -136,5 +138,7 @@ TEST_F(AboutBoxTest, TheLinksStartAMessageToSupportAndOpenTheWebSite)
 }
 
 }  // namespace
+
+}  // namespace about_box_test
 
 #include "AboutBoxTest.moc"

@@ -42,6 +42,8 @@
 #include "ui/settings/FormSourceConfig.h"
 #include "ui/settings/FormWorkingUnitsConfig.h"
 
+namespace config_dialogs_test {
+
 namespace {
 
 constexpr const char* kConfigKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\DB\\Config";
@@ -508,3 +510,5 @@ TEST_F(ConfigDialogsTest, TheLanguageListsOfferTheSystemLanguageSpanishAndEveryC
 }
 
 }  // namespace
+
+}  // namespace config_dialogs_test

@@ -30,6 +30,8 @@
 #include "ui/settings/FormControllerConfig.h"
 #include "ui/settings/FormControllerTest.h"
 
+namespace controller_dialogs_test {
+
 namespace {
 
 constexpr const char* kPortsKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\Ports";
@@ -465,3 +467,5 @@ TEST_F(ControllerDialogsTest, TheTestControllersBoxesComeInOrder)
 }
 
 }  // namespace
+
+}  // namespace controller_dialogs_test

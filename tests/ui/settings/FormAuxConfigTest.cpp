@@ -19,6 +19,8 @@
 #include "support/WindowTestSettings.h"
 #include "ui/settings/FormAuxConfig.h"
 
+namespace form_aux_config_test {
+
 namespace {
 
 StringList listOf(std::initializer_list<const char*> entries)
@@ -237,3 +239,5 @@ TEST_F(FormAuxConfigTest, AcceptedEntriesComeBackFromAFreshDatabaseAsTyped)
 }
 
 }  // namespace
+
+}  // namespace form_aux_config_test

@@ -36,6 +36,8 @@
 #include "ui/common/ColorSet.h"
 #include "ui/settings/FormColorCodeConfig.h"
 
+namespace form_color_code_config_test {
+
 namespace {
 
 using Dialog = TFormColorCodeConfig;
@@ -578,3 +580,5 @@ TEST_F(FormColorCodeConfigTest, AcceptedColoursReachTheFileAndLaterDisplaysAndCa
 }
 
 }  // namespace
+
+}  // namespace form_color_code_config_test

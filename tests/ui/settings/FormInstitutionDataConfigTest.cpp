@@ -42,6 +42,8 @@ void PrintTo(const HeadingData& h, std::ostream* out)
 }
 }  // namespace Ergo
 
+namespace form_institution_data_config_test {
+
 namespace {
 
 using Dialog = TFormInstitutionDataConfig;
@@ -502,3 +504,5 @@ TEST_F(FormInstitutionDataConfigTest, AFailedSaveIsShownAndLeavesTheDialogTheTab
 }
 
 }  // namespace
+
+}  // namespace form_institution_data_config_test

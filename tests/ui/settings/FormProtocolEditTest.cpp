@@ -20,6 +20,8 @@
 #include "ui/settings/FormProtocolStageEdit.h"
 #include "ui/settings/FrameProtocolEdit.h"
 
+namespace form_protocol_edit_test {
+
 namespace {
 
 class FormProtocolEditTest : public ::testing::Test {
@@ -99,3 +101,5 @@ TEST_F(FormProtocolEditTest, CancelEscAndTheCloseBoxDropTheChanges)
 }
 
 }  // namespace
+
+}  // namespace form_protocol_edit_test

@@ -23,6 +23,8 @@
 #include "support/WindowTestSettings.h"
 #include "ui/settings/FormProtocolStageEdit.h"
 
+namespace form_protocol_stage_edit_test {
+
 // Texts in failure messages as a reader reads them.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -253,3 +255,5 @@ TEST_F(FormProtocolStageEditTest, CancelStoresNothing)
 }
 
 }  // namespace
+
+}  // namespace form_protocol_stage_edit_test

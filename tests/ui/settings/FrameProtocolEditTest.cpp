@@ -44,6 +44,8 @@
 #include "ui/settings/FrameRampConfig.h"
 #include "ui/settings/RampPatient.h"
 
+namespace frame_protocol_edit_test {
+
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -720,3 +722,5 @@ TEST_F(FrameProtocolEditTest, ASavedProtocolComesBackWithEveryStageField)
 }
 
 }  // namespace
+
+}  // namespace frame_protocol_edit_test

@@ -17,6 +17,8 @@
 #include "ui/settings/FrameRampConfig.h"
 #include "ui/settings/RampPatient.h"
 
+namespace frame_ramp_config_test {
+
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
@@ -245,3 +247,5 @@ TEST_F(FrameRampConfigTest, AKeyInAnEmptyNumberFieldFindsAZeroBeforeIt)
 }
 
 }  // namespace
+
+}  // namespace frame_ramp_config_test
