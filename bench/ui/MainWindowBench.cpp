@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "../BasicTypeLabels.h"
+#include "BenchFolder.h"
 #include "OffscreenBenchMain.h"
 #include "display-preview/NewPatientStudy.h"
-#include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "ui/main/MainForm.h"
@@ -30,12 +29,7 @@ const QTemporaryDir& dataFolder()
 {
     static QTemporaryDir folder;
     static const bool filled = [] {
-        ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
-        ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
-        SettingsStore settings;
-        settings.writeConfig("language/application", "es");
-        settings.writeConfig("show/resWarning", "1");
-        installBasicTypeLabels();
+        useBenchFolder(folder);
         TVclErgoDatabase database;
         for (int i = 0; i < kStudies; ++i)
             database.closeStudy(createNewPatientStudy(database, "Paciente", "", "20260316103000"));

@@ -17,13 +17,12 @@
 #include <cstdlib>
 #include <exception>
 
-#include "../BasicTypeLabels.h"
+#include "BenchFolder.h"
 #include "OffscreenBenchMain.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "classification/clustering/PostTestClassification.h"
 #include "sample-studies/LongStudy.h"
 #include "signal/files/RawFileBeatList.h"
-#include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
@@ -31,21 +30,10 @@
 
 namespace {
 
-// A data folder and registry of the benchmark's own, with its settings.
-void useFolder(const QTemporaryDir& folder)
-{
-    ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
-    ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
-    SettingsStore settings;
-    settings.writeConfig("language/application", "es");
-    settings.writeConfig("show/resWarning", "1");
-    installBasicTypeLabels();
-}
-
 void BM_ThirtyMinuteStudyClassifiedThroughTheMainWindow(benchmark::State& state)
 {
     QTemporaryDir folder;
-    useFolder(folder);
+    useBenchFolder(folder);
     MainFormServices services;
     services.screenSize = [] { return QSize(1280, 800); };
     TMainForm window(std::move(services));
@@ -110,7 +98,7 @@ BENCHMARK(BM_ThirtyMinuteStudyClassifiedThroughTheMainWindow)
 void BM_ThirtyMinuteStudyClassifiedRaw(benchmark::State& state)
 {
     QTemporaryDir folder;
-    useFolder(folder);
+    useBenchFolder(folder);
     TVclErgoDatabase database;
     ergoDatabase = &database;
     const int id = importLongStudy(database, 30);

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "../BasicTypeLabels.h"
+#include "BenchFolder.h"
 #include "OffscreenBenchMain.h"
 #include "display-preview/NewPatientStudy.h"
 #include "displays/SignalMonitorDisplay.h"
@@ -74,12 +74,8 @@ TErgoProtocol protocol()
 struct Setting {
     Setting()
     {
-        ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
-        ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
-        SettingsStore settings;
-        settings.writeConfig("language/application", "es");
-        settings.writeConfig("adquisition/source", "demo1000");
-        installBasicTypeLabels();
+        useBenchFolder(folder);
+        SettingsStore().writeConfig("adquisition/source", "demo1000");
         database = std::make_unique<TVclErgoDatabase>();
         ergoDatabase = database.get();
         setMainThread(&mainThread);
