@@ -60,7 +60,9 @@ QString lastPressure(TErgoStudy& study, double recordingTime, const ReportFormat
 
 std::unique_ptr<ReportDefinition> stripReportDefinition()
 {
-    ReportBuilder builder;
+    // The page is the window's own, as is the automatic print's description on it: it speaks the program's
+    // language through the windows' catalogue, not the stress and ECG reports' language.
+    ReportBuilder builder("default");
     ReportPage& page = builder.page("Page1", Paper::a4(), PageOrientation::Portrait, QMarginsF(15, 10, 5, 10));
     ReportBand& header = builder.band(page, BandKind::PageHeader, "Cabecera", 32);
     memo(builder, header, "Memo124", {6, 4, 140, 18}, REPORT_TEXT("[REPORT_NAME]"), 12, true);

@@ -34,7 +34,7 @@ struct StripWindowState {
     bool baseline = false;
 };
 
-// The page with the strip's placeholder memo "MemoCurrentStrip", in the report text domain.
+// The page with the strip's placeholder memo "MemoCurrentStrip", its texts in the windows' text domain.
 std::unique_ptr<ReportDefinition> stripReportDefinition();
 
 // The text of a bracketed name of the page, nothing for a name it does not know: the study's

@@ -16,6 +16,7 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/FrameCodec.h"
 #include "platform/LocalClock.h"
+#include "platform/Translator.h"
 #include "reports/layer/LineObject.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPrinting.h"
@@ -73,6 +74,7 @@ protected:
     {
         setLocalClock(nullptr);
         QLocale::setDefault(QLocale::c());
+        applicationTranslator().setLanguage("es");
     }
 
     const TfrxSignalView& printedStrip(const PreparedReport& page) const
@@ -314,6 +316,27 @@ TEST_F(StripReportTest, TheValuesComeFromTheStudyTheMomentAndTheRecordingTime)
         window.recordingTime = time;
         EXPECT_EQ(value("eventPasPad"), shown) << time;
     }
+}
+
+// The page is the live window's own, as its automatic print's description is: it speaks the program's
+// language, whatever language the stress and ECG reports are printed in.
+TEST_F(StripReportTest, ThePageSpeaksTheProgramsLanguage)
+{
+    applicationTranslator().setLanguage("en");
+    const PreparedReport page = report.prepare(moment, window);
+    const auto shown = [&](const char* name) {
+        QStringList lines;
+        for (const PreparedItem* item : page.pages.at(0).itemsNamed(name))
+            for (const PlacedLine& line : std::get<PreparedText>(item->content).lines)
+                lines << line.text;
+        return lines.join('\n').toStdString();
+    };
+    const std::string studyDate = QLocale::c().toString(QDate(2026, 12, 13), QLocale::ShortFormat).toStdString();
+    const std::string printDate = QLocale::c().toString(QDate(2026, 3, 5), QLocale::ShortFormat).toStdString();
+    EXPECT_EQ(shown("Memo124"), "Ostreline Zozodazavu");
+    EXPECT_EQ(shown("Memo125"), "Study: Ana Pérez  -  " + studyDate);
+    EXPECT_EQ(shown("Memo16"), "25 mm/s - 10 mm/mV");
+    EXPECT_EQ(shown("Memo129"), "Printed: " + printDate);
 }
 
 TEST_F(StripReportTest, ThePrintedPageShowsTheMomentAndItsStripAt25MmPerSecond)
