@@ -18,6 +18,7 @@
 #include "devices/ErgoSource.h"
 #include "display-preview/NewPatientStudy.h"
 #include "platform/Exception.h"
+#include "platform/Translator.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtNotifier.h"
 #include "reports/views/ReportViews.h"
@@ -80,7 +81,8 @@ int run(const Options& options, const std::string& folder)
     ::setenv("OSTRELINE_COMMON_APPDATA", (folder + "/appdata").c_str(), 1);
     ::setenv("OSTRELINE_REGISTRY", (folder + "/registry.ini").c_str(), 1);
     SettingsStore settings;
-    settings.writeConfig("language/application", "es");
+    settings.writeConfig("language/application", options.language.c_str());
+    applicationTranslator().setLanguage(options.language);
     settings.writeConfig("show/resWarning", "1");
     settings.writeConfig("adquisition/source", "demo1000");
     QApplication::setApplicationName("Ostreline Zozodazavu");

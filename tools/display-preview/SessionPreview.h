@@ -18,6 +18,7 @@ struct Options {
     // Not empty: after afterSec the print button is pressed and its editor accepted, the strip page going to
     // this PDF file in place of the default printer; then the test ends and the window closes.
     std::string printStrip;
+    std::string language = "es";  // the program's, which the window and its strip page speak
 };
 
 // The program's exit status; the data folder and registry go into folder.

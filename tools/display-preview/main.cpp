@@ -26,7 +26,7 @@
 //   display-preview --window conclusion [--open phrase-dialog|tree-menu] [--screenshot FILE.png]
 //   display-preview --window session [--speed K] [--after SECONDS] [--start on]
 //                   [--show derivation|bp|config|averages|cursors|editor|question] [--screenshot FILE.png]
-//                   [--whole-screen on] [--print-strip FILE.pdf]
+//                   [--whole-screen on] [--print-strip FILE.pdf] [--language es|en|...]
 //
 // The study data dialog opens in edit mode over the review window's study
 // (study-data) or in new-test mode (new-study-data), on the page asked for:
@@ -211,7 +211,7 @@ struct Arguments {
         "       display-preview --window screen --screenshot FILE.png\n"
         "       display-preview --window session [--speed K] [--after SECONDS] [--start on]\n"
         "       [--show derivation|bp|config|averages|cursors|editor|question] [--print-strip FILE.pdf]\n"
-        "       [--screenshot FILE.png] [--whole-screen on]\n"
+        "       [--screenshot FILE.png] [--whole-screen on] [--language es|en|...]\n"
         "       display-preview --window report-preview [--report strip|texts|stress]\n"
         "       [--zoom page|width|original] [--screenshot FILE.png] [--pdf FILE.pdf]\n"
         "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
@@ -690,6 +690,7 @@ int main(int argc, char** argv)
             usage("--show editor and --show question need --start on: only a test being recorded shows them");
         arguments.session.screenshot = arguments.screenshot;
         arguments.session.wholeScreen = arguments.wholeScreen;
+        arguments.session.language = arguments.language;
         try {
             return sessionpreview::run(arguments.session, folder.path().toStdString());
         } catch (const Exception& e) {
