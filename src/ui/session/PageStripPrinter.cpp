@@ -97,14 +97,16 @@ PageStripPrinter::~PageStripPrinter()
 PageStripPrinter::Output PageStripPrinter::pdfFiles(const QString& path)
 {
     auto printed = std::make_shared<int>(0);
-    return [path, printed](const PreparedReport& page) {
+    // Translated here, on the main thread, which alone switches the language.
+    const QString title = QString::fromStdString(translated("Trazado de ECG"));
+    return [path, printed, title](const PreparedReport& page) {
         QString file = path;
         if (++*printed > 1) {
             const QFileInfo info(path);
             const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
             file = path.left(path.size() - suffix.size()) + "-" + QString::number(*printed) + suffix;
         }
-        return ReportPdfWriter::write(page, file, "Trazado de ECG");
+        return ReportPdfWriter::write(page, file, title);
     };
 }
 

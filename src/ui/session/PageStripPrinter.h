@@ -29,7 +29,7 @@ public:
     PageStripPrinter& operator=(const PageStripPrinter&) = delete;
 
     // The first print into path, each later one beside it with its number before the suffix
-    // ("strip.pdf", "strip-2.pdf", ...), every file written whole.
+    // ("strip.pdf", "strip-2.pdf", ...), every file written whole and titled in the program's language.
     static Output pdfFiles(const QString& path);
 
     // Takes the page and returns at once; a failure is told by the main thread's event loop, or by finish.

@@ -337,6 +337,14 @@ TEST_F(StripReportTest, ThePageSpeaksTheProgramsLanguage)
     EXPECT_EQ(shown("Memo125"), "Study: Ana Pérez  -  " + studyDate);
     EXPECT_EQ(shown("Memo16"), "25 mm/s - 10 mm/mV");
     EXPECT_EQ(shown("Memo129"), "Printed: " + printDate);
+
+    const QString pdf = QString::fromStdString(folder.file("strip.pdf"));
+    PageStripPrinter printer(PageStripPrinter::pdfFiles(pdf));
+    StripPrint strip = moment;
+    strip.page = page;
+    printer.print(strip);
+    printer.finish();
+    EXPECT_TRUE(pdfcheck::info(pdf).contains("Title: ECG strip")) << pdfcheck::info(pdf).join('\n').toStdString();
 }
 
 TEST_F(StripReportTest, ThePrintedPageShowsTheMomentAndItsStripAt25MmPerSecond)
