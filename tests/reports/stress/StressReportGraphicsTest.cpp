@@ -178,7 +178,7 @@ TEST_F(StressReportGraphicsTest, TheRhythmStripPrintsOverTheShadeOfTheEventsSeco
 }
 
 // Also after a preparation that filled them: the strips keep nothing of an event no longer marked.
-TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsAreEmptyFrames)
+TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsKeepNoData)
 {
     selectLeads(13);
     TErgoEvent& event = events.add(6, 4, "Marcado");
@@ -192,6 +192,31 @@ TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsAreEmptyFrames)
     firstRow(*report, "dataEventStrips");
     EXPECT_EQ(printed<TfrxSignalView>(*report, "EventStripGraphic").data().channelCount, 0);
     EXPECT_EQ(printed<TfrxEcgView>(*report, "ReferenceStripGraphic").data().channelCount, 0);
+}
+
+// With no event marked the event page keeps its header and footer, and prints no empty strip or
+// shade a reader could take for a lost recording; once an event is marked they print again.
+TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheEventPageHasNoStrips)
+{
+    selectLeads(13);
+    TErgoEvent& event = events.add(6, 4, "Marcado", false);
+    auto report = prepared();
+    for (const bool marked : {false, true}) {
+        event.setShowReport(marked);
+        report->setStudy(study);
+        const PreparedReport printed = reportsamples::prepare(*report);
+        ASSERT_FALSE(printed.pages.empty());
+        const PreparedPage& page = printed.pages.back();  // the summary's pages, then the event page
+        for (const char* name : {"EventStripGraphic", "ReferenceStripGraphic", "Shape1"})
+            EXPECT_EQ(page.itemsNamed(name).size(), marked ? 1u : 0u) << name << " " << marked;
+        QStringList texts;
+        for (const PreparedItem& item : page.items)
+            if (const auto* text = std::get_if<PreparedText>(&item.content))
+                for (const PlacedLine& line : text->lines)
+                    texts << line.text;
+        EXPECT_TRUE(texts.contains(QString("Hoja %1").arg(printed.pages.size()))) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains("Ostreline Zozodazavu")) << texts.join('|').toStdString();
+    }
 }
 
 TEST_F(StressReportGraphicsTest, TheFullDisclosurePageTakesItsRowsAndChannel)
