@@ -96,10 +96,10 @@ TEST_F(StressReportGraphicsTest, EachAveragedBeatCellShowsItsStageAndLead)
 {
     allOptions();
     selectLeads(2);
-    // Three stages of 0.8 s; the value tells lead and sample.
+    // Three stages of 0.8 s for a protocol of four; the value tells lead and sample.
     StripSignal averages(13, 2.4, [](int lead, int j) { return lead * 1000 + j; });
     study.setAverages(&averages.filtered);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         study.getProtocol()->insertStage(i).setDuration(60);
     auto report = prepared();
     ReportDataSet& stages = *report->activeReport().dataSet("dataStageTable");
@@ -117,6 +117,14 @@ TEST_F(StressReportGraphicsTest, EachAveragedBeatCellShowsItsStageAndLead)
     EXPECT_EQ(beat.minValue(), recording.filtered.getMinValue());
     leads.next();  // lead 2 is not selected
     EXPECT_TRUE(printed<TfrxSingleBeatView>(*report, "BeatAverageGraphic").samples().empty());
+
+    // The fourth stage has no averaged beat stored: its cell is a flat line, not another stage's beat.
+    leads.first();
+    stages.next();
+    stages.next();
+    const std::vector<double>& missing = printed<TfrxSingleBeatView>(*report, "BeatAverageGraphic").samples();
+    ASSERT_EQ(missing.size(), 800u);
+    EXPECT_EQ(*std::min_element(missing.begin(), missing.end()), *std::max_element(missing.begin(), missing.end()));
 }
 
 TEST_F(StressReportGraphicsTest, EventAndRhythmStripsCoverTheEventAtTheChosenGain)
