@@ -146,7 +146,8 @@ TEST_F(StressReportGraphicsTest, EventAndRhythmStripsCoverTheEventAtTheChosenGai
         EXPECT_EQ(strip.channelCount, 13);
     }
     // The rhythm strip: three strips from one strip before, at half amplitude, of the rhythm lead.
-    for (const auto& [index, lead] : {std::pair{"", "I"}, {"0", "I"}, {"3", "aVR"}, {"99", "I"}, {"x", "I"}}) {
+    for (const auto& [index, lead] :
+         {std::pair{"", "I"}, {"0", "I"}, {"-1", "I"}, {"3", "aVR"}, {"12", "CM5"}, {"99", "I"}, {"x", "I"}}) {
         reportData.setOption("rhythmIndex", index);
         auto report = prepared();
         firstRow(*report, "dataEventStrips");
