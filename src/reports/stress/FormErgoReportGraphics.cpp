@@ -169,8 +169,9 @@ void TFormErgoReport::beforePrint(ReportObject& object)
         view.setValueFormat("0");
         TErgoResultSet& results = *study_->getResultSet();
         view.setTrends(0, results.diaBpTrend(), results.sysBpTrend());
-    } else if (name == "Shape1") {
-        object.visible = currentEvent() != nullptr;  // it marks the event's seconds on the rhythm strip
+    } else if (name == "Shape1" || name == "MemoEventStrip" || name == "MemoReferenceStrip") {
+        // The shade of the event's seconds and the strips' frames go with the strips.
+        object.visible = currentEvent() != nullptr;
     } else if (name == "BeatAverageGraphic") {
         fillBeat(static_cast<TfrxSingleBeatView&>(object));
     } else if (name == "EventStripGraphic") {

@@ -216,7 +216,8 @@ TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheEventPageHasNoStrips)
         const PreparedReport printed = reportsamples::prepare(*report);
         ASSERT_FALSE(printed.pages.empty());
         const PreparedPage& page = printed.pages.back();  // the summary's pages, then the event page
-        for (const char* name : {"EventStripGraphic", "ReferenceStripGraphic", "Shape1"})
+        for (const char* name :
+             {"EventStripGraphic", "MemoEventStrip", "ReferenceStripGraphic", "MemoReferenceStrip", "Shape1"})
             EXPECT_EQ(page.itemsNamed(name).size(), marked ? 1u : 0u) << name << " " << marked;
         QStringList texts;
         for (const PreparedItem& item : page.items)
