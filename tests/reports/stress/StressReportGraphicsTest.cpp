@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <algorithm>
 
 #include "reports/layer/PictureObject.h"
@@ -292,7 +293,8 @@ TEST_F(StressReportGraphicsTest, TheConclusionPrintsItsRichTextAndABlankLineMore
     EXPECT_EQ(empty.document->blockCount(), 3);
     EXPECT_EQ(empty.document->toPlainText(), " \n \n ");
 
-    study.setInfo("conclusion", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Prueba {\b negativa}\par})");
+    study.setInfo("conclusion", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1 Symbol;}}\f0 Prueba {\b negativa}\par
+{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-200\li200 Sin arritmias\par})");
     auto& rich = printed<RichTextObject>(*report, "RichTextConclusion");
     EXPECT_TRUE(rich.document->toPlainText().startsWith("Prueba negativa"));
     bool bold = false;
@@ -301,6 +303,11 @@ TEST_F(StressReportGraphicsTest, TheConclusionPrintsItsRichTextAndABlankLineMore
             bold =
                 bold || (it.fragment().text() == "negativa" && it.fragment().charFormat().fontWeight() >= QFont::Bold);
     EXPECT_TRUE(bold);
+    QTextBlock bulleted = rich.document->begin().next();
+    ASSERT_TRUE(bulleted.isValid());
+    EXPECT_EQ(bulleted.text(), "Sin arritmias");
+    ASSERT_NE(bulleted.textList(), nullptr);
+    EXPECT_EQ(bulleted.textList()->format().style(), QTextListFormat::ListDisc);
 
     study.setInfo("conclusion", "Sin cambios");
     EXPECT_EQ(printed<RichTextObject>(*report, "RichTextConclusion").document->toPlainText(), "Sin cambios\n ");
