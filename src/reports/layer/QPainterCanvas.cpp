@@ -111,7 +111,7 @@ void QPainterCanvas::moveTo(QPoint point)
     if (polyline_.size() == 2) {
         segments_.append(QLine(polyline_[0], polyline_[1]));
         polyline_.clear();
-    } else {
+    } else if (polyline_.size() > 2) {
         flush();
     }
     position_ = point;
@@ -119,7 +119,7 @@ void QPainterCanvas::moveTo(QPoint point)
 
 void QPainterCanvas::lineTo(QPoint point)
 {
-    if (!fills_.isEmpty() || !pixels_.isEmpty()) flush();
+    if (!fills_.isEmpty() || (!pixels_.isEmpty() && pixelColor_ != pen_.color)) flush();
     if (polyline_.isEmpty()) polyline_ << position_;
     // A point that carries the last segment on in its direction only lengthens it: a trace of
     // thousands of samples has runs of them at 600 dpi, and the segment is the same stroke.
@@ -136,10 +136,21 @@ void QPainterCanvas::lineTo(QPoint point)
 
 void QPainterCanvas::setPixel(QPoint point, QColor color)
 {
-    if (!fills_.isEmpty() || !segments_.isEmpty() || !polyline_.isEmpty() ||
+    // Pixels of the pen's colour make the same picture drawn before or after its lines, so an
+    // envelope's flat columns and its strokes between them stay one batch each.
+    const bool withLines = color == pen_.color;
+    if (!fills_.isEmpty() || (!withLines && (!segments_.isEmpty() || !polyline_.isEmpty())) ||
         (!pixels_.isEmpty() && color != pixelColor_))
         flush();
     pixelColor_ = color;
+    // A run of pixels along a row is one rectangle: a flat stretch of an envelope is one, not one per column.
+    if (!pixels_.isEmpty()) {
+        QRect& last = pixels_.last();
+        if (last.height() == 1 && last.top() == point.y() && last.right() + 1 == point.x()) {
+            last.setRight(point.x());
+            return;
+        }
+    }
     pixels_.append(QRect(point, QSize(1, 1)));
 }
 

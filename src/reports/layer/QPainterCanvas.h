@@ -61,7 +61,7 @@ private:
     QPolygon polyline_;
     QList<QLine> segments_;  // two-point lines of the pen, drawn together
     QList<QRect> fills_;
-    QList<QRect> pixels_;  // of pixelColor_
+    QList<QRect> pixels_;  // of pixelColor_, a run along a row as one rectangle
     QColor pixelColor_;
     std::vector<SavedClip> clips_;
 };

@@ -103,7 +103,8 @@ private:
     void fillTrend(TfrxTrendView& view, int scale, int lead);
     double recordingDays() const;
     void fillBeat(TfrxSingleBeatView& view);
-    // The current event, or null after clearing the strip when it has nothing to show.
+    // The current event, or null after clearing the strip when it has nothing to show; the strip is
+    // hidden when there is no event.
     const TErgoEvent* stripEvent(StripView& view) const;
     void setStripSignal(StripView& view, const std::vector<std::uint8_t>& leadMask);
     void fillEventStrip(TfrxSignalView& view);

@@ -89,8 +89,10 @@ void TFormErgoReport::fillBeat(TfrxSingleBeatView& view)
 
 const TErgoEvent* TFormErgoReport::stripEvent(StripView& view) const
 {
-    // With no marked event (or no signal) the strips print empty frames.
+    // With no marked event the page keeps its header and footer but no strip, which would read as a
+    // recording lost; without a signal the strips print empty frames.
     const TErgoEvent* event = currentEvent();
+    view.visible = event != nullptr;
     if (event && study_->getSignal() && filteredSignal_) return event;
     view.clearData();
     return nullptr;
@@ -167,6 +169,9 @@ void TFormErgoReport::beforePrint(ReportObject& object)
         view.setValueFormat("0");
         TErgoResultSet& results = *study_->getResultSet();
         view.setTrends(0, results.diaBpTrend(), results.sysBpTrend());
+    } else if (name == "Shape1" || name == "MemoEventStrip" || name == "MemoReferenceStrip") {
+        // The shade of the event's seconds and the strips' frames go with the strips.
+        object.visible = currentEvent() != nullptr;
     } else if (name == "BeatAverageGraphic") {
         fillBeat(static_cast<TfrxSingleBeatView&>(object));
     } else if (name == "EventStripGraphic") {

@@ -406,10 +406,11 @@ void averagesPage(StressLayout& l, bool withCM5)
     ReportPage& page = reportPage(b, 5);
     l.pageHeader(page, "PageHeader7", kContentWidth);
     ReportBand& heads = b.band(page, BandKind::Header, "Header1", 24);
-    // "1º Recuperación" needs two lines in a column of 79 units.
+    // "1º Recuperación" needs two lines in a column of 79 units, and two lines of 10 units would
+    // run over the cell's frame.
     TextObject& head = l.cell(heads, {73, 0, 79, 24}, REPORT_TEXT("[stageName]"), true);
     head.frame.width = 2;
-    head.font.height = 10;
+    head.font.height = 9;
     head.wordWrap = true;
     ReportBand& rows = b.band(page, BandKind::Data, "MasterData3", 120.9);
     rows.dataSet = "dataLeadTable";

@@ -93,29 +93,6 @@ TEST(QPainterCanvasTest, LinesOfOnePenAndDotsOfOneBrushGoToThePainterTogether)
     EXPECT_EQ(device.engine.polylines, (std::vector<int>{1501, 101}));
 }
 
-// A min/max envelope is one vertical line or one pixel per column: thousands of lone segments.
-TEST(QPainterCanvasTest, LoneSegmentsOfOnePenAndPixelsOfOneColourAreDrawnTogether)
-{
-    CountingDevice device;
-    {
-        QPainter painter(&device);
-        QPainterCanvas canvas(painter);
-        canvas.setPen({Qt::black, 1, PenStyle::Solid});
-        for (int x = 0; x < 300; ++x) {
-            canvas.moveTo({x, 90});
-            canvas.lineTo({x, 110});
-        }
-        for (int x = 300; x < 400; ++x)
-            canvas.setPixel({x, 100}, Qt::black);
-        canvas.moveTo({400, 90});
-        canvas.lineTo({400, 110});
-        canvas.lineTo({401, 100});  // a polyline of three points stays one
-    }
-    EXPECT_EQ(device.engine.lineBatches, std::vector<int>{300});
-    EXPECT_EQ(device.engine.rectBatches, std::vector<int>{100});
-    EXPECT_EQ(device.engine.polylines, std::vector<int>{3});
-}
-
 QImage painted(const std::function<void(QPainter&)>& paint)
 {
     QImage image(400, 300, QImage::Format_RGB32);
@@ -123,6 +100,71 @@ QImage painted(const std::function<void(QPainter&)>& paint)
     QPainter painter(&image);
     paint(painter);
     return image;
+}
+
+// A min/max envelope is one vertical line or one pixel per column, thousands of them, its flat
+// stretches runs of pixels along a row. Lines and pixels of the pen's colour make the same picture
+// in whichever order they are drawn: each kind goes in one batch, a run of pixels as one rectangle.
+// A pixel of another colour keeps its place between the lines drawn before and after it.
+TEST(QPainterCanvasTest, AnEnvelopesColumnsGoToThePainterInABatchOfLinesAndOneOfPixelRuns)
+{
+    struct Column {
+        int x, top, bottom;
+        QColor color;  // of a pixel; lines are black
+    };
+    struct Case {
+        const char* name;
+        std::vector<Column> columns;
+        std::vector<int> lineBatches, rectBatches;
+    };
+    const QColor red(Qt::red);
+    std::vector<Column> alternating, flat, overdrawn;
+    for (int x = 0; x < 300; ++x)
+        alternating.push_back(x % 2 ? Column{x, 90 + x % 7, 110, Qt::black} : Column{x, 100, 100, Qt::black});
+    for (int x = 0; x < 300; ++x)
+        flat.push_back(x < 100 || x >= 200 ? Column{x, 100, 100, Qt::black} : Column{x, 95, 105, Qt::black});
+    // A red pixel over a line drawn before it (a line two pixels wide covers the column to its left);
+    // the lines after it leave it alone.
+    overdrawn = {{3, 95, 105, Qt::black}, {2, 100, 100, red}, {6, 95, 105, Qt::black}, {8, 95, 105, Qt::black}};
+    const std::vector<Case> cases = {
+        {"columns alternating", alternating, {150}, {150}},
+        {"a flat stretch either side", flat, {100}, {2}},
+        {"a pixel of another colour", overdrawn, {1, 2}, {1}},
+    };
+    for (const Case& c : cases) {
+        const auto throughCanvas = [&](QPainter& painter) {
+            QPainterCanvas canvas(painter);
+            canvas.setPen({Qt::black, 2, PenStyle::Solid});
+            for (const Column& column : c.columns) {
+                if (column.top == column.bottom) {
+                    canvas.setPixel({10 + column.x, column.top}, column.color);
+                } else {
+                    canvas.moveTo({10 + column.x, column.top});
+                    canvas.lineTo({10 + column.x, column.bottom});
+                }
+            }
+        };
+        const QImage expected = painted([&](QPainter& painter) {
+            QPen pen(Qt::black, 2);
+            pen.setCapStyle(Qt::FlatCap);
+            for (const Column& column : c.columns) {
+                if (column.top == column.bottom) {
+                    painter.fillRect(QRect(10 + column.x, column.top, 1, 1), column.color);
+                } else {
+                    painter.setPen(pen);
+                    painter.drawLine(10 + column.x, column.top, 10 + column.x, column.bottom);
+                }
+            }
+        });
+        EXPECT_EQ(painted(throughCanvas), expected) << c.name;
+        CountingDevice device;
+        {
+            QPainter painter(&device);
+            throughCanvas(painter);
+        }
+        EXPECT_EQ(device.engine.lineBatches, c.lineBatches) << c.name;
+        EXPECT_EQ(device.engine.rectBatches, c.rectBatches) << c.name;
+    }
 }
 
 // The dots of a grid are drawn as its rows seen through its columns: the same pixels, in one

@@ -247,7 +247,8 @@ TEST_F(StressReportDefinitionTest, TheTwelveLeadReportDropsCM5AndGrowsTheTrendCe
 }
 
 // Prepared with every variable answered and every data set bound, both definitions
-// have no lint fault and fill their pages without an object running off the paper.
+// have no lint fault and fill their pages without an object running off the paper, and the
+// longest stage name keeps inside the framed cells it heads.
 TEST_F(StressReportDefinitionTest, BothDefinitionsPrepareWithoutFault)
 {
     RecordingHandler handler;
@@ -259,6 +260,7 @@ TEST_F(StressReportDefinitionTest, BothDefinitionsPrepareWithoutFault)
                     if (const auto* text = dynamic_cast<const TextObject*>(object.get()))
                         for (const auto& match : variable.globalMatch(text->text))
                             handler.values[match.captured(1)] = "12";
+        handler.values["stageName"] = "12º Recuperación";
         RecordingDataSet summary("dataSummary", 1, handler.log), stages("dataStageTable", 5, handler.log),
             leads("dataLeadTable", 13, handler.log), events("dataEventStrips", 0, handler.log),
             pages("dataFullDisclosureSegments", 2, handler.log);
@@ -286,6 +288,11 @@ TEST_F(StressReportDefinitionTest, BothDefinitionsPrepareWithoutFault)
                 EXPECT_GE(item.rect.left(), -1.5) << item.name.toStdString();
                 EXPECT_LE(item.rect.right(), content.width() + 1.5) << item.name.toStdString();
                 EXPECT_LE(item.rect.bottom(), content.height() + 1.5) << item.name.toStdString();
+                const auto* text = std::get_if<PreparedText>(&item.content);
+                if (!text || !item.frame.any()) continue;
+                for (const PlacedLine& line : text->lines)
+                    EXPECT_LE(line.topLeft.y() + line.height, item.rect.height())
+                        << item.name.toStdString() << " " << line.text.toStdString();
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <algorithm>
 
 #include "reports/layer/PictureObject.h"
@@ -96,10 +97,10 @@ TEST_F(StressReportGraphicsTest, EachAveragedBeatCellShowsItsStageAndLead)
 {
     allOptions();
     selectLeads(2);
-    // Three stages of 0.8 s; the value tells lead and sample.
+    // Three stages of 0.8 s for a protocol of four; the value tells lead and sample.
     StripSignal averages(13, 2.4, [](int lead, int j) { return lead * 1000 + j; });
     study.setAverages(&averages.filtered);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         study.getProtocol()->insertStage(i).setDuration(60);
     auto report = prepared();
     ReportDataSet& stages = *report->activeReport().dataSet("dataStageTable");
@@ -117,6 +118,14 @@ TEST_F(StressReportGraphicsTest, EachAveragedBeatCellShowsItsStageAndLead)
     EXPECT_EQ(beat.minValue(), recording.filtered.getMinValue());
     leads.next();  // lead 2 is not selected
     EXPECT_TRUE(printed<TfrxSingleBeatView>(*report, "BeatAverageGraphic").samples().empty());
+
+    // The fourth stage has no averaged beat stored: its cell is a flat line, not another stage's beat.
+    leads.first();
+    stages.next();
+    stages.next();
+    const std::vector<double>& missing = printed<TfrxSingleBeatView>(*report, "BeatAverageGraphic").samples();
+    ASSERT_EQ(missing.size(), 800u);
+    EXPECT_EQ(*std::min_element(missing.begin(), missing.end()), *std::max_element(missing.begin(), missing.end()));
 }
 
 TEST_F(StressReportGraphicsTest, EventAndRhythmStripsCoverTheEventAtTheChosenGain)
@@ -138,7 +147,8 @@ TEST_F(StressReportGraphicsTest, EventAndRhythmStripsCoverTheEventAtTheChosenGai
         EXPECT_EQ(strip.channelCount, 13);
     }
     // The rhythm strip: three strips from one strip before, at half amplitude, of the rhythm lead.
-    for (const auto& [index, lead] : {std::pair{"", "I"}, {"0", "I"}, {"3", "aVR"}, {"99", "I"}, {"x", "I"}}) {
+    for (const auto& [index, lead] :
+         {std::pair{"", "I"}, {"0", "I"}, {"-1", "I"}, {"3", "aVR"}, {"12", "CM5"}, {"99", "I"}, {"x", "I"}}) {
         reportData.setOption("rhythmIndex", index);
         auto report = prepared();
         firstRow(*report, "dataEventStrips");
@@ -178,7 +188,7 @@ TEST_F(StressReportGraphicsTest, TheRhythmStripPrintsOverTheShadeOfTheEventsSeco
 }
 
 // Also after a preparation that filled them: the strips keep nothing of an event no longer marked.
-TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsAreEmptyFrames)
+TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsKeepNoData)
 {
     selectLeads(13);
     TErgoEvent& event = events.add(6, 4, "Marcado");
@@ -192,6 +202,32 @@ TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheStripsAreEmptyFrames)
     firstRow(*report, "dataEventStrips");
     EXPECT_EQ(printed<TfrxSignalView>(*report, "EventStripGraphic").data().channelCount, 0);
     EXPECT_EQ(printed<TfrxEcgView>(*report, "ReferenceStripGraphic").data().channelCount, 0);
+}
+
+// With no event marked the event page keeps its header and footer, and prints no empty strip or
+// shade a reader could take for a lost recording; once an event is marked they print again.
+TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheEventPageHasNoStrips)
+{
+    selectLeads(13);
+    TErgoEvent& event = events.add(6, 4, "Marcado", false);
+    auto report = prepared();
+    for (const bool marked : {false, true}) {
+        event.setShowReport(marked);
+        report->setStudy(study);
+        const PreparedReport printed = reportsamples::prepare(*report);
+        ASSERT_FALSE(printed.pages.empty());
+        const PreparedPage& page = printed.pages.back();  // the summary's pages, then the event page
+        for (const char* name :
+             {"EventStripGraphic", "MemoEventStrip", "ReferenceStripGraphic", "MemoReferenceStrip", "Shape1"})
+            EXPECT_EQ(page.itemsNamed(name).size(), marked ? 1u : 0u) << name << " " << marked;
+        QStringList texts;
+        for (const PreparedItem& item : page.items)
+            if (const auto* text = std::get_if<PreparedText>(&item.content))
+                for (const PlacedLine& line : text->lines)
+                    texts << line.text;
+        EXPECT_TRUE(texts.contains(QString("Hoja %1").arg(printed.pages.size()))) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains("Ostreline Zozodazavu")) << texts.join('|').toStdString();
+    }
 }
 
 TEST_F(StressReportGraphicsTest, TheFullDisclosurePageTakesItsRowsAndChannel)
@@ -257,7 +293,8 @@ TEST_F(StressReportGraphicsTest, TheConclusionPrintsItsRichTextAndABlankLineMore
     EXPECT_EQ(empty.document->blockCount(), 3);
     EXPECT_EQ(empty.document->toPlainText(), " \n \n ");
 
-    study.setInfo("conclusion", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Prueba {\b negativa}\par})");
+    study.setInfo("conclusion", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1 Symbol;}}\f0 Prueba {\b negativa}\par
+{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-200\li200 Sin arritmias\par})");
     auto& rich = printed<RichTextObject>(*report, "RichTextConclusion");
     EXPECT_TRUE(rich.document->toPlainText().startsWith("Prueba negativa"));
     bool bold = false;
@@ -266,6 +303,11 @@ TEST_F(StressReportGraphicsTest, TheConclusionPrintsItsRichTextAndABlankLineMore
             bold =
                 bold || (it.fragment().text() == "negativa" && it.fragment().charFormat().fontWeight() >= QFont::Bold);
     EXPECT_TRUE(bold);
+    QTextBlock bulleted = rich.document->begin().next();
+    ASSERT_TRUE(bulleted.isValid());
+    EXPECT_EQ(bulleted.text(), "Sin arritmias");
+    ASSERT_NE(bulleted.textList(), nullptr);
+    EXPECT_EQ(bulleted.textList()->format().style(), QTextListFormat::ListDisc);
 
     study.setInfo("conclusion", "Sin cambios");
     EXPECT_EQ(printed<RichTextObject>(*report, "RichTextConclusion").document->toPlainText(), "Sin cambios\n ");
