@@ -1,25 +1,25 @@
 // Opening a study of a whole hour for review, as the main window does after
 // OK in the open-study dialog: the study read from its files, the analyses,
-// then the review window with the panes that exist up to its first paint
-// (budget 1.5 s in all, the analyses 100 ms). The study is made once per build
-// tree (see LongStudy.h); each opening reads it anew.
+// then the review window with the program's panes (the ECG strip and the beat
+// data shown first) up to its first paint (budget 1.5 s in all, the analyses
+// 100 ms). The study is made once per build tree (see LongStudy.h); each
+// opening reads it anew.
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 #include <chrono>
-#include <cstdlib>
 
-#include "../BasicTypeLabels.h"
+#include "BenchFolder.h"
 #include "OffscreenBenchMain.h"
 #include "sample-studies/LongStudy.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
-#include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/PaneFactory.h"
+#include "ui/review/ReviewPanes.h"
 
 namespace {
 
@@ -31,10 +31,8 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 void BM_HourLongStudyOpenedToFirstPaint(benchmark::State& state)
 {
     QTemporaryDir folder;
-    ::setenv("OSTRELINE_COMMON_APPDATA", folder.filePath("appdata").toUtf8().constData(), 1);
-    ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
-    SettingsStore().writeConfig("language/application", "es");
-    installBasicTypeLabels();
+    useBenchFolder(folder);
+    registerReviewPanes(nullptr);
     TVclErgoDatabase database;
     ergoDatabase = &database;
     const int id = importLongStudy(database);

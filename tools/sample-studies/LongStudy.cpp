@@ -69,15 +69,6 @@ ecgsynth::SyntheticEcg longRecording(double seconds)
         fixturestudy::exerciseEcg(ecgsynth::RateCourse::exerciseTest(300, seconds - 840, 550, 70, 165)));
 }
 
-fixturestudy::StudyRecipe longStudy(double seconds)
-{
-    return {[seconds] { return longRecording(seconds); },
-            kProtocol,
-            [seconds](TErgoDatabase& database) { saveLongBruce(database, seconds); },
-            {"--bp", "130/80,150/85,170/85,185/90,160/80", "--max-bpm", "178"},
-            {}};
-}
-
 // One minute at rest, three of exercise up to 150 bpm, one of recovery, ten seconds to spare.
 ecgsynth::SyntheticEcg fiveMinuteRecording()
 {
@@ -86,7 +77,7 @@ ecgsynth::SyntheticEcg fiveMinuteRecording()
 }
 
 const fixturestudy::StudyRecipe kFiveMinutes{
-    fiveMinuteRecording, kProtocol, saveFiveMinuteBruce, {"--bp", "130/80,160/85", "--max-bpm", "178"}};
+    fiveMinuteRecording, kProtocol, saveFiveMinuteBruce, {"--bp", "130/80,160/85", "--max-bpm", "178"}, {}};
 
 // The build tree holding the running program: benchmarks run from <build>/bench.
 std::filesystem::path cacheFolder(const std::string& name)
@@ -113,8 +104,18 @@ std::string archive(const std::string& name, const fixturestudy::StudyRecipe& re
 int importLongStudy(TErgoDatabase& database, int minutes)
 {
     const std::string path = archive(
-        minutes == 60 ? std::string("long-study") : "long-study-" + std::to_string(minutes), longStudy(minutes * 60.0));
+        minutes == 60 ? std::string("long-study") : "long-study-" + std::to_string(minutes), longStudyRecipe(minutes));
     return database.importArchive(path.c_str());
+}
+
+fixturestudy::StudyRecipe longStudyRecipe(int minutes)
+{
+    const double seconds = minutes * 60.0;
+    return {[seconds] { return longRecording(seconds); },
+            kProtocol,
+            [seconds](TErgoDatabase& database) { saveLongBruce(database, seconds); },
+            {"--bp", "130/80,150/85,170/85,185/90,160/80", "--max-bpm", "178"},
+            {}};
 }
 
 int importFiveMinuteStudy(TErgoDatabase& database)

@@ -4,6 +4,8 @@
 // that would not fit dropped), its beats classified. The windows' and the
 // report's benchmarks open it to see what a real study costs.
 
+#include "sample-studies/FixtureStudy.h"
+
 class TErgoDatabase;
 
 // Imports the study into the database and answers its number. It is made at
@@ -17,3 +19,7 @@ int importLongStudy(TErgoDatabase& database, int minutes = 60);
 // phase), kept in cache/five-minute-study/: what the benchmarks compare with
 // the hour to show that no work grows with the recording.
 int importFiveMinuteStudy(TErgoDatabase& database);
+
+// How the long study of the minutes asked for is made: its recording and its protocol, "Bruce" held, for a
+// benchmark that records the same test anew.
+fixturestudy::StudyRecipe longStudyRecipe(int minutes);

@@ -150,6 +150,13 @@ protected:
         services.newTest.classify = [this](TSignal& recording, TBeatList& beats, TBeatClassification& classification,
                                            bool cluster, IBeatClassificatorObserver* observer) {
             if (beforeClassification) beforeClassification();
+            struct After {
+                const std::function<void()>& hook;
+                ~After()
+                {
+                    if (hook) hook();
+                }
+            } after{afterClassification};
             classifyRecordedBeats(recording, beats, classification, cluster, observer);
         };
         window = std::make_unique<TMainForm>(std::move(services));
@@ -209,6 +216,8 @@ protected:
     std::function<std::unique_ptr<LiveTestRunner>()> makeRunner;
     // On the classification's thread, before it classifies.
     std::function<void()> beforeClassification;
+    // On the classification's thread, once it has classified or failed.
+    std::function<void()> afterClassification;
     std::unique_ptr<unitsim::SimulatedUnit> unit;
     std::unique_ptr<TMainForm> window;
 };

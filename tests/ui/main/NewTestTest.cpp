@@ -35,7 +35,20 @@ using namespace newtest;
 
 namespace {
 
-class NewTestTest : public NewTestFixture {};
+class NewTestTest : public NewTestFixture {
+protected:
+    // The one study is listed and closed, and opens again with its beats.
+    static void expectTheStudyClosedListedAndWhole()
+    {
+        const std::vector<Ergo::StudyData> listed = listedStudies();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_FALSE(ergoDatabase->isStudyOpen(listed[0].id));
+        TErgoStudy* reopened = ergoDatabase->openStudy(listed[0].id);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_GT(reopened->getBeatList()->getCount(), 10);
+        EXPECT_TRUE(ergoDatabase->closeStudy(reopened));
+    }
+};
 
 // A runner whose live window refuses to be built, as the manager refuses a protocol.
 class FailingRunner : public LiveTestRunner {
@@ -72,6 +85,43 @@ bool inOrder(const TraceLines& trace, const std::vector<std::string>& expected)
         if (next < expected.size() && line == expected[next]) ++next;
     if (next < expected.size()) ADD_FAILURE() << "not traced in order: " << expected[next];
     return next == expected.size();
+}
+
+// The process can write no more to any file, as on a full disk, without being stopped for it; then it can again.
+void fillTheDisk()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit full{0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &full);
+}
+
+void freeTheDisk()
+{
+    const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &lifted);
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// Every box's text, each answered Ok.
+struct CapturedBoxes : Notifier {
+    std::vector<std::string> texts;
+    MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string&) override
+    {
+        texts.push_back(text);
+        return MessageAnswer::Ok;
+    }
+};
+
+// The trace, which lost lines while the disk was full, takes them again before the next test.
+bool traceWritesAgain()
+{
+    TraceLines after;
+    return QTest::qWaitFor(
+        [&] {
+            Traza::instancia()->imprimir(0, "disco con lugar");
+            return after.has("disco con lugar");
+        },
+        3000);
 }
 
 }  // namespace
@@ -292,13 +342,7 @@ TEST_F(NewTestTest, AFailedClassificationIsShownAndLeavesTheStudyClosedListedAnd
     EXPECT_TRUE(window->panelClassificationProgress->isHidden());
     EXPECT_TRUE(window->menuBar()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    const std::vector<Ergo::StudyData> listed = listedStudies();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_FALSE(ergoDatabase->isStudyOpen(listed[0].id));
-    TErgoStudy* reopened = ergoDatabase->openStudy(listed[0].id);
-    ASSERT_NE(reopened, nullptr);
-    EXPECT_GT(reopened->getBeatList()->getCount(), 10);
-    EXPECT_TRUE(ergoDatabase->closeStudy(reopened));
+    expectTheStudyClosedListedAndWhole();
 }
 
 TEST_F(NewTestTest, TheMainWindowIsHiddenDuringTheLiveTestAndAClosingRequestEndsTheTestSavedThenTheRun)
@@ -329,44 +373,40 @@ TEST_F(NewTestTest, ASaveAfterTheTestThatFailsIsShownWithItsReasonAndTheRoadGoes
     // The data folder runs full once the live test has saved, until the classification starts.
     makeRunner = [&]() -> std::unique_ptr<LiveTestRunner> {
         auto runner = std::make_unique<HeadlessRunner>();
-        runner->afterRun = [] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit full{0, RLIM_INFINITY};
-            setrlimit(RLIMIT_FSIZE, &full);
-        };
+        runner->afterRun = fillTheDisk;
         return runner;
     };
-    beforeClassification = [] {
-        const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &lifted);
-        std::signal(SIGXFSZ, SIG_DFL);
-    };
+    beforeClassification = freeTheDisk;
     // The reason names the file that could not be written: the message is read, not scripted.
-    struct Capture : Notifier {
-        std::vector<std::string> texts;
-        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string&) override
-        {
-            texts.push_back(text);
-            return MessageAnswer::Ok;
-        }
-    } capture;
+    CapturedBoxes capture;
     setNotifier(&capture);
     runNewTest();
     setNotifier(nullptr);
     ASSERT_EQ(capture.texts.size(), 1u);
     EXPECT_EQ(capture.texts[0].rfind("No se pudieron guardar los cambios del estudio: No se pudo guardar", 0), 0u)
         << capture.texts[0];
-    // The trace, which lost lines while the disk was full, takes them again before the next test.
-    TraceLines after;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            Traza::instancia()->imprimir(0, "disco con lugar");
-            return after.has("disco con lugar");
-        },
-        3000));
+    EXPECT_TRUE(traceWritesAgain());
     // The road went on to the review, the study whole.
     ASSERT_NE(window->activeReviewWindow(), nullptr);
     EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatList()->getCount(), 10);
+}
+
+TEST_F(NewTestTest, ADiskThatRunsFullDuringTheClassificationIsToldAndTheStudyOpensAgainWhole)
+{
+    // Nothing more can be written while the beats are classified; the limit is lifted as the classification ends.
+    beforeClassification = fillTheDisk;
+    afterClassification = freeTheDisk;
+    CapturedBoxes capture;
+    setNotifier(&capture);
+    runNewTest();
+    setNotifier(nullptr);
+    ASSERT_EQ(capture.texts.size(), 1u) << "the user is told once";
+    EXPECT_EQ(capture.texts[0].rfind("Error (1) al crear estudio: No se pudo guardar el archivo", 0), 0u)
+        << capture.texts[0];
+    EXPECT_TRUE(window->panelClassificationProgress->isHidden());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    expectTheStudyClosedListedAndWhole();
+    EXPECT_TRUE(traceWritesAgain());
 }
 
 TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleasesTheChain)
