@@ -4,12 +4,13 @@
 // time somebody reads it, from the same block of the source and as much of
 // its two neighbours as the filter reaches into, and kept by the block cache.
 // A neighbour that the source has not loaded is filtered only in that part
-// (readBlockPart), and that part is not cached, so a chain of k stages
-// computes about one block per stage for a block of its last stage, not
-// 2k + 1 blocks at its first. Chains of generated signals (each
-// stage's source the previous stage) make the off-line display filters of a
-// stored recording, the reference of the adaptive Gaussian filter and the
-// wavelet scales.
+// (readBlockPart), and that part is not cached, so a chain of convolutions
+// computes little more than one block per stage for a block of its last
+// stage, not 2k + 1 blocks at the first of k stages (a part of an adaptive
+// Gaussian stage still reads its block from the start, for the warm-up of
+// its noise estimate). Chains of generated signals (each stage's source the
+// previous stage) make the off-line display filters of a stored recording,
+// the reference of the adaptive Gaussian filter and the wavelet scales.
 //
 // Out is the type of the filtered samples: short for display filters,
 // double for the wavelet scales (getSample truncates those toward zero,
