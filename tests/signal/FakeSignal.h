@@ -57,7 +57,20 @@ public:
             out[k] = valueAt(start + k);
     }
 
+    // Parts of blocks asked of readBlockPart, (block, from, to); it serves
+    // them (as loadBlock fills the block) only while servesParts is set.
+    bool readBlockPart(int channel, int block, int from, int to, short* out) override
+    {
+        partsAsked.push_back({block, from, to});
+        if (!servesParts) return false;
+        for (int i = from; i < to; ++i)
+            out[i - from] = static_cast<short>(blockValue(channel, block, i));
+        return true;
+    }
+
     std::vector<std::pair<int, int>> loads;
+    std::vector<std::vector<int>> partsAsked;
+    bool servesParts = false;
     int failingBlock = -1;  // loadBlock throws std::runtime_error for this block
     std::vector<int> reads;
     long long samplesRead = 0;  // by getSamples

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "signal/core/ServedSamplesSignal.h"
@@ -31,21 +32,39 @@ template <typename In, typename Out>
 TSignal::BlockArray TGeneratedSignal<In, Out>::loadBlock(int channel, int block)
 {
     if (block < 0 || block >= this->getBlockCount()) return {};
-    auto out = std::make_unique<Out[]>(static_cast<std::size_t>(this->getBlockSize()));
-    if (filter_ != nullptr)
-        filterBlock(channel, block, out.get());
-    else
+    const int blockSize = this->getBlockSize();
+    auto out = std::make_unique<Out[]>(static_cast<std::size_t>(blockSize));
+    if (filter_ != nullptr) {
+        this->noteSourceReach(channel, block, (static_cast<std::int64_t>(block) + 2) * blockSize);
+        filterBlock(channel, block, 0, blockSize, out.get());
+    } else {
         copyBlock(channel, block, out.get());
+    }
     this->clearPastSampleCount(block, out.get());
     return out;
 }
 
 template <typename In, typename Out>
-void TGeneratedSignal<In, Out>::filterBlock(int channel, int block, Out* out)
+bool TGeneratedSignal<In, Out>::readBlockPart(int channel, int block, int from, int to, short* out)
+{
+    if constexpr (!std::is_same_v<Out, short>) {
+        return false;
+    } else {
+        if (filter_ == nullptr || block < 0 || block >= this->getBlockCount() || this->isBlockLoaded(channel, block))
+            return false;
+        filterBlock(channel, block, from, to, out);
+        const std::int64_t valid =
+            this->getSampleCount() - static_cast<std::int64_t>(block) * this->getBlockSize() - from;
+        if (valid < to - from) std::fill(out + std::max<std::int64_t>(valid, 0), out + (to - from), Out{});
+        return true;
+    }
+}
+
+template <typename In, typename Out>
+void TGeneratedSignal<In, Out>::filterBlock(int channel, int block, int from, int to, Out* out)
 {
     TSignal* source = this->getSource();
     const std::int64_t blockSize = this->getBlockSize();
-    this->noteSourceReach(channel, block, (block + 2) * blockSize);
     // Stores page whole blocks only (views page their partial last block
     // too): a window that needs a partial block the source does not page
     // takes it from the samples the source serves.
@@ -53,8 +72,12 @@ void TGeneratedSignal<In, Out>::filterBlock(int channel, int block, Out* out)
     const std::int64_t lastHeld = (sourceCount + blockSize - 1) / blockSize - 1;
     std::optional<TServedSamplesSignal> served;
     if (std::min<std::int64_t>(block + 1, lastHeld) >= source->getBlockCount()) source = &served.emplace(*source);
-    const TFilterWindow<In> window(source, channel, block);
-    filter_->filterWindow(window, out);
+    const int count = static_cast<int>(blockSize);
+    const TFilterWindow<In> window(source, channel, block, filter_->inputSpan(channel, from, to, count));
+    if (from == 0 && to == count)
+        filter_->filterWindow(window, out);
+    else
+        filter_->filterPart(window, from, to, out);
 }
 
 template <typename In, typename Out>

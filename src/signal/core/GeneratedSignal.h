@@ -1,11 +1,16 @@
 #pragma once
 // A read-only view whose samples are a source signal passed through a
 // TFilter, computed block by block on demand: a block is filtered the first
-// time somebody reads it, from the same block of the source and its two
-// neighbours, and kept by the block cache. Chains of generated signals (each
-// stage's source the previous stage) make the off-line display filters of a
-// stored recording, the reference of the adaptive Gaussian filter and the
-// wavelet scales.
+// time somebody reads it, from the same block of the source and as much of
+// its two neighbours as the filter reaches into, and kept by the block cache.
+// A neighbour that the source has not loaded is filtered only in that part
+// (readBlockPart), and that part is not cached, so a chain of convolutions
+// computes little more than one block per stage for a block of its last
+// stage, not 2k + 1 blocks at the first of k stages (a part of an adaptive
+// Gaussian stage still reads its block from the start, for the warm-up of
+// its noise estimate). Chains of generated signals (each stage's source the
+// previous stage) make the off-line display filters of a stored recording,
+// the reference of the adaptive Gaussian filter and the wavelet scales.
 //
 // Out is the type of the filtered samples: short for display filters,
 // double for the wavelet scales (getSample truncates those toward zero,
@@ -39,13 +44,20 @@ public:
     // blocks whose windows lie in what the source has settled.
     int getSettledSampleCount() override;
 
+    // A part of a block not loaded, filtered from the part of the source its
+    // outputs read; false when loaded, out of range, without a filter or of
+    // doubles.
+    bool readBlockPart(int channel, int block, int from, int to, short* out) override;
+
 protected:
     // Null for a block at or past the block count.
     TSignal::BlockArray loadBlock(int channel, int block) override;
     int sampleCountFor(int sourceSampleCount) const override { return sourceSampleCount; }
 
 private:
-    void filterBlock(int channel, int block, Out* out);
+    // Outputs from … to − 1 of a block, the positions at or past the sample
+    // count left as they are.
+    void filterBlock(int channel, int block, int from, int to, Out* out);
     void copyBlock(int channel, int block, Out* out);
 
     TFilter<In, Out>* filter_;

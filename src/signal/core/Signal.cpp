@@ -140,6 +140,17 @@ void TSignal::markBlockStale(int channel, int block)
     if (entry != nullptr && !std::holds_alternative<std::monostate>(entry->data)) entry->stale = true;
 }
 
+bool TSignal::isBlockLoaded(int channel, int block)
+{
+    const blockStruct* entry = block < blockCount_ ? tableEntry(channel, block) : nullptr;
+    return entry != nullptr && !entry->stale && !std::holds_alternative<std::monostate>(entry->data);
+}
+
+bool TSignal::readBlockPart(int, int, int, int, short*)
+{
+    return false;
+}
+
 void TSignal::unloadEntry(blockStruct& entry)
 {
     entry.data = std::monostate{};

@@ -132,6 +132,13 @@ public:
     // of range or the block holds no reference. Nothing is freed here.
     void releaseBlock(int channel, int block);
 
+    // Samples from … to − 1 (0 <= from < to <= block size) of a 16-bit block
+    // into out[0 …], equal to what getBlock would hold there, for a signal
+    // that can compute a part of a block for less than the whole; such a
+    // signal caches nothing for it. False, with nothing written, when the
+    // block is better read whole through getBlock: here always.
+    virtual bool readBlockPart(int channel, int block, int from, int to, short* out);
+
     // Observers are not owned; the same one may be added twice, and removal
     // removes every entry of it. notifyObservers calls them in list order; an
     // observer may add or remove observers while it is called (ObserverList.h).
@@ -158,6 +165,10 @@ protected:
     // that finds it unreferenced (while a reader holds it, readers keep
     // getting what they hold). Nothing when it is not loaded.
     void markBlockStale(int channel, int block);
+
+    // Whether (channel, block) is loaded and not stale: getBlock would serve
+    // it without loading it.
+    bool isBlockLoaded(int channel, int block);
 
     // A newly allocated block (channel and block already checked against the
     // counts); nothing when the signal cannot serve it.

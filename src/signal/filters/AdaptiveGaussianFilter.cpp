@@ -77,14 +77,30 @@ void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int c
 }
 
 template <typename In, typename Out>
+TFilterSpan TAdaptiveGaussianFilter<In, Out>::inputSpan(int channel, int from, int to, int) const
+{
+    if (referencePower_[static_cast<std::size_t>(channel)] < AdaptiveGaussian::kMinReferencePower) return {from, to};
+    // The variance terms k − half … k − half + length for k >= −warmUp, and
+    // the smoother's k − m … k + m for k < to.
+    const int half = varianceWindow_ / 2;
+    return {-rateHz_ / 4 - half, std::max(to - half + varianceWindow_, to + smoother_.getMaxHalfWidth())};
+}
+
+template <typename In, typename Out>
 void TAdaptiveGaussianFilter<In, Out>::filterWindow(const TFilterWindow<In>& window, Out* out)
+{
+    filterPart(window, 0, window.getCount(), out);
+}
+
+template <typename In, typename Out>
+void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& window, int from, int to, Out* out)
 {
     const int n = window.getCount();
     const int channel = window.getChannel();
     const double power = referencePower_[static_cast<std::size_t>(channel)];
     if (power < AdaptiveGaussian::kMinReferencePower) {
-        for (int k = 0; k < n; ++k)
-            out[k] = window.at(k);
+        for (int k = from; k < to; ++k)
+            out[k - from] = window.at(k);
         return;
     }
     const int warmUp = rateHz_ / 4;
@@ -93,15 +109,13 @@ void TAdaptiveGaussianFilter<In, Out>::filterWindow(const TFilterWindow<In>& win
     marks_.resize(static_cast<std::size_t>(warmUp + n));
     markQrsSamples(channel, n * window.getBlock() - warmUp, n + warmUp, marks_.data());
 
-    // Offsets read: the variance terms k − half … k − half + length for
-    // k >= −warmUp, and the smoother's k − m … k + m for k < n.
-    const int first = -warmUp - half;
-    const int last = std::max(n - 1 - half + length, n - 1 + smoother_.getMaxHalfWidth());
-    const auto span = static_cast<std::size_t>(last - first + 1);
+    const TFilterSpan reach = inputSpan(channel, from, to, n);
+    const int first = reach.first;
+    const auto span = static_cast<std::size_t>(reach.end - first);
     samples_.resize(span);
     squares_.resize(span);
     {
-        const TFilterWindow<In> references(reference_, channel, window.getBlock());
+        const TFilterWindow<In> references(reference_, channel, window.getBlock(), reach);
         for (std::size_t t = 0; t < span; ++t) {
             const int k = first + static_cast<int>(t);
             samples_[t] = window.at(k);
@@ -115,14 +129,14 @@ void TAdaptiveGaussianFilter<In, Out>::filterWindow(const TFilterWindow<In>& win
     long long sum = 0;  // exact: at most 101 squares of 17-bit differences
     for (int k = -warmUp - half; k <= -warmUp - half + length; ++k)
         sum += term(k);
-    for (int k = -warmUp; k < n; ++k) {
+    for (int k = -warmUp; k < to; ++k) {
         if (k > -warmUp) sum += term(k - half + length) - term(k - half - 1);
         double v = static_cast<double>(sum) / (length - 1);
         if (marks_[static_cast<std::size_t>(k + warmUp)] != 0)
             v = v / (AdaptiveGaussian::kQrsFactor * AdaptiveGaussian::kQrsFactor);
         const double s = lowPass.step(v);
-        if (k < 0) continue;
-        out[k] = smoother_.smooth(samples_.data() + (k - first), s, power);
+        if (k < from) continue;
+        out[k - from] = smoother_.smooth(samples_.data() + (k - first), s, power);
     }
 }
 

@@ -23,7 +23,7 @@
 // construction.
 //
 // The beat list belongs to S: sample positions and beat times convert with
-// its signal's rate. Only filterWindow filters; filterBlocks does nothing.
+// its signal's rate. Only filterWindow and filterPart filter; filterBlocks does nothing.
 // The reference signal and the beat list must outlive the filter.
 
 #include <array>
@@ -49,6 +49,13 @@ public:
 
     void filterBlocks(const In*, Out*, const In*, const In*, int) override {}
     void filterWindow(const TFilterWindow<In>& window, Out* out) override;
+    // The noise estimate runs from the warm-up before the block whatever
+    // from is, so a part reads the block from its start; only the outputs of
+    // the part are smoothed.
+    void filterPart(const TFilterWindow<In>& window, int from, int to, Out* out) override;
+    // A copied lead reads its outputs' own offsets; any other the warm-up
+    // before the block up to the variance and smoothing reach past to.
+    TFilterSpan inputSpan(int channel, int from, int to, int count) const override;
 
     // marks[i] for i in [0, count): 1 when sample first + i lies in the QRS
     // region of the lead in a valid beat, else 0. Beats are taken from the

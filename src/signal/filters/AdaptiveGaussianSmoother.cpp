@@ -50,15 +50,17 @@ short TAdaptiveGaussianSmoother::smooth(const double* y, double s, double refere
     assert(m <= maxHalfWidth_);
 
     // Curvature: Σ d_j and Σ d_j² in closed form; the sums over the samples
-    // are exact.
+    // are sums of whole numbers far below 2^53, exact in any order, so the
+    // two samples at ±k are added first and take their d_k once.
     const double count = 2 * m + 1;
     const double sumD = 2 * sumOfSquares(m);
     const double sumDD = 2 * sumOfFourthPowers(m);
-    double sumY = 0.0;
+    double sumY = y[0];
     double sumDY = 0.0;
-    for (int k = -m; k <= m; ++k) {
-        sumY += y[k];
-        sumDY += static_cast<double>(k * k) * y[k];
+    for (int k = 1; k <= m; ++k) {
+        const double pair = y[-k] + y[k];
+        sumY += pair;
+        sumDY += static_cast<double>(k * k) * pair;
     }
     const double curvature = 2 * (count * sumDY - sumD * sumY) / (count * sumDD - sumD * sumD);
 

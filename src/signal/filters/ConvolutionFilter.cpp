@@ -17,23 +17,42 @@ void TConvolutionFilter<In, Out>::filterBlocks(const In* current, Out* out, cons
                                                int count)
 {
     assert(count >= 0);
-    if (count <= 0) return;
-    const int length = getLength();
-    // Output i reads offsets i + delay − length + 1 … i + delay of the window.
-    const int first = delay_ - length + 1;
-    const int span = count + length - 1;
-    samples_.resize(static_cast<std::size_t>(span));
-    for (int t = 0; t < span; ++t)
-        samples_[static_cast<std::size_t>(t)] = TFilterWindow<In>::sampleAt(previous, current, next, count, first + t);
-    sums_.resize(static_cast<std::size_t>(count));
-    FilterKernel::convolve(coefficients_.data(), length, samples_.data(), count, 1, sums_.data());
-    FilterKernel::toOutputs(sums_.data(), count, out);
+    filterRange(previous, current, next, count, 0, count, out);
 }
 
 template <typename In, typename Out>
 void TConvolutionFilter<In, Out>::filterWindow(const TFilterWindow<In>& window, Out* out)
 {
-    filterBlocks(window.getCurrent(), out, window.getPrevious(), window.getNext(), window.getCount());
+    filterPart(window, 0, window.getCount(), out);
+}
+
+template <typename In, typename Out>
+void TConvolutionFilter<In, Out>::filterPart(const TFilterWindow<In>& window, int from, int to, Out* out)
+{
+    filterRange(window.getPrevious(), window.getCurrent(), window.getNext(), window.getCount(), from, to, out);
+}
+
+template <typename In, typename Out>
+TFilterSpan TConvolutionFilter<In, Out>::inputSpan(int, int from, int to, int) const
+{
+    return {from + delay_ - getLength() + 1, to + delay_};
+}
+
+template <typename In, typename Out>
+void TConvolutionFilter<In, Out>::filterRange(const In* previous, const In* current, const In* next, int count,
+                                              int from, int to, Out* out)
+{
+    const int outputs = to - from;
+    if (outputs <= 0) return;
+    const int length = getLength();
+    const int first = inputSpan(0, from, to, count).first;
+    const int span = outputs + length - 1;
+    samples_.resize(static_cast<std::size_t>(span));
+    for (int t = 0; t < span; ++t)
+        samples_[static_cast<std::size_t>(t)] = TFilterWindow<In>::sampleAt(previous, current, next, count, first + t);
+    sums_.resize(static_cast<std::size_t>(outputs));
+    FilterKernel::convolve(coefficients_.data(), length, samples_.data(), outputs, 1, sums_.data());
+    FilterKernel::toOutputs(sums_.data(), outputs, out);
 }
 
 template class TConvolutionFilter<short, short>;

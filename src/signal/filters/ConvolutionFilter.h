@@ -23,12 +23,18 @@ public:
     // A null block reads as zeros; count >= 0 (asserted).
     void filterBlocks(const In* current, Out* out, const In* previous, const In* next, int count) override;
     void filterWindow(const TFilterWindow<In>& window, Out* out) override;
+    void filterPart(const TFilterWindow<In>& window, int from, int to, Out* out) override;
+    // Output i reads offsets i + delay − length + 1 … i + delay.
+    TFilterSpan inputSpan(int channel, int from, int to, int count) const override;
 
     int getLength() const { return static_cast<int>(coefficients_.size()); }
     int getDelay() const { return delay_; }
     const double* getCoefficients() const { return coefficients_.data(); }
 
 private:
+    // Outputs from … to − 1 of current into out[0 …].
+    void filterRange(const In* previous, const In* current, const In* next, int count, int from, int to, Out* out);
+
     std::vector<double> coefficients_;
     int delay_;
     // Scratch of the last call: the zero-padded input and the sums.

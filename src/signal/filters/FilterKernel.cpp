@@ -30,6 +30,7 @@ namespace {
 // lane keeps its own sum and sees exactly the scalar operations.
 using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
+using Octet = double __attribute__((vector_size(64)));
 
 // Unaligned reads and writes, each a single move: the sums go straight from
 // their registers (gathering them in an array first would keep them in
@@ -93,14 +94,30 @@ bool hasWideVectors()
     return wide;
 }
 
+// Eight lanes where the processor has 512-bit registers.
+[[gnu::target("avx512f")]] int convolveWidest(const double* c, int length, const double* x, int count, double* y)
+{
+    return convolveSideBySide<Octet>(c, length, x, count, y);
+}
+
+bool hasWidestVectors()
+{
+    static const bool widest = __builtin_cpu_supports("avx512f");
+    return widest;
+}
+
 }  // namespace
 
 void convolve(const double* c, int length, const double* x, int count, int stride, double* y)
 {
     assert(length >= 0 && count >= 0 && stride >= 1);
     int k = 0;
-    if (stride == 1)
-        k = hasWideVectors() ? convolveWide(c, length, x, count, y) : convolveSideBySide<Pair>(c, length, x, count, y);
+    if (stride == 1) {
+        // The widest vectors first, narrower ones for the outputs they leave.
+        if (hasWidestVectors()) k = convolveWidest(c, length, x, count, y);
+        k += hasWideVectors() ? convolveWide(c, length, x + k, count - k, y + k)
+                              : convolveSideBySide<Pair>(c, length, x + k, count - k, y + k);
+    }
     for (; k < count; ++k) {
         double sum = 0.0;
         const double* last = x + static_cast<long>(k) * stride + length - 1;

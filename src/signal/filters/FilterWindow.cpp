@@ -1,25 +1,26 @@
 #include "signal/filters/FilterWindow.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 
 template <typename T>
 TFilterWindow<T>::TFilterWindow(TSignal* signal, int channel, int block)
-    : count_(signal->getBlockSize()),
-      previous_(nullptr),
-      current_(nullptr),
-      next_(nullptr),
-      signal_(signal),
-      channel_(channel),
-      block_(block)
+    : TFilterWindow(signal, channel, block, TFilterSpan{-signal->getBlockSize(), 2 * signal->getBlockSize()})
+{
+}
+
+template <typename T>
+TFilterWindow<T>::TFilterWindow(TSignal* signal, int channel, int block, TFilterSpan span)
+    : count_(signal->getBlockSize()), signal_(signal), channel_(channel), block_(block)
 {
     assert(channel >= 0 && channel < signal->getChannelCount());
     // Loading a block of a computed signal may throw (its own filter): the
     // blocks taken before it must not stay referenced, or the paging could
     // never free them again.
     try {
-        previous_ = signal->getBlockOf<T>(channel, block - 1);
-        current_ = signal->getBlockOf<T>(channel, block);
-        next_ = signal->getBlockOf<T>(channel, block + 1);
+        for (int index = 0; index < 3; ++index)
+            takeBlock(index, span);
     } catch (...) {
         releaseBlocks();
         throw;
@@ -33,11 +34,33 @@ TFilterWindow<T>::~TFilterWindow()
 }
 
 template <typename T>
+void TFilterWindow<T>::takeBlock(int index, TFilterSpan span)
+{
+    const int block = block_ + index - 1;
+    const int base = (index - 1) * count_;
+    const int from = std::max(span.first - base, 0);
+    const int to = std::min(span.end - base, count_);
+    if (from >= to) return;
+    if (from > 0 || to < count_) {
+        auto part = std::make_unique<T[]>(static_cast<std::size_t>(count_));
+        if (signal_->readBlockPart(channel_, block, from, to, part.get() + from)) {
+            blocks_[static_cast<std::size_t>(index)] = part.get();
+            parts_[static_cast<std::size_t>(index)] = std::move(part);
+            return;
+        }
+    }
+    blocks_[static_cast<std::size_t>(index)] = signal_->getBlockOf<T>(channel_, block);
+    cached_[static_cast<std::size_t>(index)] = blocks_[static_cast<std::size_t>(index)] != nullptr;
+}
+
+template <typename T>
 void TFilterWindow<T>::releaseBlocks()
 {
-    if (previous_ != nullptr) signal_->releaseBlock(channel_, block_ - 1);
-    if (current_ != nullptr) signal_->releaseBlock(channel_, block_);
-    if (next_ != nullptr) signal_->releaseBlock(channel_, block_ + 1);
+    for (int index = 0; index < 3; ++index)
+        if (cached_[static_cast<std::size_t>(index)]) {
+            signal_->releaseBlock(channel_, block_ + index - 1);
+            cached_[static_cast<std::size_t>(index)] = false;
+        }
 }
 
 template <typename T>

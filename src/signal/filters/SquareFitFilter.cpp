@@ -10,14 +10,25 @@ TSquareFitFilter<In, Out>::TSquareFitFilter(int length) : fit_(length)
 template <typename In, typename Out>
 void TSquareFitFilter<In, Out>::filterWindow(const TFilterWindow<In>& window, Out* out)
 {
-    const int count = window.getCount();
-    const int half = fit_.getHalf();
-    const int span = count + fit_.getLength() - 1;
+    filterPart(window, 0, window.getCount(), out);
+}
+
+template <typename In, typename Out>
+void TSquareFitFilter<In, Out>::filterPart(const TFilterWindow<In>& window, int from, int to, Out* out)
+{
+    const int first = inputSpan(window.getChannel(), from, to, window.getCount()).first;
+    const int span = to - from + fit_.getLength() - 1;
     samples_.resize(static_cast<std::size_t>(span));
     for (int t = 0; t < span; ++t)
-        samples_[static_cast<std::size_t>(t)] = window.at(t - half);
-    for (int i = 0; i < count; ++i)
+        samples_[static_cast<std::size_t>(t)] = window.at(first + t);
+    for (int i = 0; i < to - from; ++i)
         out[i] = fit_.centre(samples_.data() + i);
+}
+
+template <typename In, typename Out>
+TFilterSpan TSquareFitFilter<In, Out>::inputSpan(int, int from, int to, int) const
+{
+    return {from - fit_.getHalf(), to - fit_.getHalf() + fit_.getLength() - 1};
 }
 
 template class TSquareFitFilter<short, short>;

@@ -21,6 +21,9 @@ public:
     // out[i] = the fit centred on window sample i, truncated toward zero and
     // saturated to 16 bits.
     void filterWindow(const TFilterWindow<In>& window, Out* out) override;
+    void filterPart(const TFilterWindow<In>& window, int from, int to, Out* out) override;
+    // Output i reads offsets i − half … i − half + length − 1.
+    TFilterSpan inputSpan(int channel, int from, int to, int count) const override;
 
     const TParabolaFit& getFit() const { return fit_; }
 

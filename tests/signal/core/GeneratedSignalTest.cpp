@@ -84,6 +84,28 @@ public:
     bool fail = false;
 };
 
+// The convolution, counting the outputs it is asked for.
+class CountingConvolution : public TFilter<short, short> {
+public:
+    void filterBlocks(const short*, short*, const short*, const short*, int) override {}
+    void filterWindow(const TFilterWindow<short>& window, short* out) override
+    {
+        outputs += window.getCount();
+        inner.filterWindow(window, out);
+    }
+    void filterPart(const TFilterWindow<short>& window, int from, int to, short* out) override
+    {
+        outputs += to - from;
+        inner.filterPart(window, from, to, out);
+    }
+    TFilterSpan inputSpan(int channel, int from, int to, int count) const override
+    {
+        return inner.inputSpan(channel, from, to, count);
+    }
+    TConvolutionFilter<short, short> inner{kTaps.data(), 3, kDelay};
+    int outputs = 0;
+};
+
 TEST(GeneratedSignalTest, FiltersAcrossBlockEdgesWithZerosBeyondTheSignal)
 {
     Source source;
@@ -260,6 +282,35 @@ TEST(GeneratedSignalTest, SettlesOnlyTheBlocksWhoseWindowsTheSourceHasSettled)
     EXPECT_EQ(stage1.getSettledSampleCount(), 3 * kBlock);
     EXPECT_EQ(stage2.getSettledSampleCount(), 2 * kBlock);
     EXPECT_EQ(copy.getSettledSampleCount(), 4 * kBlock + 3);
+}
+
+TEST(GeneratedSignalTest, ABlockOfAChainFiltersOfEachStageBelowOneBlockAndTheSamplesItsTapsReach)
+{
+    Source source;
+    source.append(9 * kBlock);
+    CountingConvolution first;
+    CountingConvolution second;
+    CountingConvolution third;
+    TGeneratedSignal<short, short> stage1(&source.signal, &first);
+    TGeneratedSignal<short, short> stage2(&stage1, &second);
+    TGeneratedSignal<short, short> stage3(&stage2, &third);
+    std::vector<double> out(kBlock);
+    stage3.getSamples(0, 4 * kBlock, kBlock, out.data());
+
+    // Whole neighbours would make it 3 blocks at the second stage and 5 at the first.
+    EXPECT_EQ(third.outputs, kBlock);
+    EXPECT_LE(second.outputs, kBlock + 2);
+    EXPECT_LE(first.outputs, kBlock + 8);
+    const std::vector<double> once = convolved(asDoubles(source.values), kTaps, kDelay);
+    const std::vector<double> twice = convolved(once, kTaps, kDelay);
+    const std::vector<double> thrice = convolved(twice, kTaps, kDelay);
+    EXPECT_EQ(out, std::vector<double>(thrice.begin() + 4 * kBlock, thrice.begin() + 5 * kBlock));
+
+    // The parts are not kept: a neighbour read later is filtered whole.
+    const int before = second.outputs;
+    stage2.getSamples(0, 5 * kBlock, kBlock, out.data());
+    EXPECT_EQ(second.outputs, before + kBlock);
+    EXPECT_EQ(out, std::vector<double>(twice.begin() + 5 * kBlock, twice.begin() + 6 * kBlock));
 }
 
 TEST(GeneratedSignalTest, RemovesItselfFromTheSourceWhenDestroyed)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "signal/FakeSignal.h"
 
@@ -46,6 +48,37 @@ TEST(FilterWindowTest, MissingNeighboursReadAsZeros)
     EXPECT_EQ(last.at(kBlock - 1), Fake::blockValue(0, 2, kBlock - 1));
 
     EXPECT_EQ(TFilterWindow<short>::sampleAt(nullptr, nullptr, nullptr, kBlock, 0), 0);
+}
+
+// A span loads the blocks it covers whole, asks the signal for the part it
+// covers of any other, and reads nothing outside it.
+TEST(FilterWindowTest, ASpanReadsOfEachBlockOnlyWhatItCovers)
+{
+    Fake signal(1, 5);
+    signal.servesParts = true;
+    {
+        TFilterWindow<short> window(&signal, 0, 2, TFilterSpan{-1, kBlock + 2});
+        EXPECT_EQ(signal.loads, (std::vector<std::pair<int, int>>{{0, 2}}));
+        EXPECT_EQ(signal.partsAsked, (std::vector<std::vector<int>>{{1, kBlock - 1, kBlock}, {3, 0, 2}}));
+        for (int k = -1; k < kBlock + 2; ++k) {
+            const int block = 2 + (k + kBlock) / kBlock - 1;
+            EXPECT_EQ(window.at(k), Fake::blockValue(0, block, (k + kBlock) % kBlock)) << "k = " << k;
+        }
+    }
+    signal.partsAsked.clear();
+    {
+        TFilterWindow<short> inside(&signal, 0, 4, TFilterSpan{1, 3});
+        EXPECT_EQ(signal.partsAsked, (std::vector<std::vector<int>>{{4, 1, 3}}));
+        EXPECT_EQ(inside.getPrevious(), nullptr);
+        EXPECT_EQ(inside.at(2), Fake::blockValue(0, 4, 2));
+    }
+    EXPECT_EQ(signal.loads.size(), 1U);
+
+    // A signal without a cheaper way to a part gives its blocks whole.
+    signal.servesParts = false;
+    TFilterWindow<short> whole(&signal, 0, 1, TFilterSpan{-1, 1});
+    EXPECT_EQ(signal.loadsOf(0, 0), 1);
+    EXPECT_EQ(whole.at(-1), Fake::blockValue(0, 0, kBlock - 1));
 }
 
 // The window holds its blocks against the paging while it lives and lets
