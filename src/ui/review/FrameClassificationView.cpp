@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -401,6 +402,7 @@ void TFrameClassificationView::rebuildLabelMenu(QMenu* menu)
 
 void TFrameClassificationView::edit(const std::function<void()>& change)
 {
+    const QScopedValueRollback<bool> own(ownEdit_, true);
     editStudy(kUnit, study, change);
 }
 
@@ -495,9 +497,17 @@ void TFrameClassificationView::updateView()
 }
 
 // After an edit each grid frames what it would act on; a class or beat that is
-// gone gives way to the first cell, announced as a new selection.
+// gone gives way to the first cell. Only this pane's own edit announces that
+// cell as a new selection: after an edit made elsewhere (on the strip) the
+// window's selection stays with the beat the physician corrected there.
 void TFrameClassificationView::frameSelections()
 {
+    QSignalBlocker quietClasses(classDisplay);
+    QSignalBlocker quietBeats(beatsDisplay);
+    if (ownEdit_) {
+        quietClasses.unblock();
+        quietBeats.unblock();
+    }
     if (!panelClass->isHidden()) {
         if (classDisplay->selectedIndex() < 0) {
             const std::string label = classDisplay->selectedTypeLabel();
@@ -507,6 +517,7 @@ void TFrameClassificationView::frameSelections()
             }
             classDisplay->setSelectedTypeLabel(label);
         }
+        beatsDisplay->setSelectedClassId(classDisplay->selectedClassId());
     }
     if (beatsDisplay->selectedIndex() < 0) {
         TBeat first;

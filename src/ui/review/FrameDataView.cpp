@@ -60,7 +60,7 @@ TFrameDataView::TFrameDataView(QWidget* owner, TErgoStudy* study)
     layout->addWidget(ToolBar1);
     layout->addWidget(treeData, 1);
     translateWidgets(this);
-    updateView();
+    rebuild();
 }
 
 void TFrameDataView::setBeat(int beatId)
@@ -72,6 +72,14 @@ void TFrameDataView::setBeat(int beatId)
 
 void TFrameDataView::updateView()
 {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(this, &TFrameDataView::rebuild, Qt::QueuedConnection);
+}
+
+void TFrameDataView::rebuild()
+{
+    rebuildQueued_ = false;
     treeData->setUpdatesEnabled(false);
     treeData->clear();
     TBeat beat;

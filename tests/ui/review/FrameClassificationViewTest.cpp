@@ -40,14 +40,6 @@ protected:
         return pane;
     }
 
-    // A click on the grid's index-th shown cell, with the modifiers given.
-    static void clickCell(BeatGrid& grid, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        const int size = grid.cellSize();
-        const QPoint at((index % grid.columns()) * size + size / 2, (index / grid.columns()) * 2 * size + size);
-        QTest::mouseClick(&grid, Qt::LeftButton, modifiers, at);
-    }
-
     int count(int code) const
     {
         TBeatClassification* classes = study->getBeatClassification();
