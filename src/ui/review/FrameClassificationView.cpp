@@ -535,32 +535,31 @@ void TFrameClassificationView::selectBeat(int beatId)
     const QSignalBlocker quietClasses(classDisplay);
     const QSignalBlocker quietBeats(beatsDisplay);
     const int code = beat.getClassId();
-    int tag = code < 0 ? falseBeatsTag : unclassifiedTag;
+    TBeatClassification* classification = study->getBeatClassification();
+    const TBeatClass* beatClass = code > 0 && classification ? classification->getClass(code) : nullptr;
+    int tag = code < 0 ? falseBeatsTag : code == 0 ? unclassifiedTag : allClassesTag;
     if (code <= 0) {
         classDisplay->setSelectedTypeLabel(kNoLabel);
         showClassPanel(false);
     } else {
         showClassPanel(true);
-        TBeatClassification* classification = study->getBeatClassification();
-        const TBeatClass* beatClass = classification ? classification->getClass(code) : nullptr;
-        tag = allClassesTag;
-        if (beatClass) {
-            classDisplay->setSelectedTypeLabel(beatClass->getLabel());
-            for (int i = 0; classification->getLabel(i); ++i)
-                if (strcasecmp(classification->getLabel(i), beatClass->getLabel().c_str()) == 0) {
-                    tag = labelTag + i;
-                    break;
-                }
-        }
+        // A code that names no class (a class file cut short): every class, as the first root shows them.
+        classDisplay->setSelectedTypeLabel(beatClass ? beatClass->getLabel() : std::string());
+        for (int i = 0; beatClass && classification->getLabel(i); ++i)
+            if (strcasecmp(classification->getLabel(i), beatClass->getLabel().c_str()) == 0) {
+                tag = labelTag + i;
+                break;
+            }
     }
     for (QTreeWidgetItemIterator it(classTree); *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toInt() == tag) {
             classTree->setCurrentItem(*it);
             break;
         }
-    classDisplay->setSelectedClassId(code);
+    const int shown = code > 0 && !beatClass ? classDisplay->selectedClassId() : code;
+    classDisplay->setSelectedClassId(shown);
     classDisplay->showSelection();
-    beatsDisplay->setSelectedClassId(code);
+    beatsDisplay->setSelectedClassId(shown);
     beatsDisplay->setSelectedBeatId(beatId);
     beatsDisplay->showSelection();
     updateClassStatus();
