@@ -26,6 +26,8 @@ public:
     void updateView() override;
 
     int beatId() const { return beatId_; }
+    // Wide enough for every measurement line whole.
+    QSize sizeHint() const override;
 
     const bool showCM5;
     QToolBar* ToolBar1;

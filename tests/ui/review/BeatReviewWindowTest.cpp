@@ -373,6 +373,26 @@ TEST_F(BeatReviewWindowTest, ACorrectionSurvivesTheProgramKilledRightAfterIt)
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats + 1);
 }
 
+// The beat data's panel is wide enough for every measurement line of a beat
+// whole, so no value is cut at the panel's edge.
+TEST_F(BeatReviewWindowTest, TheBeatDataShowsEveryMeasurementLineWhole)
+{
+    ecg().showBeat(12);
+    QCoreApplication::processEvents();
+    const QTreeWidget& tree = *data().treeData;
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    int lines = 0;
+    for (QTreeWidgetItemIterator it(data().treeData); *it; ++it) {
+        if ((*it)->parent() == nullptr || (*it)->parent()->parent() == nullptr) continue;
+        const QRect row = tree.visualItemRect(*it);
+        if (row.isEmpty()) continue;
+        const int textEnd = row.left() + tree.fontMetrics().horizontalAdvance((*it)->text(0));
+        EXPECT_LE(textEnd, tree.viewport()->width()) << (*it)->text(0).toStdString();
+        ++lines;
+    }
+    EXPECT_GT(lines, 5);
+}
+
 // On a netbook's 1024 x 600 screen, less the window's frame and a task bar,
 // the window fits with every control of the strip's tool bar whole, none over
 // another or over the strip.
