@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -509,6 +510,8 @@ void BM_EcgShowBeatWithData(benchmark::State& state, bool far)
             const int id = beatAt(++step);
             ecg.showBeat(id);
             data.setBeat(id);
+            // The beat data is built when the event loop next runs.
+            QCoreApplication::sendPostedEvents();
             benchmark::DoNotOptimize(ecg.grab());
             benchmark::DoNotOptimize(data.grab());
         }
@@ -632,6 +635,7 @@ void BM_EcgBeatDeleteRecover(benchmark::State& state, int classCount)
     for (auto _ : state) {
         ecg.PopupMenu1->aboutToShow();
         (ecg.ActionDeleteBeat->isEnabled() ? ecg.ActionDeleteBeat : ecg.ActionUndeleteBeat)->trigger();
+        QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(window->grab());
     }
     if (classCount > 0) countClassFileSave(state, *study->getBeatClassification());
@@ -666,6 +670,7 @@ void BM_LargeClassEdit(benchmark::State& state, int what)
         if (what == 1) study->deleteBeats(ids.data(), static_cast<int>(ids.size()));
         if (what == 2) study->reclassifyBeats(ids.data(), static_cast<int>(ids.size()), label);
         database().saveStudy(study);
+        QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(window->grab());
         state.PauseTiming();
         window->close();

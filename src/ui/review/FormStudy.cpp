@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -25,6 +26,9 @@
 #include "ui/review/PaneOperations.h"
 
 namespace {
+
+// The beat data's panel, at least.
+constexpr int kDataPanelWidth = 176;
 
 // "Entrando a TFormStudy::<name>" now, "Saliendo de TFormStudy::<name>" on the way out.
 // Runs one step of the close; what it throws is traced, and the close goes on.
@@ -92,7 +96,7 @@ TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& pan
     panelView = panel("panelView", splitterECG);
     panelECG = panel("panelECG", splitterECG);
     panelData = panel("panelData", splitterData);
-    panelData->setFixedWidth(176);
+    panelData->setFixedWidth(kDataPanelWidth);
     splitterData->setChildrenCollapsible(false);
     splitterECG->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
@@ -146,6 +150,9 @@ void TFormStudy::buildPanes()
     route("events", &TFrameStudyView::selectEvent, &TFormStudy::eventListSelectEvent, "eventListSelectEvent");
     connect(splitterECG, &QSplitter::splitterMoved, this, [this] { splitterECGMoved(); });
 
+    // The beat data as wide as its lines need, so no measurement is cut.
+    if (offered<IDataPane>(pane("data")))
+        panelData->setFixedWidth(std::max(kDataPanelWidth, pane("data")->sizeHint().width()));
     fillEcgPanel();
     FormCreate();
 }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -401,6 +402,7 @@ void TFrameClassificationView::rebuildLabelMenu(QMenu* menu)
 
 void TFrameClassificationView::edit(const std::function<void()>& change)
 {
+    const QScopedValueRollback<bool> own(ownEdit_, true);
     editStudy(kUnit, study, change);
 }
 
@@ -495,9 +497,17 @@ void TFrameClassificationView::updateView()
 }
 
 // After an edit each grid frames what it would act on; a class or beat that is
-// gone gives way to the first cell, announced as a new selection.
+// gone gives way to the first cell. Only this pane's own edit announces that
+// cell as a new selection: after an edit made elsewhere (on the strip) the
+// window's selection stays with the beat the physician corrected there.
 void TFrameClassificationView::frameSelections()
 {
+    QSignalBlocker quietClasses(classDisplay);
+    QSignalBlocker quietBeats(beatsDisplay);
+    if (ownEdit_) {
+        quietClasses.unblock();
+        quietBeats.unblock();
+    }
     if (!panelClass->isHidden()) {
         if (classDisplay->selectedIndex() < 0) {
             const std::string label = classDisplay->selectedTypeLabel();
@@ -507,6 +517,7 @@ void TFrameClassificationView::frameSelections()
             }
             classDisplay->setSelectedTypeLabel(label);
         }
+        beatsDisplay->setSelectedClassId(classDisplay->selectedClassId());
     }
     if (beatsDisplay->selectedIndex() < 0) {
         TBeat first;
@@ -524,32 +535,31 @@ void TFrameClassificationView::selectBeat(int beatId)
     const QSignalBlocker quietClasses(classDisplay);
     const QSignalBlocker quietBeats(beatsDisplay);
     const int code = beat.getClassId();
-    int tag = code < 0 ? falseBeatsTag : unclassifiedTag;
+    TBeatClassification* classification = study->getBeatClassification();
+    const TBeatClass* beatClass = code > 0 && classification ? classification->getClass(code) : nullptr;
+    int tag = code < 0 ? falseBeatsTag : code == 0 ? unclassifiedTag : allClassesTag;
     if (code <= 0) {
         classDisplay->setSelectedTypeLabel(kNoLabel);
         showClassPanel(false);
     } else {
         showClassPanel(true);
-        TBeatClassification* classification = study->getBeatClassification();
-        const TBeatClass* beatClass = classification ? classification->getClass(code) : nullptr;
-        tag = allClassesTag;
-        if (beatClass) {
-            classDisplay->setSelectedTypeLabel(beatClass->getLabel());
-            for (int i = 0; classification->getLabel(i); ++i)
-                if (strcasecmp(classification->getLabel(i), beatClass->getLabel().c_str()) == 0) {
-                    tag = labelTag + i;
-                    break;
-                }
-        }
+        // A code that names no class (a class file cut short): every class, as the first root shows them.
+        classDisplay->setSelectedTypeLabel(beatClass ? beatClass->getLabel() : std::string());
+        for (int i = 0; beatClass && classification->getLabel(i); ++i)
+            if (strcasecmp(classification->getLabel(i), beatClass->getLabel().c_str()) == 0) {
+                tag = labelTag + i;
+                break;
+            }
     }
     for (QTreeWidgetItemIterator it(classTree); *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toInt() == tag) {
             classTree->setCurrentItem(*it);
             break;
         }
-    classDisplay->setSelectedClassId(code);
+    const int shown = code > 0 && !beatClass ? classDisplay->selectedClassId() : code;
+    classDisplay->setSelectedClassId(shown);
     classDisplay->showSelection();
-    beatsDisplay->setSelectedClassId(code);
+    beatsDisplay->setSelectedClassId(shown);
     beatsDisplay->setSelectedBeatId(beatId);
     beatsDisplay->showSelection();
     updateClassStatus();

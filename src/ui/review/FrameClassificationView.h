@@ -84,4 +84,6 @@ private:
     bool confirm(const std::string& text) const;
 
     int selectedBeatId_ = -1;
+    // True while this pane's own edit runs, and with it the refresh its notification brings.
+    bool ownEdit_ = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/review/FrameDataView.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -60,7 +61,17 @@ TFrameDataView::TFrameDataView(QWidget* owner, TErgoStudy* study)
     layout->addWidget(ToolBar1);
     layout->addWidget(treeData, 1);
     translateWidgets(this);
-    updateView();
+    rebuild();
+}
+
+QSize TFrameDataView::sizeHint() const
+{
+    // A lead's longest line, two levels in, with the widest digits, beside the vertical scroll bar.
+    const QString longest = QString::fromStdString(translated("Intervalo QTc= ") + number(8.88, "0.00 'seg.'"));
+    const int cell = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, treeData) + 8;
+    const int width = 2 * treeData->indentation() + treeData->fontMetrics().horizontalAdvance(longest) + cell +
+                      2 * treeData->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, treeData);
+    return {width, TFrameStudyView::sizeHint().height()};
 }
 
 void TFrameDataView::setBeat(int beatId)
@@ -72,6 +83,14 @@ void TFrameDataView::setBeat(int beatId)
 
 void TFrameDataView::updateView()
 {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(this, &TFrameDataView::rebuild, Qt::QueuedConnection);
+}
+
+void TFrameDataView::rebuild()
+{
+    rebuildQueued_ = false;
     treeData->setUpdatesEnabled(false);
     treeData->clear();
     TBeat beat;

@@ -715,11 +715,13 @@ void TFrameECGView::PopupMenu1Popup()
     bool valid = false;
     int classId = -1;
     if (!selectedBeat(valid, classId)) return;
-    miReclassifyClass->menuAction()->setEnabled(valid && classId > 0);
+    TBeatClassification* classification = study->getBeatClassification();
+    // A code that names no class (a class file cut short) leaves no group to relabel.
+    const bool inClass = classId > 0 && classification && classification->getClass(classId);
+    miReclassifyClass->menuAction()->setEnabled(valid && inClass);
     miReclassifyBeat->menuAction()->setEnabled(valid && classId >= 0);
     ActionDeleteBeat->setEnabled(valid && classId >= 0);
     ActionUndeleteBeat->setEnabled(!(valid && classId >= 0));
-    TBeatClassification* classification = study->getBeatClassification();
     for (QMenu* menu : {miReclassifyClass, miReclassifyBeat}) {
         menu->clear();
         for (int i = 0; classification && classification->getLabel(i); ++i)

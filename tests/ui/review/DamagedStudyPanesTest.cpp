@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -16,7 +17,10 @@
 #include <functional>
 
 #include "displays/CompressedEcgDisplay.h"
+#include "displays/LinearEcgDisplay.h"
+#include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
+#include "signal/files/RawFileBeatList.h"
 #include "study/XmlFileErgoEventList.h"
 #include "support/DamagedStudies.h"
 #include "support/ModalRunner.h"
@@ -26,6 +30,7 @@
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameAverageView.h"
 #include "ui/review/FrameCompressedECGView.h"
+#include "ui/review/FrameECGView.h"
 #include "ui/review/FrameEventView.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/review/ReviewPaneFixture.h"
@@ -128,6 +133,33 @@ TEST_F(DamagedStudyPanesTest, ASignalCutToHalfItsLengthDrawsWhatIsLeft)
     pane.cbLines->setCurrentIndex(0);
     emit pane.cbLines->activated(0);
     EXPECT_EQ(pane.ecgDisplay->lineCount(), 5);
+}
+
+// A beat past the end of a signal cut short is selected on the strip, which
+// draws there what it can, and corrected like any other, the correction kept.
+TEST_F(DamagedStudyPanesTest, ABeatPastTheCutOfTheSignalIsSelectedAndCorrectedOnTheStrip)
+{
+    openDamaged(Damage::signalCutToHalf);
+    TBeat last;
+    ASSERT_TRUE(study->getBeatList()->getLastBeat(last));
+    ASSERT_GT(last.getTime(), study->getSignal()->getDuration());
+    ASSERT_TRUE(last.isValid());
+    {
+        TFrameECGView pane(nullptr, study, nullptr);
+        pane.resize(1200, 600);
+        pane.show();
+        pane.showBeat(last.getId());
+        EXPECT_EQ(pane.selectedBeatId(), last.getId());
+        EXPECT_FALSE(pane.ecgDisplay->picture().isNull());
+        emit pane.ecgDisplay->customContextMenuRequested(QPoint(5, 5));
+        pane.PopupMenu1->hide();
+        ASSERT_TRUE(pane.ActionDeleteBeat->isEnabled());
+        pane.ActionDeleteBeat->trigger();
+    }
+    reopenAfter([] {});
+    TBeat reopened;
+    ASSERT_TRUE(study->getBeatList()->getBeat(last.getId(), reopened));
+    EXPECT_FALSE(reopened.isValid());
 }
 
 TEST_F(DamagedStudyPanesTest, AveragesEmptyOrShorterThanTheStagesDrawFlatAndMeasureZeroWhereMissing)

@@ -40,14 +40,6 @@ protected:
         return pane;
     }
 
-    // A click on the grid's index-th shown cell, with the modifiers given.
-    static void clickCell(BeatGrid& grid, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        const int size = grid.cellSize();
-        const QPoint at((index % grid.columns()) * size + size / 2, (index / grid.columns()) * 2 * size + size);
-        QTest::mouseClick(&grid, Qt::LeftButton, modifiers, at);
-    }
-
     int count(int code) const
     {
         TBeatClassification* classes = study->getBeatClassification();
@@ -196,6 +188,27 @@ TEST_F(FrameClassificationViewTest, TheWindowsBeatIsShownInItsClassWithoutBeingA
     EXPECT_EQ(pane->classDisplay->selectedClassId(), beat.getClassId());
     EXPECT_FALSE(pane->panelClass->isHidden());
     EXPECT_EQ(picks.count(), 0);
+}
+
+// A beat whose stored class code names no class (a class file cut short):
+// the first root is chosen, and the grids follow it rather than the label
+// chosen before or a class that is not there.
+TEST_F(FrameClassificationViewTest, ABeatWhoseClassIsGoneSelectsTheFirstRootAndTheGridsFollowIt)
+{
+    TBeat orphan;
+    ASSERT_TRUE(study->getBeatList()->getBeat(20, orphan));
+    ASSERT_TRUE(orphan.isValid());
+    orphan.setClassId(9999);
+    study->getBeatList()->updateBeat(orphan);
+    auto pane = makePane();
+    pane->classTree->setCurrentItem(node(*pane, TFrameClassificationView::labelTag));
+    ASSERT_FALSE(pane->classDisplay->selectedTypeLabel().empty());
+    pane->selectBeat(20);
+    EXPECT_EQ(pane->classTree->currentItem(), pane->classTree->topLevelItem(0));
+    EXPECT_EQ(pane->classDisplay->selectedTypeLabel(), "") << "every class shown, as the first root shows them";
+    EXPECT_GT(pane->classDisplay->selectedClassId(), 0);
+    EXPECT_EQ(pane->beatsDisplay->selectedClassId(), pane->classDisplay->selectedClassId());
+    EXPECT_FALSE(pane->statusBeats->text().isEmpty());
 }
 
 // Marks made before an edit are gone after the refresh, so a later deletion

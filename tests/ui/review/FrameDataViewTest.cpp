@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTreeWidget>
 
@@ -57,6 +59,7 @@ TEST_F(FrameDataViewTest, ACraftedBeatListsItsValuesWavesAndNoQTcWithoutRR)
         if (spanish) QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
         TFrameDataView pane(nullptr, study);
         pane.setBeat(3);
+        QCoreApplication::processEvents();
         QLocale::setDefault(QLocale::c());
         ASSERT_EQ(pane.treeData->topLevelItemCount(), 1);
         const QTreeWidgetItem* root = pane.treeData->topLevelItem(0);
@@ -91,6 +94,7 @@ TEST_F(FrameDataViewTest, AClassifiedBeatNamesItsClassAndShowsQTcAndAFalseBeatSa
     ASSERT_LT(id, study->getBeatList()->getCount());
     TFrameDataView pane(nullptr, study);
     pane.setBeat(id);
+    QCoreApplication::processEvents();
     const std::string label = study->getBeatClassification()->getClass(beat.getClassId())->getLabel();
     EXPECT_EQ(pane.treeData->topLevelItem(0)->child(0)->text(0).toStdString(), "Tipo= " + label);
     const std::vector<std::string> lead = children(pane.treeData->topLevelItem(0)->child(5));
@@ -99,20 +103,31 @@ TEST_F(FrameDataViewTest, AClassifiedBeatNamesItsClassAndShowsQTcAndAFalseBeatSa
 
     study->deleteBeat(id);
     pane.updateView();
+    QCoreApplication::processEvents();
     EXPECT_EQ(pane.treeData->topLevelItem(0)->child(0)->text(0), "Falso latido");
     EXPECT_EQ(pane.treeData->topLevelItem(0)->child(1)->text(0).left(6), "Hora= ");
 }
 
-TEST_F(FrameDataViewTest, ABeatPastTheEndGivesAnEmptyTreeAndTheSameBeatTwiceRebuildsOnce)
+// The tree is built once for what came before the event loop ran: an edit's
+// refresh and a pick of another beat give one tree, of that beat.
+TEST_F(FrameDataViewTest, ABeatPastTheEndGivesAnEmptyTreeAndTheTreeIsBuiltOnceForWhatCameBefore)
 {
     TFrameDataView pane(nullptr, study);
     ASSERT_EQ(pane.treeData->topLevelItemCount(), 1) << "beat 0 at once";
     EXPECT_EQ(pane.treeData->topLevelItem(0)->text(0), "Latido  [id=0]");
+    int builds = 0;
+    QObject::connect(pane.treeData->model(), &QAbstractItemModel::modelReset, [&] { ++builds; });
+    pane.updateView();
     pane.setBeat(2);
-    const QTreeWidgetItem* shown = pane.treeData->topLevelItem(0);
+    pane.updateView();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(pane.treeData->topLevelItem(0)->text(0), "Latido  [id=2]");
     pane.setBeat(2);
-    EXPECT_EQ(pane.treeData->topLevelItem(0), shown) << "not rebuilt";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, 1) << "the shown beat again";
     pane.setBeat(study->getBeatList()->getCount());
+    QCoreApplication::processEvents();
     EXPECT_EQ(pane.treeData->topLevelItemCount(), 0);
 }
 

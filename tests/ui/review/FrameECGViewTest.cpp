@@ -280,10 +280,17 @@ TEST_F(FrameECGViewTest, ThePopupOffersWhatTheBeatUnderTheCursorAllows)
     };
     const int classified = findBeat(true, true);
     ASSERT_NE(classified, unclassified);
+    // A beat whose stored class code names no class, as a class file cut short leaves it: no group to relabel.
+    TBeat orphan;
+    ASSERT_TRUE(study->getBeatList()->getBeat(classified + 1, orphan));
+    ASSERT_TRUE(orphan.isValid());
+    orphan.setClassId(9999);
+    study->getBeatList()->updateBeat(orphan);
     auto pane = makePane();
     for (const Case& c : {Case{"false beat", falseBeat, false, false, false, true},
                           Case{"class 0", unclassified, false, true, true, false},
                           Case{"classified", classified, true, true, true, false},
+                          Case{"class gone", orphan.getId(), false, true, true, false},
                           Case{"no beat", 100000, false, false, false, false}}) {
         SCOPED_TRACE(c.name);
         pane->ecgDisplay->setSelectedBeatId(c.id);
@@ -455,6 +462,80 @@ TEST_F(FrameECGViewTest, TheSidePanelShowsTheStageValuesAndTheRateAgainstThePred
             QLocale::setDefault(QLocale::c());
         }
     }
+}
+
+// A working unit the stage parameters do not know falls back to the one the
+// protocol stores, traced, and the side panel shows it.
+TEST_F(FrameECGViewTest, AnUnknownWorkingUnitFallsBackToTheStoredOneTraced)
+{
+    database->writeConfig("workingUnits/treadmillSpeed", "nudos");
+    makeExerciseProtocol(0);
+    TraceLines traced;
+    auto pane = makePane();
+    EXPECT_EQ(pane->speedUnits, "km/h");
+    EXPECT_TRUE(traced.has("TFrameECGView: unidad 'nudos' de workingUnits/treadmillSpeed desconocida, se usa km/h"));
+    TBeat b;
+    ASSERT_TRUE(study->getBeatList()->findNextBeat(25, b));
+    pane->showBeat(b.getId());
+    EXPECT_EQ(pane->lbSpeed->text(), "5.5 km/h");
+}
+
+// A treadmill protocol copy without stages and no predicted heart rates:
+// the stage steps do nothing and the side panel keeps its dashes and empty gauges.
+TEST_F(FrameECGViewTest, AProtocolWithoutStagesLeavesTheStageStepsAndTheSidePanelIdle)
+{
+    makeExerciseProtocol(0);
+    while (study->getProtocol()->getStageCount() > 0)
+        study->getProtocol()->deleteStage(0);
+    study->getResultSet()->predictedMaxBpm().setValue(0);
+    study->getResultSet()->predictedSubmaxBpm().setValue(0);
+    auto pane = makePane();
+    pane->showBeat(20);
+    pane->showTime(3, 0);
+    QSignalSpy picks(pane.get(), &TFrameStudyView::selectBeat);
+    for (QPushButton* step : {pane->btPreviousStage, pane->btNextStage})
+        step->click();
+    EXPECT_DOUBLE_EQ(pane->stripStartTime(), 3);
+    EXPECT_EQ(picks.count(), 0);
+    for (const QLabel* value : {pane->lbSpeed, pane->lbIncline, pane->lbWorkload, pane->lbBPM})
+        EXPECT_EQ(value->text(), "---") << value->objectName().toStdString();
+    for (const Gauge* gauge : {pane->gaugeMaxBPM, pane->gaugeSubMaxBPM}) {
+        EXPECT_EQ(gauge->maxValue(), 0);
+        EXPECT_EQ(gauge->value(), 0);
+    }
+}
+
+// A recording of eight channels: the leads it lacks are disabled and
+// unticked, the lead sets show what it has, and a set it has none of shows none.
+TEST_F(FrameECGViewTest, ARecordingOfFewerChannelsShowsTheLeadsItHas)
+{
+    const char* names[] = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2"};
+    TBufferedSignal<short> recording(1000, 70000, 8, 1000);
+    recording.setBits(12);
+    recording.setRange(-5, 5);
+    for (int channel = 0; channel < 8; ++channel)
+        recording.getChannel(channel)->setName(names[channel]);
+    std::vector<short> flat(70000, 0);
+    std::vector<const short*> samples(8, flat.data());
+    recording.appendChannelData(samples.data(), static_cast<int>(flat.size()));
+    TSignal* stored = study->getSignal();
+    study->setSignal(&recording);
+    {
+        auto pane = makePane();
+        EXPECT_EQ(pane->ecgDisplay->getVisibleChannelCount(), 8);
+        for (int lead = 8; lead < TFrameECGView::leadCount; ++lead) {
+            EXPECT_EQ(pane->leadChannels[lead], -1) << lead;
+            EXPECT_FALSE(pane->leadChecks[lead]->isEnabled()) << lead;
+            EXPECT_FALSE(pane->leadChecks[lead]->isChecked()) << lead;
+        }
+        const int v4ToV6 = pane->cbChannels->findText("V4, V5, V6");
+        ASSERT_GE(v4ToV6, 0);
+        pane->cbChannels->setCurrentIndex(v4ToV6);
+        emit pane->cbChannels->activated(v4ToV6);
+        EXPECT_EQ(pane->ecgDisplay->getVisibleChannelCount(), 0);
+        EXPECT_FALSE(pane->ecgDisplay->grab().isNull());
+    }
+    study->setSignal(stored);
 }
 
 TEST_F(FrameECGViewTest, ANewEventCoversTheShownStretchAndIsSavedAtOnce)

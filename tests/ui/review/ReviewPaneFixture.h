@@ -1,10 +1,12 @@
 #pragma once
 // The panes' tests: a fresh copy of the fixture study open in the real
 // database over the window tests' settings, its files, a notifier that records
-// every box, a save made to fail, and the texts of a tree's rows.
+// every box, a save made to fail, the texts of a tree's rows and a click on a
+// grid's cell.
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "classification/ClassificationSupport.h"
+#include "displays/BeatGrid.h"
 #include "platform/Notifier.h"
 #include "sample-studies/FixtureStudy.h"
 #include "signal/files/FileTestSupport.h"
@@ -99,4 +102,12 @@ inline std::vector<std::string> rowTexts(const QTreeWidget& tree, int columns)
         rows.push_back(row);
     }
     return rows;
+}
+
+// A click on the grid's index-th shown cell, with the modifiers given.
+inline void clickCell(BeatGrid& grid, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const int size = grid.cellSize();
+    const QPoint at((index % grid.columns()) * size + size / 2, (index / grid.columns()) * 2 * size + size);
+    QTest::mouseClick(&grid, Qt::LeftButton, modifiers, at);
 }
