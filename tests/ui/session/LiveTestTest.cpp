@@ -33,6 +33,8 @@
 #include "reports/support/PdfCheck.h"
 #include "reports/views/ReportViews.h"
 #include "session/ErgoManager.h"
+#include "session/ErgoManagerObserver.h"
+#include "signal/beats/Beat.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoResultSet.h"
@@ -41,6 +43,7 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
+#include "ui/common/Gauge.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
@@ -711,6 +714,76 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
     press(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->getManager()->isRecording());
+}
+
+// The manager's last beat, as the window heard it.
+class LastBeat final : public IErgoManagerObserver {
+public:
+    void newData() override {}
+    void newBeat(const TBeat& beat) override
+    {
+        id = beat.getId();
+        end = beat.getTime() + beat.getDuration();
+    }
+    void protocolStart() override {}
+    void stageChange() override {}
+    void protocolEnd() override {}
+    void errorMessage(const char*) override {}
+
+    int id = -1;
+    double end = 0;
+};
+
+// While recording, each beat scrolls the strip to end with it and selects it while "checkAutoStep" is down, and
+// leaves the strip where it is once the switch is up; the stage gauge counts the stage's whole seconds against its
+// plan, from 0 at the stage's first block to full, where it stays while the last stage runs past its plan.
+TEST_F(LiveTestTest, TheStripFollowsEachBeatOnlyWithAutoStepAndTheStageGaugeCountsToItsPlan)
+{
+    TErgoProtocol protocol;
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 20, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 10, false, false, 3);
+    openShown(protocol);
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    LastBeat last;
+    window->getManager()->addObserver(&last);
+    auto* gauge = child<Gauge>("gaugeStageProgress");
+    // Whole blocks up to the block after which the stage has run that long.
+    const auto playToStageSecond = [&](int seconds) {
+        TErgoManager& manager = *window->getManager();
+        while (manager.getStageTime() < seconds) {
+            const int blocks = static_cast<int>((seconds - manager.getStageTime()) * kRateHz / kStep) - 1;
+            playTo(source->position() + std::max(1, blocks) * kStep);
+        }
+        ASSERT_EQ(labelText("lbStageTimer"), QString::asprintf("00:%2.2i", seconds));
+    };
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+
+    ASSERT_TRUE(tool("checkAutoStep")->isChecked());
+    playToStageSecond(10);
+    EXPECT_EQ(gauge->progress(), 50);
+    ASSERT_GE(last.id, 0);
+    EXPECT_EQ(strip()->selectedBeatId(), last.id);
+    EXPECT_DOUBLE_EQ(strip()->startTime(), std::max(0.0, last.end - strip()->span()));
+
+    click("checkAutoStep");
+    const int selected = strip()->selectedBeatId();
+    const double start = strip()->startTime();
+    playToStageSecond(15);
+    EXPECT_NE(last.id, selected);
+    EXPECT_EQ(strip()->selectedBeatId(), selected);
+    EXPECT_EQ(strip()->startTime(), start);
+
+    press(Qt::Key_N);  // the last stage, of 10 s, run for 15 s
+    playTo(source->position() + kStep);
+    EXPECT_EQ(labelText("lbStageTimer"), "00:00");
+    EXPECT_EQ(gauge->progress(), 0);
+    playToStageSecond(5);
+    EXPECT_EQ(gauge->progress(), 50);
+    playToStageSecond(15);
+    EXPECT_EQ(gauge->progress(), 100);
+    window = nullptr;  // the manager tells the observer nothing more
 }
 
 }  // namespace live_test_test
