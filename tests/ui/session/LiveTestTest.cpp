@@ -786,4 +786,48 @@ TEST_F(LiveTestTest, TheStripFollowsEachBeatOnlyWithAutoStepAndTheStageGaugeCoun
     window = nullptr;  // the manager tells the observer nothing more
 }
 
+// N in a stage that wants no reading: in stage mode, more than 20 s before its planned end it records the stage's
+// empty reading, and later the reading due at 20 s before the end was already recorded, so the stage keeps one
+// entry either way; in ramp mode a command never records one.
+TEST_F(LiveTestTest, NextInAStageThatWantsNoReadingLeavesItExactlyTheEntryItsModeGivesIt)
+{
+    struct Case {
+        int mode;
+        int nextAtSecond;
+        int entries;
+    } const cases[] = {{TErgoProtocol::STAGE, 5, 1},
+                       {TErgoProtocol::STAGE, 15, 1},
+                       {TErgoProtocol::RAMP, 5, 0},
+                       {TErgoProtocol::RAMP, 15, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.mode == TErgoProtocol::RAMP ? "ramp, N at " : "stages, N at ") +
+                     std::to_string(c.nextAtSecond) + " s");
+        TErgoProtocol protocol;
+        protocol.setType(TErgoProtocol::TREADMILL);
+        protocol.setMode(c.mode);
+        addStage(protocol, TErgoProtocolStage::REST, 30, false, false, 0);
+        addStage(protocol, TErgoProtocolStage::EXERCISE, 30, false, false, 3);
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        TErgoManager& manager = *window->getManager();
+        ASSERT_TRUE(manager.isRecording());
+        while (manager.getStageTime() < c.nextAtSecond) {
+            const int blocks = static_cast<int>((c.nextAtSecond - manager.getStageTime()) * kRateHz / kStep) - 1;
+            playTo(source->position() + std::max(1, blocks) * kStep);
+        }
+        press(Qt::Key_N);
+        ASSERT_EQ(labelText("lbStage"), c.mode == TErgoProtocol::RAMP ? "Esfuerzo" : "1º Esfuerzo");
+        playTo(source->position() + 20 * kStep);
+        TErgoResultSet& results = *studies.back()->getResultSet();
+        ASSERT_EQ(results.sysBpPerStage().getCount(), c.entries);
+        if (c.entries == 1) {
+            EXPECT_EQ(results.sysBpPerStage().getValue(0), 0);
+            EXPECT_EQ(results.diaBpPerStage().getValue(0), 0);
+        }
+        EXPECT_EQ(results.sysBpTrend().getCount(), 0);  // no point for an empty reading
+        window = nullptr;
+    }
+}
+
 }  // namespace live_test_test
