@@ -830,4 +830,44 @@ TEST_F(LiveTestTest, NextInAStageThatWantsNoReadingLeavesItExactlyTheEntryItsMod
     }
 }
 
+// The stage's targets show in the units the program works in, converted from the protocol's.
+TEST_F(LiveTestTest, TheTargetsShowInTheWorkingUnits)
+{
+    struct Case {
+        int type;
+        const char* speedUnits;
+        const char* workloadUnits;
+        const char* label;
+        QString shown;
+    } const cases[] = {{TErgoProtocol::TREADMILL, "km/h", "watts", "lbSpeed", "8.0 km/h"},
+                       {TErgoProtocol::TREADMILL, "mph", "watts", "lbSpeed", "5.0 mph"},
+                       {TErgoProtocol::ERGOMETER, "km/h", "watts", "lbWorkload", "100.0 watts"},
+                       {TErgoProtocol::ERGOMETER, "km/h", "kgm/min", "lbWorkload", "600.0 kgm/min"}};
+    const char* const keys[] = {"workingUnits/treadmillSpeed", "workingUnits/treadmillIncline",
+                                "workingUnits/ergometerWorkload"};
+    std::vector<std::string> stored;
+    for (const char* key : keys)
+        stored.push_back(database->readConfig(key));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        database->writeConfig("workingUnits/treadmillSpeed", c.speedUnits);
+        database->writeConfig("workingUnits/treadmillIncline", "%");
+        database->writeConfig("workingUnits/ergometerWorkload", c.workloadUnits);
+        TErgoProtocol protocol;
+        protocol.setType(c.type);
+        addStage(protocol, TErgoProtocolStage::REST, 60, false, false, 8.04672).setParameter("workload", 100, "watts");
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        EXPECT_EQ(labelText(c.label), c.shown);
+        if (c.type == TErgoProtocol::TREADMILL) {
+            EXPECT_EQ(labelText("lbIncline"), "4.0 %");
+        }
+        window = nullptr;
+    }
+    for (std::size_t k = 0; k < stored.size(); ++k)
+        database->writeConfig(keys[k], stored[k].c_str());
+}
+
 }  // namespace live_test_test
