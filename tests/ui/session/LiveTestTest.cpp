@@ -94,6 +94,7 @@ TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewMan
 {
     openShown();
     TErgoManager* monitoring = window->getManager();
+    ASSERT_GT(monitoring->getSignal()->getSampleCount(), 0);
     monitoring->setClearLead(3, true);
     monitoring->setClearLead(11, true);
     monitoring->setIsoOffset(monitoring->getIsoOffset() - 7);
@@ -106,8 +107,9 @@ TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewMan
 
     QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
 
+    // A new manager, which has received nothing yet (the old one's address may be given to the new one).
     TErgoManager* test = window->getManager();
-    ASSERT_NE(test, monitoring);
+    ASSERT_EQ(test->getSignal()->getSampleCount(), 0);
     EXPECT_EQ(test->getClearLeads(), clearLeads);
     EXPECT_EQ(test->getIsoOffset(), iso);
     EXPECT_EQ(test->getJOffset(), j);
