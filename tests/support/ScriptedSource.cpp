@@ -79,6 +79,12 @@ int ScriptedSource::position() const
     return position_;
 }
 
+int ScriptedSource::runStart() const
+{
+    std::lock_guard lock(mutex_);
+    return runStart_;
+}
+
 int ScriptedSource::baselineRestores() const
 {
     std::lock_guard lock(mutex_);

@@ -61,6 +61,9 @@ public:
     bool runUntilWaiting(std::chrono::milliseconds limit = std::chrono::seconds(120));
     // Recording samples served so far.
     int position() const;
+    // The recording sample the last start went on from: where a run that
+    // stopped of its own accord left the recording.
+    int runStart() const;
     int baselineRestores() const;
 
     int start() override;

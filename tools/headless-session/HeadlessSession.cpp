@@ -144,9 +144,11 @@ void HeadlessSession::giveDueCommands()
            manager_->getTime() >= script_.commands[nextCommand_].seconds) {
         switch (script_.commands[nextCommand_++].command) {
             case OperatorCommand::Next:
+                takeReadingBeforeStageCommand();
                 manager_->nextStage();
                 break;
             case OperatorCommand::Recovery:
+                takeReadingBeforeStageCommand();
                 manager_->gotoRecovery();
                 break;
             case OperatorCommand::Pause:
@@ -160,6 +162,18 @@ void HeadlessSession::giveDueCommands()
                 break;
         }
     }
+}
+
+void HeadlessSession::takeReadingBeforeStageCommand()
+{
+    const TErgoProtocolStage& stage = *manager_->getCurrentStage();
+    const bool wanted = stage.getTakeBP();
+    const bool rampMode = manager_->getProtocolMode() == TErgoProtocol::RAMP;
+    const int elapsed = rampMode ? manager_->getPhaseTime() : static_cast<int>(manager_->getStageTime());
+    if (manager_->isBloodPressurePending() && wanted)
+        takeReading(true);
+    else if (!rampMode && !wanted && static_cast<int>(stage.getDuration()) - elapsed > kReadingLeadSec)
+        takeReading(false);
 }
 
 void HeadlessSession::takeReading(bool wanted)

@@ -13,6 +13,11 @@
 //      theirs, in the order they are listed: next stage, recovery, pause,
 //      resume, or end (which closes the protocol as in 5). Before the
 //      protocol starts, an end acts once as many seconds of ECG arrived.
+//      Before a next stage or a recovery, the stage gets the reading the
+//      window asks for at that command: its scripted one when it wants one
+//      not yet taken; in stage mode an empty one when it wants none and more
+//      than 20 s of its planned time remain (with fewer, step 3 gave it
+//      one already).
 //   5. Once the last stage has run its planned time, or once RunSupervisor
 //      ends the run (acquisition failure, no beat, the recording time
 //      standing still, the end command, a termination request), the
@@ -119,6 +124,7 @@ private:
     bool serveUntil(const std::function<bool()>& done);
     void takeDueReading();
     void giveDueCommands();
+    void takeReadingBeforeStageCommand();
     // What the operator enters for the current stage.
     void takeReading(bool wanted);
     void closeProtocol();

@@ -33,13 +33,13 @@ TErgoProtocolStage stage(int phase, double seconds, bool takeBP)
     return s;
 }
 
-// Rest 20 s without a reading, exercise and recovery 25 s with one; 70 s in all.
-TErgoProtocol shortProtocol()
+// Rest without a reading (20 s unless given), exercise and recovery 25 s with one; 70 s in all.
+TErgoProtocol shortProtocol(double restSeconds = 20)
 {
     TErgoProtocol protocol;
     protocol.setType(TErgoProtocol::ECG);
     protocol.setName("Corta");
-    protocol.insertStage(0) = stage(TErgoProtocolStage::REST, 20, false);
+    protocol.insertStage(0) = stage(TErgoProtocolStage::REST, restSeconds, false);
     protocol.insertStage(1) = stage(TErgoProtocolStage::EXERCISE, 25, true);
     protocol.insertStage(2) = stage(TErgoProtocolStage::RECOVERY, 25, true);
     return protocol;
@@ -166,6 +166,25 @@ TEST_F(HeadlessSessionTest, AWholeTestIsSavedAndReadsBackStageByStage)
         << "the review keeps each stage's averaged beat cut to its segment";
     EXPECT_EQ(read.recordingDateTime, saved.recordingDateTime);
     database_->closeStudy(reopened);
+}
+
+// The operator's stage commands take the readings the window asks for at a stage command: the next stage 25 s
+// before the end of a rest that wants no reading records its empty one, and recovery from an exercise stage whose
+// reading was not asked for yet takes that stage's reading first. Each stage keeps its own entry.
+TEST_F(HeadlessSessionTest, AStageCommandTakesTheReadingItsStageIsOwedBeforeTheStageChanges)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_NE(study, nullptr);
+    ScriptedSource source(recording(), 250);
+    HeadlessSessionScript commanded = script();
+    commanded.commands = {{5, OperatorCommand::Next}, {10, OperatorCommand::Recovery}};
+    HeadlessSession session(source, *study, shortProtocol(30), *database_, nullptr, commanded);
+    ASSERT_TRUE(session.run());
+
+    const StageValues saved(*study);
+    EXPECT_EQ(saved.stages, kStageCount);
+    EXPECT_EQ(saved.systolic, (std::vector<double>{0, 150, 130}));
+    EXPECT_EQ(saved.diastolic, (std::vector<double>{0, 85, 80}));
 }
 
 TEST_F(HeadlessSessionTest, AnAcquisitionFailureEndsTheProtocolAndTheStudyIsSaved)

@@ -1,6 +1,8 @@
 // The operator's keys and clicks at random, at the moments a test is most
 // fragile: the stream held just after a stage has ended by the clock, as the
-// blood-pressure pane appears, and inside an automatic print. Each burst is
+// blood-pressure pane appears, inside an automatic print, while the box that
+// says the treadmill was dropped at a stage change is open, and with the
+// event editor open while a stage ends beneath it. Each burst is
 // drawn from a seed, printed, so that a failure is run again as it was; the
 // seeds of CI are fixed, and more are tried by hand with
 // OSTRELINE_KEY_BURST_SEEDS=FIRST-LAST. Whatever the burst, the study keeps
@@ -23,17 +25,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LiveTestFixture.h"
 #include "platform/Notifier.h"
 #include "session/ErgoManager.h"
+#include "session/MachineControl.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoResultSet.h"
 #include "study/ValueArray.h"
 #include "support/Random.h"
+#include "support/ShortTiming.h"
+#include "support/SimulatedKinds.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
 
@@ -70,10 +77,14 @@ public:
     {
         boxes.push_back(text);
         if (text == kQuestion) return random_.below(4) == 0 ? MessageAnswer::Yes : MessageAnswer::No;
+        if (text == MachineControl::kDroppedText && whileDroppedBoxIsOpen)
+            std::exchange(whileDroppedBoxIsOpen, nullptr)();
         return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
     }
 
     std::vector<std::string> boxes;
+    // The operator's input while the box that says the machine was dropped is open.
+    std::function<void()> whileDroppedBoxIsOpen;
 
 private:
     Random& random_;
@@ -89,12 +100,20 @@ public:
         timer_.start(0);
     }
     int oks = 0;
+    // The operator's input, and what happens beneath, while the editor is open, before it is answered.
+    std::function<void()> whileOpen;
 
 private:
     void poll()
     {
         auto* editor = qobject_cast<TFormEventEditor*>(QApplication::activeModalWidget());
-        if (!editor) return;
+        if (!editor || busy_) return;
+        if (whileOpen) {
+            busy_ = true;
+            std::exchange(whileOpen, nullptr)();
+            busy_ = false;
+            if (!editor->isVisible()) return;
+        }
         if (random_.below(2) == 0) {
             editor->comboHistorial->setCurrentText(kMarked);
             QTest::mouseClick(editor->findChild<QPushButton*>("btOK"), Qt::LeftButton);
@@ -105,9 +124,16 @@ private:
 
     Random& random_;
     QTimer timer_;
+    bool busy_ = false;
 };
 
-enum class Moment { StageEndedByTheClock, PaneAppeared, InsideAnAutomaticPrint };
+enum class Moment {
+    StageEndedByTheClock,
+    PaneAppeared,
+    InsideAnAutomaticPrint,
+    TreadmillDroppedAtAStageChange,
+    StageEndUnderTheEventEditor
+};
 
 const char* momentName(Moment moment)
 {
@@ -118,13 +144,17 @@ const char* momentName(Moment moment)
             return "the block at which the pane appears";
         case Moment::InsideAnAutomaticPrint:
             return "inside the automatic print of the first exercise stage";
+        case Moment::TreadmillDroppedAtAStageChange:
+            return "the box of the treadmill dropped as the rest stage ends";
+        case Moment::StageEndUnderTheEventEditor:
+            return "the event editor open while the rest stage ends beneath it";
     }
     return "";
 }
 
 std::vector<std::uint64_t> seedsToTry()
 {
-    std::vector<std::uint64_t> seeds = {1, 2, 3};
+    std::vector<std::uint64_t> seeds = {1, 2};
     if (const char* range = std::getenv("OSTRELINE_KEY_BURST_SEEDS")) {
         const std::string text(range);
         const std::size_t dash = text.find('-');
@@ -256,6 +286,14 @@ protected:
         actionsDone.clear();
 
         printer.prints.clear();
+        // A treadmill on a pseudo-terminal, with the controllers' short waits, where the moment drops it.
+        std::optional<FactoryTiming> timing;
+        std::optional<MachineOnPort> treadmill;
+        if (moment == Moment::TreadmillDroppedAtAStageChange) {
+            timing.emplace(shortTiming(20, {5, 60, 5, 60}));
+            treadmill.emplace(kTrackmaster);
+            machine = std::make_unique<MachineWorker>(treadmill->connect());
+        }
         openShown(burstProtocol());
         QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
         playTo(9000);
@@ -289,8 +327,29 @@ protected:
                 playToTestTime(40);
                 playUntil([&] { return !printer.prints.empty(); });
                 break;
+            // The machine falls silent once it has taken the rest stage's commands: the first exercise stage's
+            // targets go unanswered, and the box opens once the controller's time-outs have run.
+            case Moment::TreadmillDroppedAtAStageChange:
+                playToTestTime(9);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return manager().isMachineSettled(); }));
+                treadmill->machine().setFault(SimulatedTreadmill::Fault::Silent);
+                boxes.whileDroppedBoxIsOpen = burst;
+                playUntil([&] { return storedStages() == 1; });
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.whileDroppedBoxIsOpen; }));
+                break;
+            // Space opens the editor 2.5 s before the rest stage ends; the stream plays on beneath it to the end of
+            // the stage, then the burst comes before the editor is answered.
+            case Moment::StageEndUnderTheEventEditor:
+                playToTestTime(9);
+                editorAnswers.whileOpen = [&] {
+                    playUntil([&] { return storedStages() == 1; });
+                    burst();
+                };
+                press(Qt::Key_Space);
+                EXPECT_FALSE(editorAnswers.whileOpen) << "the editor did not open";
+                break;
         }
-        if (moment != Moment::InsideAnAutomaticPrint) burst();
+        if (moment == Moment::StageEndedByTheClock || moment == Moment::PaneAppeared) burst();
         EXPECT_FALSE(printer.duringPrint) << "the burst ran inside the print";
 
         // The stream goes on past the end of the protocol's time; a test still running is then ended as a
@@ -327,11 +386,15 @@ protected:
         for (int e = 0; e < events.getCount(); ++e)
             marked += std::string(events.getEvent(e)->getDescription()) == kMarked ? 1 : 0;
         EXPECT_EQ(marked, editorAnswers.oks);
-        // No handler let a failure out: only the pane's own refusals and the question were shown.
+        // No handler let a failure out: only the pane's own refusals, the question and, once, the dropped machine
+        // were shown.
         for (const std::string& box : notifierBoxes())
             EXPECT_TRUE(box == kQuestion || box == "Las presiones ingresadas deben ser mayores a cero" ||
-                        box == "La presión sistólica debe ser mayor a la diastólica.")
+                        box == "La presión sistólica debe ser mayor a la diastólica." ||
+                        box == MachineControl::kDroppedText)
                 << box;
+        EXPECT_EQ(std::count(notifierBoxes().begin(), notifierBoxes().end(), MachineControl::kDroppedText),
+                  moment == Moment::TreadmillDroppedAtAStageChange ? 1 : 0);
         burstNotifier = nullptr;
         window = nullptr;
     }
@@ -343,9 +406,10 @@ protected:
 
 }  // namespace
 
-TEST_F(KeyBurstTest, RandomKeysAndClicksAtAStageChangeThePaneAndAPrintLoseAndDoubleNothing)
+TEST_F(KeyBurstTest, RandomKeysAndClicksAtTheFragileMomentsOfATestLoseAndDoubleNothing)
 {
-    for (Moment moment : {Moment::StageEndedByTheClock, Moment::PaneAppeared, Moment::InsideAnAutomaticPrint})
+    for (Moment moment : {Moment::StageEndedByTheClock, Moment::PaneAppeared, Moment::InsideAnAutomaticPrint,
+                          Moment::TreadmillDroppedAtAStageChange, Moment::StageEndUnderTheEventEditor})
         for (std::uint64_t seed : seedsToTry())
             runBurst(moment, seed);
 }

@@ -33,6 +33,8 @@
 #include "reports/support/PdfCheck.h"
 #include "reports/views/ReportViews.h"
 #include "session/ErgoManager.h"
+#include "session/ErgoManagerObserver.h"
+#include "signal/beats/Beat.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoResultSet.h"
@@ -41,6 +43,7 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
+#include "ui/common/Gauge.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
@@ -91,6 +94,7 @@ TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewMan
 {
     openShown();
     TErgoManager* monitoring = window->getManager();
+    ASSERT_GT(monitoring->getSignal()->getSampleCount(), 0);
     monitoring->setClearLead(3, true);
     monitoring->setClearLead(11, true);
     monitoring->setIsoOffset(monitoring->getIsoOffset() - 7);
@@ -103,8 +107,9 @@ TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewMan
 
     QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
 
+    // A new manager, which has received nothing yet (the old one's address may be given to the new one).
     TErgoManager* test = window->getManager();
-    ASSERT_NE(test, monitoring);
+    ASSERT_EQ(test->getSignal()->getSampleCount(), 0);
     EXPECT_EQ(test->getClearLeads(), clearLeads);
     EXPECT_EQ(test->getIsoOffset(), iso);
     EXPECT_EQ(test->getJOffset(), j);
@@ -711,6 +716,160 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
     press(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->getManager()->isRecording());
+}
+
+// The manager's last beat, as the window heard it.
+class LastBeat final : public IErgoManagerObserver {
+public:
+    void newData() override {}
+    void newBeat(const TBeat& beat) override
+    {
+        id = beat.getId();
+        end = beat.getTime() + beat.getDuration();
+    }
+    void protocolStart() override {}
+    void stageChange() override {}
+    void protocolEnd() override {}
+    void errorMessage(const char*) override {}
+
+    int id = -1;
+    double end = 0;
+};
+
+// While recording, each beat scrolls the strip to end with it and selects it while "checkAutoStep" is down, and
+// leaves the strip where it is once the switch is up; the stage gauge counts the stage's whole seconds against its
+// plan, from 0 at the stage's first block to full, where it stays while the last stage runs past its plan.
+TEST_F(LiveTestTest, TheStripFollowsEachBeatOnlyWithAutoStepAndTheStageGaugeCountsToItsPlan)
+{
+    TErgoProtocol protocol;
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 20, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 10, false, false, 3);
+    openShown(protocol);
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    LastBeat last;
+    window->getManager()->addObserver(&last);
+    auto* gauge = child<Gauge>("gaugeStageProgress");
+    // Whole blocks up to the block after which the stage has run that long.
+    const auto playToStageSecond = [&](int seconds) {
+        TErgoManager& manager = *window->getManager();
+        while (manager.getStageTime() < seconds) {
+            const int blocks = static_cast<int>((seconds - manager.getStageTime()) * kRateHz / kStep) - 1;
+            playTo(source->position() + std::max(1, blocks) * kStep);
+        }
+        ASSERT_EQ(labelText("lbStageTimer"), QString::asprintf("00:%2.2i", seconds));
+    };
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+
+    ASSERT_TRUE(tool("checkAutoStep")->isChecked());
+    playToStageSecond(10);
+    EXPECT_EQ(gauge->progress(), 50);
+    ASSERT_GE(last.id, 0);
+    EXPECT_EQ(strip()->selectedBeatId(), last.id);
+    EXPECT_DOUBLE_EQ(strip()->startTime(), std::max(0.0, last.end - strip()->span()));
+
+    click("checkAutoStep");
+    const int selected = strip()->selectedBeatId();
+    const double start = strip()->startTime();
+    playToStageSecond(15);
+    EXPECT_NE(last.id, selected);
+    EXPECT_EQ(strip()->selectedBeatId(), selected);
+    EXPECT_EQ(strip()->startTime(), start);
+
+    press(Qt::Key_N);  // the last stage, of 10 s, run for 15 s
+    playTo(source->position() + kStep);
+    EXPECT_EQ(labelText("lbStageTimer"), "00:00");
+    EXPECT_EQ(gauge->progress(), 0);
+    playToStageSecond(5);
+    EXPECT_EQ(gauge->progress(), 50);
+    playToStageSecond(15);
+    EXPECT_EQ(gauge->progress(), 100);
+    window = nullptr;  // the manager tells the observer nothing more
+}
+
+// N in a stage that wants no reading: in stage mode, more than 20 s before its planned end it records the stage's
+// empty reading, and later the reading due at 20 s before the end was already recorded, so the stage keeps one
+// entry either way; in ramp mode a command never records one.
+TEST_F(LiveTestTest, NextInAStageThatWantsNoReadingLeavesItExactlyTheEntryItsModeGivesIt)
+{
+    struct Case {
+        int mode;
+        int nextAtSecond;
+        int entries;
+    } const cases[] = {{TErgoProtocol::STAGE, 5, 1},
+                       {TErgoProtocol::STAGE, 15, 1},
+                       {TErgoProtocol::RAMP, 5, 0},
+                       {TErgoProtocol::RAMP, 15, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.mode == TErgoProtocol::RAMP ? "ramp, N at " : "stages, N at ") +
+                     std::to_string(c.nextAtSecond) + " s");
+        TErgoProtocol protocol;
+        protocol.setType(TErgoProtocol::TREADMILL);
+        protocol.setMode(c.mode);
+        addStage(protocol, TErgoProtocolStage::REST, 30, false, false, 0);
+        addStage(protocol, TErgoProtocolStage::EXERCISE, 30, false, false, 3);
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        TErgoManager& manager = *window->getManager();
+        ASSERT_TRUE(manager.isRecording());
+        while (manager.getStageTime() < c.nextAtSecond) {
+            const int blocks = static_cast<int>((c.nextAtSecond - manager.getStageTime()) * kRateHz / kStep) - 1;
+            playTo(source->position() + std::max(1, blocks) * kStep);
+        }
+        press(Qt::Key_N);
+        ASSERT_EQ(labelText("lbStage"), c.mode == TErgoProtocol::RAMP ? "Esfuerzo" : "1º Esfuerzo");
+        playTo(source->position() + 20 * kStep);
+        TErgoResultSet& results = *studies.back()->getResultSet();
+        ASSERT_EQ(results.sysBpPerStage().getCount(), c.entries);
+        if (c.entries == 1) {
+            EXPECT_EQ(results.sysBpPerStage().getValue(0), 0);
+            EXPECT_EQ(results.diaBpPerStage().getValue(0), 0);
+        }
+        EXPECT_EQ(results.sysBpTrend().getCount(), 0);  // no point for an empty reading
+        window = nullptr;
+    }
+}
+
+// The stage's targets show in the units the program works in, converted from the protocol's.
+TEST_F(LiveTestTest, TheTargetsShowInTheWorkingUnits)
+{
+    struct Case {
+        int type;
+        const char* speedUnits;
+        const char* workloadUnits;
+        const char* label;
+        QString shown;
+    } const cases[] = {{TErgoProtocol::TREADMILL, "km/h", "watts", "lbSpeed", "8.0 km/h"},
+                       {TErgoProtocol::TREADMILL, "mph", "watts", "lbSpeed", "5.0 mph"},
+                       {TErgoProtocol::ERGOMETER, "km/h", "watts", "lbWorkload", "100.0 watts"},
+                       {TErgoProtocol::ERGOMETER, "km/h", "kgm/min", "lbWorkload", "600.0 kgm/min"}};
+    const char* const keys[] = {"workingUnits/treadmillSpeed", "workingUnits/treadmillIncline",
+                                "workingUnits/ergometerWorkload"};
+    std::vector<std::string> stored;
+    for (const char* key : keys)
+        stored.push_back(database->readConfig(key));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        database->writeConfig("workingUnits/treadmillSpeed", c.speedUnits);
+        database->writeConfig("workingUnits/treadmillIncline", "%");
+        database->writeConfig("workingUnits/ergometerWorkload", c.workloadUnits);
+        TErgoProtocol protocol;
+        protocol.setType(c.type);
+        addStage(protocol, TErgoProtocolStage::REST, 60, false, false, 8.04672).setParameter("workload", 100, "watts");
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        EXPECT_EQ(labelText(c.label), c.shown);
+        if (c.type == TErgoProtocol::TREADMILL) {
+            EXPECT_EQ(labelText("lbIncline"), "4.0 %");
+        }
+        window = nullptr;
+    }
+    for (std::size_t k = 0; k < stored.size(); ++k)
+        database->writeConfig(keys[k], stored[k].c_str());
 }
 
 }  // namespace live_test_test

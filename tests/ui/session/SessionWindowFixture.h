@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "LiveFixture.h"
+#include "devices/controllers/MachineWorker.h"
 #include "displays/LinearEcgDisplay.h"
 #include "displays/SignalMonitorDisplay.h"
 #include "ui/session/FormSession.h"
@@ -21,7 +22,7 @@ protected:
         source = std::make_unique<ScriptedSource>(recording, kStep);
         source->holdAt(holdAt);
         window = std::make_unique<TFormSession>(
-            nullptr, source.get(), study ? study : newStudy(), protocol, nullptr,
+            nullptr, source.get(), study ? study : newStudy(), protocol, std::move(machine),
             SessionWindows{derivationImage, [this] { return screen; }, eventEditor, stripPrinter, summaryEdit});
         return *window;
     }
@@ -48,6 +49,8 @@ protected:
     TFormEventEditor* eventEditor = nullptr;
     StripReportPrinter* stripPrinter = nullptr;
     TFormSummaryEdit* summaryEdit = nullptr;
+    // The treadmill or ergometer the next window drives; none for manual operation.
+    std::unique_ptr<MachineWorker> machine;
     std::unique_ptr<ScriptedSource> source;
     std::unique_ptr<TFormSession> window;
 };
