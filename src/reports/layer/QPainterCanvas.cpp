@@ -1,6 +1,7 @@
 #include "reports/layer/QPainterCanvas.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <algorithm>
 #include <cstdint>
@@ -46,11 +47,18 @@ void QPainterCanvas::flush()
     polyline_.clear();
 }
 
+bool QPainterCanvas::onRaster() const
+{
+    return painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+}
+
 void QPainterCanvas::drawFills()
 {
     // A dotted grid is every pairing of its columns' lefts with its rows' tops, in one size: its rows
     // seen through its columns cover the same pixels, in columns + rows rectangles instead of one per
     // dot. A page's 47 000 dots are then a few kilobytes of PDF, not most of a megabyte to compress.
+    // A raster device fills the rectangles themselves faster than it scan-converts a clip of the columns.
+    if (onRaster()) return painter_.drawRects(fills_);
     const QSize size = fills_.front().size();
     std::vector<int> lefts, tops;
     std::vector<std::int64_t> corners;

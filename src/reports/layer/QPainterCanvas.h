@@ -45,6 +45,7 @@ public:
 private:
     void flush();
     void drawFills();
+    bool onRaster() const;
     void usePenAndBrush();
     QFont qtFont() const;
 

@@ -3,12 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPrintPreviewWidget>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
@@ -84,12 +81,7 @@ TFrameReportView::TFrameReportView(QWidget* owner, TErgoStudy* study) : TFrameSt
     layout->addWidget(frxPreview1, 1);
 
     translateWidgets(this);
-    // The preview finds its current page from where its view is scrolled, after these connections' own.
-    QPrintPreviewWidget* pages = frxPreview1->previewWidget();
-    connect(pages, &QPrintPreviewWidget::previewChanged, this, &TFrameReportView::showPageNumber);
-    if (auto* view = pages->findChild<QGraphicsView*>())
-        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
-            connect(bar, &QScrollBar::valueChanged, this, &TFrameReportView::showPageNumber);
+    connect(frxPreview1, &ReportPreview::pageChanged, this, &TFrameReportView::showPageNumber);
     const int type = study->getProtocol()->getType();
     // Set after the translation, which would take the setting's value for part of the text; the buttons show
     // their actions' tips.
@@ -266,10 +258,10 @@ void TFrameReportView::buildPopupMenu()
     popupSeparator2_ = PopupMenu1->addSeparator();
     PopupMenu1->addAction(ActionPrint);
     PopupMenu1->addAction(ActionSave);
-    QWidget* pages = frxPreview1->previewWidget();
-    pages->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(pages, &QWidget::customContextMenuRequested, this,
-            [this, pages](const QPoint& at) { PopupMenu1->popup(pages->mapToGlobal(at)); });
+    // A scroll area tells where its pages were clicked in its viewport's coordinates.
+    frxPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frxPreview1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(frxPreview1->viewport()->mapToGlobal(at)); });
 }
 
 void TFrameReportView::FrameEnter()
