@@ -21,18 +21,31 @@ QPainterCanvas::~QPainterCanvas()
 
 void QPainterCanvas::flush()
 {
-    if (!fills_.isEmpty()) {
-        painter_.setPen(Qt::NoPen);
-        painter_.setBrush(brush_.color);
-        drawFills();
-        fills_.clear();
-    }
-    if (!pixels_.isEmpty()) {
-        painter_.setPen(Qt::NoPen);
-        painter_.setBrush(pixelColor_);
-        painter_.drawRects(pixels_);
-        pixels_.clear();
-    }
+    flushFills();
+    flushPixels();
+    flushLines();
+}
+
+void QPainterCanvas::flushFills()
+{
+    if (fills_.isEmpty()) return;
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(brush_.color);
+    drawFills();
+    fills_.clear();
+}
+
+void QPainterCanvas::flushPixels()
+{
+    if (pixels_.isEmpty()) return;
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(pixelColor_);
+    painter_.drawRects(pixels_);
+    pixels_.clear();
+}
+
+void QPainterCanvas::flushLines()
+{
     if (polyline_.size() == 2) {
         segments_.append(QLine(polyline_[0], polyline_[1]));
         polyline_.clear();
@@ -120,14 +133,15 @@ void QPainterCanvas::moveTo(QPoint point)
         segments_.append(QLine(polyline_[0], polyline_[1]));
         polyline_.clear();
     } else {
-        flush();
+        flushLines();
     }
     position_ = point;
 }
 
 void QPainterCanvas::lineTo(QPoint point)
 {
-    if (!fills_.isEmpty() || !pixels_.isEmpty()) flush();
+    if (!fills_.isEmpty()) flush();
+    if (pixelColor_ != pen_.color) flushPixels();
     if (polyline_.isEmpty()) polyline_ << position_;
     // A point that carries the last segment on in its direction only lengthens it: a trace of
     // thousands of samples has runs of them at 600 dpi, and the segment is the same stroke.
@@ -144,11 +158,18 @@ void QPainterCanvas::lineTo(QPoint point)
 
 void QPainterCanvas::setPixel(QPoint point, QColor color)
 {
-    if (!fills_.isEmpty() || !segments_.isEmpty() || !polyline_.isEmpty() ||
-        (!pixels_.isEmpty() && color != pixelColor_))
-        flush();
+    if (!fills_.isEmpty()) flush();
+    // Pixels and lines of one colour cover the same whatever their order: an envelope's columns, some a
+    // pixel and some a segment, stay two batches instead of a drawing call at every change between them.
+    if (color != pen_.color) flushLines();
+    if (color != pixelColor_) flushPixels();
     pixelColor_ = color;
-    pixels_.append(QRect(point, QSize(1, 1)));
+    // A pixel just right of the last one lengthens it: a flat stretch of a trace is one rectangle.
+    if (!pixels_.isEmpty() && pixels_.back().height() == 1 && pixels_.back().top() == point.y() &&
+        pixels_.back().right() + 1 == point.x())
+        pixels_.back().setRight(point.x());
+    else
+        pixels_.append(QRect(point, QSize(1, 1)));
 }
 
 void QPainterCanvas::rectangle(QPoint topLeft, QPoint bottomRight)
