@@ -434,7 +434,7 @@ void TFrameReportView::print()
 {
     whenPrepared([this] {
         const QString failure = ReportPrinting::printWithDialog(preparedReport(), this);
-        if (!failure.isEmpty()) showError(failure.toStdString());
+        if (!failure.isEmpty()) showError(translated(failure.toStdString()));
     });
 }
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -32,6 +33,7 @@
 #include "reports/dialogs/FormReportOptions.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPreview.h"
+#include "reports/layer/ReportPrinting.h"
 #include "reports/pane/FormReportProgress.h"
 #include "reports/pane/ReportFiles.h"
 #include "reports/support/PdfCheck.h"
@@ -507,6 +509,13 @@ TEST_F(FrameReportViewTest, PrintingPutsThePreviewsPagesOnTheChosenPrinterEachOn
     pane->tbCard->setChecked(true);
     prepared();
     ASSERT_EQ(pane->preparedReport().pages.size(), 2u);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // A machine without any printer tells the user so, with no dialog (the layer's own test).
+        ScriptedNotifier notifier({ExpectedBox(ReportPrinting::kNoPrinter)});
+        pane->ActionPrint->trigger();
+        EXPECT_TRUE(notifier.allShown());
+        return;
+    }
     TempFolder out;
     const QString printed = QString::fromStdString(out.file("printed.pdf"));
     // A PDF-format printer in place of the one the dialog would set up; done() keeps it as it is.
