@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
-#include <QPrinterInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
