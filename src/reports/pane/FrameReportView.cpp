@@ -444,8 +444,9 @@ void TFrameReportView::savePdf()
         const std::string proposed =
             reportfiles::safeFileName(std::string(study->getInfo("patient/surname")) + " " +
                                       study->getInfo("patient/name") + " - " + translated("Informe Zozodazavu"));
-        const auto path = fileDialogs().saveFileName(SaveFileRequest{
-            translated("Guardar informe"), translated("Archivos Adobe PDF (*.pdf)"), "pdf", proposed, true});
+        const auto path = fileDialogs().saveFileName(SaveFileRequest{translated("Guardar informe"),
+                                                                     translated("Archivos Adobe PDF (*.pdf)"), "pdf",
+                                                                     proposed, true, reportfiles::savingFolder()});
         if (!path) return;
         const QString failure = ReportPdfWriter::write(preparedReport(), QString::fromStdString(*path), "Ostreline");
         if (!failure.isEmpty()) showError(failure.toStdString());

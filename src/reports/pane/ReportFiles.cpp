@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QStandardPaths>
 #include <cerrno>
 #include <memory>
 
@@ -54,6 +56,12 @@ std::string mailFolder()
 {
     const std::string common = getSpecialFolderPath(CSIDL_COMMON_APPDATA);
     return common.empty() ? std::string() : common + "Ulvetta/TempMail";
+}
+
+std::string savingFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath()).toStdString();
 }
 
 bool makeFolder(const std::string& folder)

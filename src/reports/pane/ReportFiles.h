@@ -20,6 +20,9 @@ std::string mailFileName(int studyNumber, const std::string& surname, const std:
 
 // "Ulvetta/TempMail" in the common application-data folder; empty when that folder is not known.
 std::string mailFolder();
+// Where the save dialog opens: the user's documents folder, or the home folder where there is none; never the
+// program's working folder, where a user would not look for the report again.
+std::string savingFolder();
 // Makes the folder when it is missing; false when it is not there afterwards (a file in its place included).
 bool makeFolder(const std::string& folder);
 

@@ -1,6 +1,7 @@
 #include "ui/common/QtFileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -20,8 +21,9 @@ QString text(const std::string& s)
 
 std::optional<std::string> QtFileDialogs::saveFileName(const SaveFileRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), text(request.title), text(request.proposedName),
-                       text(request.filter));
+    const QString start = request.startFolder.empty() ? text(request.proposedName)
+                                                      : QDir(text(request.startFolder)).filePath(text(request.proposedName));
+    QFileDialog dialog(QApplication::activeWindow(), text(request.title), start, text(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(text(request.defaultSuffix));
     if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -317,6 +319,9 @@ TEST_F(FrameReportViewTest, SavingProposesThePatientsNameAndWritesWhatThePreview
     ASSERT_EQ(dialogs.saveRequests.size(), 1u);
     const SaveFileRequest& request = dialogs.saveRequests[0];
     EXPECT_EQ(request.proposedName, "Peña Ana - Informe Zozodazavu");
+    // The user's documents (or home) folder, where the user looks for it again; not the working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(request.startFolder, (QDir(documents).exists() ? documents : QDir::homePath()).toStdString());
     EXPECT_EQ(request.filter, "Archivos Adobe PDF (*.pdf)");
     EXPECT_EQ(request.defaultSuffix, "pdf");
     EXPECT_TRUE(request.confirmOverwrite);
