@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,32 @@ TEST_F(FrameReportViewTest, TheStressReportIsPreparedInStepsWithItsProgressWindo
     preview.setZoomFactor(0.1);
     pane->ActionZoomOut->trigger();
     EXPECT_DOUBLE_EQ(preview.zoomFactor(), 0.1);
+}
+
+// In a pane as narrow as a 1024-pixel screen gives, every command is on screen, none behind an overflow
+// button: the groups wrap onto further rows.
+TEST_F(FrameReportViewTest, EveryCommandShowsInAPaneOfA1024PixelScreen)
+{
+    make();
+    pane->resize(1000, 700);
+    QApplication::processEvents();
+    std::vector<QWidget*> commands;
+    for (QToolBar* bar : pane->findChildren<QToolBar*>()) {
+        if (!bar->isVisible()) continue;
+        for (QAction* shown : bar->actions())
+            if (shown->isVisible() && !shown->isSeparator()) commands.push_back(bar->widgetForAction(shown));
+    }
+    ASSERT_GE(commands.size(), 18u);
+    for (QWidget* command : commands) {
+        ASSERT_NE(command, nullptr);
+        const auto* button = qobject_cast<QToolButton*>(command);
+        const QString name = button ? button->text() : command->objectName();
+        EXPECT_TRUE(command->isVisible()) << name.toStdString();
+        EXPECT_TRUE(pane->rect().contains(QRect(command->mapTo(pane.get(), QPoint(0, 0)), command->size())))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(pane->ToolButton23->isVisible());
+    EXPECT_TRUE(pane->cbHeadings->isVisible());
 }
 
 TEST_F(FrameReportViewTest, TheKeypadZoomKeysBelongToThePaneOnlyWhileItHasTheFocus)
