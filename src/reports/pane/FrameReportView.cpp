@@ -440,9 +440,10 @@ void TFrameReportView::print()
 void TFrameReportView::savePdf()
 {
     whenPrepared([this] {
-        const std::string proposed =
-            reportfiles::safeFileName(std::string(study->getInfo("patient/surname")) + " " +
-                                      study->getInfo("patient/name") + " - " + translated("Informe Zozodazavu"));
+        const std::string patient =
+            reportfiles::joinedName({study->getInfo("patient/surname"), study->getInfo("patient/name")});
+        const std::string proposed = reportfiles::safeFileName(
+            patient.empty() ? translated("Informe Zozodazavu") : patient + " - " + translated("Informe Zozodazavu"));
         const auto path = fileDialogs().saveFileName(SaveFileRequest{translated("Guardar informe"),
                                                                      translated("Archivos Adobe PDF (*.pdf)"), "pdf",
                                                                      proposed, true, reportfiles::savingFolder()});

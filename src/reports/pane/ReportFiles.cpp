@@ -47,9 +47,20 @@ std::string safeFileName(std::string_view text)
     return name;
 }
 
+std::string joinedName(std::initializer_list<std::string_view> parts)
+{
+    std::string joined;
+    for (std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += part;
+    }
+    return joined;
+}
+
 std::string mailFileName(int studyNumber, const std::string& surname, const std::string& name)
 {
-    return safeFileName(std::to_string(studyNumber) + " " + surname + " " + name) + ".pdf";
+    return safeFileName(joinedName({std::to_string(studyNumber), surname, name})) + ".pdf";
 }
 
 std::string mailFolder()

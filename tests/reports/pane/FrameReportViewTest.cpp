@@ -375,6 +375,14 @@ TEST_F(FrameReportViewTest, APatientsNameNeverLeadsTheSavedReportElsewhere)
     EXPECT_EQ(proposed.find('/'), std::string::npos);
     EXPECT_EQ(proposed.size(), 200u);
     EXPECT_EQ(proposed.rfind(".._.._tmp_x nnn", 0), 0u) << proposed;
+
+    // A patient without a surname (a study made by the session tool) gives a name without a leading blank.
+    study->setInfo("patient/surname", "");
+    study->setInfo("patient/name", "Ana");
+    ScriptedFileDialogs again({std::nullopt});
+    pane->savePdf();
+    ASSERT_EQ(again.saveRequests.size(), 1u);
+    EXPECT_EQ(again.saveRequests[0].proposedName, "Ana - Informe Zozodazavu");
 }
 
 TEST_F(FrameReportViewTest, TheEmailAttachesTheShownReportUnderTheStudysNameWithNoRecipient)
