@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <utility>
+
+#include "platform/Translator.h"
 
 namespace {
 
@@ -25,6 +28,13 @@ std::optional<std::string> QtFileDialogs::saveFileName(const SaveFileRequest& re
                                                       : QDir(text(request.startFolder)).filePath(text(request.proposedName));
     QFileDialog dialog(QApplication::activeWindow(), text(request.title), start, text(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Qt's own dialog speaks English without Qt's translations installed: its labels come from ours.
+    for (const auto& [label, source] : {std::pair{QFileDialog::LookIn, "Buscar en:"},
+                                        {QFileDialog::FileName, "Nombre de archivo:"},
+                                        {QFileDialog::FileType, "Tipo de archivo:"},
+                                        {QFileDialog::Accept, "Guardar"},
+                                        {QFileDialog::Reject, "Cancelar"}})
+        dialog.setLabelText(label, QString::fromStdString(translated(source)));
     dialog.setDefaultSuffix(text(request.defaultSuffix));
     if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
