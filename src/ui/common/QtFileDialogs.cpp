@@ -24,8 +24,9 @@ QString text(const std::string& s)
 
 std::optional<std::string> QtFileDialogs::saveFileName(const SaveFileRequest& request)
 {
-    const QString start = request.startFolder.empty() ? text(request.proposedName)
-                                                      : QDir(text(request.startFolder)).filePath(text(request.proposedName));
+    const QString start = request.startFolder.empty()
+                              ? text(request.proposedName)
+                              : QDir(text(request.startFolder)).filePath(text(request.proposedName));
     QFileDialog dialog(QApplication::activeWindow(), text(request.title), start, text(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // Qt's own dialog speaks English without Qt's translations installed: its labels come from ours.
