@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <filesystem>
@@ -151,21 +152,25 @@ void overPreparedPane(const std::function<void(TFrameReportView&)>& body)
     database().closeStudy(study);
 }
 
-// Each iteration starts from start, then triggers the changes in order, the pane drawn after each as the
-// screen would: the mean change is the iteration's time, the slowest the counter named slowestName.
+// Each iteration starts from start, shown, then triggers the changes in order, the pane drawn after each as
+// the screen would: the mean change is the iteration's time, the slowest the counter named slowestName.
 void timeChanges(benchmark::State& state, TFrameReportView& view, const std::function<void()>& start,
                  const std::vector<QAction*>& changes, const char* slowestName)
 {
     double slowest = 0;
+    // The window's own picture, as the screen's backing store keeps it from one drawing to the next.
+    QPixmap screen(view.size());
     for (auto _ : state) {
         start();
+        view.render(&screen);  // the window shows where the changes start from
         QElapsedTimer all;
         all.start();
         for (QAction* change : changes) {
             QElapsedTimer one;
             one.start();
             change->trigger();
-            benchmark::DoNotOptimize(view.grab());
+            view.render(&screen);
+            benchmark::DoNotOptimize(screen);
             slowest = std::max(slowest, one.nsecsElapsed() / 1e6);
         }
         state.SetIterationTime(all.nsecsElapsed() / 1e9 / static_cast<double>(changes.size()));

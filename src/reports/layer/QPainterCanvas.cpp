@@ -1,6 +1,7 @@
 #include "reports/layer/QPainterCanvas.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <algorithm>
 #include <cstdint>
@@ -20,18 +21,31 @@ QPainterCanvas::~QPainterCanvas()
 
 void QPainterCanvas::flush()
 {
-    if (!fills_.isEmpty()) {
-        painter_.setPen(Qt::NoPen);
-        painter_.setBrush(brush_.color);
-        drawFills();
-        fills_.clear();
-    }
-    if (!pixels_.isEmpty()) {
-        painter_.setPen(Qt::NoPen);
-        painter_.setBrush(pixelColor_);
-        painter_.drawRects(pixels_);
-        pixels_.clear();
-    }
+    flushFills();
+    flushPixels();
+    flushLines();
+}
+
+void QPainterCanvas::flushFills()
+{
+    if (fills_.isEmpty()) return;
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(brush_.color);
+    drawFills();
+    fills_.clear();
+}
+
+void QPainterCanvas::flushPixels()
+{
+    if (pixels_.isEmpty()) return;
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(pixelColor_);
+    painter_.drawRects(pixels_);
+    pixels_.clear();
+}
+
+void QPainterCanvas::flushLines()
+{
     if (polyline_.size() == 2) {
         segments_.append(QLine(polyline_[0], polyline_[1]));
         polyline_.clear();
@@ -46,11 +60,18 @@ void QPainterCanvas::flush()
     polyline_.clear();
 }
 
+bool QPainterCanvas::onRaster() const
+{
+    return painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+}
+
 void QPainterCanvas::drawFills()
 {
     // A dotted grid is every pairing of its columns' lefts with its rows' tops, in one size: its rows
     // seen through its columns cover the same pixels, in columns + rows rectangles instead of one per
     // dot. A page's 47 000 dots are then a few kilobytes of PDF, not most of a megabyte to compress.
+    // A raster device fills the rectangles themselves faster than it scan-converts a clip of the columns.
+    if (onRaster()) return painter_.drawRects(fills_);
     const QSize size = fills_.front().size();
     std::vector<int> lefts, tops;
     std::vector<std::int64_t> corners;
@@ -111,15 +132,16 @@ void QPainterCanvas::moveTo(QPoint point)
     if (polyline_.size() == 2) {
         segments_.append(QLine(polyline_[0], polyline_[1]));
         polyline_.clear();
-    } else if (polyline_.size() > 2) {
-        flush();
+    } else {
+        flushLines();
     }
     position_ = point;
 }
 
 void QPainterCanvas::lineTo(QPoint point)
 {
-    if (!fills_.isEmpty() || (!pixels_.isEmpty() && pixelColor_ != pen_.color)) flush();
+    if (!fills_.isEmpty()) flush();
+    if (pixelColor_ != pen_.color) flushPixels();
     if (polyline_.isEmpty()) polyline_ << position_;
     // A point that carries the last segment on in its direction only lengthens it: a trace of
     // thousands of samples has runs of them at 600 dpi, and the segment is the same stroke.
@@ -136,22 +158,18 @@ void QPainterCanvas::lineTo(QPoint point)
 
 void QPainterCanvas::setPixel(QPoint point, QColor color)
 {
-    // Pixels of the pen's colour make the same picture drawn before or after its lines, so an
-    // envelope's flat columns and its strokes between them stay one batch each.
-    const bool withLines = color == pen_.color;
-    if (!fills_.isEmpty() || (!withLines && (!segments_.isEmpty() || !polyline_.isEmpty())) ||
-        (!pixels_.isEmpty() && color != pixelColor_))
-        flush();
+    if (!fills_.isEmpty()) flush();
+    // Pixels and lines of one colour cover the same whatever their order: an envelope's columns, some a
+    // pixel and some a segment, stay two batches instead of a drawing call at every change between them.
+    if (color != pen_.color) flushLines();
+    if (color != pixelColor_) flushPixels();
     pixelColor_ = color;
-    // A run of pixels along a row is one rectangle: a flat stretch of an envelope is one, not one per column.
-    if (!pixels_.isEmpty()) {
-        QRect& last = pixels_.last();
-        if (last.height() == 1 && last.top() == point.y() && last.right() + 1 == point.x()) {
-            last.setRight(point.x());
-            return;
-        }
-    }
-    pixels_.append(QRect(point, QSize(1, 1)));
+    // A pixel just right of the last one lengthens it: a flat stretch of a trace is one rectangle.
+    if (!pixels_.isEmpty() && pixels_.back().height() == 1 && pixels_.back().top() == point.y() &&
+        pixels_.back().right() + 1 == point.x())
+        pixels_.back().setRight(point.x());
+    else
+        pixels_.append(QRect(point, QSize(1, 1)));
 }
 
 void QPainterCanvas::rectangle(QPoint topLeft, QPoint bottomRight)

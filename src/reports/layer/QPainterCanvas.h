@@ -2,7 +2,8 @@
 // The canvas of the report objects over a QPainter, in the painter's device
 // pixels, without antialiasing (the objects' arithmetic is in whole pixels).
 // Consecutive line-to calls with one pen are drawn as one polyline (without
-// the points that only carry a segment straight on), and
+// the points that only carry a segment straight on), pixels of the pen's
+// colour among its lines as one batch beside them, and
 // consecutive filled rectangles of one brush as one path (a dotted grid as its
 // rows through its columns), so a strip of many leads on its dotted grid is a
 // few hundred paths in a PDF, not one per sample or dot.
@@ -44,7 +45,11 @@ public:
 
 private:
     void flush();
+    void flushFills();
+    void flushPixels();
+    void flushLines();
     void drawFills();
+    bool onRaster() const;
     void usePenAndBrush();
     QFont qtFont() const;
 

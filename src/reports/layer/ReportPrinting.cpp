@@ -27,6 +27,8 @@ QString ReportPrinting::print(const PreparedReport& report, QPrinter& printer)
 
 QString ReportPrinting::printWithDialog(const PreparedReport& report, QWidget* parent)
 {
+    // Without a printer the dialog would only offer a file of its own, in English, beside "Guardar".
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) return kNoPrinter;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) return {};

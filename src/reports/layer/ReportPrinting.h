@@ -11,9 +11,12 @@ struct PreparedReport;
 
 class ReportPrinting {
 public:
+    static constexpr const char* kNoPrinter =
+        "No hay ninguna impresora instalada. Para tener el informe en un archivo PDF use \"Guardar\".";
+
     // On the printer as it is set up.
     static QString print(const PreparedReport& report, QPrinter& printer);
-    // After the print dialog; "" also when the user cancels it.
+    // After the print dialog; "" also when the user cancels it. Without any printer, kNoPrinter and no dialog.
     static QString printWithDialog(const PreparedReport& report, QWidget* parent);
     // On the default printer, without a dialog.
     static QString printOnDefaultPrinter(const PreparedReport& report);

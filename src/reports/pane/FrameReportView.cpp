@@ -3,12 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPrintPreviewWidget>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
@@ -41,6 +38,7 @@
 #include "ui/common/FileDialogs.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/review/FlowLayout.h"
 
 namespace {
 
@@ -74,22 +72,16 @@ TFrameReportView::TFrameReportView(QWidget* owner, TErgoStudy* study) : TFrameSt
 
     frxPreview1 = new ReportPreview(this);
     frxPreview1->setObjectName("frxPreview1");
-    buildToolBar();
+    FlowLayout* tools = buildToolBar();
     buildPopupMenu();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(findChild<QToolBar*>("ToolBar1"));
-    layout->addWidget(findChild<QToolBar*>("ToolBar2"));
+    layout->addLayout(tools);
     layout->addWidget(frxPreview1, 1);
 
     translateWidgets(this);
-    // The preview finds its current page from where its view is scrolled, after these connections' own.
-    QPrintPreviewWidget* pages = frxPreview1->previewWidget();
-    connect(pages, &QPrintPreviewWidget::previewChanged, this, &TFrameReportView::showPageNumber);
-    if (auto* view = pages->findChild<QGraphicsView*>())
-        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
-            connect(bar, &QScrollBar::valueChanged, this, &TFrameReportView::showPageNumber);
+    connect(frxPreview1, &ReportPreview::pageChanged, this, &TFrameReportView::showPageNumber);
     const int type = study->getProtocol()->getType();
     // Set after the translation, which would take the setting's value for part of the text; the buttons show
     // their actions' tips.
@@ -131,7 +123,7 @@ QToolButton* TFrameReportView::button(QAction* bound, const char* name)
     return made;
 }
 
-void TFrameReportView::buildToolBar()
+FlowLayout* TFrameReportView::buildToolBar()
 {
     const auto command = [this](QAction* bound, const char* name, std::function<void()> body) {
         connect(bound, &QAction::triggered, this, [name, body] { runCommand(kUnit, name, body); });
@@ -194,26 +186,27 @@ void TFrameReportView::buildToolBar()
                                       {ActionFilterBaseline, "filterBaseline"}})
         command(filter, "ActionFilterExecute", [this, filter, key] { filterExecute(filter, key); });
 
-    // Two rows: the preview's commands, then what changes the report; one row cuts either off in a normal window.
-    auto* toolBar = new QToolBar(this);
-    toolBar->setObjectName("ToolBar1");
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* shown : {ActionOnePage, ActionPageWidth, ActionZoomOriginal, ActionTwoPages})
-        toolBar->addAction(shown);
-    toolBar->addSeparator();
-    toolBar->addAction(ActionZoomIn);
-    toolBar->addAction(ActionZoomOut);
-    toolBar->addSeparator();
-    for (QAction* shown : {ActionFirst, ActionPrev, ActionNext, ActionLast})
-        toolBar->addAction(shown);
+    // Groups of commands that belong together, wrapping onto further rows as the pane narrows: two fixed rows
+    // hid "Guardar" behind their overflow button and left "Enviar por Mail" out in a window 1280 pixels wide.
+    auto* tools = new FlowLayout(nullptr, 0);
+    const auto group = [this, tools](std::initializer_list<QAction*> actions) {
+        auto* bar = new QToolBar(this);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (QAction* shown : actions)
+            bar->addAction(shown);
+        tools->addWidget(bar);
+        return bar;
+    };
+    group({ActionOnePage, ActionPageWidth, ActionZoomOriginal, ActionTwoPages});
+    group({ActionZoomIn, ActionZoomOut});
+    QToolBar* paging = group({ActionFirst, ActionPrev, ActionNext, ActionLast});
     // Which page is shown of how many: the pages themselves only carry their own number.
     lbPages = new QLabel(this);
     lbPages->setObjectName("lbPages");
     lbPages->setContentsMargins(8, 0, 8, 0);
-    toolBar->addWidget(lbPages);
-    toolBar->addSeparator();
-    toolBar->addAction(ActionPrint);
-    toolBar->addAction(ActionSave);
+    paging->addWidget(lbPages);
+
+    QToolBar* output = group({ActionPrint, ActionSave});
     ToolButton23 = new QToolButton(this);
     ToolButton23->setObjectName("ToolButton23");
     ToolButton23->setText("Enviar por Mail");
@@ -222,36 +215,34 @@ void TFrameReportView::buildToolBar()
     connect(ToolButton23, &QToolButton::clicked, this, [this] {
         runCommand(kUnit, "ToolButton23Click", [this] { whenPrepared([this] { ToolButton23Click(); }); });
     });
-    toolBar->addWidget(ToolButton23);
+    output->addWidget(ToolButton23);
 
-    auto* reportBar = new QToolBar(this);
-    reportBar->setObjectName("ToolBar2");
-    reportBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    reportBar->addAction(ActionEdit);
-    reportBar->addAction(ActionOptions);
+    QToolBar* edits = group({ActionEdit, ActionOptions});
     sbSimpleReport = button(ActionSelect, "sbSimpleReport");
-    reportBar->addWidget(sbSimpleReport)->setVisible(false);
-    reportBar->addSeparator();
+    edits->addWidget(sbSimpleReport)->setVisible(false);
+    QToolBar* filters = group({});
     ToolButton17 = button(ActionFilterLineNotch, "ToolButton17");
     ToolButton20 = button(ActionFilterLowPass, "ToolButton20");
     ToolButton21 = button(ActionFilterBaseline, "ToolButton21");
     for (QToolButton* filter : {ToolButton17, ToolButton20, ToolButton21})
-        reportBar->addWidget(filter);
-    const bool ecg = study->getProtocol()->getType() == kEcgProtocol;
+        filters->addWidget(filter);
+    QToolBar* ecgCommands = group({});
     tbUpdate = button(ActionUpdate, "tbUpdate");
     tbCard = button(ActionCard, "tbCard");
-    reportBar->addSeparator()->setVisible(ecg);
-    reportBar->addWidget(tbUpdate)->setVisible(ecg);
-    reportBar->addWidget(tbCard)->setVisible(ecg);
+    ecgCommands->addWidget(tbUpdate);
+    ecgCommands->addWidget(tbCard);
+    ecgCommands->setVisible(study->getProtocol()->getType() == kEcgProtocol);
+    QToolBar* headings = group({});
     auto* headingLabel = new QLabel("   Encabezado: ", this);
     headingLabel->setObjectName("Label1");
-    reportBar->addWidget(headingLabel);
+    headings->addWidget(headingLabel);
     cbHeadings = new QComboBox(this);
     cbHeadings->setObjectName("cbHeadings");
     cbHeadings->setMinimumContentsLength(24);
     cbHeadings->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(cbHeadings, &QComboBox::activated, ActionHeading, &QAction::trigger);
-    reportBar->addWidget(cbHeadings);
+    headings->addWidget(cbHeadings);
+    return tools;
 }
 
 void TFrameReportView::buildPopupMenu()
@@ -266,10 +257,10 @@ void TFrameReportView::buildPopupMenu()
     popupSeparator2_ = PopupMenu1->addSeparator();
     PopupMenu1->addAction(ActionPrint);
     PopupMenu1->addAction(ActionSave);
-    QWidget* pages = frxPreview1->previewWidget();
-    pages->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(pages, &QWidget::customContextMenuRequested, this,
-            [this, pages](const QPoint& at) { PopupMenu1->popup(pages->mapToGlobal(at)); });
+    // A scroll area tells where its pages were clicked in its viewport's coordinates.
+    frxPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frxPreview1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(frxPreview1->viewport()->mapToGlobal(at)); });
 }
 
 void TFrameReportView::FrameEnter()
@@ -442,18 +433,20 @@ void TFrameReportView::print()
 {
     whenPrepared([this] {
         const QString failure = ReportPrinting::printWithDialog(preparedReport(), this);
-        if (!failure.isEmpty()) showError(failure.toStdString());
+        if (!failure.isEmpty()) showError(translated(failure.toStdString()));
     });
 }
 
 void TFrameReportView::savePdf()
 {
     whenPrepared([this] {
-        const std::string proposed =
-            reportfiles::safeFileName(std::string(study->getInfo("patient/surname")) + " " +
-                                      study->getInfo("patient/name") + " - " + translated("Informe Zozodazavu"));
-        const auto path = fileDialogs().saveFileName(SaveFileRequest{
-            translated("Guardar informe"), translated("Archivos Adobe PDF (*.pdf)"), "pdf", proposed, true});
+        const std::string patient =
+            reportfiles::joinedName({study->getInfo("patient/surname"), study->getInfo("patient/name")});
+        const std::string proposed = reportfiles::safeFileName(
+            patient.empty() ? translated("Informe Zozodazavu") : patient + " - " + translated("Informe Zozodazavu"));
+        const auto path = fileDialogs().saveFileName(SaveFileRequest{translated("Guardar informe"),
+                                                                     translated("Archivos Adobe PDF (*.pdf)"), "pdf",
+                                                                     proposed, true, reportfiles::savingFolder()});
         if (!path) return;
         const QString failure = ReportPdfWriter::write(preparedReport(), QString::fromStdString(*path), "Ostreline");
         if (!failure.isEmpty()) showError(failure.toStdString());

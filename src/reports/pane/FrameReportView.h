@@ -21,6 +21,7 @@
 #include "ui/review/FrameStudyView.h"
 #include "ui/review/PaneOperations.h"
 
+class FlowLayout;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -85,7 +86,7 @@ public:
     std::unique_ptr<TFormEcgReport> ecgReport;
 
 private:
-    void buildToolBar();
+    FlowLayout* buildToolBar();
     void buildPopupMenu();
     QAction* action(const char* name, const char* caption, const char* hint = nullptr);
     QToolButton* button(QAction* bound, const char* name);

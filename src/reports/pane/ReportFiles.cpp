@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QStandardPaths>
 #include <cerrno>
 #include <memory>
 
@@ -45,15 +47,32 @@ std::string safeFileName(std::string_view text)
     return name;
 }
 
+std::string joinedName(std::initializer_list<std::string_view> parts)
+{
+    std::string joined;
+    for (std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += part;
+    }
+    return joined;
+}
+
 std::string mailFileName(int studyNumber, const std::string& surname, const std::string& name)
 {
-    return safeFileName(std::to_string(studyNumber) + " " + surname + " " + name) + ".pdf";
+    return safeFileName(joinedName({std::to_string(studyNumber), surname, name})) + ".pdf";
 }
 
 std::string mailFolder()
 {
     const std::string common = getSpecialFolderPath(CSIDL_COMMON_APPDATA);
     return common.empty() ? std::string() : common + "Ulvetta/TempMail";
+}
+
+std::string savingFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath()).toStdString();
 }
 
 bool makeFolder(const std::string& folder)

@@ -4,6 +4,7 @@
 // report into another folder, and none is ever read by a shell.
 
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,18 @@ namespace reportfiles {
 // character boundary; accents and every other character stay.
 std::string safeFileName(std::string_view text);
 
-// "<study number> <surname> <name>.pdf", made safe.
+// The parts that are not empty, one blank between each two: a patient without a surname or a name gives no
+// name that starts with a blank.
+std::string joinedName(std::initializer_list<std::string_view> parts);
+
+// "<study number> <surname> <name>.pdf" of the parts there are, made safe.
 std::string mailFileName(int studyNumber, const std::string& surname, const std::string& name);
 
 // "Ulvetta/TempMail" in the common application-data folder; empty when that folder is not known.
 std::string mailFolder();
+// Where the save dialog opens: the user's documents folder, or the home folder where there is none; never the
+// program's working folder, where a user would not look for the report again.
+std::string savingFolder();
 // Makes the folder when it is missing; false when it is not there afterwards (a file in its place included).
 bool makeFolder(const std::string& folder);
 

@@ -11,6 +11,7 @@ struct SaveFileRequest {
     std::string defaultSuffix;  // added when the typed name has none: "pdf"
     std::string proposedName;
     bool confirmOverwrite = true;  // asks before an existing file is replaced
+    std::string startFolder;       // where the dialog opens; the working folder when empty
 };
 
 class FileDialogs {

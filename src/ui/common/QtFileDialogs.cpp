@@ -1,7 +1,11 @@
 #include "ui/common/QtFileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <utility>
+
+#include "platform/Translator.h"
 
 namespace {
 
@@ -20,9 +24,18 @@ QString text(const std::string& s)
 
 std::optional<std::string> QtFileDialogs::saveFileName(const SaveFileRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), text(request.title), text(request.proposedName),
-                       text(request.filter));
+    const QString start = request.startFolder.empty()
+                              ? text(request.proposedName)
+                              : QDir(text(request.startFolder)).filePath(text(request.proposedName));
+    QFileDialog dialog(QApplication::activeWindow(), text(request.title), start, text(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Qt's own dialog speaks English without Qt's translations installed: its labels come from ours.
+    for (const auto& [label, source] : {std::pair{QFileDialog::LookIn, "Buscar en:"},
+                                        {QFileDialog::FileName, "Nombre de archivo:"},
+                                        {QFileDialog::FileType, "Tipo de archivo:"},
+                                        {QFileDialog::Accept, "Guardar"},
+                                        {QFileDialog::Reject, "Cancelar"}})
+        dialog.setLabelText(label, QString::fromStdString(translated(source)));
     dialog.setDefaultSuffix(text(request.defaultSuffix));
     if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -93,6 +93,73 @@ TEST(QPainterCanvasTest, LinesOfOnePenAndDotsOfOneBrushGoToThePainterTogether)
     EXPECT_EQ(device.engine.polylines, (std::vector<int>{1501, 101}));
 }
 
+// A min/max envelope is one vertical line or one pixel per column: thousands of lone segments.
+TEST(QPainterCanvasTest, LoneSegmentsOfOnePenAndPixelsOfOneColourAreDrawnTogether)
+{
+    CountingDevice device;
+    {
+        QPainter painter(&device);
+        QPainterCanvas canvas(painter);
+        canvas.setPen({Qt::black, 1, PenStyle::Solid});
+        for (int x = 0; x < 300; ++x) {
+            canvas.moveTo({x, 90});
+            canvas.lineTo({x, 110});
+        }
+        for (int x = 300; x < 400; ++x)
+            canvas.setPixel({x, 100}, Qt::black);
+        canvas.moveTo({400, 90});
+        canvas.lineTo({400, 110});
+        canvas.lineTo({401, 100});  // a polyline of three points stays one
+    }
+    EXPECT_EQ(device.engine.lineBatches, std::vector<int>{300});
+    EXPECT_EQ(device.engine.rectBatches, std::vector<int>{1}) << "a row of pixels is one rectangle";
+    EXPECT_EQ(device.engine.polylines, std::vector<int>{3});
+}
+
+QImage painted(const std::function<void(QPainter&)>& paint);
+
+// An envelope's columns change between a segment and a pixel all along a row: of one colour they stay a
+// batch of lines and a batch of pixels, whatever their order, and cover what they would one by one. A
+// pixel of another colour keeps its place between them.
+TEST(QPainterCanvasTest, AnEnvelopesPixelsAndSegmentsOfOneColourStayOneBatchEach)
+{
+    const QColor grey(0x80, 0x80, 0x80);
+    const auto envelope = [&](QPainter& painter) {
+        QPainterCanvas canvas(painter);
+        canvas.setPen({Qt::black, 1, PenStyle::Solid});
+        for (int x = 0; x < 300; ++x) {
+            if (x % 3 == 0) {
+                canvas.moveTo({x, 90});
+                canvas.lineTo({x, 110});
+            } else {
+                canvas.setPixel({x, 100 + x % 3}, Qt::black);
+            }
+        }
+        canvas.setPixel({300, 100}, grey);
+        canvas.moveTo({300, 95});
+        canvas.lineTo({300, 99});
+    };
+    CountingDevice device;
+    {
+        QPainter painter(&device);
+        envelope(painter);
+    }
+    EXPECT_EQ(device.engine.lineBatches, (std::vector<int>{100, 1}));
+    EXPECT_EQ(device.engine.rectBatches, (std::vector<int>{200, 1}));
+    const QImage expected = painted([&](QPainter& painter) {
+        painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
+        for (int x = 0; x < 300; ++x) {
+            if (x % 3 == 0)
+                painter.drawLine(x, 90, x, 110);
+            else
+                painter.fillRect(QRect(x, 100 + x % 3, 1, 1), Qt::black);
+        }
+        painter.fillRect(QRect(300, 100, 1, 1), grey);
+        painter.drawLine(300, 95, 300, 99);
+    });
+    EXPECT_EQ(painted(envelope), expected);
+}
+
 QImage painted(const std::function<void(QPainter&)>& paint)
 {
     QImage image(400, 300, QImage::Format_RGB32);

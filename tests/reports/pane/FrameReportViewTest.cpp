@@ -10,14 +10,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,7 @@
 #include "reports/dialogs/FormReportOptions.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPreview.h"
+#include "reports/layer/ReportPrinting.h"
 #include "reports/pane/FormReportProgress.h"
 #include "reports/pane/ReportFiles.h"
 #include "reports/support/PdfCheck.h"
@@ -218,6 +223,32 @@ TEST_F(FrameReportViewTest, TheStressReportIsPreparedInStepsWithItsProgressWindo
     EXPECT_DOUBLE_EQ(preview.zoomFactor(), 0.1);
 }
 
+// In a pane as narrow as a 1024-pixel screen gives, every command is on screen, none behind an overflow
+// button: the groups wrap onto further rows.
+TEST_F(FrameReportViewTest, EveryCommandShowsInAPaneOfA1024PixelScreen)
+{
+    make();
+    pane->resize(1000, 700);
+    QApplication::processEvents();
+    std::vector<QWidget*> commands;
+    for (QToolBar* bar : pane->findChildren<QToolBar*>()) {
+        if (!bar->isVisible()) continue;
+        for (QAction* shown : bar->actions())
+            if (shown->isVisible() && !shown->isSeparator()) commands.push_back(bar->widgetForAction(shown));
+    }
+    ASSERT_GE(commands.size(), 18u);
+    for (QWidget* command : commands) {
+        ASSERT_NE(command, nullptr);
+        const auto* button = qobject_cast<QToolButton*>(command);
+        const QString name = button ? button->text() : command->objectName();
+        EXPECT_TRUE(command->isVisible()) << name.toStdString();
+        EXPECT_TRUE(pane->rect().contains(QRect(command->mapTo(pane.get(), QPoint(0, 0)), command->size())))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(pane->ToolButton23->isVisible());
+    EXPECT_TRUE(pane->cbHeadings->isVisible());
+}
+
 TEST_F(FrameReportViewTest, TheKeypadZoomKeysBelongToThePaneOnlyWhileItHasTheFocus)
 {
     make();
@@ -315,6 +346,9 @@ TEST_F(FrameReportViewTest, SavingProposesThePatientsNameAndWritesWhatThePreview
     ASSERT_EQ(dialogs.saveRequests.size(), 1u);
     const SaveFileRequest& request = dialogs.saveRequests[0];
     EXPECT_EQ(request.proposedName, "Peña Ana - Informe Zozodazavu");
+    // The user's documents (or home) folder, where the user looks for it again; not the working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(request.startFolder, (QDir(documents).exists() ? documents : QDir::homePath()).toStdString());
     EXPECT_EQ(request.filter, "Archivos Adobe PDF (*.pdf)");
     EXPECT_EQ(request.defaultSuffix, "pdf");
     EXPECT_TRUE(request.confirmOverwrite);
@@ -341,6 +375,14 @@ TEST_F(FrameReportViewTest, APatientsNameNeverLeadsTheSavedReportElsewhere)
     EXPECT_EQ(proposed.find('/'), std::string::npos);
     EXPECT_EQ(proposed.size(), 200u);
     EXPECT_EQ(proposed.rfind(".._.._tmp_x nnn", 0), 0u) << proposed;
+
+    // A patient without a surname (a study made by the session tool) gives a name without a leading blank.
+    study->setInfo("patient/surname", "");
+    study->setInfo("patient/name", "Ana");
+    ScriptedFileDialogs again({std::nullopt});
+    pane->savePdf();
+    ASSERT_EQ(again.saveRequests.size(), 1u);
+    EXPECT_EQ(again.saveRequests[0].proposedName, "Ana - Informe Zozodazavu");
 }
 
 TEST_F(FrameReportViewTest, TheEmailAttachesTheShownReportUnderTheStudysNameWithNoRecipient)
@@ -507,6 +549,13 @@ TEST_F(FrameReportViewTest, PrintingPutsThePreviewsPagesOnTheChosenPrinterEachOn
     pane->tbCard->setChecked(true);
     prepared();
     ASSERT_EQ(pane->preparedReport().pages.size(), 2u);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // A machine without any printer tells the user so, with no dialog (the layer's own test).
+        ScriptedNotifier notifier({ExpectedBox(ReportPrinting::kNoPrinter)});
+        pane->ActionPrint->trigger();
+        EXPECT_TRUE(notifier.allShown());
+        return;
+    }
     TempFolder out;
     const QString printed = QString::fromStdString(out.file("printed.pdf"));
     // A PDF-format printer in place of the one the dialog would set up; done() keeps it as it is.

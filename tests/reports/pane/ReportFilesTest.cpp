@@ -31,7 +31,12 @@ TEST(ReportFilesTest, PatientNamesBecomeOneFileNameWithTheirAccents)
                                      {"", ""}})
         EXPECT_EQ(safeFileName(text), name) << text;
     EXPECT_EQ(mailFileName(42, "Pérez", "Ana"), "42 Pérez Ana.pdf");
-    EXPECT_EQ(mailFileName(7, "", ""), "7  .pdf");
+    // A part that is missing leaves no blank behind: no name starts or ends with one, or has two together.
+    EXPECT_EQ(mailFileName(7, "", ""), "7.pdf");
+    EXPECT_EQ(mailFileName(7, "", "Ana"), "7 Ana.pdf");
+    EXPECT_EQ(mailFileName(7, "Pérez", ""), "7 Pérez.pdf");
+    EXPECT_EQ(joinedName({"", "session-run"}), "session-run");
+    EXPECT_EQ(joinedName({"", ""}), "");
     EXPECT_EQ(mailFileName(7, "O/Brien", "A"), "7 O_Brien A.pdf");
 }
 

@@ -74,6 +74,28 @@ TEST_F(QtFileDialogsTest, TheSaveDialogOffersTheFilterAndTheProposedNameAndAddsT
     EXPECT_TRUE(runner.answered());
 }
 
+// The dialog opens in the folder asked for with the bare name proposed, and its labels are the program's
+// (Spanish here, no catalogue loaded), not Qt's English.
+TEST_F(QtFileDialogsTest, TheSaveDialogOpensInTheStartFolderWithTheProgramsLabels)
+{
+    SaveFileRequest request = reportRequest();
+    request.proposedName = "Informe Peña";
+    request.startFolder = folder.path();
+    ModalRunner<QFileDialog> runner([&](QFileDialog& dialog) {
+        EXPECT_EQ(std::filesystem::path(dialog.directory().absolutePath().toStdString()),
+                  std::filesystem::path(folder.path()));
+        EXPECT_EQ(fileNameField(dialog), "Informe Peña");
+        EXPECT_EQ(dialog.labelText(QFileDialog::LookIn).toStdString(), "Buscar en:");
+        EXPECT_EQ(dialog.labelText(QFileDialog::FileName).toStdString(), "Nombre de archivo:");
+        EXPECT_EQ(dialog.labelText(QFileDialog::FileType).toStdString(), "Tipo de archivo:");
+        EXPECT_EQ(dialog.labelText(QFileDialog::Accept).toStdString(), "Guardar");
+        EXPECT_EQ(dialog.labelText(QFileDialog::Reject).toStdString(), "Cancelar");
+        dialog.reject();
+    });
+    EXPECT_EQ(dialogs.saveFileName(request), std::nullopt);
+    EXPECT_TRUE(runner.answered());
+}
+
 TEST_F(QtFileDialogsTest, ReplacingAnExistingFileIsAskedFirstUnlessTheCallerSaysNot)
 {
     const std::string existing = existingFile("informe.pdf");
