@@ -13,6 +13,126 @@ function(ostreline_core_library name)
   set(OSTRELINE_CORE_TARGETS ${OSTRELINE_CORE_TARGETS} ${name} CACHE INTERNAL "")
 endfunction()
 
+# ostreline_unity_build(DIRECTORY)
+# Compiles the C++ files of every static library and program defined in DIRECTORY and below it in units of a few
+# files each: the standard library's and Qt's headers, most of each compile, are then parsed once per unit instead
+# of once per file. Files are taken in path order, so that files of one folder, which include the same headers,
+# meet. A file whose file-scope names (say a constant of its anonymous namespace) another file of the unit also
+# defines goes to the next unit where none meets, so no file needs a name of its own for the units' sake; after
+# such a name is added to a file, a new configure (cmake .) regroups the units. A unit includes its files by their
+# path relative to the unit, so that it reads the same in every clone of the same layout and the compiler cache
+# serves it to another clone. A file stays out of the units when it includes its own meta-object code or has the
+# source property SKIP_UNITY_BUILD_INCLUSION. OSTRELINE_UNITY_BATCH is the most files in a unit.
+set(OSTRELINE_UNITY_BATCH 8 CACHE STRING "Most source files compiled together in one unit (0 or 1: each file alone)")
+function(ostreline_unity_build directory)
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    ostreline_unity_build(${subdirectory})
+  endforeach()
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" AND OSTRELINE_UNITY_BATCH GREATER 1)
+      _ostreline_unity_target(${target})
+    endif()
+  endforeach()
+endfunction()
+
+function(_ostreline_unity_target target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(members "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(header_only ${path} TARGET_DIRECTORY ${target} HEADER_FILE_ONLY)
+    # Files the build makes stay alone.
+    string(FIND ${path} ${PROJECT_SOURCE_DIR}/ in_project)
+    string(FIND ${path} ${CMAKE_BINARY_DIR}/ in_build)
+    if(skip OR header_only OR NOT in_project EQUAL 0 OR in_build EQUAL 0 OR NOT EXISTS ${path})
+      continue()
+    endif()
+    file(STRINGS ${path} includes_moc REGEX "^#include \"[^\"]*\\.moc\"")
+    if(NOT includes_moc)
+      list(APPEND members ${path})
+    endif()
+  endforeach()
+  list(SORT members)
+  # First fit: each file joins the first unit with room whose files define none of its names.
+  set(units 0)
+  foreach(path IN LISTS members)
+    _ostreline_file_scope_names(names ${path})
+    set(unit 1)
+    while(unit LESS_EQUAL units)
+      list(LENGTH unit_${unit}_files size)
+      if(size LESS OSTRELINE_UNITY_BATCH)
+        set(shared ${unit_${unit}_names})
+        list(REMOVE_ITEM shared ${names})
+        list(LENGTH shared left)
+        list(LENGTH unit_${unit}_names before)
+        if(left EQUAL before)
+          break()
+        endif()
+      endif()
+      math(EXPR unit "${unit} + 1")
+    endwhile()
+    if(unit GREATER units)
+      set(units ${unit})
+    endif()
+    list(APPEND unit_${unit}_files ${path})
+    list(APPEND unit_${unit}_names ${names})
+  endforeach()
+  set(unit_dir ${CMAKE_BINARY_DIR}/unity/${target})
+  foreach(unit RANGE 1 ${units})
+    list(LENGTH unit_${unit}_files size)
+    if(size LESS 2)
+      continue()
+    endif()
+    set(text "// Files of ${target} compiled as one unit.\n")
+    foreach(path IN LISTS unit_${unit}_files)
+      file(RELATIVE_PATH relative ${unit_dir} ${path})
+      string(APPEND text "#include \"${relative}\"\n")
+    endforeach()
+    set(unit_source ${unit_dir}/${target}_${unit}.cpp)
+    file(CONFIGURE OUTPUT ${unit_source} CONTENT "${text}")
+    target_sources(${target} PRIVATE ${unit_source})
+    set_source_files_properties(${unit_${unit}_files} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    # GCC takes the included files for headers and warns of every type of theirs that uses their anonymous
+    # namespace: in the unit each is in fact a main file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set_source_files_properties(${unit_source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS
+                                  -Wno-subobject-linkage)
+    endif()
+  endforeach()
+endfunction()
+
+# The names a source file declares at file scope (at the start of a line, as the project's format puts them):
+# types, aliases, variables and functions, but not members defined outside their class. It may name more than
+# the compiler would, which only keeps two files apart.
+function(_ostreline_file_scope_names out path)
+  file(STRINGS ${path} lines REGEX "^[A-Za-z_]")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(namespace|template|extern|public|private|protected)[^A-Za-z_0-9]")
+      continue()
+    elseif(line MATCHES "^(struct|class|union|enum|enum class|enum struct|using) ([A-Za-z_][A-Za-z_0-9]*)")
+      list(APPEND names ${CMAKE_MATCH_2})
+    elseif(line MATCHES "^([^(={[]*[^A-Za-z_0-9:(={[])?([A-Za-z_][A-Za-z_0-9]*)[ \t]*([(={[]|$)")
+      set(name ${CMAKE_MATCH_2})
+      set(after "${CMAKE_MATCH_3}")
+      # A macro's use (NAME(...)) declares nothing the format shows.
+      if(NOT name MATCHES "^[A-Z_0-9]+$" OR NOT after STREQUAL "(")
+        list(APPEND names ${name})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
 # How a test's own code is compiled, and its precompiled header with it. The code under test keeps the tree's
 # optimisation; the tests' own code is mostly GoogleTest's templates, whose optimisation and full debug
 # information cost most of the build and win little: line tables are enough for a failure's backtrace.
