@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -27,6 +28,11 @@
 #include "ui/settings/FormInstitutionDataConfig.h"
 
 namespace {
+
+// The recording the build writes beside the program; benchmarks are built into <build>/bench. (A path in a
+// compile definition would differ in every clone and keep this file out of the compiler cache.)
+const std::string kDemoColoursFolder =
+    (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin/DemoColores").string();
 
 // A data folder and a database over it for the whole run.
 TVclErgoDatabase& database()
@@ -58,7 +64,7 @@ void BM_ColourDialogOpen(benchmark::State& state)
 {
     database();
     for (auto _ : state) {
-        TFormColorCodeConfig dialog(nullptr, DEMO_COLOURS_FOLDER);
+        TFormColorCodeConfig dialog(nullptr, kDemoColoursFolder);
         dialog.show();
         // The previews draw when asked for their pictures, as their first paint does.
         benchmark::DoNotOptimize(dialog.ecgMonitor->picture().constBits());
@@ -72,7 +78,7 @@ void BM_ColourChange(benchmark::State& state)
     database();
     AlternatingColours colours;
     setColorDialogs(&colours);
-    TFormColorCodeConfig dialog(nullptr, DEMO_COLOURS_FOLDER);
+    TFormColorCodeConfig dialog(nullptr, kDemoColoursFolder);
     dialog.show();
     dialog.PageControl->setCurrentIndex(TFormColorCodeConfig::pageBase);
     dialog.colorLists[TFormColorCodeConfig::pageBase]->setCurrentRow(0);

@@ -15,6 +15,7 @@
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "storage/VclErgoDatabase.h"
+#include "support/SourceTree.h"
 #include "support/TraceInTempFolder.h"
 
 namespace demo_colours_test {
@@ -23,7 +24,7 @@ namespace {
 
 TEST(DemoColoursTest, TheBuildsRecordingOpensAsAStudyWithEveryBeatColourInItsFirstSeconds)
 {
-    const std::string folder = DEMO_COLOURS_FOLDER;
+    const std::string folder = buildTreeFile("bin/DemoColores");
     // The labels the program sets at start-up; a classification is opened with them.
     const char* labels[] = {"Normal", "Ventricular", "Fusión", "Supra ventricular", "Indeterminado"};
     for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)

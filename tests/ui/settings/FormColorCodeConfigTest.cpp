@@ -29,6 +29,7 @@
 #include "storage/VclErgoDatabase.h"
 #include "support/ScriptedColorDialogs.h"
 #include "support/ScriptedNotifier.h"
+#include "support/SourceTree.h"
 #include "support/TempFolder.h"
 #include "support/ThrownMessage.h"
 #include "support/TraceLines.h"
@@ -73,7 +74,7 @@ std::vector<Ergo::EcgColorData> groupsOf(TErgoDatabase& database)
 }
 
 // The recording the build writes beside the program.
-const std::string kDemoFolder = DEMO_COLOURS_FOLDER;
+const std::string kDemoFolder = buildTreeFile("bin/DemoColores");
 
 int pixelsOf(const QImage& picture, TColor colour)
 {
