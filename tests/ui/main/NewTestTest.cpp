@@ -38,6 +38,16 @@ using namespace newtest;
 
 namespace {
 
+// Whether the lines were traced in that order, others between them.
+bool inOrder(const TraceLines& trace, const std::vector<std::string>& expected)
+{
+    std::size_t next = 0;
+    for (const std::string& line : trace.texts())
+        if (next < expected.size() && line == expected[next]) ++next;
+    if (next < expected.size()) ADD_FAILURE() << "not traced in order: " << expected[next];
+    return next == expected.size();
+}
+
 class NewTestTest : public NewTestFixture {
 protected:
     // The one study is listed and closed, and opens again with its beats.
@@ -50,6 +60,17 @@ protected:
         ASSERT_NE(reopened, nullptr);
         EXPECT_GT(reopened->getBeatList()->getCount(), 10);
         EXPECT_TRUE(ergoDatabase->closeStudy(reopened));
+    }
+
+    // No patient nor study was created, the whole chain was released in order and the cursor is back.
+    static void expectNothingCreatedAndTheChainReleased(const TraceLines& trace)
+    {
+        EXPECT_TRUE(listedStudies().empty());
+        Ergo::PatientData patient;
+        EXPECT_FALSE(ergoDatabase->getFirstPatient(patient));
+        EXPECT_TRUE(inOrder(trace, {"Cerrando conexión con el equipo", "Eliminando la conexión con el equipo",
+                                    "Eliminando objeto device", "Eliminando objeto source", "Eliminando controller"}));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 };
 
@@ -79,16 +100,6 @@ struct MachineOnCom3 {
     ~MachineOnCom3() { setMainThread(nullptr); }
     QtMainThread thread;
 };
-
-// Whether the lines were traced in that order, others between them.
-bool inOrder(const TraceLines& trace, const std::vector<std::string>& expected)
-{
-    std::size_t next = 0;
-    for (const std::string& line : trace.texts())
-        if (next < expected.size() && line == expected[next]) ++next;
-    if (next < expected.size()) ADD_FAILURE() << "not traced in order: " << expected[next];
-    return next == expected.size();
-}
 
 // The process can write no more to any file, as on a full disk, without being stopped for it; then it can again.
 void fillTheDisk()
@@ -472,12 +483,7 @@ TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleases
               MessageButtons::OkCancel, MessageAnswer::Cancel, "Atención"}});
         runNewTest();
     }
-    EXPECT_TRUE(listedStudies().empty());
-    Ergo::PatientData patient;
-    EXPECT_FALSE(ergoDatabase->getFirstPatient(patient));
-    EXPECT_TRUE(inOrder(trace, {"Cerrando conexión con el equipo", "Eliminando la conexión con el equipo",
-                                "Eliminando objeto device", "Eliminando objeto source", "Eliminando controller"}));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    expectNothingCreatedAndTheChainReleased(trace);
 }
 
 // A machine that cannot be made or whose port does not open: its reason is shown, the chain released and nothing
@@ -505,12 +511,7 @@ TEST_F(NewTestTest, AControllerThatCannotBeMadeOrOpenedIsShownWithItsReasonAndNo
                  {"Error (3) al crear estudio: " + c.reason}});
             runNewTest();
         }
-        EXPECT_TRUE(listedStudies().empty());
-        Ergo::PatientData patient;
-        EXPECT_FALSE(ergoDatabase->getFirstPatient(patient));
-        EXPECT_TRUE(inOrder(trace, {"Cerrando conexión con el equipo", "Eliminando la conexión con el equipo",
-                                    "Eliminando objeto device", "Eliminando objeto source", "Eliminando controller"}));
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        expectNothingCreatedAndTheChainReleased(trace);
     }
 }
 
