@@ -191,6 +191,7 @@ protected:
         const std::string& bytes = recordingBytes();
         unit = std::make_unique<unitsim::SimulatedUnit>(std::vector<std::uint8_t>(bytes.begin() + 1, bytes.end()));
         unit->setPace(0);
+        unit->setDeviceId(unitId);
         UnitTransport transport;
         transport.driver = std::make_unique<unitsim::FakeUsbDriver>(*unit);
         auto connection = std::make_unique<FTDIConnection>(*transport.driver);
@@ -219,6 +220,8 @@ protected:
     // On the classification's thread, once it has classified or failed.
     std::function<void()> afterClassification;
     std::unique_ptr<unitsim::SimulatedUnit> unit;
+    // What the simulated USB unit answers to its id query.
+    std::uint8_t unitId = ErgoDevice::DEVICE_ID;
     std::unique_ptr<TMainForm> window;
 };
 

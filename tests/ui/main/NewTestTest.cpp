@@ -13,10 +13,13 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "classification/classes/RawFileBeatClassification.h"
@@ -35,6 +38,16 @@ using namespace newtest;
 
 namespace {
 
+// Whether the lines were traced in that order, others between them.
+bool inOrder(const TraceLines& trace, const std::vector<std::string>& expected)
+{
+    std::size_t next = 0;
+    for (const std::string& line : trace.texts())
+        if (next < expected.size() && line == expected[next]) ++next;
+    if (next < expected.size()) ADD_FAILURE() << "not traced in order: " << expected[next];
+    return next == expected.size();
+}
+
 class NewTestTest : public NewTestFixture {
 protected:
     // The one study is listed and closed, and opens again with its beats.
@@ -47,6 +60,17 @@ protected:
         ASSERT_NE(reopened, nullptr);
         EXPECT_GT(reopened->getBeatList()->getCount(), 10);
         EXPECT_TRUE(ergoDatabase->closeStudy(reopened));
+    }
+
+    // No patient nor study was created, the whole chain was released in order and the cursor is back.
+    static void expectNothingCreatedAndTheChainReleased(const TraceLines& trace)
+    {
+        EXPECT_TRUE(listedStudies().empty());
+        Ergo::PatientData patient;
+        EXPECT_FALSE(ergoDatabase->getFirstPatient(patient));
+        EXPECT_TRUE(inOrder(trace, {"Cerrando conexión con el equipo", "Eliminando la conexión con el equipo",
+                                    "Eliminando objeto device", "Eliminando objeto source", "Eliminando controller"}));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 };
 
@@ -64,28 +88,18 @@ private:
     std::function<void(Source&)> fail_;
 };
 
-// A machine of that kind set on COM3 while it lives, its worker answering on the GUI thread.
+// A machine of that kind set on that port while it lives, its worker answering on the GUI thread.
 struct MachineOnCom3 {
-    explicit MachineOnCom3(const char* type)
+    explicit MachineOnCom3(const char* type, const std::string& port = "COM3")
     {
         setMainThread(&thread);
         SettingsStore settings;
         settings.writeConfig("controller/type", type);
-        settings.writeConfig("controller/port", "COM3");
+        settings.writeConfig("controller/port", port.c_str());
     }
     ~MachineOnCom3() { setMainThread(nullptr); }
     QtMainThread thread;
 };
-
-// Whether the lines were traced in that order, others between them.
-bool inOrder(const TraceLines& trace, const std::vector<std::string>& expected)
-{
-    std::size_t next = 0;
-    for (const std::string& line : trace.texts())
-        if (next < expected.size() && line == expected[next]) ++next;
-    if (next < expected.size()) ADD_FAILURE() << "not traced in order: " << expected[next];
-    return next == expected.size();
-}
 
 // The process can write no more to any file, as on a full disk, without being stopped for it; then it can again.
 void fillTheDisk()
@@ -250,6 +264,56 @@ TEST_F(NewTestTest, AUnitThatDoesNotAnswerIsToldAndItsTransportReleasedSoASecond
     }
     std::ofstream(recording, std::ios::binary) << recordingBytes();
     runNewTest();
+    EXPECT_NE(window->activeReviewWindow(), nullptr);
+}
+
+// A unit of another kind, or a demonstration recording that cannot stand for the unit, is told; the transport is
+// released and nothing created, so a recording named with blanks around its source opens afterwards.
+TEST_F(NewTestTest, AUnitOrRecordingThatCannotBeIdentifiedIsToldAndCreatesNothing)
+{
+    const std::string silent =
+        "No se pudo establecer la comunicacion con el equipo. Verifique que se encuentre correctamente conectado";
+    const std::string wrong = "El dispositivo de adquisición no se corresponde con el software que esta ejecutando.";
+    const std::string id(1, static_cast<char>(ErgoDevice::DEVICE_ID));
+    const std::string otherId(1, static_cast<char>(0xC8));
+    struct Case {
+        const char* what;
+        const char* source;
+        std::optional<std::string> recording;  // none: no file
+        std::uint8_t unitId;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a USB unit of another kind", "usbV2", recordingBytes(), 0xC8, wrong},
+        {"a missing recording", "demo1000", std::nullopt, ErgoDevice::DEVICE_ID, silent},
+        {"an empty recording", "demo1000", "", ErgoDevice::DEVICE_ID, silent},
+        {"the id alone", "demo1000", id, ErgoDevice::DEVICE_ID, silent},
+        {"the id and part of a frame", "demo1000", id + recordingBytes().substr(1, ErgoDevice::kFrameBytes - 1),
+         ErgoDevice::DEVICE_ID, silent},
+        {"a recording of another id", "demo1000", otherId + recordingBytes().substr(1), ErgoDevice::DEVICE_ID, wrong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore().writeConfig("adquisition/source", c.source);
+        std::filesystem::remove(recording);
+        if (c.recording) std::ofstream(recording, std::ios::binary) << *c.recording;
+        unitId = c.unitId;
+        TraceLines trace;
+        {
+            ScriptedNotifier notifier(
+                {{"Error (3) al crear estudio: " + c.reason, MessageButtons::Ok, MessageAnswer::Ok, ""}});
+            runNewTest();
+        }
+        EXPECT_TRUE(trace.has("Eliminando la conexión con el equipo"));
+        EXPECT_TRUE(listedStudies().empty());
+        Ergo::PatientData patient;
+        EXPECT_FALSE(ergoDatabase->getFirstPatient(patient));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    SettingsStore().writeConfig("adquisition/source", " demo1000 ");
+    std::ofstream(recording, std::ios::binary) << recordingBytes();
+    runNewTest();
+    EXPECT_EQ(listedStudies().size(), 1u);
     EXPECT_NE(window->activeReviewWindow(), nullptr);
 }
 
@@ -419,27 +483,36 @@ TEST_F(NewTestTest, ControllerPromptCancelledCreatesNoPatientNorStudyAndReleases
               MessageButtons::OkCancel, MessageAnswer::Cancel, "Atención"}});
         runNewTest();
     }
-    EXPECT_TRUE(listedStudies().empty());
-    Ergo::PatientData patient;
-    EXPECT_FALSE(ergoDatabase->getFirstPatient(patient));
-    EXPECT_TRUE(inOrder(trace, {"Cerrando conexión con el equipo", "Eliminando la conexión con el equipo",
-                                "Eliminando objeto device", "Eliminando objeto source", "Eliminando controller"}));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    expectNothingCreatedAndTheChainReleased(trace);
 }
 
-TEST_F(NewTestTest, AControllerThatCannotBeMadeIsShownWithTheFactorysTextAndNothingIsCreated)
+// A machine that cannot be made or whose port does not open: its reason is shown, the chain released and nothing
+// created.
+TEST_F(NewTestTest, AControllerThatCannotBeMadeOrOpenedIsShownWithItsReasonAndNothingIsCreated)
 {
-    const MachineOnCom3 machine("cinta de otra marca");
-    {
-        ScriptedNotifier notifier(
-            {{"Conecte el equipo de zozodazavu al puerto COM3 \ny presione <Aceptar> cuando esté listo.",
-              MessageButtons::OkCancel, MessageAnswer::Ok, "Atención"},
-             {"Error (3) al crear estudio: TErgoController::createController : El controlador especificado es "
-              "inválido"}});
-        runNewTest();
+    struct Case {
+        const char* type;
+        std::string port;
+        std::string reason;
+    };
+    const std::string absentPort = home.file("ttyUSB7");
+    const Case cases[] = {
+        {"cinta de otra marca", "COM3", "TErgoController::createController : El controlador especificado es inválido"},
+        {"parkerTreadmill", absentPort, "Error del puerto " + absentPort + " : " + std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const MachineOnCom3 machine(c.type, c.port);
+        TraceLines trace;
+        {
+            ScriptedNotifier notifier(
+                {{"Conecte el equipo de zozodazavu al puerto " + c.port + " \ny presione <Aceptar> cuando esté listo.",
+                  MessageButtons::OkCancel, MessageAnswer::Ok, "Atención"},
+                 {"Error (3) al crear estudio: " + c.reason}});
+            runNewTest();
+        }
+        expectNothingCreatedAndTheChainReleased(trace);
     }
-    EXPECT_TRUE(listedStudies().empty());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(NewTestTest, AUsbTestAskedToClusterFormsClassesAndADemonstrationTestAfterItKeepsTheChoice)
