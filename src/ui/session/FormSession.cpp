@@ -2028,13 +2028,14 @@ bool TFormSession::formClose()
     trace("fSession.OnClose");
     if (windows_.derivationImage) windows_.derivationImage->hide();
     if (!manager->isRecording()) return leaveConclusion();
+    // A reading asked for now or before and not answered yet: the question waits for the pane, so that the end
+    // never leaves that stage without its entry. An ended stage's pane is answered first, never replaced by the
+    // current stage's prompt (that would cancel what the operator is typing); the close then comes back here.
     const TErgoProtocolStage* stage = manager->getCurrentStage();
-    if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
+    if (!FrameSetBloodPressure1->isVisible() && stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
         manager->setBloodPressurePending(false);
         showBloodPressureFrame();
     }
-    // A reading asked for now or before and not answered yet: the question waits for the pane, so that the end
-    // never leaves that stage without its entry.
     if (FrameSetBloodPressure1->isVisible()) {
         closeAfterPressure_ = true;
         return false;

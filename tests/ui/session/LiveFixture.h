@@ -74,7 +74,11 @@ public:
         failure.clear();
         return TVclErgoDatabase::saveStudy(study);
     }
-    const std::string& getLastSaveFailure() const override { return failure; }
+    // The failed study save's reason; otherwise the reason the study's own files (its events) report.
+    const std::string& getLastSaveFailure() const override
+    {
+        return failure.empty() ? TVclErgoDatabase::getLastSaveFailure() : failure;
+    }
 
     int saves = 0;
     bool failSaves = false;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include <QApplication>
@@ -35,6 +38,7 @@
 #include "session/ErgoManager.h"
 #include "session/ErgoManagerObserver.h"
 #include "signal/beats/Beat.h"
+#include "storage/StudyFileNames.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoResultSet.h"
@@ -44,6 +48,7 @@
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
 #include "ui/common/Gauge.h"
+#include "ui/common/SaveFailure.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
@@ -279,6 +284,113 @@ TEST_F(LiveTestTest, EventsAreMarkedThroughTheEditorOnlyWhileRecordingAndPrintsN
     EXPECT_FALSE(editor.rgAction->isVisibleTo(&editor));  // as the other callers expect it
 }
 
+// An event file that cannot be written (a folder stands in its place): each marked event tells so in its box, is
+// kept in the study for its next save and still prints when asked to; the test goes on.
+TEST_F(LiveTestTest, AnEventWhoseFileCannotBeWrittenIsToldKeptForTheNextSaveAndStillPrinted)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    playToTestTime(3.05);
+    TErgoStudy* study = studies.back();
+    const int stored = study->getEventList()->getCount();
+    const std::filesystem::path file = database->getDataFolder() + "/" + studyFileName(study->getId(), ".events");
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "ocupado");
+
+    class RecordingBoxes final : public Notifier {
+    public:
+        RecordingBoxes() { setNotifier(this); }
+        ~RecordingBoxes() override { setNotifier(nullptr); }
+        MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string&) override
+        {
+            shown.push_back(text);
+            return MessageAnswer::Ok;
+        }
+        std::vector<std::string> shown;
+    } boxes;
+    const struct {
+        const char* description;
+        int action;  // 0 keeps the event, 2 keeps and prints it
+        std::size_t prints;
+    } marks[] = {{"Dolor precordial", 0, 0}, {"Mareo", 2, 1}};
+    for (const auto& mark : marks) {
+        ModalRunner<TFormEventEditor> runner([&](TFormEventEditor& dialog) {
+            dialog.comboHistorial->setCurrentText(mark.description);
+            dialog.rgAction->findChildren<QRadioButton*>().at(mark.action)->setChecked(true);
+            dialog.accept();
+        });
+        press(Qt::Key_Space);
+        EXPECT_TRUE(runner.answered()) << mark.description;
+        EXPECT_EQ(printer.prints.size(), mark.prints) << mark.description;
+    }
+    const std::string reason = database->getLastSaveFailure();
+    EXPECT_NE(reason.find(file.string()), std::string::npos) << reason;
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>(2, saveFailureText(reason))));
+    ASSERT_EQ(study->getEventList()->getCount(), stored + 2);
+    EXPECT_STREQ(study->getEventList()->getEvent(stored + 1)->getDescription(), "Mareo");
+    EXPECT_TRUE(window->getManager()->isRecording());
+
+    // Once the file's place is free, the study's save at the next stage change writes both events.
+    std::filesystem::remove_all(file);
+    const int saves = database->saves;
+    playToTestTime(8.05);
+    press(Qt::Key_N);
+    ASSERT_EQ(labelText("lbStage"), "1º Esfuerzo");
+    ASSERT_GT(database->saves, saves);
+    std::ifstream written(file);
+    std::stringstream text;
+    text << written.rdbuf();
+    for (const auto& mark : marks)
+        EXPECT_NE(text.str().find(mark.description), std::string::npos) << mark.description;
+}
+
+// The editor's own faults as the live test meets them: a description file that cannot be written still lets the
+// marked event be stored, and Cancel after a half-typed time closes the editor and stores nothing.
+TEST_F(LiveTestTest, AnEventIsStoredWhenTheDescriptionFileCannotBeWrittenAndCancelAfterABadTimeStoresNothing)
+{
+    TempFolder folder;
+    editor.dataFolder = folder.path();
+    std::filesystem::create_directory(folder.file("EVENTDESCRIPTIONS.AC"));  // its new file cannot be renamed there
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    playToTestTime(3.05);
+    const TErgoEventList& events = *studies.back()->getEventList();
+    const int stored = events.getCount();
+    {
+        ScriptedNotifier box(
+            {ExpectedBox("No se pudo guardar la lista de descripciones: No se pudo guardar el "
+                         "archivo '" +
+                         folder.file("EVENTDESCRIPTIONS.AC") + "': Is a directory")});
+        ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) {
+            dialog.comboHistorial->setCurrentText("Dolor precordial");
+            dialog.accept();
+        });
+        press(Qt::Key_Space);
+        EXPECT_TRUE(runner.answered());
+    }
+    ASSERT_EQ(events.getCount(), stored + 1);
+    EXPECT_STREQ(events.getEvent(stored)->getDescription(), "Dolor precordial");
+
+    ScriptedNotifier none;
+    ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) {
+        dialog.comboHistorial->setCurrentText("Mareo");
+        dialog.edStartTime->clear();
+        dialog.edStartTime->setFocus();
+        QTest::keyClicks(dialog.edStartTime, "2");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btCancel"), Qt::LeftButton);
+    });
+    press(Qt::Key_Space);
+    EXPECT_TRUE(runner.answered());
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(events.getCount(), stored + 1);
+    EXPECT_TRUE(printer.prints.empty());
+    EXPECT_TRUE(window->getManager()->isRecording());
+}
+
 TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndATerminationEndsItWithoutAQuestion)
 {
     TraceLines trace;
@@ -348,6 +460,37 @@ TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasRepor
     ASSERT_EQ(systolic.getCount(), 2);
     EXPECT_EQ(systolic.getValue(0), 0);
     EXPECT_EQ(systolic.getValue(1), 130);
+}
+
+// "Finalizar" while an ended stage's pane is open and the current stage's reading is still due: the reading being
+// typed is finished and kept, then the current stage's reading is asked for, and only then the question.
+TEST_F(LiveTestTest, FinalizarWhileAnEndedStagesReadingIsTypedKeepsItAndAsksForTheCurrentStagesReadingNext)
+{
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
+    TErgoManager* manager = window->getManager();
+    playToTestTime(8 + 50 + 3);  // the clock has ended the first exercise stage
+    ASSERT_EQ(labelText("lbStage"), "2º Esfuerzo");
+    ASSERT_TRUE(pane()->isVisible());
+    ASSERT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
+    QTest::keyClicks(pane()->edPAS, "150");
+    ScriptedNotifier question;
+    QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
+    ASSERT_TRUE(pane()->isVisible());
+    EXPECT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
+    EXPECT_EQ(pane()->edPAS->text(), "150");
+    QTest::keyClicks(pane()->edPAD, "95");
+    QTest::keyClick(pane()->edPAD, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane()->isVisible(); }));
+    EXPECT_EQ(pane()->lblStage->text(), "2º Esfuerzo");
+    question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
+    typeReading("170", "100", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(manager->isRecording());
+    const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+    ASSERT_EQ(systolic.getCount(), 3);
+    EXPECT_EQ(systolic.getValue(0), 0);
+    EXPECT_EQ(systolic.getValue(1), 150);
+    EXPECT_EQ(systolic.getValue(2), 170);
 }
 
 // "Finalizar" inside the automatic print of a stage change: the close goes on once the manager has finished the
