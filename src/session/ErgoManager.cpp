@@ -53,7 +53,8 @@ TErgoManager::TErgoManager(Source* source, TErgoStudy* study, const TErgoProtoco
       chain_(format_, this),
       driver_(source, &chain_.getRawSignal(), driverTiming),
       measurement_(*study, chain_.getBeatAverager(), BeatMeasurement::automaticStChosen(database)),
-      protocol_(*study, protocol, std::move(machine), measurement_, chain_.getBeatAverager(), database, *this),
+      protocol_(*study, protocol, std::move(machine), measurement_, chain_.getBeatAverager(), database, *this,
+                writeFailures_),
       beatWriter_(*study->getBeatList(), beatAppend_)
 {
     traceSession("Entrando a TErgoManager->TErgoManager ()");

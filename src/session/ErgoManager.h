@@ -12,7 +12,8 @@
 // A write to the study that fails (its signal, its beats, its averaged beats,
 // the event list, the study's save) does not stop the test: it is traced and
 // the observers hear "Error al grabar el estudio: " and the failure's text,
-// once until that write works again. The signal heals by itself: each block
+// once per failure run: not again until every write that failed has worked
+// again (StudyWriteReport). The signal heals by itself: each block
 // appends from the study's own count, so what failed goes in with the next
 // block while the raw ring still holds it (82 s); meanwhile the recording
 // time stands still and so does the stage clock. Beats that failed go in
@@ -202,10 +203,12 @@ private:
     LiveBeatChain chain_;
     ErgoDriver driver_;
     BeatMeasurement measurement_;
+    WriteFailureRun writeFailures_;  // of the protocol's writes and the ones here
     ProtocolRun protocol_;
-    StudyWriteReport signalAppend_{*this};
-    StudyWriteReport beatAppend_{*this};
-    StudyWriteReport unexpected_{*this};
+    StudyWriteReport signalAppend_{*this, writeFailures_};
+    StudyWriteReport beatAppend_{*this, writeFailures_};
+    WriteFailureRun unexpectedFailures_;  // a run of its own: it is no write
+    StudyWriteReport unexpected_{*this, unexpectedFailures_};
     StudyBeatWriter beatWriter_;
     std::vector<double> studyBlock_;  // the samples of one append to the study, channel after channel
     std::unique_ptr<TBufferedSignal<short>> displayInput_;

@@ -20,16 +20,16 @@
 
 ProtocolRun::ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine,
                          BeatMeasurement& measurement, const TBeatAverager& averager, TErgoDatabase& database,
-                         IProtocolObserver& observer)
+                         IProtocolObserver& observer, WriteFailureRun& writeFailures)
     : study_(study),
       protocol_(protocol),
       measurement_(measurement),
       database_(database),
       observer_(observer),
       machine_(std::move(machine), protocol.getType(), observer),
-      studySave_(observer),
-      eventsSave_(observer),
-      averagesAppend_(observer),
+      studySave_(observer, writeFailures),
+      eventsSave_(observer, writeFailures),
+      averagesAppend_(observer, writeFailures),
       stageAverages_(*study.getAverages(), averager, averagesAppend_),
       stageEndEvents_(*study.getEventList(), eventsSave_)
 {

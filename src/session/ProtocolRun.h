@@ -18,8 +18,8 @@
 // nextStage, gotoRecovery, endProtocol or a reading while not recording (a
 // second end would append a phantom stage). A write to the study that fails
 // (the study's save, the event list, the averaged beats) is traced and
-// reported through the observer's errorMessage, once until the same write
-// works again (StudyWriteReport); the test goes on, and averaged beats that
+// reported through the observer's errorMessage, once per failure run of the
+// writes that share writeFailures (StudyWriteReport); the test goes on, and averaged beats that
 // failed are written again at the next stage change.
 //
 // The study (with its signal, averages and event list attached), the
@@ -47,7 +47,7 @@ public:
     // "TErgoManager::TErgoManager : el protocolo no tiene etapas".
     ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine,
                 BeatMeasurement& measurement, const TBeatAverager& averager, TErgoDatabase& database,
-                IProtocolObserver& observer);
+                IProtocolObserver& observer, WriteFailureRun& writeFailures);
 
     // Starts recording at stage 0: dateTime ("yyyymmddhhnnss") becomes the
     // study's recording date-time, the protocol's type, mode and name go into

@@ -10,7 +10,14 @@ void StudyWriteReport::failed(const std::string& text)
     traceSession(message);
     if (failing_) return;
     failing_ = true;
-    report_.errorMessage(message.c_str());
+    if (run_.join()) report_.errorMessage(message.c_str());
+}
+
+void StudyWriteReport::succeeded()
+{
+    if (!failing_) return;
+    failing_ = false;
+    run_.leave();
 }
 
 void StudyWriteReport::record(bool written, const std::string& failureText)

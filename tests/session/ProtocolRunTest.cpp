@@ -97,7 +97,7 @@ protected:
     ProtocolRun& build(const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine = nullptr)
     {
         run = std::make_unique<ProtocolRun>(recorded.study, protocol, std::move(machine), measurement, averager,
-                                            database, observer);
+                                            database, observer, writeFailures);
         return *run;
     }
 
@@ -203,6 +203,7 @@ protected:
     BeatMeasurement measurement{recorded.study, averager, false};
     ::testing::NiceMock<MockErgoDatabase> database;
     RecordingObserver observer;
+    WriteFailureRun writeFailures;
     std::unique_ptr<ProtocolRun> run;
 };
 
@@ -423,7 +424,8 @@ TEST_F(ProtocolRunTest, GotoRecoveryClosesTheStageAndJumpsToTheFirstRecoveryAhea
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordedStudy study;
-        ProtocolRun run(study.study, protocolOf(c.stages), nullptr, measurement, averager, database, observer);
+        ProtocolRun run(study.study, protocolOf(c.stages), nullptr, measurement, averager, database, observer,
+                        writeFailures);
         run.start("20261212093000");
         for (int i = 0; i < c.stagesBefore; ++i) {
             study.signal.setSampleCount(study.signal.getSampleCount() + 30 * kRateHz);
@@ -621,7 +623,7 @@ TEST_F(ProtocolRunTest, ControllerSequences)
         RecordingObserver heard;
         RecordedStudy study;
         ProtocolRun run(study.study, protocolOf(typed, c.type), RecordingController::worker(machine), measurement,
-                        averager, database, heard);
+                        averager, database, heard, writeFailures);
         run.start("20261212093000");
         settle(run.getMachine());
         if (c.pause) run.setPause(true);
@@ -696,7 +698,8 @@ TEST_F(ProtocolRunTest, UnloadedStagesByProtocolType)
     }
 }
 
-TEST_F(ProtocolRunTest, EachFailingWriteIsReportedOnceUntilItWorksAgain)
+// A full disk fails every kind of write at once: one box per failure run.
+TEST_F(ProtocolRunTest, WritesFailingTogetherAreReportedOnceUntilTheyAllWorkAgain)
 {
     build(protocolOf({stage(REST, 10), stage(EXERCISE, 10, 3, 5), stage(EXERCISE, 10, 4, 5), stage(EXERCISE, 10, 5, 5),
                       stage(EXERCISE, 10, 6, 5), stage(RECOVERY, 10)}));
@@ -714,16 +717,18 @@ TEST_F(ProtocolRunTest, EachFailingWriteIsReportedOnceUntilItWorksAgain)
     const std::vector<std::string> firstFailures = observer.errors;
     EXPECT_THAT(firstFailures,
                 ElementsAre("Error al grabar el estudio: no se pudieron guardar los latidos promediados (error writing "
-                            "file)",
-                            "Error al grabar el estudio: no se pudo guardar la lista de eventos",
-                            "Error al grabar el estudio: no se pudo guardar el estudio"));
+                            "file)"));
     setFailing(false);
     recordUntil(30);
     EXPECT_EQ(observer.errors, firstFailures);
     setFailing(true);
     recordUntil(40);
-    ASSERT_EQ(observer.errors.size(), 6u);
-    EXPECT_EQ(std::vector(observer.errors.begin() + 3, observer.errors.end()), firstFailures);
+    ASSERT_EQ(observer.errors.size(), 2u);
+    EXPECT_EQ(observer.errors[1], firstFailures[0]);
+    // Every failure is traced all the same.
+    EXPECT_NE(
+        TraceInTempFolder::tracedText().find("Error al grabar el estudio: no se pudo guardar la lista de eventos"),
+        std::string::npos);
     // The test went on: every stage changed and was stored; the averages of
     // the first two changes went in with the third, the fourth's are kept.
     EXPECT_EQ(run->getCurrentStageIndex(), 4);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/Exception.h"
 #include "trace/Traza.h"
@@ -58,6 +59,7 @@ bool RawFile::readAt(std::int64_t offset, void* data, std::size_t bytes)
     if (::fseeko(stream_, offset, SEEK_SET) == 0) done = std::fread(data, 1, bytes, stream_);
     if (done == bytes) return true;
     std::memset(static_cast<char*>(data) + done, 0, bytes - done);
+    failed_ = true;
     fail("reading", offset, done, bytes);
     return false;
 }
@@ -69,7 +71,28 @@ std::size_t RawFile::writeAt(std::int64_t offset, const void* data, std::size_t 
     std::size_t done = 0;
     if (::fseeko(stream_, offset, SEEK_SET) == 0) done = std::fwrite(data, 1, bytes, stream_);
     if (done != bytes) fail("writing", offset, done, bytes);
+    const std::int64_t end = offset + static_cast<std::int64_t>(bytes);
+    forgetUnwritten(offset, end);
+    if (done != bytes) unwritten_[offset + static_cast<std::int64_t>(done)] = end;
     return done;
+}
+
+void RawFile::forgetUnwritten(std::int64_t from, std::int64_t to)
+{
+    if (from >= to || unwritten_.empty()) return;
+    // The range that starts before from and reaches into it keeps its head.
+    auto range = unwritten_.lower_bound(from);
+    if (range != unwritten_.begin() && std::prev(range)->second > from) {
+        --range;
+        const std::int64_t end = range->second;
+        range->second = from;
+        if (end > to) unwritten_[to] = end;
+        ++range;
+    }
+    while (range != unwritten_.end() && range->first < to) {
+        if (range->second > to) unwritten_[to] = range->second;
+        range = unwritten_.erase(range);
+    }
 }
 
 bool RawFile::flush()
@@ -78,13 +101,12 @@ bool RawFile::flush()
         failed_ = true;
         Traza::instancia()->imprimir(0, "error syncing file %s (%s)", name_.c_str(), std::strerror(errno));
     }
-    return !failed_;
+    return !hasError();
 }
 
 void RawFile::fail(const char* operation, std::int64_t offset, std::size_t done, std::size_t asked)
 {
     const int error = errno;
-    failed_ = true;
     std::clearerr(stream_);
     Traza::instancia()->imprimir(0, "error %s file %s: %zu of %zu bytes at offset %lld (%s)", operation, name_.c_str(),
                                  done, asked, static_cast<long long>(offset), reason(error));

@@ -7,12 +7,17 @@
 // Writes go straight to the system (the stream keeps no buffer), so a failed
 // write is known at the call that made it and never surfaces later over other
 // data. Every failure (a read shorter than asked, a write that did not land
-// whole, a failed sync or close) is traced and leaves the file marked as
-// failed for good, so that the owner learns of it at its next save.
+// whole, a failed sync or close) is traced and marks the file, so that the
+// owner learns of it at its next save. A write that did not land stays a
+// failure only until later writes have landed over each byte it missed: an
+// owner that writes again what a full disk refused (a growing file's next
+// append starts where the last whole item landed) has a whole file once space
+// is back. Failed reads and syncs stay failures for good.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 
 class RawFile {
@@ -40,15 +45,25 @@ public:
     // Writes bytes at offset; answers how many landed (all unless it failed).
     std::size_t writeAt(std::int64_t offset, const void* data, std::size_t bytes);
 
-    // Hands the file's data to the disk (fsync): true when that worked and no
-    // read or write of this file has ever failed.
+    // Hands the file's data to the disk (fsync): true when that worked, no
+    // read or sync of this file has ever failed and no byte a write missed
+    // is still unwritten.
     bool flush();
-    bool hasError() const { return failed_; }
+    bool hasError() const { return failed_ || !unwritten_.empty(); }
+    // The owner holds nothing at or past offset (what a failed append left
+    // there is not counted and is overwritten by the next one): bytes missed
+    // there are no longer a failure.
+    void forgetUnwrittenFrom(std::int64_t offset) { forgetUnwritten(offset, INT64_MAX); }
 
 private:
+    // Traces the failure.
     void fail(const char* operation, std::int64_t offset, std::size_t done, std::size_t asked);
+    // Drops [from, to) from the unwritten ranges (a write over it landed, or records it anew).
+    void forgetUnwritten(std::int64_t from, std::int64_t to);
 
     std::string name_;
     std::FILE* stream_ = nullptr;
-    bool failed_ = false;
+    bool failed_ = false;  // a read or sync failed
+    // The byte ranges [first, second) that writes missed and none has written since, disjoint.
+    std::map<std::int64_t, std::int64_t> unwritten_;
 };

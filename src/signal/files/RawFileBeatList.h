@@ -51,9 +51,15 @@ public:
     void discardBeat(int index) override;
     void restoreBeat(int index) override;
 
-    // Hands everything written so far to the disk: true when that worked and
-    // no read or write of the file has failed since it was opened.
-    bool flush() { return file_.flush(); }
+    // Hands everything written so far to the disk: true when that worked, no
+    // read of the file has failed since it was opened and every record
+    // counted lies whole in the file as last written (a record a full disk
+    // refused is whole again once written again).
+    bool flush()
+    {
+        file_.forgetUnwrittenFrom(recordOffset(count_));
+        return file_.flush();
+    }
     bool hasFileError() const { return file_.hasError(); }
 
 private:

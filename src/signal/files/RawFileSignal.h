@@ -66,9 +66,15 @@ public:
     // marks the file; it does not throw.
     void writeHeader(const void* data, unsigned length);
 
-    // Hands everything written so far to the disk: true when that worked and
-    // no read or write of the file has failed since it was opened.
-    bool flush() { return file_.flush(); }
+    // Hands everything written so far to the disk: true when that worked, no
+    // read of the file has failed since it was opened and every frame counted
+    // lies whole in the file (frames a full disk refused land with the next
+    // append that works, which writes them again).
+    bool flush()
+    {
+        file_.forgetUnwrittenFrom(frameOffset(getSampleCount()));
+        return file_.flush();
+    }
     bool hasFileError() const { return file_.hasError(); }
     int getHeaderSize() const { return headerSize_; }
 

@@ -384,7 +384,8 @@ private:
 
     const SessionWindows windows_;
     // The saves of the stage table's edits, told as the test's other writes to its study.
-    StudyWriteReport tableSaves_{*this};
+    WriteFailureRun tableSaveFailures_;
+    StudyWriteReport tableSaves_{*this, tableSaveFailures_};
     bool electrodeOffIcon_ = false;
     double lastAverageGridTime_ = 0;  // recording time of the grid's last drawing
     // The whole seconds the timers show, kept as numbers: the labels read "61:05" or "100:00" past an hour.

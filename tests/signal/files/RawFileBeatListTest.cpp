@@ -268,6 +268,40 @@ TEST_F(RawFileBeatListTest, AFailedAddIsNotCountedAndStaysKnown)
     EXPECT_NE(TraceInTempFolder::tracedText().find("error writing file /dev/full"), std::string::npos);
 }
 
+// Once space is back, writing again what a full disk refused (the live test
+// keeps refused beats and adds them again; an edit is made again) leaves the
+// file whole, and the next save says so.
+TEST_F(RawFileBeatListTest, WritingAgainWhatAFullDiskRefusedHealsTheFile)
+{
+    const int code = runInChild([&] {
+        TRawFileBeatList list(&signal, path.c_str(), 1);
+        list.addBeat(beatNumber(0));
+        setFileSizeLimit(kRecord13 / 2);
+        TBeat changed = beatNumber(0);
+        changed.setTime(99.0);
+        list.updateBeat(changed);
+        setFileSizeLimit(kRecord13 + 50);  // record 1 lands in part
+        if (list.addBeat(beatNumber(1)) != -1 || !list.hasFileError()) return 1;
+        setFileSizeLimit(RLIM_INFINITY);
+        if (list.flush()) return 2;
+        if (list.addBeat(beatNumber(1)) != 1) return 3;
+        if (list.flush()) return 4;  // record 0 still holds its old time
+        list.updateBeat(changed);
+        return list.flush() && !list.hasFileError() ? 0 : 5;
+    });
+    ASSERT_EQ(code, 0);
+
+    TRawFileBeatList list(&signal, path.c_str(), 0);
+    ASSERT_EQ(list.getCount(), 2);
+    EXPECT_EQ(readFileBytes(path).size(), 2u * kRecord13);
+    TBeat out;
+    ASSERT_TRUE(list.getBeat(0, out));
+    EXPECT_EQ(out.getTime(), 99.0);
+    ASSERT_TRUE(list.getBeat(1, out));
+    EXPECT_EQ(out.getTime(), 1.25);
+    EXPECT_EQ(out.getClassId(), 1);
+}
+
 // Rewrites that fail leave the records as they were; an add cut off inside a
 // record is not counted, and the next one overwrites the piece.
 TEST_F(RawFileBeatListTest, FailedWritesKeepTheRecordsAligned)
@@ -286,7 +320,7 @@ TEST_F(RawFileBeatListTest, FailedWritesKeepTheRecordsAligned)
         if (list.addBeat(beatNumber(3)) != -1 || list.getCount() != 3) return 2;
         setFileSizeLimit(RLIM_INFINITY);
         if (list.addBeat(beatNumber(3)) != 3) return 3;
-        return list.flush() ? 4 : 0;  // the failures stay known
+        return list.flush() ? 4 : 0;  // records 1 and 2 were never written again
     });
     ASSERT_EQ(code, 0);
 

@@ -289,7 +289,8 @@ TEST_F(RawFileSignalTest, AFailedWriteThrowsAndStaysKnown)
 }
 
 // A write cut off inside a frame counts the frames that landed, and the next
-// append overwrites the piece instead of shifting everything after it.
+// append overwrites the piece instead of shifting everything after it: the
+// file is whole again, and its next save says so.
 TEST_F(RawFileSignalTest, AnAppendAfterAPartialWriteOverwritesThePiece)
 {
     constexpr int kFrame = 4;  // 2 channels
@@ -302,7 +303,8 @@ TEST_F(RawFileSignalTest, AnAppendAfterAPartialWriteOverwritesThePiece)
         setFileSizeLimit(RLIM_INFINITY);
         appendPositions(signal, 12, 3);
         if (signal.getSampleCount() != 15 || signal.getSample(1, 14) != valueAt(14, 1)) return 3;
-        return signal.flush() ? 4 : 0;  // the failure stays known
+        // The frames refused were written again by the append that worked.
+        return signal.flush() && !signal.hasFileError() ? 0 : 4;
     });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(readFileBytes(path), std::string(kHeader, '\0') + framesOf(0, 15, 2));

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,39 +35,37 @@ std::vector<std::string> writeErrors(const std::string& err)
     return lines;
 }
 
-TEST(StudyWriteLimitTest, AFileSizeLimitMidTestIsReportedOncePerKindAndTheStudyKeepsWhatWasWritten)
+TEST(StudyWriteLimitTest, AFileSizeLimitMidTestIsReportedOnceAndTheStudyKeepsWhatWasWritten)
 {
     const struct {
         rlim_t limit;
-        std::vector<std::string> failedWrites;
+        const char* firstFailure;  // the one shown
     } cases[] = {
-        // The signal file reaches it first, two seconds in; the stage change's averaged beats and save then fail too.
-        {60 * 1024,
-         {"no se pudo grabar la señal del estudio", "no se pudieron guardar los latidos promediados",
-          "no se pudo guardar el estudio"}},
+        // The stage change's averaged beats fail first; the signal file, two seconds in, and the save fail in the
+        // same failure run.
+        {60 * 1024, "no se pudieron guardar los latidos promediados"},
         // Forty seconds in, only the signal file is that large.
-        {1024 * 1024, {"no se pudo grabar la señal del estudio"}},
+        {1024 * 1024, "no se pudo grabar la señal del estudio"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("limit " + std::to_string(c.limit));
+        const rlim_t limit = c.limit;
+        SCOPED_TRACE("limit " + std::to_string(limit));
         const TempFolder home;
         const pid_t child = startSessionRun({"--data", home.path(), "--speed", "0", "--monitor", "2", "--at", "1:next",
                                              "--at", "100:next", "--at", "150:end", builtRecording()},
-                                            home.file("out.txt"), home.file("err.txt"), c.limit);
+                                            home.file("out.txt"), home.file("err.txt"), limit);
         EXPECT_EQ(waitChildFor(child, std::chrono::seconds(120)), 1) << "ended on its own, as a failed test";
         const std::string err = readFileBytes(home.file("err.txt"));
 
-        // The operator heard each kind of failed write once, though the writes went on failing.
+        // The operator heard the first failed write once, though the writes went on failing.
         const std::vector<std::string> reported = writeErrors(err);
-        EXPECT_EQ(std::set<std::string>(reported.begin(), reported.end()).size(), reported.size()) << err;
-        EXPECT_EQ(reported.size(), c.failedWrites.size()) << err;
-        for (const std::string& text : c.failedWrites)
-            EXPECT_THAT(err, HasSubstr("Error al grabar el estudio: " + text));
+        ASSERT_EQ(reported.size(), 1u) << err;
+        EXPECT_THAT(reported[0], HasSubstr(std::string("Error al grabar el estudio: ") + c.firstFailure));
 
         // Every whole sample below the limit is kept, and the test's clock stood still where the signal stopped.
         const ShownStudy shown({"--show", "--data", home.path()});
         ASSERT_EQ(shown.run.status, 0) << shown.run.err;
-        const double written = static_cast<double>((c.limit - kEcgHeaderSize) / kSampleBytes) / kRateHz;
+        const double written = static_cast<double>((limit - kEcgHeaderSize) / kSampleBytes) / kRateHz;
         EXPECT_NEAR(shown.recorded, written, 0.0015);
         // The second stage's clock started at the whole second the first one ended in.
         ASSERT_EQ(shown.stages, 2) << shown.run.out;
