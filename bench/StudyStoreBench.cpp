@@ -295,7 +295,7 @@ public:
     }
 
     TVclErgoDatabase& database() { return data_.database(); }
-    const std::string& dataFolder() const { return data_.dataFolder(); }
+    std::string dataFolder() const { return data_.dataFolder(); }
 
     // The big study, open.
     TErgoStudy* openBig()
