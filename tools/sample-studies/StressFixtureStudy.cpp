@@ -1,5 +1,6 @@
 #include "sample-studies/StressFixtureStudy.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Exception.h"
@@ -74,8 +75,11 @@ void complete(TErgoStudy& study, bool paced)
     if (factors.size() <= kPacemakerFactor) factors.resize(kPacemakerFactor + 1);
     for (RiskFactorData& factor : factors)
         factor.state = RiskFactorData::NO;
-    factors[0] = {factors[0].name.empty() ? "Tabaquismo" : factors[0].name, RiskFactorData::YES,
-                  "20 cigarrillos al día"};
+    // The comment belongs to smoking: the first factor of the default table is hypertension.
+    auto smoking = std::find_if(factors.begin(), factors.end(),
+                                [](const RiskFactorData& factor) { return factor.name == "Tabaquismo"; });
+    if (smoking == factors.end()) smoking = factors.begin();
+    *smoking = {"Tabaquismo", RiskFactorData::YES, "20 cigarrillos al día"};
     factors[kPacemakerFactor].state = paced ? RiskFactorData::YES : RiskFactorData::NO;
 }
 
