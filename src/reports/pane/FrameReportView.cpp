@@ -360,6 +360,8 @@ void TFrameReportView::startPreparation(ReportDefinition& definition, const Tran
 {
     warnings_.clear();
     preparation_ = std::make_unique<ReportPreparation>(definition, translator, format_, localClock());
+    // While the report is prepared, so the first zoom to the largest step finds its memory mapped.
+    frxPreview1->reservePictures(zoomsteps::kSteps.back());
     stepTimer_->start();
 }
 
