@@ -50,7 +50,7 @@ void BM_StripPage(benchmark::State& state)
         moment.page = report.prepare(moment, window);
         if (state.range(0) == 1) benchmark::DoNotOptimize(ReportPdfWriter::toPdf(moment.page, "Trazado de ECG"));
         if (state.range(0) == 2) {
-            const QString failure = ReportPrinting::printOnDefaultPrinter(moment.page);
+            const QString failure = ReportPrinting::printOnDefaultPrinter(moment.page, "Trazado de ECG");
             if (!failure.isEmpty()) state.SkipWithError(failure.toUtf8().constData());
         }
         if (state.range(0) == 3) printer.print(moment);

@@ -21,6 +21,7 @@
 #include "platform/Translator.h"
 #include "platform/qt/QtMainThread.h"
 #include "platform/qt/QtNotifier.h"
+#include "platform/qt/QtTranslation.h"
 #include "reports/views/ReportViews.h"
 #include "session-run/CommandLine.h"
 #include "session-run/UnitTransport.h"
@@ -83,6 +84,7 @@ int run(const Options& options, const std::string& folder)
     SettingsStore settings;
     settings.writeConfig("language/application", options.language.c_str());
     applicationTranslator().setLanguage(options.language);
+    useQtTranslation(applicationTranslator().language());
     settings.writeConfig("show/resWarning", "1");
     settings.writeConfig("adquisition/source", "demo1000");
     QApplication::setApplicationName("Ostreline Zozodazavu");

@@ -3,9 +3,12 @@
 // dropped, which the next pictures are drawn over. A page's picture is tens
 // of megabytes at a screen's page width, which the system maps page by page
 // at its first write; on a virtual machine that costs more than drawing the
-// page (20 MB, 150 to 200 ms), so memory once mapped is kept for the next.
+// page (20 MB, 150 to 200 ms), so memory once mapped is kept for the next,
+// and memory for the largest pictures may be mapped ahead, on a thread of its
+// own, before the first of them is asked for.
 
 #include <QImage>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -19,6 +22,9 @@ public:
 
     // A picture of memory's size over its pixels.
     static Picture over(QImage memory, QSize size);
+    // Memory for count pictures of that size, mapped on a thread of its own and kept as the largest; nothing
+    // when that much was already reserved.
+    void reserve(QSize size, int count);
     // A picture of that size, over kept memory when some is large enough; its pixels are undefined.
     Picture take(QSize size);
     // Its memory is kept for the next picture.
@@ -33,6 +39,14 @@ public:
     std::vector<int> pages() const;
 
 private:
+    void keep(QImage memory);
+    // The reserved memory among the spares, once mapped; wait: even while it is being mapped.
+    void collectReserved(bool wait);
+    // The smallest spare of at least that many bytes, taken out; null when none is.
+    QImage spareOf(qsizetype bytes);
+
     std::map<int, Picture> held_;
     std::vector<QImage> spare_;  // largest first
+    std::future<std::vector<QImage>> reserved_;
+    qsizetype reservedBytes_ = 0;
 };

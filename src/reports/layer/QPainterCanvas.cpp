@@ -143,6 +143,10 @@ void QPainterCanvas::lineTo(QPoint point)
     if (!fills_.isEmpty()) flush();
     if (pixelColor_ != pen_.color) flushPixels();
     if (polyline_.isEmpty()) polyline_ << position_;
+    position_ = point;
+    // Neighbouring samples often fall on one pixel: a segment of no length adds nothing to a stroke
+    // under way, and would keep the runs around it from being joined.
+    if (polyline_.size() >= 2 && polyline_.back() == point) return;
     // A point that carries the last segment on in its direction only lengthens it: a trace of
     // thousands of samples has runs of them at 600 dpi, and the segment is the same stroke.
     const qsizetype last = polyline_.size() - 1;
@@ -153,7 +157,6 @@ void QPainterCanvas::lineTo(QPoint point)
             polyline_.removeLast();
     }
     polyline_ << point;
-    position_ = point;
 }
 
 void QPainterCanvas::setPixel(QPoint point, QColor color)

@@ -218,6 +218,13 @@ std::vector<int> ReportPreview::picturedPages() const
     return pictures_.pages();
 }
 
+void ReportPreview::reservePictures(double zoom)
+{
+    // A view shows at most two pages of one column at a time where a page is higher than the view.
+    const QSizeF size = shownPaperMm() * (pixelsPerMm() * zoom * viewport()->devicePixelRatioF());
+    pictures_.reserve(QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))), 2);
+}
+
 const QImage& ReportPreview::picture(int index)
 {
     if (picturesZoom_ != zoom_) {

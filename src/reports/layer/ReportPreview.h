@@ -42,6 +42,9 @@ public:
 
     // The pages that hold a picture at the zoom shown, first page 0.
     std::vector<int> picturedPages() const;
+    // Memory for the pictures of a view at that zoom mapped ahead, on a thread of its own: the first zoom to
+    // it draws without waiting for the system to map its memory.
+    void reservePictures(double zoom);
 
     // Where a page of its own paper is drawn on the paper shown: whole, centred, as large as fits (mm).
     static QRectF placeOnPaper(QSizeF ownMm, QSizeF shownMm);

@@ -25,20 +25,22 @@ QString ReportPrinting::print(const PreparedReport& report, QPrinter& printer)
     return painter.end() ? QString() : "No se pudo imprimir en '" + printer.printerName() + "'.";
 }
 
-QString ReportPrinting::printWithDialog(const PreparedReport& report, QWidget* parent)
+QString ReportPrinting::printWithDialog(const PreparedReport& report, const QString& title, QWidget* parent)
 {
     // Without a printer the dialog would only offer a file of its own, in English, beside "Guardar".
     if (QPrinterInfo::availablePrinterNames().isEmpty()) return kNoPrinter;
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) return {};
     return print(report, printer);
 }
 
-QString ReportPrinting::printOnDefaultPrinter(const PreparedReport& report)
+QString ReportPrinting::printOnDefaultPrinter(const PreparedReport& report, const QString& title)
 {
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();
     if (target.isNull()) return "No hay ninguna impresora predeterminada.";
     QPrinter printer(target, QPrinter::HighResolution);
+    printer.setDocName(title);
     return print(report, printer);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Prints a prepared report page by page, each page with its own paper and
-// orientation. Failures come back as the text to show ("" on success);
-// nothing is half printed when no printer is there.
+// orientation, as a print job of the title given (what the print queue shows
+// and a PDF printer names its file after). Failures come back as the text to
+// show ("" on success); nothing is half printed when no printer is there.
 
 #include <QString>
 
@@ -17,7 +18,7 @@ public:
     // On the printer as it is set up.
     static QString print(const PreparedReport& report, QPrinter& printer);
     // After the print dialog; "" also when the user cancels it. Without any printer, kNoPrinter and no dialog.
-    static QString printWithDialog(const PreparedReport& report, QWidget* parent);
+    static QString printWithDialog(const PreparedReport& report, const QString& title, QWidget* parent);
     // On the default printer, without a dialog.
-    static QString printOnDefaultPrinter(const PreparedReport& report);
+    static QString printOnDefaultPrinter(const PreparedReport& report, const QString& title);
 };

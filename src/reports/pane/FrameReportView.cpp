@@ -360,6 +360,8 @@ void TFrameReportView::startPreparation(ReportDefinition& definition, const Tran
 {
     warnings_.clear();
     preparation_ = std::make_unique<ReportPreparation>(definition, translator, format_, localClock());
+    // While the report is prepared, so the first zoom to the largest step finds its memory mapped.
+    frxPreview1->reservePictures(zoomsteps::kSteps.back());
     stepTimer_->start();
 }
 
@@ -432,7 +434,8 @@ void TFrameReportView::setSelectedBeat(int beatId)
 void TFrameReportView::print()
 {
     whenPrepared([this] {
-        const QString failure = ReportPrinting::printWithDialog(preparedReport(), this);
+        const QString failure =
+            ReportPrinting::printWithDialog(preparedReport(), QString::fromStdString(reportName()), this);
         if (!failure.isEmpty()) showError(translated(failure.toStdString()));
     });
 }
@@ -440,17 +443,21 @@ void TFrameReportView::print()
 void TFrameReportView::savePdf()
 {
     whenPrepared([this] {
-        const std::string patient =
-            reportfiles::joinedName({study->getInfo("patient/surname"), study->getInfo("patient/name")});
-        const std::string proposed = reportfiles::safeFileName(
-            patient.empty() ? translated("Informe Zozodazavu") : patient + " - " + translated("Informe Zozodazavu"));
         const auto path = fileDialogs().saveFileName(SaveFileRequest{translated("Guardar informe"),
                                                                      translated("Archivos Adobe PDF (*.pdf)"), "pdf",
-                                                                     proposed, true, reportfiles::savingFolder()});
+                                                                     reportName(), true, reportfiles::savingFolder()});
         if (!path) return;
         const QString failure = ReportPdfWriter::write(preparedReport(), QString::fromStdString(*path), "Ostreline");
         if (!failure.isEmpty()) showError(failure.toStdString());
     });
+}
+
+std::string TFrameReportView::reportName() const
+{
+    const std::string patient =
+        reportfiles::joinedName({study->getInfo("patient/surname"), study->getInfo("patient/name")});
+    return reportfiles::safeFileName(patient.empty() ? translated("Informe Zozodazavu")
+                                                     : patient + " - " + translated("Informe Zozodazavu"));
 }
 
 void TFrameReportView::ToolButton23Click()

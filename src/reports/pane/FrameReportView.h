@@ -102,6 +102,8 @@ private:
     // The guard of the preparation's failures, with the texts of the report being prepared.
     bool guarded(const std::function<void()>& body);
 
+    // "<surname> <name> - Informe Zozodazavu", safe as a file name: the saved report's name and the print job's.
+    std::string reportName() const;
     void showPageNumber();
     void zoomBy(bool in);
     void filterExecute(QAction* filter, const char* key);

@@ -30,6 +30,7 @@
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "platform/Updater.h"
+#include "platform/qt/QtTranslation.h"
 #include "signal/files/RawFileBeatList.h"
 #include "storage/RecordTexts.h"
 #include "storage/VclErgoDatabase.h"
@@ -425,6 +426,8 @@ void TMainForm::applyLanguage(const std::string& language)
     // A damaged catalogue is left out: its texts stay Spanish and the run goes on.
     for (const std::string& domain : applicationTranslator().setLanguage(language))
         trace("No se pudo cargar el catálogo de traducción '" + domain + "' del lenguaje '" + language + "'");
+    // Qt's own dialogs (the save dialog's lists, buttons and questions) speak the same language.
+    useQtTranslation(applicationTranslator().language());
     retranslateWidgets(this);
     update();
 }

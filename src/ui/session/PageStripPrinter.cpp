@@ -79,7 +79,22 @@ struct PageStripPrinter::Pages : std::enable_shared_from_this<Pages> {
     bool stopping = false;
 };
 
-PageStripPrinter::PageStripPrinter() : PageStripPrinter(&ReportPrinting::printOnDefaultPrinter) {}
+namespace {
+
+// Translated when the output is made, on the main thread, which alone switches the language.
+QString stripTitle()
+{
+    return QString::fromStdString(translated("Trazado de ECG"));
+}
+
+}  // namespace
+
+PageStripPrinter::PageStripPrinter()
+    : PageStripPrinter([title = stripTitle()](const PreparedReport& page) {
+          return ReportPrinting::printOnDefaultPrinter(page, title);
+      })
+{
+}
 
 PageStripPrinter::PageStripPrinter(Output output) : pages_(std::make_shared<Pages>(std::move(output))) {}
 
@@ -97,9 +112,7 @@ PageStripPrinter::~PageStripPrinter()
 PageStripPrinter::Output PageStripPrinter::pdfFiles(const QString& path)
 {
     auto printed = std::make_shared<int>(0);
-    // Translated here, on the main thread, which alone switches the language.
-    const QString title = QString::fromStdString(translated("Trazado de ECG"));
-    return [path, printed, title](const PreparedReport& page) {
+    return [path, printed, title = stripTitle()](const PreparedReport& page) {
         QString file = path;
         if (++*printed > 1) {
             const QFileInfo info(path);

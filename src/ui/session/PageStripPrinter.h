@@ -20,7 +20,7 @@ public:
     // printing thread.
     using Output = std::function<QString(const PreparedReport& page)>;
 
-    // On the default printer.
+    // On the default printer, a job titled in the program's language as the PDF files are.
     PageStripPrinter();
     explicit PageStripPrinter(Output output);
     // Waits for the pages handed over, as finish does.

@@ -28,7 +28,8 @@ TEST(PrintingWithoutPrintersTest, TheUserIsToldAndNoDialogOpens)
     report.pages.push_back(PreparedPage{{210, 297}, PageOrientation::Portrait, {}, {}});
     QWidget parent;
     ModalRunner<QPrintDialog> dialog([](QPrintDialog& shown) { shown.reject(); });
-    EXPECT_EQ(ReportPrinting::printWithDialog(report, &parent), QString(ReportPrinting::kNoPrinter));
+    EXPECT_EQ(ReportPrinting::printWithDialog(report, "Informe de prueba", &parent),
+              QString(ReportPrinting::kNoPrinter));
     EXPECT_FALSE(dialog.answered()) << "the print dialog opened";
 }
 

@@ -279,17 +279,18 @@ TEST(QPainterCanvasTest, AGridOfDotsIsItsRowsThroughItsColumnsOnTheSamePixels)
     }
 }
 
-// A trace at 600 dpi has runs of samples on one straight segment: the points inside a run are left
-// out, and the stroke, dotted or not, is the same.
+// A trace at 600 dpi has runs of samples on one straight segment, and neighbouring samples on one
+// pixel: the points inside a run and the repeated ones are left out, and the stroke, dotted or not,
+// is the same.
 TEST(QPainterCanvasTest, PointsThatCarryALineStraightOnAreLeftOutOfTheSameStroke)
 {
-    const std::vector<QPoint> trace = {{10, 100}, {20, 100}, {30, 100}, {40, 100},  // a flat run
-                                       {40, 90},  {40, 80},                         // straight up
-                                       {50, 70},  {60, 60},  {70, 50},              // a slope
-                                       {60, 60},                                    // back on itself
-                                       {60, 60},                                    // standing still
+    const std::vector<QPoint> trace = {{10, 100}, {20, 100}, {20, 100}, {30, 100}, {40, 100},  // a flat run
+                                       {40, 90},  {40, 80},                                    // straight up
+                                       {50, 70},  {60, 60},  {70, 50},                         // a slope
+                                       {60, 60},                                               // back on itself
+                                       {60, 60},                                               // standing still
                                        {90, 60},  {300, 200}};
-    const std::vector<int> kept = {8};  // 10,100 40,100 40,80 70,50 60,60 60,60 90,60 300,200
+    const std::vector<int> kept = {7};  // 10,100 40,100 40,80 70,50 60,60 90,60 300,200
     for (const PenStyle style : {PenStyle::Solid, PenStyle::Dot}) {
         const auto throughCanvas = [&](QPainter& painter) {
             QPainterCanvas canvas(painter);

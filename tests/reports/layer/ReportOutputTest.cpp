@@ -137,7 +137,8 @@ TEST_F(ReportOutputTest, ThePreviewShowsEveryPageAndALetterPageWholeOnTheFirstPa
 TEST_F(ReportOutputTest, WithoutADefaultPrinterNothingIsPrintedAndTheCallerIsTold)
 {
     if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
-    EXPECT_EQ(ReportPrinting::printOnDefaultPrinter(report), "No hay ninguna impresora predeterminada.");
+    EXPECT_EQ(ReportPrinting::printOnDefaultPrinter(report, "Informe de prueba"),
+              "No hay ninguna impresora predeterminada.");
 }
 
 TEST_F(ReportOutputTest, APageDrawsTheSameEveryTimeAndInAnyOrder)

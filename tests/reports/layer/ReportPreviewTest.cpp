@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "reports/layer/Canvas.h"
+#include "reports/layer/PagePictures.h"
 #include "reports/layer/PreviewLayout.h"
 #include "reports/layer/ReportPreview.h"
 
@@ -197,6 +198,18 @@ TEST(PreviewLayoutTest, FittingZoomsFillTheWidthOrShowARowWhole)
     EXPECT_DOUBLE_EQ(PreviewLayout::wholeZoom(a4, 1, {1000, 297 + 2 * gap}, 2), 0.5);
     EXPECT_DOUBLE_EQ(PreviewLayout::wholeZoom(a4, 1, {210 + 2 * gap, 5000}, 2), 0.5);
     EXPECT_GT(PreviewLayout::wholeZoom(a4, 1, {5, 5}, 2), 0) << "a tiny view still shows a page";
+}
+
+// Memory reserved ahead serves the first pictures up to its size, once; a smaller reservation adds none.
+TEST(PagePicturesTest, ReservedMemoryServesTheFirstPicturesUpToItsSize)
+{
+    PagePictures pictures;
+    pictures.reserve(QSize(400, 300), 2);
+    EXPECT_EQ(pictures.take(QSize(400, 300)).memory.size(), QSize(400, 300));
+    EXPECT_EQ(pictures.take(QSize(200, 100)).memory.size(), QSize(400, 300)) << "the reserved memory, not new";
+    EXPECT_EQ(pictures.take(QSize(200, 100)).memory.size(), QSize(200, 100)) << "the reservation is spent";
+    pictures.reserve(QSize(300, 300), 1);
+    EXPECT_EQ(pictures.take(QSize(10, 10)).memory.size(), QSize(10, 10));
 }
 
 }  // namespace

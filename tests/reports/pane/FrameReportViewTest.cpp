@@ -543,7 +543,7 @@ TEST_F(FrameReportViewTest, AFilterWhoseSaveFailsIsToldWithItsReasonAndStaysForT
     fs::remove(reportFile);
 }
 
-TEST_F(FrameReportViewTest, PrintingPutsThePreviewsPagesOnTheChosenPrinterEachOnItsOwnPaper)
+TEST_F(FrameReportViewTest, PrintingPutsThePreviewsPagesOnTheChosenPrinterEachOnItsOwnPaperAsAJobNamedLikeTheFile)
 {
     make(2);
     pane->tbCard->setChecked(true);
@@ -559,13 +559,17 @@ TEST_F(FrameReportViewTest, PrintingPutsThePreviewsPagesOnTheChosenPrinterEachOn
     TempFolder out;
     const QString printed = QString::fromStdString(out.file("printed.pdf"));
     // A PDF-format printer in place of the one the dialog would set up; done() keeps it as it is.
+    QString jobTitle;
     ModalRunner<QPrintDialog> dialog([&](QPrintDialog& shown) {
+        jobTitle = shown.printer()->docName();
         shown.printer()->setOutputFormat(QPrinter::PdfFormat);
         shown.printer()->setOutputFileName(printed);
         shown.done(QDialog::Accepted);
     });
     pane->ActionPrint->trigger();
     ASSERT_TRUE(dialog.answered());
+    // The print queue shows it, and a PDF printer names its file after it.
+    EXPECT_EQ(jobTitle, "Peña Ana - Informe Zozodazavu");
     // The printer's resolution moves a line by a fraction, which pdftotext's layout shows as a blank line.
     const auto lines = [](const QString& text) {
         return text.split('\n', Qt::SkipEmptyParts).join('\n').toStdString();
