@@ -126,6 +126,7 @@ void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& windo
     const auto term = [&](int k) { return squares_[static_cast<std::size_t>(k - first)]; };
 
     TVarianceLowPass lowPass(rateHz_);
+    noise_.resize(static_cast<std::size_t>(to - from));
     long long sum = 0;  // exact: at most 101 squares of 17-bit differences
     for (int k = -warmUp - half; k <= -warmUp - half + length; ++k)
         sum += term(k);
@@ -135,9 +136,9 @@ void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& windo
         if (marks_[static_cast<std::size_t>(k + warmUp)] != 0)
             v = v / (AdaptiveGaussian::kQrsFactor * AdaptiveGaussian::kQrsFactor);
         const double s = lowPass.step(v);
-        if (k < from) continue;
-        out[k - from] = smoother_.smooth(samples_.data() + (k - first), s, power);
+        if (k >= from) noise_[static_cast<std::size_t>(k - from)] = s;
     }
+    smoother_.smoothRun(samples_.data() + (from - first), noise_.data(), to - from, power, out);
 }
 
 template class TAdaptiveGaussianFilter<short, short>;
