@@ -70,8 +70,10 @@ void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int c
         shifted.shiftTime(-t0);
         const int i0 = std::max(0, signal->timeToSample(shifted.getTime()));
         const int i1 = std::min(count, signal->timeToSample(shifted.getTime() + shifted.getDuration()));
+        const AdaptiveGaussian::QrsRegion region = AdaptiveGaussian::qrsRegion(shifted, lead);
+        const int rateHz = signal->getSampleRate();
         for (int i = i0; i < i1; ++i)
-            marks[i] = isInQrs(shifted, i, lead) ? 1 : 0;
+            marks[i] = region.holds(i, rateHz) ? 1 : 0;
         if (!beats_->getNextBeat(beat.getId(), beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
     }
 }
