@@ -6,11 +6,9 @@
 #include <cassert>
 #include <mutex>
 
-namespace {
+#include "signal/filters/FftConvolution.h"
 
-// FFTW's planner keeps process-wide tables: making and destroying plans must
-// never overlap on two threads. Running a made plan needs no lock.
-std::mutex plannerMutex;
+namespace {
 
 int transformSize(int length)
 {
@@ -32,14 +30,14 @@ TemplateCorrelator::TemplateCorrelator(int templateLength)
       bins_(reinterpret_cast<std::complex<double>*>(fftw_alloc_complex(static_cast<std::size_t>(size_ / 2 + 1))))
 {
     assert(templateLength > 0);
-    const std::lock_guard planner(plannerMutex);
+    const std::lock_guard planner(fftwPlannerMutex());
     forward_ = fftw_plan_dft_r2c_1d(size_, samples_, fftwArray(bins_), FFTW_ESTIMATE);
     inverse_ = fftw_plan_dft_c2r_1d(size_, fftwArray(bins_), samples_, FFTW_ESTIMATE);
 }
 
 TemplateCorrelator::~TemplateCorrelator()
 {
-    const std::lock_guard planner(plannerMutex);
+    const std::lock_guard planner(fftwPlannerMutex());
     fftw_destroy_plan(inverse_);
     fftw_destroy_plan(forward_);
     fftw_free(bins_);

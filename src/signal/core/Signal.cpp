@@ -129,7 +129,7 @@ TSignal::blockStruct* TSignal::loadedEntry(int channel, int block)
         if (std::holds_alternative<std::monostate>(data)) return nullptr;
         entry.data = std::move(data);
         entry.refCount = 0;
-        loadedBlocks_.push_back(&entry);
+        entry.loadedAt = loadedBlocks_.insert(loadedBlocks_.end(), &entry);
     }
     return &entry;
 }
@@ -155,7 +155,7 @@ void TSignal::unloadEntry(blockStruct& entry)
 {
     entry.data = std::monostate{};
     entry.stale = false;
-    loadedBlocks_.remove(&entry);
+    loadedBlocks_.erase(entry.loadedAt);
 }
 
 void TSignal::evictOneBlock()

@@ -50,6 +50,7 @@ public:
         BlockArray data;
         int refCount = 0;
         bool stale = false;  // computed again at its next getBlock once unreferenced
+        std::list<blockStruct*>::iterator loadedAt;  // its place in the load order, while loaded
     };
 
     virtual ~TSignal();

@@ -18,6 +18,11 @@ namespace AdaptiveGaussian {
 
 bool isInQrs(const TBeat& beat, int sample, int lead, int rateHz)
 {
+    return qrsRegion(beat, lead).holds(sample, rateHz);
+}
+
+QrsRegion qrsRegion(const TBeat& beat, int lead)
+{
     const double q = waveTime(beat, lead, TBeat::qWaveColumn);
     const double r = waveTime(beat, lead, TBeat::rWaveColumn);
     const double s = waveTime(beat, lead, TBeat::sWaveColumn);
@@ -28,8 +33,7 @@ bool isInQrs(const TBeat& beat, int sample, int lead, int rateHz)
         start = fiducial - 0.1;
         end = fiducial + 0.1;
     }
-    const double t = static_cast<double>(sample) / rateHz;
-    return start <= t && t <= end;
+    return {start, end};
 }
 
 double referencePower(const TBeatAverager& averager, int lead)

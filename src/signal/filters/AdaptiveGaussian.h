@@ -22,6 +22,18 @@ inline constexpr int kQrsFactor = 6;
 //   when start or end is 0: start = F − 0.1, end = F + 0.1.
 bool isInQrs(const TBeat& beat, int sample, int lead, int rateHz);
 
+// The lead's QRS region of isInQrs, [start, end] in seconds on the beat's axis.
+struct QrsRegion {
+    double start;
+    double end;
+    bool holds(int sample, int rateHz) const
+    {
+        const double t = static_cast<double>(sample) / rateHz;
+        return start <= t && t <= end;
+    }
+};
+QrsRegion qrsRegion(const TBeat& beat, int lead);
+
 // The power of the lead's average around its R wave: the 2c values of the
 // averager's average that start c before the R wave's index (the averager's
 // pre-fiducial length), c = rate × 200 / 1000, less their mean, energy / 2c.

@@ -70,8 +70,10 @@ void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int c
         shifted.shiftTime(-t0);
         const int i0 = std::max(0, signal->timeToSample(shifted.getTime()));
         const int i1 = std::min(count, signal->timeToSample(shifted.getTime() + shifted.getDuration()));
+        const AdaptiveGaussian::QrsRegion region = AdaptiveGaussian::qrsRegion(shifted, lead);
+        const int rateHz = signal->getSampleRate();
         for (int i = i0; i < i1; ++i)
-            marks[i] = isInQrs(shifted, i, lead) ? 1 : 0;
+            marks[i] = region.holds(i, rateHz) ? 1 : 0;
         if (!beats_->getNextBeat(beat.getId(), beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
     }
 }
@@ -126,6 +128,7 @@ void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& windo
     const auto term = [&](int k) { return squares_[static_cast<std::size_t>(k - first)]; };
 
     TVarianceLowPass lowPass(rateHz_);
+    noise_.resize(static_cast<std::size_t>(to - from));
     long long sum = 0;  // exact: at most 101 squares of 17-bit differences
     for (int k = -warmUp - half; k <= -warmUp - half + length; ++k)
         sum += term(k);
@@ -135,9 +138,9 @@ void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& windo
         if (marks_[static_cast<std::size_t>(k + warmUp)] != 0)
             v = v / (AdaptiveGaussian::kQrsFactor * AdaptiveGaussian::kQrsFactor);
         const double s = lowPass.step(v);
-        if (k < from) continue;
-        out[k - from] = smoother_.smooth(samples_.data() + (k - first), s, power);
+        if (k >= from) noise_[static_cast<std::size_t>(k - from)] = s;
     }
+    smoother_.smoothRun(samples_.data() + (from - first), noise_.data(), to - from, power, out);
 }
 
 template class TAdaptiveGaussianFilter<short, short>;

@@ -79,10 +79,12 @@ private:
     TSignal* reference_;
     TAdaptiveGaussianSmoother smoother_;
     // Scratch of the last block: S from the first offset read, the squared
-    // differences S − R there, the QRS marks.
+    // differences S − R there, the QRS marks, the low-passed noise estimates
+    // of the outputs.
     std::vector<double> samples_;
     std::vector<long long> squares_;
     std::vector<int> marks_;
+    std::vector<double> noise_;
 };
 
 extern template class TAdaptiveGaussianFilter<short, short>;

@@ -1,7 +1,10 @@
 #include "signal/filters/AdaptiveGaussianSmoother.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Saturate.h"
 
@@ -39,57 +42,124 @@ int TAdaptiveGaussianSmoother::halfWidth(double ratio) const
     return static_cast<int>(std::floor(std::pow(q, 0.63) * samplesPer2ms_));
 }
 
-short TAdaptiveGaussianSmoother::smooth(const double* y, double s, double referencePower)
+int TAdaptiveGaussianSmoother::halfWidthOf(double s, double referencePower) const
 {
-    const short unchanged = saturatingCast<short>(y[0]);
-    if (s > kMaxVariance) return unchanged;
+    if (s > kMaxVariance) return 0;
     const double ratio = s / referencePower;
-    if (!(ratio > kMinRatio && ratio < kMaxRatio)) return unchanged;
-    const int m = halfWidth(ratio);
-    if (m == 0) return unchanged;
-    assert(m <= maxHalfWidth_);
+    if (!(ratio > kMinRatio && ratio < kMaxRatio)) return 0;
+    return halfWidth(ratio);
+}
+
+short TAdaptiveGaussianSmoother::smooth(const double* y, double s, double referencePower) const
+{
+    short out = 0;
+    smoothRun(y, &s, 1, referencePower, &out);
+    return out;
+}
+
+void TAdaptiveGaussianSmoother::smoothRun(const double* y, const double* s, int count, double referencePower,
+                                          short* out) const
+{
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes)
+        smoothLanes(y + k, s + k, referencePower, out + k);
+    if (k == count) return;
+    // The last few samples from copies, the lanes past them kept (s = 0) over
+    // zeros, so that nothing is read outside what the caller holds.
+    const int rest = count - k;
+    std::array<double, kLanes + 2 * (kKernelCapacity / 2)> around{};
+    const double* from = y + k - maxHalfWidth_;
+    std::copy(from, from + rest + 2 * maxHalfWidth_, around.begin());
+    std::array<double, kLanes> noise{};
+    std::copy(s + k, s + count, noise.begin());
+    std::array<short, kLanes> results{};
+    smoothLanes(around.data() + maxHalfWidth_, noise.data(), referencePower, results.data());
+    std::copy(results.begin(), results.begin() + rest, out + k);
+}
+
+namespace {
+
+// Doubles the processor adds and multiplies lane by lane, each lane exactly
+// as the scalar operations.
+using Lanes = double __attribute__((vector_size(64)));
+
+// An unaligned read (a vector returned by value would change the ABI).
+[[gnu::always_inline]] inline void load(Lanes& v, const double* p)
+{
+    std::memcpy(&v, p, sizeof v);
+}
+
+}  // namespace
+
+void TAdaptiveGaussianSmoother::smoothLanes(const double* y, const double* s, double referencePower, short* out) const
+{
+    constexpr int lanes = kLanes;
+    std::array<int, lanes> m{};
+    Lanes halfWidths = {};
+    int widest = 0;
+    for (int lane = 0; lane < lanes; ++lane) {
+        m[lane] = halfWidthOf(s[lane], referencePower);
+        halfWidths[lane] = m[lane];
+        widest = std::max(widest, m[lane]);
+        assert(m[lane] <= maxHalfWidth_);
+    }
+    if (widest == 0) {
+        for (int lane = 0; lane < lanes; ++lane)
+            out[lane] = saturatingCast<short>(y[lane]);
+        return;
+    }
 
     // Curvature: Σ d_j and Σ d_j² in closed form; the sums over the samples
     // are sums of whole numbers far below 2^53, exact in any order, so the
-    // two samples at ±k are added first and take their d_k once.
-    const double count = 2 * m + 1;
-    const double sumD = 2 * sumOfSquares(m);
-    const double sumDD = 2 * sumOfFourthPowers(m);
-    double sumY = y[0];
-    double sumDY = 0.0;
-    for (int k = 1; k <= m; ++k) {
-        const double pair = y[-k] + y[k];
+    // two samples at ±k are added first and take their d_k once. A lane's
+    // terms past its own m are multiplied by 0.
+    Lanes sumY;
+    load(sumY, y);
+    Lanes sumDY = {};
+    for (int k = 1; k <= widest; ++k) {
+        const Lanes inside = halfWidths >= k ? Lanes{} + 1.0 : Lanes{};
+        Lanes before, after;
+        load(before, y - k);
+        load(after, y + k);
+        const Lanes pair = (before + after) * inside;
         sumY += pair;
         sumDY += static_cast<double>(k * k) * pair;
     }
-    const double curvature = 2 * (count * sumDY - sumD * sumY) / (count * sumDD - sumD * sumD);
+    Lanes v = {};
+    for (int lane = 0; lane < lanes; ++lane) {
+        if (m[lane] == 0) continue;
+        const double count = 2 * m[lane] + 1;
+        const double sumD = 2 * sumOfSquares(m[lane]);
+        const double sumDD = 2 * sumOfFourthPowers(m[lane]);
+        const double curvature = 2 * (count * sumDY[lane] - sumD * sumY[lane]) / (count * sumDD - sumD * sumD);
+        const double decay = std::abs(curvature) / (4 * kDeviationFactor * std::sqrt(s[lane]));
+        v[lane] = std::exp(-decay);
+    }
 
-    const double decay = std::abs(curvature) / (4 * kDeviationFactor * std::sqrt(s));
-    const double v = std::exp(-decay);
-    const double v2 = v * v;
-    double* w = kernel_.data() + m;  // w[k] for k = −m … m
-    w[0] = 1.0;
-    w[-1] = w[1] = v;
-    // reach: the taps |k| < reach are non-zero; every product after an
-    // underflow to zero is zero too.
-    int reach = v > 0.0 ? 2 : 1;
-    double power = v2;  // (V²)^j
-    // The previous tap is carried in a register: read back from the kernel,
-    // each product would wait for its own store.
-    double previous = v;
-    for (int j = 2; j <= m && reach == j; ++j) {
+    // Kernel w[±j] = taps[j]: w[0] = 1, w[±1] = V, then each tap the one
+    // before it × V × (V²)^j; a kept lane (V = 0) has w[0] alone, and a lane's
+    // taps past its m are 0.
+    std::array<Lanes, kKernelCapacity / 2 + 1> taps;
+    taps[0] = Lanes{} + 1.0;
+    taps[1] = v;
+    const Lanes v2 = v * v;
+    Lanes power = v2;  // (V²)^j
+    Lanes previous = v;
+    for (int j = 2; j <= widest; ++j) {
         power *= v2;
-        const double tap = previous * v * power;
-        w[-j] = w[j] = tap;
-        previous = tap;
-        if (tap > 0.0) reach = j + 1;
+        const Lanes inside = halfWidths >= j ? Lanes{} + 1.0 : Lanes{};
+        previous = previous * v * power * inside;
+        taps[static_cast<std::size_t>(j)] = previous;
     }
-    double sum = 0.0;
-    double weights = 0.0;
-    for (int k = -(reach - 1); k < reach; ++k) {
-        sum += w[k] * y[k];
-        weights += w[k];
+    Lanes sum = {};
+    Lanes weights = {};
+    for (int k = -widest; k <= widest; ++k) {
+        const Lanes w = taps[static_cast<std::size_t>(std::abs(k))];
+        Lanes samples;
+        load(samples, y + k);
+        sum += w * samples;
+        weights += w;
     }
-    if (weights == 0.0) return 0;
-    return saturatingCast<short>(sum / weights);
+    for (int lane = 0; lane < lanes; ++lane)
+        out[lane] = saturatingCast<short>(m[lane] == 0 ? y[lane] : sum[lane] / weights[lane]);
 }

@@ -20,9 +20,10 @@
 //
 // The samples are whole numbers, so the sums of step 3 are exact in any
 // order; the kernel's taps that underflow to zero (and those beyond them) add
-// exact zeros to the sums of step 5 and are left out. Nothing here throws.
-
-#include <array>
+// exact zeros to the sums of step 5. Runs of samples are smoothed eight side
+// by side, each in a lane of its own that sees exactly the operations above
+// (a sample's sums start with the exact zeros of the wider kernels beside it,
+// which leave a sum of +0 as it is). Nothing here throws.
 
 class TAdaptiveGaussianSmoother {
 public:
@@ -44,10 +45,18 @@ public:
     int getMaxHalfWidth() const { return maxHalfWidth_; }
 
     // The smoothed value of y[0], reading y[−m] … y[m] (whole numbers).
-    short smooth(const double* y, double s, double referencePower);
+    short smooth(const double* y, double s, double referencePower) const;
+    // out[k] = smooth(y + k, s[k], referencePower) for k < count, reading
+    // y[−getMaxHalfWidth()] … y[count − 1 + getMaxHalfWidth()].
+    void smoothRun(const double* y, const double* s, int count, double referencePower, short* out) const;
 
 private:
+    static constexpr int kLanes = 8;
+    // kLanes samples y[0 …] side by side, reading the max half-width around them.
+    void smoothLanes(const double* y, const double* s, double referencePower, short* out) const;
+    // m of a sample, 0 where it is kept as it is.
+    int halfWidthOf(double s, double referencePower) const;
+
     double samplesPer2ms_;
     int maxHalfWidth_;
-    std::array<double, kKernelCapacity> kernel_{};
 };

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <type_traits>
 
 #include "signal/filters/FilterKernel.h"
 
@@ -10,6 +11,10 @@ TConvolutionFilter<In, Out>::TConvolutionFilter(const double* coefficients, int 
 {
     assert(length >= 0 && (length == 0 || coefficients != nullptr));
     if (length > 0) coefficients_.assign(coefficients, coefficients + length);
+    // Below some hundred taps the direct form is as fast on the runs read.
+    constexpr int kFastLength = 256;
+    if constexpr (std::is_same_v<Out, short>)
+        if (length >= kFastLength) fast_ = std::make_unique<TFftConvolution>(coefficients, length);
 }
 
 template <typename In, typename Out>
@@ -50,6 +55,12 @@ void TConvolutionFilter<In, Out>::filterRange(const In* previous, const In* curr
     samples_.resize(static_cast<std::size_t>(span));
     for (int t = 0; t < span; ++t)
         samples_[static_cast<std::size_t>(t)] = TFilterWindow<In>::sampleAt(previous, current, next, count, first + t);
+    if constexpr (std::is_same_v<Out, short>) {
+        if (fast_ != nullptr && fast_->pays(outputs)) {
+            fast_->convolve(samples_.data(), outputs, out);
+            return;
+        }
+    }
     sums_.resize(static_cast<std::size_t>(outputs));
     FilterKernel::convolve(coefficients_.data(), length, samples_.data(), outputs, 1, sums_.data());
     FilterKernel::toOutputs(sums_.data(), outputs, out);

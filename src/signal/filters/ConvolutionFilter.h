@@ -7,10 +7,14 @@
 //
 // A 16-bit output truncates toward zero and saturates at 32767 and −32768
 // (NaN gives 0), in filterWindow and filterBlocks alike; a double output is
-// the sum itself. length 0 gives zeros. Nothing here throws.
+// the sum itself. length 0 gives zeros. A long filter of 16-bit outputs sums
+// long runs through the Fourier transform (TFftConvolution), with the same
+// outputs. Nothing here throws beyond memory exhaustion.
 
+#include <memory>
 #include <vector>
 
+#include "signal/filters/FftConvolution.h"
 #include "signal/filters/Filter.h"
 
 template <typename In, typename Out>
@@ -37,6 +41,7 @@ private:
 
     std::vector<double> coefficients_;
     int delay_;
+    std::unique_ptr<TFftConvolution> fast_;  // 16-bit outputs of a long filter
     // Scratch of the last call: the zero-padded input and the sums.
     std::vector<double> samples_;
     std::vector<double> sums_;

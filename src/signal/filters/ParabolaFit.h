@@ -30,8 +30,13 @@ public:
     // The fitted value at y[half] of y[0 … N − 1], truncated toward zero and
     // saturated to 16 bits.
     short centre(const double* y) const;
+    // out[i] = centre(y + i) for i < count, y holding count + N − 1 whole
+    // numbers of 16 bits: the sums slide along in exact integers.
+    void centres(const double* y, int count, short* out) const;
 
 private:
+    short fitted(double sumY, double sumX2Y) const;
+
     int length_;
     int half_;
     VectorPropio x_;

@@ -21,8 +21,7 @@ void TSquareFitFilter<In, Out>::filterPart(const TFilterWindow<In>& window, int 
     samples_.resize(static_cast<std::size_t>(span));
     for (int t = 0; t < span; ++t)
         samples_[static_cast<std::size_t>(t)] = window.at(first + t);
-    for (int i = 0; i < to - from; ++i)
-        out[i] = fit_.centre(samples_.data() + i);
+    fit_.centres(samples_.data(), to - from, out);
 }
 
 template <typename In, typename Out>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SyntheticBeats.h"
+#include "platform/Saturate.h"
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/GeneratedSignal.h"
 #include "signal/filters/AdaptiveGaussianFilter.h"
@@ -43,14 +44,30 @@ private:
     TFilter<short, Out>& inner_;
 };
 
-TConvolutionFilter<short, short> convolution(std::span<const double> table)
-{
-    const int length = static_cast<int>(table.size());
-    return {table.data(), length, length / 2};
-}
+// A centred FIR filter of 16-bit outputs in its direct form whatever its
+// length: the sums of TConvolutionFilter's double outputs, truncated.
+class PlainConvolution final : public TFilter<short, short> {
+public:
+    explicit PlainConvolution(std::span<const double> table)
+        : sums_(table.data(), static_cast<int>(table.size()), static_cast<int>(table.size()) / 2)
+    {
+    }
+    void filterBlocks(const short*, short*, const short*, const short*, int) override {}
+    void filterWindow(const TFilterWindow<short>& window, short* out) override
+    {
+        std::vector<double> sums(static_cast<std::size_t>(window.getCount()));
+        sums_.filterWindow(window, sums.data());
+        for (std::size_t k = 0; k < sums.size(); ++k)
+            out[k] = saturatingCast<short>(sums[k]);
+    }
+
+private:
+    TConvolutionFilter<short, double> sums_;
+};
 
 // The display chain of TECGFilter with every stage on (50 Hz notch, adaptive
-// Gaussian, baseline), each stage filtering whole blocks only.
+// Gaussian, baseline), each stage filtering whole blocks only, the long FIR
+// stages in their direct form.
 struct WholeBlockChain {
     WholeBlockChain(TSignal* source, TBeatList* beats)
         : notchStage(source, &notchWhole),
@@ -61,9 +78,7 @@ struct WholeBlockChain {
     {
     }
 
-    TConvolutionFilter<short, short> notch =
-        convolution(ECGFilterStages::notch("50hz", kRate, ECGFilterStages::Chain::offLine));
-    WholeBlocks<short> notchWhole{notch};
+    PlainConvolution notchWhole{ECGFilterStages::notch("50hz", kRate, ECGFilterStages::Chain::offLine)};
     TGeneratedSignal<short, short> notchStage;
     TSquareFitFilter<short, short> fit{kRate / 25 - 1};
     WholeBlocks<short> fitWhole{fit};
@@ -71,8 +86,7 @@ struct WholeBlockChain {
     TAdaptiveGaussianFilter<short, short> adaptive;
     WholeBlocks<short> adaptiveWhole{adaptive};
     TGeneratedSignal<short, short> smoothed;
-    TConvolutionFilter<short, short> baseline = convolution(ECGFilterStages::baseline(kRate));
-    WholeBlocks<short> baselineWhole{baseline};
+    PlainConvolution baselineWhole{ECGFilterStages::baseline(kRate)};
     TGeneratedSignal<short, short> output;
 };
 

@@ -45,12 +45,12 @@ TEST(SquareFitFilterTest, AParabolaComesBackExactlyAwayFromTheEnds)
 TEST(SquareFitFilterTest, EveryOutputIsTheCentredFitWithZerosOutsideTheSignal)
 {
     std::mt19937 random(2);
-    std::uniform_int_distribution<int> value(-3000, 3000);
+    std::uniform_int_distribution<int> value(-32768, 32767);
     std::vector<short> values(300);
     for (short& v : values)
         v = static_cast<short>(value(random));
     const auto source = signalOf(values);
-    for (int length : {9, 39}) {
+    for (int length : {9, 10, 39}) {
         TSquareFitFilter<short, short> fit(length);
         EXPECT_EQ(fit.getFit().getHalf(), length / 2);
         TGeneratedSignal<short, short> reference(source.get(), &fit);

@@ -1,0 +1,60 @@
+#pragma once
+// Long FIR sums truncated to 16 bits, computed through the fast Fourier
+// transform (overlap-save) and yet equal bit for bit to the truncated sums of
+// the direct form (FilterKernel::convolve: taps ascending, one multiply and
+// one add each).
+//
+// The transform's value of a sum and the direct form's both lie within a
+// rounding error of the exact sum; for transforms of up to 2^16 points and
+// up to 2^12 taps both errors stay below 1e-12 × S, S = Σ|c| × the largest
+// |x| of the transformed segment. An output is taken from the transform only
+// when no whole number other than 0 lies within 1e-9 × S of it, so that the
+// truncation toward zero (and the saturation at the 16-bit bounds, both whole
+// numbers) of any value in reach gives the same output; any other output,
+// about one in ten thousand of an ECG's, is summed in the direct form.
+//
+// Not copyable: it owns the transform's plans and buffers. Nothing here
+// throws beyond memory exhaustion.
+
+#include <complex>
+#include <mutex>
+#include <vector>
+
+// FFTW's planner keeps process-wide tables: every library of the program
+// makes and destroys its plans under this one lock (running a plan needs none).
+std::mutex& fftwPlannerMutex();
+
+struct fftw_plan_s;
+
+class TFftConvolution {
+public:
+    // length >= 1 coefficients, copied.
+    TFftConvolution(const double* coefficients, int length);
+    ~TFftConvolution();
+    TFftConvolution(const TFftConvolution&) = delete;
+    TFftConvolution& operator=(const TFftConvolution&) = delete;
+
+    // Whether count outputs cost less here than in the direct form.
+    bool pays(int count) const;
+
+    // out[k] = the 16-bit saturating truncation of
+    // Σ over j = 0 … length − 1 of c[j] × x[k + length − 1 − j], k < count;
+    // x holds count + length − 1 values.
+    void convolve(const double* x, int count, short* out);
+
+    int getSize() const { return size_; }
+
+private:
+    short exactOutput(const double* x) const;
+
+    std::vector<double> coefficients_;
+    int size_;
+    double absoluteSum_ = 0.0;
+    // FFTW's aligned buffers: one segment of the input, later the sums; its bins.
+    double* samples_;
+    std::complex<double>* bins_;
+    // The coefficients' transform, divided by the size (FFTW does not scale).
+    std::vector<std::complex<double>> response_;
+    fftw_plan_s* forward_;
+    fftw_plan_s* inverse_;
+};
