@@ -100,8 +100,9 @@ const TErgoEvent* TFormErgoReport::stripEvent(StripView& view) const
 
 void TFormErgoReport::setStripSignal(StripView& view, const std::vector<std::uint8_t>& leadMask)
 {
-    view.setSignal(filteredSignal_, study_->getSignal(), study_->getBeatList(), study_->getBeatClassification(),
-                   &study_->getResultSet()->pacemakerPulses(), leadMask);
+    // The preparation reads the filtered leads one per step.
+    view.startSignal(filteredSignal_, study_->getSignal(), study_->getBeatList(), study_->getBeatClassification(),
+                     &study_->getResultSet()->pacemakerPulses(), leadMask);
 }
 
 void TFormErgoReport::fillEventStrip(TfrxSignalView& view)

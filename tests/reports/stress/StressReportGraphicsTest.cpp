@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <algorithm>
+#include <type_traits>
 
 #include "reports/layer/PictureObject.h"
 #include "reports/layer/RichTextObject.h"
@@ -44,6 +45,10 @@ protected:
         auto* object = report.activeReport().findAs<T>(name);
         EXPECT_NE(object, nullptr) << name;
         report.beforePrint(*object);
+        // As the preparation does before it copies the object.
+        if constexpr (std::is_base_of_v<ReportView, T>)
+            while (object->hasPartToRead())
+                object->readPart();
         return *object;
     }
     void firstRow(TFormErgoReport& report, const char* set) { report.activeReport().dataSet(set)->first(); }
