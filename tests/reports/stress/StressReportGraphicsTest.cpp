@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "classification/classes/RawFileBeatClassification.h"
+#include "platform/LocalClock.h"
 #include "reports/layer/PictureObject.h"
+#include "reports/layer/ReportFormat.h"
+#include "reports/layer/ReportPreparation.h"
 #include "reports/layer/RichTextObject.h"
 #include "reports/stress/ReportProgress.h"
 #include "reports/stress/StressReportFixture.h"
@@ -21,6 +25,7 @@
 #include "reports/views/SingleBeatView.h"
 #include "reports/views/TrendView.h"
 #include "sample-studies/ReportSamples.h"
+#include "signal/files/RawFileBeatList.h"
 #include "signal/results/Trend.h"
 #include "study/ErgoResultSet.h"
 
@@ -233,6 +238,51 @@ TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheEventPageHasNoStrips)
         EXPECT_TRUE(texts.contains(QString("Hoja %1").arg(printed.pages.size()))) << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains("Ostreline Zozodazavu")) << texts.join('|').toStdString();
     }
+}
+
+// Filtering a strip's leads is the long part of the event page: the preparation reads them one lead
+// per step, and the strips it prints are those read whole.
+TEST_F(StressReportGraphicsTest, EventStripsArePreparedOneLeadAStepAndEqualStripsReadWhole)
+{
+    allOptions();
+    events.add(2, 4, "Depresión ST");
+    events.add(11, 4, "Extrasístole");
+    const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
+    const ReportFormat format;
+    const auto stepsOf = [&](TFormErgoReport& report, PreparedReport* result) {
+        ReportPreparation preparation(report.activeReport(), report.reportTranslator(), format, clock);
+        int steps = 0;
+        while (preparation.advance())
+            ++steps;
+        if (result) *result = preparation.result();
+        return steps;
+    };
+
+    selectLeads(1);
+    const int oneLead = stepsOf(*prepared(), nullptr);
+    selectLeads(13);
+    auto report = prepared();
+    PreparedReport pages;
+    // The rhythm strips hold one lead either way.
+    EXPECT_EQ(stepsOf(*report, &pages) - oneLead, 2 * 12);
+
+    int strips = 0;
+    for (const PreparedPage& page : pages.pages)
+        for (const PreparedItem* item : page.itemsNamed("EventStripGraphic")) {
+            const StripData& stepped =
+                static_cast<const TfrxSignalView&>(*std::get<PreparedView>(item->content).view).data();
+            TfrxSignalView whole(nullptr);
+            whole.setStartTime(stepped.startTime);
+            whole.setDuration(stepped.duration);
+            whole.setAmplitudeScale(stepped.amplitudeScale);
+            whole.setSignal(report->filteredSignal(), study.getSignal(), study.getBeatList(),
+                            study.getBeatClassification(), &study.getResultSet()->pacemakerPulses(),
+                            std::vector<std::uint8_t>(13, 1));
+            EXPECT_EQ(stepped.channelCount, 13);
+            EXPECT_TRUE(stepped == whole.data()) << "strip at " << stepped.startTime;
+            ++strips;
+        }
+    EXPECT_EQ(strips, 2);
 }
 
 TEST_F(StressReportGraphicsTest, TheFullDisclosurePageTakesItsRowsAndChannel)
