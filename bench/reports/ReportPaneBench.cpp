@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../BasicTypeLabels.h"
+#include "../ThreadCpuTime.h"
 #include "../ui/OffscreenBenchMain.h"
 #include "platform/MailClient.h"
 #include "platform/qt/XdgEmailClient.h"
@@ -76,6 +77,7 @@ TErgoStudy* hourLongStressTest()
 struct LongestStep {
     double ms = 0;
     int page = 0;
+    double cpuMs = 0;  // the longest pass in this thread's CPU time, whichever it was
 };
 
 // Runs the event loop until the preparation ends.
@@ -85,9 +87,13 @@ LongestStep prepared(TFrameReportView& pane)
     while (pane.isPreparing()) {
         QElapsedTimer pass;
         pass.start();
+        const double startCpu = threadCpuMilliseconds();
         QCoreApplication::processEvents();
-        if (const double ms = pass.nsecsElapsed() / 1e6; ms > longest.ms)
-            longest = {ms, pane.progressWindow().lbPage->text().toInt()};
+        longest.cpuMs = std::max(longest.cpuMs, threadCpuMilliseconds() - startCpu);
+        if (const double ms = pass.nsecsElapsed() / 1e6; ms > longest.ms) {
+            longest.ms = ms;
+            longest.page = pane.progressWindow().lbPage->text().toInt();
+        }
     }
     return longest;
 }
@@ -105,14 +111,18 @@ void BM_PreviewOfTheHourLongStudy(benchmark::State& state)
     TErgoStudy* study = hourLongStressTest();
     auto view = pane(study);
     LongestStep longestStep;
+    double longestCpu = 0;
     for (auto _ : state) {
         view->updateView();
-        if (const LongestStep step = prepared(*view); step.ms > longestStep.ms) longestStep = step;
+        const LongestStep step = prepared(*view);
+        if (step.ms > longestStep.ms) longestStep = step;
+        longestCpu = std::max(longestCpu, step.cpuMs);
         benchmark::DoNotOptimize(view->grab());
     }
     state.counters["pages"] = static_cast<double>(view->preparedReport().pages.size());
     state.counters["longest_step_ms"] = longestStep.ms;
     state.counters["longest_step_page"] = longestStep.page;
+    state.counters["longest_step_cpu_ms"] = longestCpu;
     view.reset();
     database().closeStudy(study);
 }

@@ -4,7 +4,7 @@
 // marked for the report, every option on (complete events, two columns,
 // averaged beats, full disclosure at 5 minutes per page, the three filters),
 // a 2 kB conclusion, logo and signature. Prepared, then written to PDF; the
-// longest single preparation step; pages, PDF size and peak memory as
+// longest single preparation step (wall and CPU); pages, PDF size and peak memory as
 // counters. Budgets for the hour: prepared 1 s, written 2 s, 3 s together,
 // longest step 100 ms, PDF 20 MB.
 
@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "../BasicTypeLabels.h"
+#include "../ThreadCpuTime.h"
 #include "platform/LocalClock.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportPdfWriter.h"
@@ -117,7 +118,7 @@ void BM_StressReportPrepared(benchmark::State& state)
 {
     ReportedStudy& study = studyOf(static_cast<int>(state.range(0)));
     std::size_t pages = 0;
-    double longest = 0;
+    double longest = 0, longestCpu = 0;
     for (auto _ : state) {
         TFormErgoReport& report = study.report();
         const ReportFormat format;
@@ -125,13 +126,16 @@ void BM_StressReportPrepared(benchmark::State& state)
         ReportPreparation preparation(report.activeReport(), report.reportTranslator(), format, clock);
         for (bool more = true; more;) {
             const auto start = std::chrono::steady_clock::now();
+            const double startCpu = threadCpuMilliseconds();
             more = preparation.advance();
             longest = std::max(longest, millisecondsSince(start));
+            longestCpu = std::max(longestCpu, threadCpuMilliseconds() - startCpu);
         }
         pages = preparation.result().pages.size();
     }
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["longest_step_ms"] = longest;
+    state.counters["longest_step_cpu_ms"] = longestCpu;
     state.counters["peak_mb"] = peakMegabytes();
 }
 BENCHMARK(BM_StressReportPrepared)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -157,54 +157,106 @@ QString BandEvaluator::substitute(const QString& text)
     return result;
 }
 
+struct BandEvaluator::Instance {
+    const ReportBand* band = nullptr;
+    double dx = 0;
+    std::vector<ReportObject*> order;
+    std::size_t next = 0;           // the next object to announce
+    ReportView* reading = nullptr;  // announced, its data still being read
+    std::vector<Evaluated> evaluated;
+};
+
+BandEvaluator::~BandEvaluator() = default;
+
 PlacedBand BandEvaluator::evaluate(const ReportBand& band, const std::function<bool(const ReportObject&)>& which,
                                    double dx)
 {
-    std::vector<ReportObject*> order;
+    begin(band, which, dx);
+    while (step()) {
+    }
+    return finish();
+}
+
+void BandEvaluator::begin(const ReportBand& band, const std::function<bool(const ReportObject&)>& which, double dx)
+{
+    instance_ = std::make_unique<Instance>();
+    instance_->band = &band;
+    instance_->dx = dx;
+    std::vector<ReportObject*>& order = instance_->order;
     for (const auto& object : band.objects())
         if (!which || which(*object)) order.push_back(object.get());
     std::stable_sort(order.begin(), order.end(), [](const ReportObject* a, const ReportObject* b) {
         if (a->bounds.top() != b->bounds.top()) return a->bounds.top() < b->bounds.top();
         return a->bounds.left() < b->bounds.left();
     });
+}
 
-    std::vector<Evaluated> evaluated;
-    for (ReportObject* object : order) {
-        handler_.beforePrint(*object);
-        if (!object->visible) continue;
-        Evaluated& e = evaluated.emplace_back();
-        e.object = object;
-        e.item = itemOf(*object);
-        switch (object->kind()) {
-            case ReportObjectKind::Text: {
-                const auto& text = static_cast<const TextObject&>(*object);
-                const QString source =
-                    QString::fromStdString(translator_.translate(textDomain_.toStdString(), text.text.toStdString()));
-                e.text = substitute(source);
-                e.item.content = PreparedText{text.font, text.color, text.rotation, {}};
-                break;
-            }
-            case ReportObjectKind::Picture:
-                e.item.content = PreparedPicture{static_cast<const PictureObject&>(*object).image};
-                break;
-            case ReportObjectKind::Shape: {
-                const auto& shape = static_cast<const ShapeObject&>(*object);
-                e.item.content = PreparedShape{shape.shapeFill, shape.shapeColor, shape.lineWidth};
-                break;
-            }
-            case ReportObjectKind::Line: {
-                const auto& line = static_cast<const LineObject&>(*object);
-                e.item.content = PreparedRule{line.vertical, line.lineWidth, line.color};
-                break;
-            }
-            case ReportObjectKind::RichText:
-                prepareDocument(static_cast<const RichTextObject&>(*object), e);
-                break;
-            case ReportObjectKind::View:
-                e.item.content = PreparedView{std::shared_ptr<ReportView>(static_cast<ReportView&>(*object).clone())};
-                break;
+bool BandEvaluator::step()
+{
+    Instance& instance = *instance_;
+    while (true) {
+        if (ReportView* view = instance.reading) {
+            view->readPart();
+            if (view->hasPartToRead()) return true;
+            instance.reading = nullptr;
+            add(*view);
+            return instance.next < instance.order.size();
         }
+        if (instance.next == instance.order.size()) return false;
+        ReportObject& object = *instance.order[instance.next++];
+        handler_.beforePrint(object);
+        if (!object.visible) continue;
+        // Copied once its data are whole.
+        auto* view = object.kind() == ReportObjectKind::View ? static_cast<ReportView*>(&object) : nullptr;
+        if (view && view->hasPartToRead())
+            instance.reading = view;
+        else
+            add(object);
     }
+}
+
+void BandEvaluator::add(ReportObject& object)
+{
+    Evaluated& e = instance_->evaluated.emplace_back();
+    e.object = &object;
+    e.item = itemOf(object);
+    switch (object.kind()) {
+        case ReportObjectKind::Text: {
+            const auto& text = static_cast<const TextObject&>(object);
+            const QString source =
+                QString::fromStdString(translator_.translate(textDomain_.toStdString(), text.text.toStdString()));
+            e.text = substitute(source);
+            e.item.content = PreparedText{text.font, text.color, text.rotation, {}};
+            break;
+        }
+        case ReportObjectKind::Picture:
+            e.item.content = PreparedPicture{static_cast<const PictureObject&>(object).image};
+            break;
+        case ReportObjectKind::Shape: {
+            const auto& shape = static_cast<const ShapeObject&>(object);
+            e.item.content = PreparedShape{shape.shapeFill, shape.shapeColor, shape.lineWidth};
+            break;
+        }
+        case ReportObjectKind::Line: {
+            const auto& line = static_cast<const LineObject&>(object);
+            e.item.content = PreparedRule{line.vertical, line.lineWidth, line.color};
+            break;
+        }
+        case ReportObjectKind::RichText:
+            prepareDocument(static_cast<const RichTextObject&>(object), e);
+            break;
+        case ReportObjectKind::View:
+            e.item.content = PreparedView{std::shared_ptr<ReportView>(static_cast<ReportView&>(object).clone())};
+            break;
+    }
+}
+
+PlacedBand BandEvaluator::finish()
+{
+    const std::unique_ptr<Instance> instance = std::move(instance_);
+    const ReportBand& band = *instance->band;
+    const double dx = instance->dx;
+    std::vector<Evaluated>& evaluated = instance->evaluated;
 
     // Texts: break the lines, then keep the lines of each line group level.
     std::map<QString, std::vector<double>> pitches;

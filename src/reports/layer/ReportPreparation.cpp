@@ -51,14 +51,29 @@ bool ReportPreparation::advance()
         started_ = true;
         definition_.handler->progressStart(0);
     }
-    if (sequence_ || openNextPage()) {
-        makeOutputPage();
-        definition_.handler->progress(static_cast<int>(result_.pages.size()));
-        if (sequence_ || openNextPage()) return true;
+    while (!instance_) {
+        if (!output_) {
+            if (!sequence_ && !openNextPage()) {
+                finished_ = true;
+                definition_.handler->progressStop();
+                return false;
+            }
+            openOutputPage();
+        }
+        startInstance();
     }
-    finished_ = true;
-    definition_.handler->progressStop();
-    return false;
+    // A cross-tab's instance is evaluated whole: its cells are small.
+    PlacedBand evaluated;
+    if (instance_->crossTab) {
+        evaluated = evaluate(*instance_);
+    } else {
+        if (evaluator_.step()) return true;
+        evaluated = evaluator_.finish();
+    }
+    instance_.reset();
+    sequence_->printed();
+    fit(std::move(evaluated));
+    return true;
 }
 
 void ReportPreparation::run()
@@ -116,67 +131,83 @@ PlacedBand ReportPreparation::evaluate(const BandStep& step)
     return placed;
 }
 
-void ReportPreparation::makeOutputPage()
+void ReportPreparation::openOutputPage()
 {
     const ReportPage& page = *definition_.page(pageIndex_);
-    PreparedPage out{page.paperSizeMm(), page.orientation, page.marginsMm, {}};
+    OutputPage& out = output_.emplace();
+    out.page = PreparedPage{page.paperSizeMm(), page.orientation, page.marginsMm, {}};
     ++pageNumber_;
-    const double contentHeight = page.contentSize().height();
     const ReportBand* footer = bandOf(BandKind::PageFooter);
-    const double bottom = contentHeight - (footer ? footer->height : 0);
-
-    double y = 0;
+    out.bottom = page.contentSize().height() - (footer ? footer->height : 0);
     if (firstOutputPage_) {
         firstOutputPage_ = false;
-        if (const ReportBand* title = bandOf(BandKind::ReportTitle)) place(evaluator_.evaluate(*title), out, y);
+        if (const ReportBand* title = bandOf(BandKind::ReportTitle))
+            place(evaluator_.evaluate(*title), out.page, out.y);
     }
-    const double titleHeight = y;
-    if (const ReportBand* header = bandOf(BandKind::PageHeader)) place(evaluator_.evaluate(*header), out, y);
+    const double titleHeight = out.y;
+    if (const ReportBand* header = bandOf(BandKind::PageHeader)) place(evaluator_.evaluate(*header), out.page, out.y);
     const BandStep& repeated = sequence_->activeHeader();
-    if (repeated.band && !(pending_ && pending_->band == repeated.band)) place(evaluate(repeated), out, y);
-    const double bodyStart = y;
-    const double freshRoom = bottom - (bodyStart - titleHeight);
+    if (repeated.band && !(pending_ && pending_->band == repeated.band)) place(evaluate(repeated), out.page, out.y);
+    out.bodyStart = out.y;
+    out.freshRoom = out.bottom - (out.bodyStart - titleHeight);
+}
 
-    bool pageDone = false;
-    while (true) {
-        PlacedBand instance;
-        if (pending_) {
-            instance = std::move(*pending_);
-            pending_.reset();
-        } else {
-            const BandStep step = sequence_->upcoming();
-            if (!step.band) {
-                pageDone = true;
-                break;
-            }
-            if ((step.band->startNewPage || step.newPage) && y > bodyStart + kEpsilon) break;
-            instance = evaluate(step);
-            sequence_->printed();
-        }
-        const double room = bottom - y;
-        if (instance.height <= room + kEpsilon) {
-            place(std::move(instance), out, y);
-            continue;
-        }
-        // A band taller than a whole page breaks between lines even when it may not split:
-        // moving it would not make it fit, and its end would be lost.
-        if (instance.band->allowSplit || instance.height > freshRoom + kEpsilon) {
-            if (std::optional<PlacedBand> rest = instance.splitAt(room)) {
-                place(std::move(instance), out, y);
-                pending_ = std::move(rest);
-                break;
-            }
-        }
-        if (y > bodyStart + kEpsilon) {
-            pending_ = std::move(instance);
-            break;
-        }
-        place(std::move(instance), out, y);  // nothing of it fits anywhere: it is clipped here
+void ReportPreparation::startInstance()
+{
+    if (pending_) {
+        PlacedBand instance = std::move(*pending_);
+        pending_.reset();
+        fit(std::move(instance));
+        return;
     }
-    if (footer) {
-        double footerTop = contentHeight - footer->height;
-        place(evaluator_.evaluate(*footer), out, footerTop);
+    const BandStep step = sequence_->upcoming();
+    if (!step.band) {
+        closeOutputPage();
+        sequence_.reset();
+        return;
     }
-    result_.pages.push_back(std::move(out));
-    if (pageDone) sequence_.reset();
+    if ((step.band->startNewPage || step.newPage) && output_->y > output_->bodyStart + kEpsilon) {
+        closeOutputPage();
+        return;
+    }
+    instance_ = step;
+    if (!step.crossTab) evaluator_.begin(*step.band);
+}
+
+void ReportPreparation::fit(PlacedBand instance)
+{
+    OutputPage& out = *output_;
+    const double room = out.bottom - out.y;
+    if (instance.height <= room + kEpsilon) {
+        place(std::move(instance), out.page, out.y);
+        return;
+    }
+    // A band taller than a whole page breaks between lines even when it may not split:
+    // moving it would not make it fit, and its end would be lost.
+    if (instance.band->allowSplit || instance.height > out.freshRoom + kEpsilon) {
+        if (std::optional<PlacedBand> rest = instance.splitAt(room)) {
+            place(std::move(instance), out.page, out.y);
+            pending_ = std::move(rest);
+            closeOutputPage();
+            return;
+        }
+    }
+    if (out.y > out.bodyStart + kEpsilon) {
+        pending_ = std::move(instance);
+        closeOutputPage();
+        return;
+    }
+    place(std::move(instance), out.page, out.y);  // nothing of it fits anywhere: it is clipped here
+}
+
+void ReportPreparation::closeOutputPage()
+{
+    OutputPage& out = *output_;
+    if (const ReportBand* footer = bandOf(BandKind::PageFooter)) {
+        double footerTop = definition_.page(pageIndex_)->contentSize().height() - footer->height;
+        place(evaluator_.evaluate(*footer), out.page, footerTop);
+    }
+    result_.pages.push_back(std::move(out.page));
+    output_.reset();
+    definition_.handler->progress(static_cast<int>(result_.pages.size()));
 }

@@ -29,4 +29,9 @@ public:
     // A deep copy owning its data, outside any band.
     virtual std::unique_ptr<ReportView> clone() const = 0;
     virtual void draw(Canvas& canvas, const ViewFrame& frame) = 0;
+
+    // A view whose data take long to read (a strip of many filtered leads) may leave them to be read in
+    // parts after the handler has given it its data, so that a preparation can stop between the parts.
+    virtual bool hasPartToRead() const { return false; }
+    virtual void readPart() {}
 };

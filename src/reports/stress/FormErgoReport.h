@@ -98,7 +98,8 @@ private:
     QString riskFactorLines(int column) const;
     QString channelName(int channel) const;
 
-    // Graphics (FormErgoReportGraphics.cpp).
+    // Graphics (FormErgoReportGraphics.cpp). The strips and the full-disclosure page leave their samples
+    // to the preparation, which reads them a lead or a row per step.
     void warn(const std::optional<QString>& text);
     void fillTrend(TfrxTrendView& view, int scale, int lead);
     double recordingDays() const;

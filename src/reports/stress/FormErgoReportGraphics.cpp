@@ -100,8 +100,8 @@ const TErgoEvent* TFormErgoReport::stripEvent(StripView& view) const
 
 void TFormErgoReport::setStripSignal(StripView& view, const std::vector<std::uint8_t>& leadMask)
 {
-    view.setSignal(filteredSignal_, study_->getSignal(), study_->getBeatList(), study_->getBeatClassification(),
-                   &study_->getResultSet()->pacemakerPulses(), leadMask);
+    view.startSignal(filteredSignal_, study_->getSignal(), study_->getBeatList(), study_->getBeatClassification(),
+                     &study_->getResultSet()->pacemakerPulses(), leadMask);
 }
 
 void TFormErgoReport::fillEventStrip(TfrxSignalView& view)
@@ -149,7 +149,7 @@ void TFormErgoReport::fillFullDisclosure(TfrxFullDisclosureView& view)
     view.setRowDuration(options_.fullDisclosureRowSeconds);
     view.setAmplitudeScale(options_.fullDisclosureHeightFactor);
     if (TSignal* signal = study_->getSignal())
-        view.setSignal(*signal, &study_->getResultSet()->pacemakerPulses(), options_.fullDisclosureChannel);
+        view.startSignal(*signal, &study_->getResultSet()->pacemakerPulses(), options_.fullDisclosureChannel);
 }
 
 void TFormErgoReport::beforePrint(ReportObject& object)

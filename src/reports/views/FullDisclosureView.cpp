@@ -40,20 +40,42 @@ const std::vector<std::int16_t>& TfrxFullDisclosureView::samples() const
 
 void TfrxFullDisclosureView::setSignal(TSignal& signal, const TValueArray* pacemakerPulses, int channel)
 {
+    startSignal(signal, pacemakerPulses, channel);
+    while (hasPartToRead())
+        readPart();
+}
+
+void TfrxFullDisclosureView::startSignal(TSignal& signal, const TValueArray* pacemakerPulses, int channel)
+{
     const double pageSeconds = rowCount_ * rowDuration_;
     sampleCount_ = std::clamp(signal.timeToSample(pageSeconds), 0, static_cast<int>(kMaxSamples));
     samples_.assign(1, std::vector<std::int16_t>(sampleCount_, 0));
-    if (channel >= 0 && channel < signal.getChannelCount() && sampleCount_ > 0) {
-        std::vector<double> buffer(sampleCount_);
-        signal.getChannel(channel)->getSamples(signal.timeToSample(startTime_), sampleCount_, buffer.data());
-        for (int j = 0; j < sampleCount_; ++j)
-            samples_[0][j] = saturatingCast<std::int16_t>(buffer[j]);
-    }
+    reading_.reset();
+    if (channel >= 0 && channel < signal.getChannelCount() && sampleCount_ > 0)
+        reading_ = RowReading{&signal, channel, signal.timeToSample(startTime_), rowCount_, 0};
     pulses_ = pulsesUpTo(pacemakerPulses, startTime_, startTime_ + pageSeconds);
     sampleRate_ = signal.getSampleRate();
     bits_ = signal.getBits();
     minValue_ = signal.getMinValue();
     maxValue_ = signal.getMaxValue();
+}
+
+void TfrxFullDisclosureView::readPart()
+{
+    if (!reading_) return;
+    const int row = reading_->nextRow++;
+    const int rows = reading_->rows;
+    const auto from = static_cast<int>(static_cast<std::int64_t>(sampleCount_) * row / rows);
+    const auto to = static_cast<int>(static_cast<std::int64_t>(sampleCount_) * (row + 1) / rows);
+    TSignal& signal = *reading_->signal;
+    const int channel = reading_->channel;
+    const int first = reading_->first;
+    if (reading_->nextRow == rows) reading_.reset();
+    if (to <= from) return;
+    std::vector<double> buffer(to - from);
+    signal.getChannel(channel)->getSamples(first + from, to - from, buffer.data());
+    for (int j = from; j < to; ++j)
+        samples_[0][j] = saturatingCast<std::int16_t>(buffer[j - from]);
 }
 
 std::vector<std::pair<int, int>> TfrxFullDisclosureView::decimate(const std::int16_t* samples, int n, int m)

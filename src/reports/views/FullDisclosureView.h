@@ -5,6 +5,7 @@
 // column, so a page of many minutes prints fast and keeps every peak.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "reports/views/CustomGraphicView.h"
@@ -27,6 +28,11 @@ public:
     void setTimeOrigin(double dateTime) { timeOrigin_ = dateTime; }
     // rows × row seconds of the channel from the start (0 outside the signal), and the pulses on the page.
     void setSignal(TSignal& signal, const TValueArray* pacemakerPulses, int channel);
+    // The same with the samples left to readPart(), one row each: the signal must stay until the last
+    // row is read.
+    void startSignal(TSignal& signal, const TValueArray* pacemakerPulses, int channel);
+    bool hasPartToRead() const override { return reading_.has_value(); }
+    void readPart() override;
 
     double startTime() const { return startTime_; }
     double rowDuration() const { return rowDuration_; }
@@ -67,4 +73,14 @@ private:
     int rowCount_ = 40;
     double amplitudeScale_ = 2.5;
     double timeOrigin_ = 0;
+
+    // The rows still to read into the samples.
+    struct RowReading {
+        TSignal* signal = nullptr;
+        int channel = 0;
+        int first = 0;  // the page's first sample
+        int rows = 0;
+        int nextRow = 0;
+    };
+    std::optional<RowReading> reading_;
 };

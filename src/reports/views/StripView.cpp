@@ -36,49 +36,32 @@ void StripView::clearData()
     data_.channelCount = 0;
     data_.sampleCount = 0;
     data_.hasSaturation = false;
+    reading_.reset();
 }
 
 void StripView::setSignal(TSignal* filtered, TSignal* raw, const TBeatList* beats,
                           const TBeatClassification* classification, const TValueArray* pacemakerPulses,
                           const std::vector<std::uint8_t>& leadMask)
 {
-    std::vector<int> leads;
-    const int channels = filtered ? std::min<int>(filtered->getChannelCount(), StripData::kMaxChannels) : 0;
-    for (int i = 0; i < channels && i < static_cast<int>(leadMask.size()); ++i)
-        if (leadMask[i] != 0) leads.push_back(i);
-    setChannels(filtered, raw, beats, classification, pacemakerPulses, leads);
+    startSignal(filtered, raw, beats, classification, pacemakerPulses, leadMask);
+    while (hasPartToRead())
+        readPart();
 }
 
-void StripView::setChannels(TSignal* filtered, TSignal* raw, const TBeatList* beats,
+void StripView::startSignal(TSignal* filtered, TSignal* raw, const TBeatList* beats,
                             const TBeatClassification* /*classification*/, const TValueArray* pacemakerPulses,
-                            const std::vector<int>& leads)
+                            const std::vector<std::uint8_t>& leadMask)
 {
     clearData();
     if (!filtered) return;
+    std::vector<int> leads;
+    const int channels = std::min<int>(filtered->getChannelCount(), StripData::kMaxChannels);
+    for (int i = 0; i < channels && i < static_cast<int>(leadMask.size()); ++i)
+        if (leadMask[i] != 0) leads.push_back(i);
     const int n = std::max(0, filtered->timeToSample(data_.duration));
     const int first = filtered->timeToSample(data_.startTime);
     data_.channelCount = static_cast<int>(leads.size());
     data_.sampleCount = n;
-    std::vector<double> buffer(n);
-    for (int lead : leads) {
-        filtered->getChannel(lead)->getSamples(first, n, buffer.data());
-        std::vector<std::int16_t>& samples = data_.samples.emplace_back(n);
-        for (int j = 0; j < n; ++j)
-            samples[j] = saturatingCast<std::int16_t>(buffer[j]);
-        std::vector<std::uint8_t>& flags = data_.saturated.emplace_back(n, 0);
-        if (filtered->getBits() <= 11 || !raw || lead >= raw->getChannelCount()) continue;
-        // A clipped stretch is marked also when it runs to the end of the strip: the trace is clipped there too.
-        const std::int64_t end = static_cast<std::int64_t>(first) + n;
-        int from = first, runStart = 0, runEnd = 0;
-        while (from < end && raw->getChannel(lead)->findOutOfRange(from, saturatingCast<int>(end), kRawLow, kRawHigh,
-                                                                   &runStart, &runEnd)) {
-            data_.hasSaturation = true;
-            for (std::int64_t j = runStart; j < std::min<std::int64_t>(runEnd, end); ++j)
-                flags[j - first] = 1;
-            if (runEnd >= end) break;
-            from = runEnd + 1;
-        }
-    }
     data_.sampleRate = filtered->getSampleRate();
     data_.bits = filtered->getBits();
     data_.minValue = filtered->getMinValue();
@@ -97,6 +80,36 @@ void StripView::setChannels(TSignal* filtered, TSignal* raw, const TBeatList* be
     }
 
     data_.pacemakerPulses = pulsesUpTo(pacemakerPulses, data_.startTime, data_.startTime + data_.duration);
+    if (!leads.empty()) reading_ = LeadReading{filtered, raw, std::move(leads), 0, first};
+}
+
+void StripView::readPart()
+{
+    if (!reading_) return;
+    const int lead = reading_->leads[reading_->next++];
+    TSignal* filtered = reading_->filtered;
+    TSignal* raw = reading_->raw;
+    const int first = reading_->first;
+    const int n = data_.sampleCount;
+    if (reading_->next == reading_->leads.size()) reading_.reset();
+    std::vector<double> buffer(n);
+    filtered->getChannel(lead)->getSamples(first, n, buffer.data());
+    std::vector<std::int16_t>& samples = data_.samples.emplace_back(n);
+    for (int j = 0; j < n; ++j)
+        samples[j] = saturatingCast<std::int16_t>(buffer[j]);
+    std::vector<std::uint8_t>& flags = data_.saturated.emplace_back(n, 0);
+    if (filtered->getBits() <= 11 || !raw || lead >= raw->getChannelCount()) return;
+    // A clipped stretch is marked also when it runs to the end of the strip: the trace is clipped there too.
+    const std::int64_t end = static_cast<std::int64_t>(first) + n;
+    int from = first, runStart = 0, runEnd = 0;
+    while (from < end && raw->getChannel(lead)->findOutOfRange(from, saturatingCast<int>(end), kRawLow, kRawHigh,
+                                                               &runStart, &runEnd)) {
+        data_.hasSaturation = true;
+        for (std::int64_t j = runStart; j < std::min<std::int64_t>(runEnd, end); ++j)
+            flags[j - first] = 1;
+        if (runEnd >= end) break;
+        from = runEnd + 1;
+    }
 }
 
 bool StripView::drawable() const

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "reports/codec/StripData.h"
@@ -32,9 +33,14 @@ public:
     // The leads whose byte of the mask (one per channel of the filtered signal, at most 16) is not 0.
     void setSignal(TSignal* filtered, TSignal* raw, const TBeatList* beats, const TBeatClassification* classification,
                    const TValueArray* pacemakerPulses, const std::vector<std::uint8_t>& leadMask);
-    void setChannels(TSignal* filtered, TSignal* raw, const TBeatList* beats, const TBeatClassification* classification,
-                     const TValueArray* pacemakerPulses, const std::vector<int>& leads);
+    // The same with the leads' samples left to readPart(), one lead each (filtering a lead is the long
+    // part): the two signals must stay until the last lead is read.
+    void startSignal(TSignal* filtered, TSignal* raw, const TBeatList* beats, const TBeatClassification* classification,
+                     const TValueArray* pacemakerPulses, const std::vector<std::uint8_t>& leadMask);
     void clearData();
+
+    bool hasPartToRead() const override { return reading_.has_value(); }
+    void readPart() override;
 
 protected:
     bool drawable() const;
@@ -63,4 +69,15 @@ protected:
     QString heartRateText() const;
 
     StripData data_;
+
+private:
+    // The leads still to read into data_.
+    struct LeadReading {
+        TSignal* filtered = nullptr;
+        TSignal* raw = nullptr;
+        std::vector<int> leads;
+        std::size_t next = 0;
+        int first = 0;  // the strip's first sample
+    };
+    std::optional<LeadReading> reading_;
 };

@@ -13,6 +13,7 @@
 #include "reports/layer/ReportBuilder.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportPreparation.h"
+#include "reports/layer/ReportView.h"
 #include "reports/support/RecordingHandler.h"
 #include "support/TraceLines.h"
 #include "ui/common/DisplayFormat.h"
@@ -53,6 +54,37 @@ QString numberedLines(int count)
     return lines.join('\n');
 }
 
+// A view that reads its data in parts, as a strip of many filtered leads does; each read is logged.
+class PartsView : public ReportView {
+public:
+    PartsView(ReportBand* band, const QString& objectName, QRectF objectBounds, QStringList& log)
+        : ReportView(band), log_(log)
+    {
+        name = objectName;
+        bounds = objectBounds;
+    }
+    QString className() const override { return "PartsView"; }
+    std::unique_ptr<ReportView> clone() const override { return std::make_unique<PartsView>(*this); }
+    void draw(Canvas&, const ViewFrame&) override {}
+    bool hasPartToRead() const override { return partsRead < parts_; }
+    void readPart() override
+    {
+        log_ << "read " + name;
+        ++partsRead;
+    }
+    void startReading(int parts)
+    {
+        parts_ = parts;
+        partsRead = 0;
+    }
+
+    int partsRead = 0;
+
+private:
+    QStringList& log_;
+    int parts_ = 0;
+};
+
 class ReportPreparationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -84,8 +116,6 @@ protected:
     }
 
     RecordingHandler handler;
-
-private:
     SettableLocalClock clock_{LocalTime{2026, 3, 5, 9, 30, 0, 0}};
     Translator translator_{"/nonexistent"};
     ReportFormat format_;
@@ -471,25 +501,44 @@ TEST_F(ReportPreparationTest, TextsAreTranslatedFromTheirSourceAtEveryPreparatio
     EXPECT_EQ(preparedTexts(), english);
 }
 
-TEST_F(ReportPreparationTest, ProgressCountsTheOutputPagesAndAdvanceMakesOneAtATime)
+TEST_F(ReportPreparationTest, EachStepEvaluatesOneBandInstanceOrReadsOnePartOfAView)
 {
+    // Page 1: a band, then two rows of a band whose strip reads its data in three parts; page 2: a band.
     ReportBuilder builder;
-    for (int i = 1; i <= 3; ++i)
-        builder.band(builder.page(QString("Page%1").arg(i)), BandKind::Body, QString("Body%1").arg(i), 20);
+    builder.dataSet("rows");
+    ReportPage& first = builder.page("Page1");
+    builder.text(builder.band(first, BandKind::Body, "Head", 20), "HeadText", {0, 0, 100, 20}, "Cabecera");
+    ReportBand& rows = builder.band(first, BandKind::Data, "Rows", 40);
+    rows.dataSet = "rows";
+    builder.text(rows, "RowText", {0, 0, 100, 20}, "Fila");
+    rows.add(std::make_unique<PartsView>(&rows, "Strip", QRectF(0, 20, 100, 20), handler.log));
+    builder.text(builder.band(builder.page("Page2"), BandKind::Body, "Last", 20), "LastText", {0, 0, 100, 20}, "Fin");
     auto definition = builder.build();
+    RecordingDataSet rowSet("rows", 2, handler.log);
+    definition->bindDataSet("rows", &rowSet);
     definition->handler = &handler;
-    Translator translator("/nonexistent");
-    ReportFormat format;
-    SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
-    ReportPreparation preparation(*definition, translator, format, clock);
+    handler.onBeforePrint = [&](ReportObject& object) {
+        if (auto* strip = dynamic_cast<PartsView*>(&object)) strip->startReading(3);
+    };
+    ReportPreparation preparation(*definition, translator_, format_, clock_);
 
-    std::vector<std::size_t> pagesAfterEach;
-    while (preparation.advance())
-        pagesAfterEach.push_back(preparation.result().pages.size());
-    EXPECT_EQ(pagesAfterEach, (std::vector<std::size_t>{1, 2}));
-    EXPECT_EQ(preparation.result().pages.size(), 3u);
+    QStringList steps;
+    bool more = true;
+    while (more) {
+        handler.log.clear();
+        more = preparation.advance();
+        steps << handler.logWithout({"first", "next", "eof", "value"}).join(", ");
+    }
+    EXPECT_EQ(steps, QStringList({"progressStart 0, before HeadText", "before RowText, before Strip, read Strip",
+                                  "read Strip", "read Strip", "before RowText, before Strip, read Strip", "read Strip",
+                                  "read Strip", "progress 1, before LastText", "progress 2, progressStop"}));
     EXPECT_FALSE(preparation.advance());
-    EXPECT_EQ(handler.log, QStringList({"progressStart 0", "progress 1", "progress 2", "progress 3", "progressStop"}));
+
+    // Each row's strip is copied into the page once its data are whole.
+    const std::vector<const PreparedItem*> strips = preparation.result().pages.at(0).itemsNamed("Strip");
+    ASSERT_EQ(strips.size(), 2u);
+    for (const PreparedItem* strip : strips)
+        EXPECT_EQ(static_cast<const PartsView&>(*std::get<PreparedView>(strip->content).view).partsRead, 3);
 }
 
 TEST_F(ReportPreparationTest, ACrossTabPrintsItsColumnsInBlocksThatFitThePageWidth)

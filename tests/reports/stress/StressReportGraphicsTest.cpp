@@ -8,8 +8,13 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <algorithm>
+#include <type_traits>
 
+#include "classification/classes/RawFileBeatClassification.h"
+#include "platform/LocalClock.h"
 #include "reports/layer/PictureObject.h"
+#include "reports/layer/ReportFormat.h"
+#include "reports/layer/ReportPreparation.h"
 #include "reports/layer/RichTextObject.h"
 #include "reports/stress/ReportProgress.h"
 #include "reports/stress/StressReportFixture.h"
@@ -20,6 +25,7 @@
 #include "reports/views/SingleBeatView.h"
 #include "reports/views/TrendView.h"
 #include "sample-studies/ReportSamples.h"
+#include "signal/files/RawFileBeatList.h"
 #include "signal/results/Trend.h"
 #include "study/ErgoResultSet.h"
 
@@ -44,6 +50,10 @@ protected:
         auto* object = report.activeReport().findAs<T>(name);
         EXPECT_NE(object, nullptr) << name;
         report.beforePrint(*object);
+        // As the preparation does before it copies the object.
+        if constexpr (std::is_base_of_v<ReportView, T>)
+            while (object->hasPartToRead())
+                object->readPart();
         return *object;
     }
     void firstRow(TFormErgoReport& report, const char* set) { report.activeReport().dataSet(set)->first(); }
@@ -228,6 +238,67 @@ TEST_F(StressReportGraphicsTest, WithoutAMarkedEventTheEventPageHasNoStrips)
         EXPECT_TRUE(texts.contains(QString("Hoja %1").arg(printed.pages.size()))) << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains("Ostreline Zozodazavu")) << texts.join('|').toStdString();
     }
+}
+
+// Filtering a strip's leads and reading a full-disclosure page are the long parts of the preparation:
+// it reads them one lead or one row per step, and the objects it prints equal those read whole.
+TEST_F(StressReportGraphicsTest, StripsAndFullDisclosurePagesArePreparedALeadOrARowAStep)
+{
+    allOptions();  // full disclosure on: one page of 30 rows of 10 s
+    events.add(2, 4, "Depresión ST");
+    events.add(11, 4, "Extrasístole");
+    const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
+    const ReportFormat format;
+    const auto stepsOf = [&](TFormErgoReport& report, PreparedReport* result = nullptr) {
+        ReportPreparation preparation(report.activeReport(), report.reportTranslator(), format, clock);
+        int steps = 0;
+        while (preparation.advance())
+            ++steps;
+        if (result) *result = preparation.result();
+        return steps;
+    };
+    selectLeads(1);
+    const int oneLead = stepsOf(*prepared());
+    selectLeads(13);
+    reportData.setOption("printFullDisclosure", "false");
+    const int noFullDisclosure = stepsOf(*prepared());
+    reportData.setOption("printFullDisclosure", "true");
+    auto report = prepared();
+    PreparedReport pages;
+    const int steps = stepsOf(*report, &pages);
+    // The rhythm strips hold one lead either way.
+    EXPECT_EQ(steps - oneLead, 2 * 12);
+    EXPECT_EQ(steps - noFullDisclosure, 30);
+
+    std::vector<const PreparedItem*> strips, fullDisclosure;
+    for (const PreparedPage& page : pages.pages) {
+        for (const PreparedItem* item : page.itemsNamed("EventStripGraphic"))
+            strips.push_back(item);
+        for (const PreparedItem* item : page.itemsNamed("FullDisclosureGraphic"))
+            fullDisclosure.push_back(item);
+    }
+    ASSERT_EQ(strips.size(), 2u);
+    for (const PreparedItem* item : strips) {
+        const StripData& stepped =
+            static_cast<const TfrxSignalView&>(*std::get<PreparedView>(item->content).view).data();
+        TfrxSignalView whole(nullptr);
+        whole.setStartTime(stepped.startTime);
+        whole.setDuration(stepped.duration);
+        whole.setAmplitudeScale(stepped.amplitudeScale);
+        whole.setSignal(report->filteredSignal(), study.getSignal(), study.getBeatList(), study.getBeatClassification(),
+                        &study.getResultSet()->pacemakerPulses(), std::vector<std::uint8_t>(13, 1));
+        EXPECT_EQ(stepped.channelCount, 13);
+        EXPECT_TRUE(stepped == whole.data()) << "strip at " << stepped.startTime;
+    }
+    ASSERT_EQ(fullDisclosure.size(), 1u);
+    const auto& stepped =
+        static_cast<const TfrxFullDisclosureView&>(*std::get<PreparedView>(fullDisclosure[0]->content).view);
+    TfrxFullDisclosureView whole(nullptr);
+    whole.setRowCount(30);
+    whole.setRowDuration(10);
+    whole.setSignal(*study.getSignal(), nullptr, 0);
+    ASSERT_EQ(stepped.samples().size(), 300000u);
+    EXPECT_TRUE(stepped.samples() == whole.samples());
 }
 
 TEST_F(StressReportGraphicsTest, TheFullDisclosurePageTakesItsRowsAndChannel)
