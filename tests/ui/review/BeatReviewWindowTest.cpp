@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -380,15 +379,8 @@ TEST_F(BeatReviewWindowTest, ACorrectionSurvivesTheProgramKilledRightAfterIt)
 // edge nor needs the scroll bar across.
 TEST_F(BeatReviewWindowTest, TheBeatDataShowsEveryLineWholeALongTypeLabelToo)
 {
-    // The longest display label with a subtype.
-    int type = 0;
-    for (int other = 1; other < TBeatClassification::basicTypeCount; ++other)
-        if (std::strlen(TBeatClassification::getBasicTypeLabel(other)) >
-            std::strlen(TBeatClassification::getBasicTypeLabel(type)))
-            type = other;
+    const std::string longLabel = addLongestLabel("RR prematuro");
     TBeatClassification* classes = study->getBeatClassification();
-    classes->addSubtypeLabel(type, "RR prematuro");
-    const std::string longLabel = std::string(TBeatClassification::getBasicTypeLabel(type)) + "/RR prematuro";
     int id = 12;
     while (!(beat(id).isValid() && beat(id).getClassId() > 0))
         ++id;

@@ -16,7 +16,6 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
-#include <cstring>
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
@@ -118,14 +117,8 @@ TEST_F(FrameClassificationViewTest, AClassLabelledInOtherLetterCaseCountsUnderTh
 // their widths and columns, and the whole text stays in the status' hint.
 TEST_F(FrameClassificationViewTest, ALongStatusTextLeavesTheTreeAndGridsAsTheyWere)
 {
-    int type = 0;
-    for (int other = 1; other < TBeatClassification::basicTypeCount; ++other)
-        if (std::strlen(TBeatClassification::getBasicTypeLabel(other)) >
-            std::strlen(TBeatClassification::getBasicTypeLabel(type)))
-            type = other;
+    const std::string longLabel = addLongestLabel("RR prematuro aislado");
     TBeatClassification* classes = study->getBeatClassification();
-    classes->addSubtypeLabel(type, "RR prematuro aislado");
-    const std::string longLabel = std::string(TBeatClassification::getBasicTypeLabel(type)) + "/RR prematuro aislado";
     int index = 0;
     while (classes->getLabel(index) != longLabel)
         ++index;
