@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "displays/BeatColours.h"
@@ -343,7 +344,7 @@ private:
         const TDateTime start = d_.signalStart_;
         if (start > 0) {
             const CalendarDate date = calendarDate(start + d_.startTime_ / 86400);
-            drawTextAt(p_, 5, height() - 2 * th - 5,
+            drawTextAt(p_, 5, clockRowsTop(th),
                        QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
         }
         const double h = displays::clockSeconds(start, d_.startTime_);
@@ -357,14 +358,27 @@ private:
         p_.setBackgroundMode(Qt::TransparentMode);
     }
 
+    // The top of the date's row, or of the times' row without a date: the rows at the picture's foot.
+    int clockRowsTop(int textHeight) const { return height() - (d_.signalStart_ > 0 ? 2 : 1) * textHeight - 5; }
+
+    // Each name near the top of its band, above the clock rows and below the name before it; a
+    // low strip leaves out the names its bands have no room for rather than writing over a text.
     void drawNameLabels()
     {
         if (!hasView()) return;
         setPaperLabelStyle(p_, QColor::fromRgb(colour("NameLabel")), QColor::fromRgb(background_));
+        const int th = QFontMetrics(p_.font()).height();
+        const int lowest = clockRowsTop(th) - 2 - th;
+        const int offset = std::clamp(scale_.band - th, 0, 10);
+        int free = std::numeric_limits<int>::min();
         int y = static_cast<int>(scale_.pixelsPer10mm * d_.verticalOffsetMm_ / 10);
         for (int channel : visible_) {
             const QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());
-            if (!name.isEmpty()) drawTextAt(p_, 5, y + 10, name);
+            const int top = std::min(y + offset, lowest);
+            if (!name.isEmpty() && top >= std::max(y, free)) {
+                drawTextAt(p_, 5, top, name);
+                free = top + th;
+            }
             y += scale_.band;
         }
         p_.setBackgroundMode(Qt::TransparentMode);

@@ -12,12 +12,18 @@
 #include <filesystem>
 
 #include "platform/Exception.h"
+#include "platform/Translator.h"
+
+std::string fileNotSavedText(const std::string& path)
+{
+    return translated("No se pudo guardar el archivo") + " '" + path + "'";
+}
 
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error)
 {
-    throw Exception("No se pudo guardar el archivo '" + path + "': " + std::strerror(error));
+    throw Exception(fileNotSavedText(path) + ": " + std::strerror(error));
 }
 
 bool writeAll(int fd, std::string_view contents)
@@ -102,8 +108,8 @@ std::string keepDamagedCopy(const std::string& path, std::string_view original, 
         std::string copy = path + ".damaged-" + std::string(stamp);
         if (attempt > 1) copy += "-" + std::to_string(attempt);
         const auto failCopy = [&](int error) {
-            throw Exception("No se pudo guardar el archivo '" + path +
-                            "': no se pudo conservar el original dañado en '" + copy + "': " + std::strerror(error));
+            throw Exception(fileNotSavedText(path) + ": " + translated("no se pudo conservar el original dañado en") +
+                            " '" + copy + "': " + std::strerror(error));
         };
         // O_EXCL: a copy kept earlier within the same second is never written over.
         const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

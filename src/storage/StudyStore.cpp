@@ -15,6 +15,7 @@
 #include "classification/analyses/ErgoAnalysis.h"
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/FileContents.h"
 #include "platform/NumberText.h"
@@ -357,7 +358,7 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
             std::make_unique<TXmlFileErgoReportData>(reportPath.c_str(), TXmlFileErgoReportData::createMode, clock_);
         for (const std::string& key : TErgoReportData::standardOptions())
             open.report->setOption(key.c_str(), database_.getDefaultReportOption(key.c_str()).c_str());
-        if (!open.report->save()) throw Exception("No se pudo guardar el archivo '" + reportPath + "'.");
+        if (!open.report->save()) throw Exception(fileNotSavedText(reportPath) + ".");
     }
     open.report->reportSaveFailuresTo(&saveFailure_);
     open.attach();
@@ -540,7 +541,7 @@ bool StudyStore::answerSave(int studyId, const std::vector<std::string>& failure
 
 std::string StudyStore::notWritten(const std::string& path)
 {
-    return "No se pudo guardar el archivo '" + path + "'.";
+    return fileNotSavedText(path) + ".";
 }
 
 bool StudyStore::closeStudy(TErgoStudy* study)

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/AtomicFile.h"
+#include "platform/Translator.h"
 #include "trace/Traza.h"
 
 TracedXmlFile::TracedXmlFile(std::string kind, std::string path, std::shared_ptr<const TrazaClock> clock)
@@ -59,7 +60,7 @@ bool TracedXmlFile::save(const tinyxml2::XMLDocument& document)
     }
     if (lastLoad_.state == XmlFileState::Unreadable) {
         note("not saved: it could not be read when it was loaded, and what it holds would be lost");
-        return fail("No se pudo guardar el archivo '" + path_ + "': no se pudo leer al abrirlo (" + lastLoad_.error +
+        return fail(fileNotSavedText(path_) + ": " + translated("no se pudo leer al abrirlo") + " (" + lastLoad_.error +
                     ")");
     }
     std::string bytes = xmlFileBytes(document);

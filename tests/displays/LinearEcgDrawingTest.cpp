@@ -358,6 +358,51 @@ TEST_F(LinearEcgDrawingTest, LeadNamesAreWrittenBoldAtTheTopOfTheirBands)
     EXPECT_EQ(device->find("L3")->pen.rgb() & 0xFFFFFF, red);
 }
 
+// However low the strip, a lead name lies in its own band, above the time
+// labels (and the date) and clear of the name before it; a name with no such
+// room is left out rather than written over another text.
+TEST_F(LinearEcgDrawingTest, LeadNamesNeverCoverOneAnotherNorTheTimeLabelsAtAnyHeight)
+{
+    attach(makeSignal(13, 100, 20));
+    QFont bold = display.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const bool dated : {false, true}) {
+        display.setSignalStart(dated ? 46097 + 10 * 3600 / 86400.0 : 0);
+        for (const int height : {20, 45, 90, 150, 250, 300, 400, 500, 600, 700, 900}) {
+            SCOPED_TRACE(std::string(dated ? "dated" : "undated") + ", height " + std::to_string(height));
+            display.resize(width, height + TLinearEcgDisplay::scrollBarHeight);
+            const auto device = texts();
+            std::vector<QRect> names;
+            std::vector<QRect> clock;
+            for (const RecordedText& text : device->texts()) {
+                const QRect cell(text.topLeft, QSize(metrics.horizontalAdvance(text.text), metrics.height()));
+                if (!text.text.startsWith('L')) {
+                    clock.push_back(cell);
+                    continue;
+                }
+                const int band = text.text.mid(1).toInt() - 1;
+                EXPECT_GE(cell.top(), band * (height / 13)) << text.text.toStdString() << " above its band";
+                names.push_back(cell);
+            }
+            ASSERT_FALSE(clock.empty());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                for (const QRect& label : clock)
+                    EXPECT_FALSE(names[i].intersects(label)) << "name " << i;
+                if (i > 0) {
+                    EXPECT_FALSE(names[i].intersects(names[i - 1])) << "name " << i;
+                }
+            }
+            if (height >= 900) {
+                EXPECT_EQ(names.size(), 13u);
+            }
+            if (height >= 300) {
+                EXPECT_GE(names.size(), 10u);
+            }
+        }
+    }
+}
+
 TEST_F(LinearEcgDrawingTest, RRMarksShowTheirPrematurityAndTheirValuesOnlyInDetail)
 {
     attachFlat();

@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <utility>
 
 #include "platform/MainThread.h"
@@ -36,6 +39,24 @@ QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
     return QMessageBox::Ok;
 }
 
+// Qt makes a box for its text and only a little wider than its caption, while the window manager's
+// title bar also holds the window's icon and its three buttons beside the caption: a short text
+// under a long caption had its caption cut. The box is kept at least as wide as the caption in bold
+// and those four, each about as wide as the bar is high, with a margin at each end.
+void keepCaptionWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    constexpr int kTitleBarItems = 4;
+    const int width =
+        metrics.horizontalAdvance(box.windowTitle()) + kTitleBarItems * (metrics.height() + 8) + 2 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 MessageAnswer answerOf(int button)
 {
     switch (button) {
@@ -61,6 +82,7 @@ MessageAnswer QtNotifier::showMessage(const std::string& text, MessageType type,
         for (const auto& [button, caption] : kButtonCaptions)
             if (QAbstractButton* shown = box.button(button))
                 shown->setText(QString::fromStdString(translated(caption)));
+        keepCaptionWhole(box);
         answer = answerOf(box.exec());
     });
     return answer;

@@ -74,7 +74,17 @@ QLabel* statusBar(const char* name)
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setContentsMargins(4, 1, 4, 1);
+    // A long label in the text must not widen the panel, which would take the width from the tree
+    // and re-lay the grids while the physician picks in them: the text is cut at the panel's edge
+    // and shown whole in the hint.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
+}
+
+void showStatus(QLabel* status, const std::string& text)
+{
+    status->setText(QString::fromStdString(text));
+    status->setToolTip(status->text());
 }
 
 // A grid over its status bar.
@@ -343,7 +353,7 @@ void TFrameClassificationView::updateClassStatus()
 {
     TBeatClassification* classification = study->getBeatClassification();
     if (!classification) {
-        statusClass->clear();
+        showStatus(statusClass, "");
         return;
     }
     const std::string& label = classDisplay->selectedTypeLabel();
@@ -352,7 +362,7 @@ void TFrameClassificationView::updateClassStatus()
                                 classification->countClasses(""), classification->countBeats(""))
                       : printed(translated("Morfologías de tipo: %s  (%i grupos, %i latidos en total)"), label.c_str(),
                                 classification->countClasses(label.c_str()), classification->countBeats(label.c_str()));
-    statusClass->setText(QString::fromStdString(text));
+    showStatus(statusClass, text);
 }
 
 void TFrameClassificationView::updateBeatStatus()
@@ -369,7 +379,7 @@ void TFrameClassificationView::updateBeatStatus()
     else if (beatClass)
         text = printed(translated("Grupo de latidos de morfología: %s  (%i latidos)"), beatClass->getLabel().c_str(),
                        count);
-    statusBeats->setText(QString::fromStdString(text));
+    showStatus(statusBeats, text);
 }
 
 bool TFrameClassificationView::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "classification/classes/BeatClass.h"
@@ -38,6 +39,11 @@ std::string number(double value, const char* pattern)
     return numberformat::formatFloat(value, pattern, displayformat::decimalSeparator());
 }
 
+std::string typeLine(const std::string& label)
+{
+    return "Tipo= " + label;
+}
+
 }  // namespace
 
 TFrameDataView::TFrameDataView(QWidget* owner, TErgoStudy* study)
@@ -66,11 +72,20 @@ TFrameDataView::TFrameDataView(QWidget* owner, TErgoStudy* study)
 
 QSize TFrameDataView::sizeHint() const
 {
-    // A lead's longest line, two levels in, with the widest digits, beside the vertical scroll bar.
-    const QString longest = QString::fromStdString(translated("Intervalo QTc= ") + number(8.88, "0.00 'seg.'"));
+    // The longest line of each depth beside the vertical scroll bar: a lead's, two levels in, with the
+    // widest digits; the beat's type, one level in, with any label the classification can give.
+    const QFontMetrics metrics = treeData->fontMetrics();
+    const auto lineWidth = [&](int depth, const std::string& text) {
+        return depth * treeData->indentation() + metrics.horizontalAdvance(QString::fromStdString(text));
+    };
+    int longest = lineWidth(2, translated("Intervalo QTc= ") + number(8.88, "0.00 'seg.'"));
+    longest = std::max(longest, lineWidth(1, typeLine(translated("No clasificado"))));
+    if (TBeatClassification* classification = study->getBeatClassification())
+        for (int i = 0; classification->getLabel(i) != nullptr; ++i)
+            longest = std::max(longest, lineWidth(1, typeLine(classification->getLabel(i))));
     const int cell = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, treeData) + 8;
-    const int width = 2 * treeData->indentation() + treeData->fontMetrics().horizontalAdvance(longest) + cell +
-                      2 * treeData->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, treeData);
+    const int width = longest + cell + 2 * treeData->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, treeData);
     return {width, TFrameStudyView::sizeHint().height()};
 }
 
@@ -101,7 +116,7 @@ void TFrameDataView::rebuild()
             TBeatClassification* classification = study->getBeatClassification();
             TBeatClass* beatClass =
                 beat.getClassId() > 0 && classification ? classification->getClass(beat.getClassId()) : nullptr;
-            addNode(root, "Tipo= " + (beatClass ? beatClass->getLabel() : translated("No clasificado")));
+            addNode(root, typeLine(beatClass ? beatClass->getLabel() : translated("No clasificado")));
         } else {
             addNode(root, translated("Falso latido"));
         }

@@ -26,7 +26,7 @@ public:
     void updateView() override;
 
     int beatId() const { return beatId_; }
-    // Wide enough for every measurement line whole.
+    // Wide enough for every line whole, whatever label the beat's class has.
     QSize sizeHint() const override;
 
     const bool showCM5;

@@ -7,8 +7,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 namespace {
@@ -83,6 +85,31 @@ INSTANTIATE_TEST_SUITE_P(
                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     QMessageBox::Cancel, MessageAnswer::Cancel, "Atención"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Qt makes a box only a little wider than its caption; the window manager's
+// title bar also holds the window's icon and three buttons beside it. A long
+// caption over a short text is given that room, each about as wide as the
+// caption's text is high.
+TEST(QtNotifierCaptionTest, ALongCaptionOverAShortTextIsGivenRoomForTheTitleBarsButtons)
+{
+    const QString caption = QString::fromUtf8("Exportación del estudio a la carpeta compartida");
+    int width = 0;
+    std::function<void()> measureWhenShown = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            QTimer::singleShot(5, measureWhenShown);
+            return;
+        }
+        width = box->width();
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, measureWhenShown);
+    QtNotifier().showMessage("Hecho.", MessageType::Information, MessageButtons::Ok, caption.toStdString());
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_GE(width, metrics.horizontalAdvance(caption) + 4 * metrics.height());
+}
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -373,24 +374,35 @@ TEST_F(BeatReviewWindowTest, ACorrectionSurvivesTheProgramKilledRightAfterIt)
     EXPECT_EQ(study->getBeatClassification()->getDiscardedClass()->getBeatCount(), falseBeats + 1);
 }
 
-// The beat data's panel is wide enough for every measurement line of a beat
-// whole, so no value is cut at the panel's edge.
-TEST_F(BeatReviewWindowTest, TheBeatDataShowsEveryMeasurementLineWhole)
+// The beat data's panel is wide enough for every line of a beat whole, a
+// long subtype label on its type line too, so nothing is cut at the panel's
+// edge nor needs the scroll bar across.
+TEST_F(BeatReviewWindowTest, TheBeatDataShowsEveryLineWholeALongTypeLabelToo)
 {
-    ecg().showBeat(12);
+    const std::string longLabel = addLongestLabel("RR prematuro");
+    TBeatClassification* classes = study->getBeatClassification();
+    int id = 12;
+    while (!(beat(id).isValid() && beat(id).getClassId() > 0))
+        ++id;
+    classes->labelClass(beat(id).getClassId(), longLabel.c_str());
+    window.reset();
+    openWindow();
+    ecg().showBeat(id);
     QCoreApplication::processEvents();
     const QTreeWidget& tree = *data().treeData;
     ASSERT_EQ(tree.topLevelItemCount(), 1);
+    ASSERT_EQ(dataLine(0), "Tipo= " + longLabel);
     int lines = 0;
     for (QTreeWidgetItemIterator it(data().treeData); *it; ++it) {
-        if ((*it)->parent() == nullptr || (*it)->parent()->parent() == nullptr) continue;
+        if ((*it)->parent() == nullptr) continue;
         const QRect row = tree.visualItemRect(*it);
         if (row.isEmpty()) continue;
         const int textEnd = row.left() + tree.fontMetrics().horizontalAdvance((*it)->text(0));
         EXPECT_LE(textEnd, tree.viewport()->width()) << (*it)->text(0).toStdString();
         ++lines;
     }
-    EXPECT_GT(lines, 5);
+    EXPECT_GT(lines, 10);
+    EXPECT_FALSE(tree.horizontalScrollBar()->isVisible());
 }
 
 // On a netbook's 1024 x 600 screen, less the window's frame and a task bar,

@@ -9,9 +9,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -108,6 +110,37 @@ TEST_F(FrameClassificationViewTest, AClassLabelledInOtherLetterCaseCountsUnderTh
     EXPECT_EQ(labelNode->text(0).toStdString(), listLabel + "   [" + std::to_string(relabelled.getBeatCount()) + "]");
     pane->classTree->setCurrentItem(labelNode);
     EXPECT_EQ(pane->classDisplay->selectedClassId(), relabelled.getCode());
+}
+
+// A long status text (a long subtype label chosen in the tree, then its
+// class in the grid) never widens its panel: the tree and both grids keep
+// their widths and columns, and the whole text stays in the status' hint.
+TEST_F(FrameClassificationViewTest, ALongStatusTextLeavesTheTreeAndGridsAsTheyWere)
+{
+    const std::string longLabel = addLongestLabel("RR prematuro aislado");
+    TBeatClassification* classes = study->getBeatClassification();
+    int index = 0;
+    while (classes->getLabel(index) != longLabel)
+        ++index;
+    classes->labelClass(classes->firstClass()->getCode(), longLabel.c_str());
+    auto pane = makePane();
+    pane->resize(900, 500);
+    QCoreApplication::processEvents();
+    const QList<int> widths = pane->splitter->sizes();
+    const int classColumns = pane->classDisplay->columns();
+    const int beatColumns = pane->beatsDisplay->columns();
+
+    pane->classTree->setCurrentItem(node(*pane, 200 + index));
+    // A label's new minimum reaches the splitter one layout level per round of the event loop.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents();
+    ASSERT_NE(pane->statusClass->text().indexOf(QString::fromStdString(longLabel)), -1);
+    ASSERT_NE(pane->statusBeats->text().indexOf(QString::fromStdString(longLabel)), -1);
+    EXPECT_EQ(pane->splitter->sizes(), widths);
+    EXPECT_EQ(pane->classDisplay->columns(), classColumns);
+    EXPECT_EQ(pane->beatsDisplay->columns(), beatColumns);
+    EXPECT_EQ(pane->statusClass->toolTip(), pane->statusClass->text());
+    EXPECT_EQ(pane->statusBeats->toolTip(), pane->statusBeats->text());
 }
 
 TEST_F(FrameClassificationViewTest, OneBeatGoesWithoutAQuestionAndThreeMarkedOnlyAfterYes)

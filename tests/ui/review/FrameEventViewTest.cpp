@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/Translator.h"
 #include "study/ErgoEvent.h"
 #include "study/XmlFileErgoEventList.h"
 #include "support/ModalRunner.h"
@@ -352,6 +353,23 @@ TEST_F(FrameEventViewTest, AFailedSaveIsToldOnceAndTheChangeIsWrittenByTheNextSa
     pane().ToolButtonOneIn->click();
     EXPECT_EQ(onDisk(), eventsOf(list()));
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, false}));
+}
+
+// The reason a file was not written speaks the interface's language, as the
+// box around it does.
+TEST_F(FrameEventViewTest, AFailedSaveIsToldInTheInterfacesLanguage)
+{
+    const std::string path = eventFile();
+    std::filesystem::rename(path, path + ".apartado");
+    std::filesystem::create_directory(path);
+    applicationTranslator().setLanguage("en");
+    notifier.expect(ExpectedBox("The changes to the study could not be saved: Could not save the file '" + path +
+                                "': Is a directory"));
+    pane().ToolButtonAllOut->click();
+    applicationTranslator().setLanguage("es");
+    EXPECT_TRUE(notifier.allShown());
+    std::filesystem::remove(path);
+    std::filesystem::rename(path + ".apartado", path);
 }
 
 TEST_F(FrameEventViewTest, TheListIsTheSameAfterTheStudyIsClosedAndOpenedAgain)

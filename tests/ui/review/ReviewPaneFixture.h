@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "classification/ClassificationSupport.h"
+#include "classification/classes/BeatClassification.h"
 #include "displays/BeatGrid.h"
 #include "platform/Notifier.h"
 #include "sample-studies/FixtureStudy.h"
@@ -61,6 +62,19 @@ protected:
     std::string studyFile(const char* extension) const
     {
         return database->getDataFolder() + "/" + QString::asprintf("%08d", study->getId()).toStdString() + extension;
+    }
+
+    // The basic type's display label and the subtype, added to the study's label list: with the
+    // longest display label, the longest label a class can have with that subtype.
+    std::string addLongestLabel(const char* subtype) const
+    {
+        int type = 0;
+        for (int other = 1; other < TBeatClassification::basicTypeCount; ++other)
+            if (std::strlen(TBeatClassification::getBasicTypeLabel(other)) >
+                std::strlen(TBeatClassification::getBasicTypeLabel(type)))
+                type = other;
+        study->getBeatClassification()->addSubtypeLabel(type, subtype);
+        return std::string(TBeatClassification::getBasicTypeLabel(type)) + "/" + subtype;
     }
 
     // Closes the study and opens it again from its files; study is null when it does not open.
