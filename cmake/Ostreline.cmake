@@ -13,6 +13,31 @@ function(ostreline_core_library name)
   set(OSTRELINE_CORE_TARGETS ${OSTRELINE_CORE_TARGETS} ${name} CACHE INTERNAL "")
 endfunction()
 
+# ostreline_automoc(TARGET)
+# Runs moc over the target's files that declare meta-objects. With the compiler cache, moc runs through
+# cmake/cached-moc, which keeps its output beside the compiler cache: a new build folder (a clone's, CI's) then
+# takes moc's output, as it takes the compiles, instead of running moc again on every header.
+if(CCACHE_PROGRAM AND TARGET Qt6::moc)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The interpreter itself, without the site packages: a launcher in front of it (pyenv's shim) or the packages'
+  # start-up would take longer than a cache hit.
+  execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)" OUTPUT_VARIABLE python
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${CCACHE_PROGRAM} --get-config cache_dir OUTPUT_VARIABLE ccache_dir
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(OSTRELINE_CACHED_MOC ${CMAKE_BINARY_DIR}/cached-moc)
+  file(GENERATE OUTPUT ${OSTRELINE_CACHED_MOC}
+       CONTENT "#!/bin/sh\nexec '${python}' -S '${PROJECT_SOURCE_DIR}/cmake/cached-moc' '$<TARGET_FILE:Qt6::moc>' \
+'${PROJECT_SOURCE_DIR}' '${ccache_dir}' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+function(ostreline_automoc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  if(OSTRELINE_CACHED_MOC)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${OSTRELINE_CACHED_MOC})
+  endif()
+endfunction()
+
 # ostreline_unity_build(DIRECTORY)
 # Compiles the C++ files of every static library and program defined in DIRECTORY and below it in units of a few
 # files each: the standard library's and Qt's headers, most of each compile, are then parsed once per unit instead

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -39,6 +40,9 @@ using Command = MachineWorker::Command;
 // itself belongs to the worker and may outlive the test's scope on a thread that was not waited for.
 struct Script {
     std::map<std::string, milliseconds> takes;  // by command name; immediate when absent
+    // These calls last until the test releases them (or five seconds pass): what the test sees meanwhile does not
+    // depend on how fast a busy machine runs the test.
+    std::set<std::string> held;
     std::set<std::string> refused;
     std::set<std::string> thrown;  // these calls throw "<name> failed"
     std::vector<std::string> calls() const
@@ -51,10 +55,26 @@ struct Script {
         const std::lock_guard lock(mutex);
         return std::find(sent.begin(), sent.end(), call) != sent.end();
     }
+    bool ended(const std::string& call) const
+    {
+        const std::lock_guard lock(mutex);
+        return std::find(done.begin(), done.end(), call) != done.end();
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        releasedChanged.notify_all();
+    }
 
     mutable std::mutex mutex;
+    std::condition_variable releasedChanged;
+    bool released = false;
     std::vector<std::string> sent;
-    std::string controllerThread;  // the name of the thread the controller was called on
+    std::vector<std::string> done;  // the calls that returned, by command name
+    std::string controllerThread;   // the name of the thread the controller was called on
 };
 
 class ScriptedController final : public TErgoController {
@@ -82,6 +102,12 @@ private:
         }
         if (const auto takes = script_->takes.find(name); takes != script_->takes.end())
             std::this_thread::sleep_for(takes->second);
+        {
+            std::unique_lock lock(script_->mutex);
+            if (script_->held.count(name))
+                script_->releasedChanged.wait_for(lock, milliseconds(5000), [this] { return script_->released; });
+            script_->done.push_back(name);
+        }
         if (script_->thrown.count(name)) throw std::runtime_error(name + " failed");
         return script_->refused.count(name) == 0;
     }
@@ -138,35 +164,34 @@ TEST_F(MachineWorkerTest, CommandsRunInOrderWithOnlyTheLatestWaitingTargets)
 {
     struct Case {
         const char* name;
-        std::map<std::string, milliseconds> takes;
+        std::set<std::string> held;  // slow: still running while the rest is given
         std::set<std::string> refused;
         // Given one after the other without waiting: s start, 1-3 a stage's targets, x stop, c check.
         const char* given;
         std::vector<std::string> sent;
         std::vector<std::pair<Command, bool>> heard;
     };
-    const milliseconds slow(150);
     const Case cases[] = {
         {"three stage changes during a slow start send the last stage's targets",
-         {{"start", slow}},
+         {"start"},
          {},
          "s123",
          {"start", "speed 3", "incline 3", "apply"},
          {{Command::Start, true}, {Command::Targets, true}}},
         {"a stop waits for the targets begun and is never passed by later ones",
-         {{"speed", slow}},
+         {"speed"},
          {},
          "s1x2",
          {"start", "speed 1", "incline 1", "apply", "stop", "speed 2", "incline 2", "apply"},
          {{Command::Start, true}, {Command::Targets, true}, {Command::Stop, true}, {Command::Targets, true}}},
         {"a refused speed skips the incline, still applies, and only the stop follows",
-         {{"speed", slow}},
+         {"speed"},
          {"speed"},
          "s1x2c",
          {"start", "speed 1", "apply", "stop"},
          {{Command::Start, true}, {Command::Targets, false}, {Command::Stop, true}}},
         {"nothing after a refused start but the stops",
-         {{"start", slow}},
+         {"start"},
          {"start"},
          "s1cx2x",
          {"start", "stop", "stop"},
@@ -181,11 +206,10 @@ TEST_F(MachineWorkerTest, CommandsRunInOrderWithOnlyTheLatestWaitingTargets)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         script = std::make_shared<Script>();
-        script->takes = c.takes;
+        script->held = c.held;
         script->refused = c.refused;
         results.clear();
         const auto worker = makeWorker();
-        const auto began = Clock::now();
         for (const char* step = c.given; *step; ++step) {
             switch (*step) {
                 case 's':
@@ -201,8 +225,10 @@ TEST_F(MachineWorkerTest, CommandsRunInOrderWithOnlyTheLatestWaitingTargets)
                     worker->targets(stageTargets(*step - '0'));
             }
         }
-        // Handing the commands over never waits for the machine.
-        EXPECT_LT(Clock::now() - began, milliseconds(50));
+        // Handing the commands over never waits for the machine: the slow call still runs.
+        for (const std::string& call : c.held)
+            EXPECT_FALSE(script->ended(call)) << call;
+        script->release();
         settle(*worker);
         EXPECT_EQ(script->calls(), c.sent);
         EXPECT_EQ(heard(), c.heard);
@@ -305,7 +331,7 @@ TEST_F(MachineWorkerTest, EndingDuringASlowCommandLetsItAndTheStopEndAndSendsNot
 // call does, deleting the controller.
 TEST_F(MachineWorkerTest, FinishOnACallThatDoesNotEndReturnsAtItsDeadlineAndTheThreadEndsAfterTheCall)
 {
-    script->takes = {{"start", milliseconds(400)}};
+    script->held = {"start"};
     const int threadsBefore = threadCount();
     auto worker = makeWorker(milliseconds(20));
     worker->start();
@@ -313,11 +339,13 @@ TEST_F(MachineWorkerTest, FinishOnACallThatDoesNotEndReturnsAtItsDeadlineAndTheT
     waitUntilBegun("start");
     const auto began = Clock::now();
     EXPECT_FALSE(worker->finish(began + milliseconds(50)));
-    const auto waited = Clock::now() - began;
-    EXPECT_GE(waited, milliseconds(50));
-    EXPECT_LT(waited, milliseconds(60));
-    // The destructor waits its stop wait, then leaves the thread to end by itself; the owner hears nothing more.
+    EXPECT_GE(Clock::now() - began, milliseconds(50));
+    EXPECT_FALSE(script->ended("start"));
+    // The destructor waits its stop wait, then leaves the thread to end by itself once the call ends; the owner
+    // hears nothing more.
     worker.reset();
+    EXPECT_FALSE(script->ended("start"));
+    script->release();
     EXPECT_TRUE(threadsBackTo(threadsBefore));
     EXPECT_THAT(script->calls(), ElementsAre("start", "stop"));
     mainThread().runPending();
@@ -344,7 +372,8 @@ TEST_F(MachineWorkerTest, AProcessEndsCleanlyWhileAMachineCallStillRuns)
 TEST_F(MachineWorkerTest, OpenCreatesTheControllerOnItsThreadAndReportsTheKindsText)
 {
     const ControllerTiming saved = defaultControllerTiming();
-    setDefaultControllerTiming(shortTiming(20, {5, 100, 5, 100}));
+    constexpr int readTimeoutMs = 100;
+    setDefaultControllerTiming(shortTiming(20, {5, readTimeoutMs, 5, readTimeoutMs}));
     PseudoTerminal pty;
     SimulatedTreadmill machine(pty.masterFd(), '2');
     MachineWorker worker;
@@ -354,7 +383,8 @@ TEST_F(MachineWorkerTest, OpenCreatesTheControllerOnItsThreadAndReportsTheKindsT
     const auto began = Clock::now();
     worker.open("parkerTreadmillV2", pty.slavePath());
     worker.start();
-    EXPECT_LT(Clock::now() - began, milliseconds(50));
+    // Handing over never waits for the port: waiting would take a read time-out at the least.
+    EXPECT_LT(Clock::now() - began, milliseconds(readTimeoutMs));
     settle(worker);
     ASSERT_EQ(results.size(), 1u);  // nothing is sent after the failed open
     EXPECT_EQ(results[0].command, Command::Open);
