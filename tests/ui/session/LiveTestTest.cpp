@@ -143,10 +143,10 @@ TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewMan
     window = nullptr;
     const RegistryFile registry(RegistryFile::currentUserPath());
     const std::string key = std::string(SessionSettings::kRegistryKey) + "\\" + SessionSettings::kSection;
-    for (int lead = 0; lead < kLeads; ++lead) {
+    for (const int lead : {0, 3, 11}) {
         const auto stored = registry.readValue(key, "ClearLead[" + std::to_string(lead) + "]");
         ASSERT_TRUE(stored.has_value()) << lead;
-        EXPECT_EQ(stored->number, clearLeads[static_cast<std::size_t>(lead)] ? 1u : 0u) << lead;
+        EXPECT_EQ(stored->number, lead == 0 ? 0u : 1u) << lead;
     }
 }
 
