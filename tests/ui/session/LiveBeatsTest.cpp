@@ -36,6 +36,7 @@ namespace {
 
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kReferenceGreen = 0xFF008000;
+constexpr QRgb kCaliperGrey = 0xFF808080;
 
 // Rest 20 s, exercise 60 s.
 TErgoProtocol twoStages()
@@ -85,6 +86,16 @@ int blackRowsInTheMiddle(const QImage& picture)
         rows += black;
     }
     return rows;
+}
+
+// Whether the trace lies on the cell's middle row across the middle fifth (crossed by the grey calipers): a flat
+// beat on a centred zero line.
+bool flatOnTheMiddleRow(const QImage& picture)
+{
+    const int middle = 5 + (picture.height() - 10) / 2;
+    for (int x = picture.width() * 2 / 5; x < picture.width() * 3 / 5; ++x)
+        if (picture.pixel(x, middle) != kBlack && picture.pixel(x, middle) != kCaliperGrey) return false;
+    return true;
 }
 
 }  // namespace
@@ -171,6 +182,7 @@ TEST_F(LiveBeatsTest, TheLargeAveragedBeatFollowsTheBeatsOverTheFirstStagesBeatF
 
     QTest::mouseClick(child<QPushButton>("btAverageReset"), Qt::LeftButton);
     EXPECT_EQ(blackRowsInTheMiddle(cell->picture()), 1) << "a flat line";
+    EXPECT_TRUE(flatOnTheMiddleRow(cell->picture())) << "the zero line in the middle of the cell shown";
     EXPECT_EQ(count(cell->picture(), kReferenceGreen), 0) << "no reference in the first stage";
     // Each beat draws the cell anew.
     for (int beat = 0; beat < 3; ++beat) {
