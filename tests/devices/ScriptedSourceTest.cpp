@@ -82,8 +82,8 @@ private:
 
 // A source, a ring holding the whole recording, and the driver between them.
 struct Chain {
-    explicit Chain(int step, ErgoDriverTiming timing = kNeverPolls)
-        : source(recording(), step), driver(&source, &signal, timing)
+    explicit Chain(int step, ErgoDriverTiming timing = kNeverPolls, int length = 0)
+        : source(recording(), step, length), driver(&source, &signal, timing)
     {
         driver.addObserver(&observer);
     }
@@ -131,6 +131,19 @@ TEST(ScriptedSourceTest, TheDriverAppendsTheRecordingBitForBitInTheSameBlocksEve
                 EXPECT_EQ(ends, firstRun) << step;
         }
     }
+}
+
+TEST(ScriptedSourceTest, ALengthPlaysTheRecordingOverAndOverUpToIt)
+{
+    const int played = length() + length() / 2 + 11;
+    Chain chain(500, kNeverPolls, played);
+    ASSERT_EQ(chain.driver.start(), 0);
+    ASSERT_TRUE(chain.source.runUntilWaiting(30s));
+    EXPECT_EQ(chain.driver.stop(), 0);
+    ASSERT_EQ(chain.signal.getSampleCount(), played);
+    for (int lead = 0; lead < kLeads; ++lead)
+        for (int s = length(); s < played; ++s)
+            ASSERT_EQ(chain.signal.getSample(lead, s), recording()[lead][s - length()]) << lead << " " << s;
 }
 
 TEST(ScriptedSourceTest, StepsAndRecordingsTheDriverCouldNotTakeAreRefused)

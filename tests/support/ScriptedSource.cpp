@@ -14,7 +14,10 @@ ScriptedSource::Recording ScriptedSource::fromInterleaved(const std::vector<std:
     return recording;
 }
 
-ScriptedSource::ScriptedSource(Recording recording, int step) : recording_(std::move(recording)), step_(step)
+ScriptedSource::ScriptedSource(Recording recording, int step, int length)
+    : recording_(std::move(recording)),
+      step_(step),
+      length_(length > 0 ? length : static_cast<int>(recording_.empty() ? 0 : recording_.front().size()))
 {
     if (step_ < kSmallestStep || step_ > kLargestStep)
         throw Exception("ScriptedSource: a step of " + std::to_string(step_) + " samples");
@@ -137,7 +140,7 @@ void ScriptedSource::serveStep()
     readAt_ = 0;
     for (int sample = position_; sample < position_ + samples; ++sample) {
         for (const std::vector<short>& lead : recording_) {
-            const auto value = static_cast<std::uint16_t>(lead[static_cast<std::size_t>(sample)]);
+            const auto value = static_cast<std::uint16_t>(lead[static_cast<std::size_t>(sample) % lead.size()]);
             bytes_.push_back(static_cast<char>(value & 0xFF));
             bytes_.push_back(static_cast<char>(value >> 8));
         }

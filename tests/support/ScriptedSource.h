@@ -37,7 +37,9 @@ public:
 
     // Throws Exception for a step outside kSmallestStep..kLargestStep, or a
     // recording without 13 leads of one length of at least kSmallestStep.
-    ScriptedSource(Recording recording, int step);
+    // With a length, the recording is played over and over up to that many
+    // samples: an hour's test without an hour's recording in memory.
+    ScriptedSource(Recording recording, int step, int length = 0);
 
     void addPacemakerPulse(int sample);
     // The lead's electrode is off while the last sample served is in first..last.
@@ -87,7 +89,7 @@ private:
         int lead, first, last;
     };
 
-    int length() const { return static_cast<int>(recording_.front().size()); }
+    int length() const { return length_; }
     // Where serving stops next: the hold, the error or the end.
     int stopAt() const;
     bool errorRaised() const { return errorAt_ >= 0 && position_ >= errorAt_; }
@@ -95,6 +97,7 @@ private:
 
     const Recording recording_;
     const int step_;
+    const int length_;
     const ErgoDeviceDescription unit_;
 
     mutable std::mutex mutex_;

@@ -1529,8 +1529,9 @@ void TFormSession::drawAverageCell(int lead, QPainter& painter, const QRect& rec
     cell.rect = rect;
     cell.segmentLength = averager->getSegmentLength();
     cell.fiducialIndex = averager->getFiducialIndex();
-    if (averageBaselineOffset == 0) averageBaselineOffset = (rect.height() - 10) / 2;
-    cell.baselineOffset = averageBaselineOffset;
+    // The zero line starts in the middle of each cell. Fixed from the first cell drawn, it would follow the size a
+    // box has before its page is first shown, and sit near the top of the cell the operator sees.
+    cell.baselineOffset = (rect.height() - 10) / 2 + averageBaselineOffset;
     cell.range = signal->getMaxValue() - signal->getMinValue();
     cell.bits = averages ? averages->getBits() : signal->getBits();
     if (lead < averager->getChannelCount()) {

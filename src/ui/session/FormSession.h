@@ -380,7 +380,7 @@ private:
     std::unique_ptr<StripReport> report;  // the strip's printed page
     double stripStart = 0;
     int currentStageNumber = 0;
-    int averageBaselineOffset = 0;
+    int averageBaselineOffset = 0;  // the operator's shift of the averaged beats' zero line, pixels
 
     const SessionWindows windows_;
     // The saves of the stage table's edits, told as the test's other writes to its study.

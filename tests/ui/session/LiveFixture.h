@@ -112,7 +112,7 @@ protected:
         writeWindowTestSettings();
     }
 
-    // A new 1000-Hz study of the given resolution and leads.
+    // A new 1000-Hz study of the given resolution and leads, over the scripted unit's range.
     TErgoStudy* newStudy(int bits = 12, int leads = kLeads)
     {
         Ergo::PatientData patient;
@@ -124,6 +124,9 @@ protected:
         data.ECGChannels = std::to_string(leads);
         data.ECGSamplingRate = "1000";
         data.ECGResolution = std::to_string(bits);
+        // The unit's range, as a new test stores it from its source.
+        data.ECGGainMin = "-5.34";
+        data.ECGGainMax = "5.34";
         data.studyDateTime = "20261213090000";
         studies.push_back(database->createStudy(data));
         return studies.back();

@@ -18,6 +18,8 @@
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
 #include "session/ErgoManager.h"
+#include "session/ErgoManagerObserver.h"
+#include "signal/beats/Beat.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/StripReportPrinter.h"
@@ -46,6 +48,28 @@ public:
     std::vector<StripPrint> prints;
     // The operator's input while the print runs, as a failing printer's message box lets it through.
     std::function<void()> duringPrint;
+};
+
+// The manager's last beat, as the window heard it.
+class LastBeat final : public IErgoManagerObserver {
+public:
+    void newData() override {}
+    void newBeat(const TBeat& beat) override
+    {
+        id = beat.getId();
+        end = beat.getTime() + beat.getDuration();
+        rate = beat.getBeatValue(TBeat::heartRateValue);
+        ++count;
+    }
+    void protocolStart() override {}
+    void stageChange() override {}
+    void protocolEnd() override {}
+    void errorMessage(const char*) override {}
+
+    int id = -1;
+    double end = 0;
+    double rate = 0;
+    int count = 0;
 };
 
 // A treadmill stage at that speed and half as much incline.
@@ -79,9 +103,10 @@ protected:
     }
 
     // Opens the window over the beating recording, shown and active, with the monitoring manager waiting.
-    void openShown(const TErgoProtocol& protocol)
+    // A length plays it over and over up to that many samples.
+    void openShown(const TErgoProtocol& protocol, TErgoStudy* study = nullptr, int length = 0)
     {
-        open(newStudy(), protocol, beating(), 1000);
+        open(study ? study : newStudy(), protocol, beating(), 1000, length);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,10 +27,12 @@
 #include <QTreeWidget>
 
 #include "LiveTestFixture.h"
+#include "displays/TrendPanel.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
 #include "platform/NumberFormat.h"
+#include "platform/RegistryFile.h"
 #include "reports/conclusion/FrameConclusionView.h"
 #include "reports/conclusion/FrameRichEdit.h"
 #include "reports/layer/ReportPdfWriter.h"
@@ -53,6 +56,7 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/PageStripPrinter.h"
+#include "ui/session/SessionSettings.h"
 #include "ui/session/StripReportPrinter.h"
 
 namespace live_test_test {
@@ -134,6 +138,16 @@ TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewMan
     EXPECT_TRUE(child<QLabel>("panelWaitMessage")->isVisible());
     playTo(4000);
     EXPECT_FALSE(child<QLabel>("panelWaitMessage")->isVisible());
+
+    // The close stores the carried choice for the next test.
+    window = nullptr;
+    const RegistryFile registry(RegistryFile::currentUserPath());
+    const std::string key = std::string(SessionSettings::kRegistryKey) + "\\" + SessionSettings::kSection;
+    for (const int lead : {0, 3, 11}) {
+        const auto stored = registry.readValue(key, "ClearLead[" + std::to_string(lead) + "]");
+        ASSERT_TRUE(stored.has_value()) << lead;
+        EXPECT_EQ(stored->number, lead == 0 ? 0u : 1u) << lead;
+    }
 }
 
 TEST_F(LiveTestTest, AWholeTestRunsFromTheFirstBeatThroughTheOperatorsKeysAndReadingsToItsEnd)
@@ -282,6 +296,80 @@ TEST_F(LiveTestTest, EventsAreMarkedThroughTheEditorOnlyWhileRecordingAndPrintsN
     EXPECT_NEAR(marked.getPosition(), stripStart, 1);
     EXPECT_EQ(printer.prints.size(), 1u);
     EXPECT_FALSE(editor.rgAction->isVisibleTo(&editor));  // as the other callers expect it
+}
+
+// Each double click marks its own span, shown in the report, to be kept: the strip its view, a monitor the last of
+// the recording it sweeps, a trend five seconds either side of its selection (from the recording's start while
+// nothing is selected). "Ambas" with an edited start keeps the edited span and prints the span the source gave.
+TEST_F(LiveTestTest, EachDoubleClickPresetsTheEditorWithItsSpanAndAnEditedStartMovesTheEventButNotThePrint)
+{
+    TraceLines trace;
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    playToTestTime(12.05);
+    const double end = studies.back()->getSignal()->getDuration();
+    const double stripStart = strip()->startTime(), stripEnd = stripStart + strip()->span();
+    auto* bpm = child<TrendPanel>("trendGraphicBPM");
+    auto* stLevel = child<TrendPanel>("trendGraphicSTLevel");
+    stLevel->setSelectedTime(6.0 / 86400);
+    const double selected = stLevel->selectedTime() * 86400;
+    ASSERT_GT(selected, 5);
+    ASSERT_EQ(bpm->selectedTime(), 0);
+    const QPoint onTheValueScale(5, 40);  // leaves the selection as it is
+    const struct {
+        const char* name;
+        std::function<void()> doubleClick;
+        double from, to;
+    } sources[] = {
+        {"ecgDisplay0", [&] { QTest::mouseDClick(strip(), Qt::LeftButton, {}, QPoint(300, 50)); }, stripStart,
+         stripEnd},
+        {"ecgDisplay1", [&] { QTest::mouseDClick(monitor(1), Qt::LeftButton, {}, QPoint(100, 50)); },
+         end - monitor(1)->getViewTime(), end},
+        {"ecgDisplay2", [&] { QTest::mouseDClick(monitor(2), Qt::LeftButton, {}, QPoint(100, 50)); },
+         end - monitor(2)->getViewTime(), end},
+        {"trendGraphicBPM", [&] { QTest::mouseDClick(bpm->paintBox(), Qt::LeftButton, {}, onTheValueScale); }, 0, 5},
+        {"trendGraphicSTLevel", [&] { QTest::mouseDClick(stLevel->paintBox(), Qt::LeftButton, {}, onTheValueScale); },
+         selected - 5, selected + 5},
+    };
+    const int stored = studies.back()->getEventList()->getCount();
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        bool shown = false;
+        ModalRunner<TFormEventEditor> runner([&](TFormEventEditor& dialog) {
+            shown = true;
+            EXPECT_EQ(dialog.description, "");
+            EXPECT_NEAR(dialog.startTime * 86400, source.from, 1e-6);
+            EXPECT_NEAR(dialog.endTime * 86400, source.to, 1e-6);
+            EXPECT_TRUE(dialog.showInReport);
+            EXPECT_EQ(dialog.action, 0);
+            EXPECT_TRUE(dialog.rgAction->isVisible());
+            dialog.reject();
+        });
+        source.doubleClick();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(trace.count(std::string("DobleClick fSession.") + source.name + " para agregar evento"), 1);
+    }
+    EXPECT_EQ(studies.back()->getEventList()->getCount(), stored);
+    EXPECT_TRUE(printer.prints.empty());
+
+    ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) {
+        dialog.comboHistorial->setCurrentText("Mareo");
+        dialog.edStartTime->setText("00:00:03");
+        for (QRadioButton* choice : dialog.rgAction->findChildren<QRadioButton*>())
+            if (choice->text() == "Ambas") choice->setChecked(true);
+        dialog.accept();
+    });
+    QTest::mouseDClick(strip(), Qt::LeftButton, {}, QPoint(300, 50));
+    ASSERT_TRUE(runner.answered());
+    const TErgoEventList& events = *studies.back()->getEventList();
+    ASSERT_EQ(events.getCount(), stored + 1);
+    EXPECT_DOUBLE_EQ(events.getEvent(stored)->getPosition(), 3);
+    EXPECT_NEAR(events.getEvent(stored)->getDuration(), stripEnd - 3, 1e-6);
+    ASSERT_EQ(printer.prints.size(), 1u);
+    EXPECT_NEAR(printer.prints[0].stripStart, stripStart, 1e-6);
+    EXPECT_EQ(printer.prints[0].description, "Mareo");
 }
 
 // An event file that cannot be written (a folder stands in its place): each marked event tells so in its box, is
@@ -861,24 +949,6 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
     EXPECT_FALSE(window->getManager()->isRecording());
 }
 
-// The manager's last beat, as the window heard it.
-class LastBeat final : public IErgoManagerObserver {
-public:
-    void newData() override {}
-    void newBeat(const TBeat& beat) override
-    {
-        id = beat.getId();
-        end = beat.getTime() + beat.getDuration();
-    }
-    void protocolStart() override {}
-    void stageChange() override {}
-    void protocolEnd() override {}
-    void errorMessage(const char*) override {}
-
-    int id = -1;
-    double end = 0;
-};
-
 // While recording, each beat scrolls the strip to end with it and selects it while "checkAutoStep" is down, and
 // leaves the strip where it is once the switch is up; the stage gauge counts the stage's whole seconds against its
 // plan, from 0 at the stage's first block to full, where it stays while the last stage runs past its plan.
@@ -971,6 +1041,92 @@ TEST_F(LiveTestTest, NextInAStageThatWantsNoReadingLeavesItExactlyTheEntryItsMod
             EXPECT_EQ(results.diaBpPerStage().getValue(0), 0);
         }
         EXPECT_EQ(results.sysBpTrend().getCount(), 0);  // no point for an empty reading
+        window = nullptr;
+    }
+}
+
+// Protocols at their edges: a single stage never offers "Siguiente etapa" and ends by Esc; a stage planned under a
+// second asks for its reading at once with an empty gauge; "Recuperación" without a recovery stage ahead changes
+// nothing; a last stage run for twice its plan keeps a full gauge and still ends by Esc.
+TEST_F(LiveTestTest, ProtocolsAtTheirEdgesKeepTheGaugeTheReadingAndTheCommandsRight)
+{
+    struct Stage {
+        int phase;
+        double seconds;
+        bool takeBP;
+    };
+    const struct {
+        const char* name;
+        std::vector<Stage> stages;
+        double recoveryAt;  // test time of an R in an exercise stage that is not the last; 0: none
+        const char* lastStage;
+        double lastStageEnd;  // test time at which the last stage has run twice its plan
+    } cases[] = {
+        {"a single stage of 0 s", {{TErgoProtocolStage::EXERCISE, 0, true}}, 0, "1º Esfuerzo", 8},
+        {"a single stage of 0.5 s", {{TErgoProtocolStage::EXERCISE, 0.5, true}}, 0, "1º Esfuerzo", 8},
+        {"no recovery stage",
+         {{TErgoProtocolStage::REST, 5, false},
+          {TErgoProtocolStage::EXERCISE, 5, false},
+          {TErgoProtocolStage::EXERCISE, 5, false}},
+         8,
+         "2º Esfuerzo",
+         20},
+        {"the recovery stage behind",
+         {{TErgoProtocolStage::REST, 5, false},
+          {TErgoProtocolStage::RECOVERY, 5, false},
+          {TErgoProtocolStage::EXERCISE, 5, false},
+          {TErgoProtocolStage::EXERCISE, 5, false}},
+         13,
+         "2º Esfuerzo",
+         25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TErgoProtocol protocol;
+        protocol.setType(TErgoProtocol::TREADMILL);
+        for (const Stage& stage : c.stages)
+            addStage(protocol, stage.phase, stage.seconds, stage.takeBP, false, 3);
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        auto* gauge = child<Gauge>("gaugeStageProgress");
+        const bool single = c.stages.size() == 1;
+        EXPECT_EQ(child<QPushButton>("btNextStage")->isEnabled(), !single);
+        if (single) {
+            playTo(source->position() + kStep);
+            EXPECT_EQ(gauge->progress(), 0);
+            ASSERT_TRUE(pane()->isVisible());
+            typeReading("120", "80", "");
+        }
+        if (c.recoveryAt > 0) {
+            playToTestTime(c.recoveryAt);
+            const QString stage = labelText("lbStage");
+            ASSERT_TRUE(child<QPushButton>("btRecovery")->isEnabled());
+            QTest::mouseClick(monitor(1), Qt::LeftButton);
+            press(Qt::Key_R);
+            EXPECT_EQ(labelText("lbStage"), stage);
+        }
+        playToTestTime(c.lastStageEnd);
+        EXPECT_EQ(labelText("lbStage"), c.lastStage);
+        EXPECT_FALSE(child<QPushButton>("btNextStage")->isEnabled());
+        EXPECT_EQ(gauge->progress(), single ? 0 : 100);
+        const int stages = studies.back()->getProtocol()->getStageCount();
+        QTest::mouseClick(monitor(1), Qt::LeftButton);
+        press(Qt::Key_R);
+        EXPECT_EQ(studies.back()->getProtocol()->getStageCount(), stages);
+        {
+            ScriptedNotifier question(
+                {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+            press(Qt::Key_Escape);
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->getManager()->isRecording());
+        const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+        if (single) {
+            ASSERT_GE(systolic.getCount(), 1);
+            EXPECT_EQ(systolic.getValue(0), 120);
+        }
         window = nullptr;
     }
 }

@@ -16,10 +16,11 @@ namespace live {
 class SessionWindowFixture : public LiveFixture {
 protected:
     TFormSession& open(TErgoStudy* study = nullptr, const TErgoProtocol& protocol = protocolOf(0),
-                       const ScriptedSource::Recording& recording = flatRecording(10), int holdAt = 1000)
+                       const ScriptedSource::Recording& recording = flatRecording(10), int holdAt = 1000,
+                       int length = 0)
     {
         window = nullptr;  // a window open before stops its driver before its source goes
-        source = std::make_unique<ScriptedSource>(recording, kStep);
+        source = std::make_unique<ScriptedSource>(recording, kStep, length);
         source->holdAt(holdAt);
         window = std::make_unique<TFormSession>(
             nullptr, source.get(), study ? study : newStudy(), protocol, std::move(machine),
