@@ -747,7 +747,7 @@ TEST_F(FormStudyDataTest, TheReferenceEditorRewritesItsTableAndTheListOrChangesN
 
 TEST_F(FormStudyDataTest, TheWheelScrollsTheRiskRowsFromAnywhereOnTheirPage)
 {
-    dialog.setRiskFactors(std::vector<RiskFactorData>(60, RiskFactorData{"Otro"}));
+    dialog.setRiskFactors(std::vector<RiskFactorData>(60, RiskFactorData{"Otro", RiskFactorData::NOT_STATED, ""}));
     showForEdit(addStudy("Ana", "Peña", "20240305090503"), dialog.tsRisks);
     dialog.resize(700, 400);
     QScrollBar* bar = dialog.sbRisks->verticalScrollBar();
