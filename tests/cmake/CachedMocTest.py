@@ -80,6 +80,17 @@ class CachedMocTest(unittest.TestCase):
         self.assertEqual(served_deps, made_deps.replace(str(first), str(second)))
         self.assertIn(str(second / "src" / "Slots.h"), served_deps)
 
+    def test_a_cache_that_cannot_be_used_leaves_moc_to_run_and_the_build_to_go_on(self):
+        # A file where the cache's folder should be: nothing can be read from it or written to it.
+        self.cache.mkdir()
+        (self.cache / "moc").write_text("")
+        for _ in range(2):
+            result, text, deps = self.run_moc(self.clone(f"clone{self.moc_runs()}"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("reset", text)
+            self.assertIsNotNone(deps)
+        self.assertEqual(self.moc_runs(), 2)
+
     def test_moc_runs_again_when_a_file_it_read_changes(self):
         base = self.clone("clone")
         self.run_moc(base)
