@@ -14,11 +14,6 @@
 #include "platform/Exception.h"
 #include "platform/Translator.h"
 
-std::string fileNotSavedText(const std::string& path)
-{
-    return translated("No se pudo guardar el archivo") + " '" + path + "'";
-}
-
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error)
@@ -139,5 +134,5 @@ void moveWithoutReplacing(const std::string& from, const std::string& to)
         ::unlink(from.c_str());
         return;
     }
-    throw Exception("No se pudo mover '" + from + "' a '" + to + "': " + std::strerror(errno));
+    throw Exception(filledIn(translated("No se pudo mover '%s' a '%s'"), {from, to}) + ": " + std::strerror(errno));
 }

@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-// "No se pudo guardar el archivo '<path>'" in the interface's language: how the
-// message of every file not written begins.
-std::string fileNotSavedText(const std::string& path);
+#include "platform/FileTexts.h"
 
 // Throws Exception("No se pudo guardar el archivo '<path>': <reason>") on any failure;
 // the temporary file is removed then.

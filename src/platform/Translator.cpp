@@ -117,3 +117,15 @@ Translator& applicationTranslator()
     static Translator translator(Translator::defaultCatalogueFolder());
     return translator;
 }
+
+std::string filledIn(std::string text, std::initializer_list<std::string> values)
+{
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}

@@ -8,6 +8,7 @@
 // the windows is "default", the beat-type labels use "TypeLabels", the names
 // of the languages "IsoToLanguageNames" and the report "ErgoReport".
 
+#include <initializer_list>
 #include <locale>
 #include <string>
 #include <vector>
@@ -44,3 +45,7 @@ Translator& applicationTranslator();
 
 // The application's translation of a Spanish text, at the point of use.
 inline std::string translated(const std::string& text) { return applicationTranslator().translate(text); }
+
+// The text with each "%s" in turn replaced by the next value: a translated text's blanks filled in, never read as
+// a format, so a value holding '%' (a path, a name) is written as it is.
+std::string filledIn(std::string text, std::initializer_list<std::string> values);

@@ -66,25 +66,12 @@ Exception invalidArchive()
     return Exception(translated("El archivo no es válido."));
 }
 
-// The text with each "%s" in turn replaced by the next value.
-std::string filledIn(std::string text, std::initializer_list<std::string> values)
-{
-    std::size_t at = 0;
-    for (const std::string& value : values) {
-        at = text.find("%s", at);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, value);
-        at += value.size();
-    }
-    return text;
-}
-
 // A study number given as decimal text; throws Exception for any other text.
 int studyNumberOf(const std::string& text)
 {
     const auto number = numbertext::parseInt(text);
     if (!number || *number <= 0 || *number >= StudyPatientLists::FIRST_TEMPORARY_NUMBER)
-        throw Exception("'" + text + "' no es un número de estudio.");
+        throw Exception(filledIn(translated("'%s' no es un número de estudio."), {text}));
     return static_cast<int>(*number);
 }
 
@@ -97,7 +84,8 @@ public:
     {
         std::string name = dataFolder + "/import-XXXXXX";
         if (::mkdtemp(name.data()) == nullptr)
-            throw Exception("No se pudo crear una carpeta en '" + dataFolder + "': " + std::strerror(errno));
+            throw Exception(filledIn(translated("No se pudo crear una carpeta en '%s'"), {dataFolder}) + ": " +
+                            std::strerror(errno));
         path_ = name;
     }
     ~TransientFolder()
@@ -145,10 +133,10 @@ public:
         const std::string to = path(extension);
         std::error_code error;
         if (std::filesystem::exists(std::filesystem::symlink_status(to)))
-            throw Exception("No se pudo copiar '" + from + "': ya existe '" + to + "'.");
+            throw Exception(filledIn(translated("No se pudo copiar '%s': ya existe '%s'."), {from, to}));
         placed_.push_back(to);
         if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error) || error)
-            throw Exception("No se pudo copiar '" + from + "' a '" + to + "': " + error.message());
+            throw Exception(filledIn(translated("No se pudo copiar '%s' a '%s'"), {from, to}) + ": " + error.message());
     }
 
     // The study record of the document now under the new number, and its
@@ -157,9 +145,10 @@ public:
     {
         Ergo::StudyData record;
         const std::string document = path(".study");
-        if (!std::filesystem::exists(document)) throw Exception("Falta el documento del estudio '" + source + "'.");
+        if (!std::filesystem::exists(document))
+            throw Exception(filledIn(translated("Falta el documento del estudio '%s'."), {source}));
         if (!StudyDocument::loadStudyFile(document, record) || !StudyDocument::readStudyXml(document, &study))
-            throw Exception("El documento del estudio '" + source + "' está dañado.");
+            throw Exception(filledIn(translated("El documento del estudio '%s' está dañado."), {source}));
         record.id = number_;
         record.patientId = number_;
         return record;
@@ -179,11 +168,11 @@ public:
         lists_.addStudy(record);
         studyAdded_ = true;
         open_ = store_.openStudy(number_);
-        if (open_ == nullptr) throw Exception("El estudio no está en la lista de estudios.");
+        if (open_ == nullptr) throw Exception(translated("El estudio no está en la lista de estudios."));
         open_->setPatientId(number_);
-        if (!store_.saveStudy(open_)) throw Exception("No se pudo guardar el estudio.");
+        if (!store_.saveStudy(open_)) throw Exception(translated("No se pudo guardar el estudio."));
         // A close that fails leaves the study open: the rollback releases it.
-        if (!store_.closeStudy(open_)) throw Exception("No se pudo cerrar el estudio.");
+        if (!store_.closeStudy(open_)) throw Exception(translated("No se pudo cerrar el estudio."));
         open_ = nullptr;
     }
 
@@ -245,7 +234,8 @@ std::uint64_t StudyArchive::freeBytesOnDisk(const std::string& folder)
 {
     struct statvfs disk {};
     if (::statvfs(folder.c_str(), &disk) != 0)
-        throw Exception("No se pudo saber el espacio libre del disco de '" + folder + "': " + std::strerror(errno));
+        throw Exception(filledIn(translated("No se pudo saber el espacio libre del disco de '%s'"), {folder}) + ": " +
+                        std::strerror(errno));
     return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
 }
 
@@ -274,17 +264,17 @@ void StudyArchive::ensureRoomFor(std::uint64_t bytes) const
 void StudyArchive::exportArchive(const StringList& studyIds, const char* archivePath)
 {
     // An archive of no entry is one ZIP readers refuse.
-    if (studyIds.empty()) throw Exception("No hay estudios que exportar.");
+    if (studyIds.empty()) throw Exception(translated("No hay estudios que exportar."));
     std::vector<int> numbers;
     std::string comment = "[ergoArchive]\n";
     for (const std::string& text : studyIds) {
         const int number = studyNumberOf(text);
         if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
-            throw Exception(numbertext::formatC("El estudio %d figura dos veces.", number));
+            throw Exception(filledIn(translated("El estudio %s figura dos veces."), {std::to_string(number)}));
         for (const char* required : {".study", ".ecg"})
             if (!std::filesystem::is_regular_file(store_.studyFilePath(number, required)))
-                throw Exception(numbertext::formatC("Falta el archivo %s del estudio %d: no se puede exportar.",
-                                                    studyFileName(number, required).c_str(), number));
+                throw Exception(filledIn(translated("Falta el archivo %s del estudio %s: no se puede exportar."),
+                                         {studyFileName(number, required), std::to_string(number)}));
         numbers.push_back(number);
         comment += "\nStudyID=" + text;
     }
@@ -355,14 +345,15 @@ int StudyArchive::importArchiveStudy(ZipReader& archive, int oldNumber, const st
         Ergo::StudyData record = study.readDocument(contents, studyFileName(oldNumber, ".study"));
         // Only a document read whole is written back: a part read would lose the rest.
         if (!StudyDocument::writeStudyFile(study.path(".study"), record, &contents))
-            throw Exception("No se pudo reescribir su documento.");
+            throw Exception(translated("No se pudo reescribir su documento."));
         study.registerStudy(record);
         study.commit();
         return study.number();
     } catch (const Exception& failure) {
         trace(numbertext::formatC("study %d of an archive not imported: ", oldNumber) + failure.message());
-        throw Exception(numbertext::formatC("No se pudo importar el estudio %d del archivo: ", oldNumber) +
-                        failure.message());
+        throw Exception(
+            filledIn(translated("No se pudo importar el estudio %s del archivo: "), {std::to_string(oldNumber)}) +
+            failure.message());
     }
 }
 
@@ -387,13 +378,14 @@ int StudyArchive::importStudyFiles(const char* filePattern)
             continue;
         const auto [found, added] = sources.emplace(extension, entry->path().string());
         if (!added)
-            throw Exception("'" + found->second + "' y '" + entry->path().string() +
-                            "' se copiarían al mismo archivo: no se importa nada.");
+            throw Exception(filledIn(translated("'%s' y '%s' se copiarían al mismo archivo: no se importa nada."),
+                                     {found->second, entry->path().string()}));
         bytes += entry->file_size(error);
         if (error) break;
     }
-    if (error) throw Exception("No se pudo leer la carpeta '" + folder + "': " + error.message());
-    if (sources.empty()) throw Exception(std::string("Ningún archivo coincide con '") + filePattern + "'.");
+    if (error)
+        throw Exception(filledIn(translated("No se pudo leer la carpeta '%s'"), {folder}) + ": " + error.message());
+    if (sources.empty()) throw Exception(filledIn(translated("Ningún archivo coincide con '%s'."), {filePattern}));
     ensureRoomFor(bytes);
 
     try {

@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "platform/Translator.h"
 
 std::string studyFileName(int number, std::string_view extension)
 {
@@ -37,7 +38,9 @@ std::vector<StudyFile> studyFilesIn(const std::string& folder, std::span<const c
             if (const int number = studyFileNumber(name, extension); isStudyNumber(number))
                 files.push_back({number, folder + "/" + name});
     }
-    if (error) throw Exception("No se pudo leer la carpeta de datos '" + folder + "': " + error.message());
+    if (error)
+        throw Exception(filledIn(translated("No se pudo leer la carpeta de datos '%s'"), {folder}) + ": " +
+                        error.message());
     std::sort(files.begin(), files.end(), [](const StudyFile& a, const StudyFile& b) { return a.path < b.path; });
     return files;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "platform/Translator.h"
 #include "storage/RecordTexts.h"
 #include "storage/StudyFileNames.h"
 #include "storage/TableDocument.h"
@@ -236,7 +237,7 @@ void StudyPatientLists::addPatient(Ergo::PatientData& patient)
 void StudyPatientLists::insertPatient(const Ergo::PatientData& patient)
 {
     if (firstWithId(patients_, patient.id) != patients_.end())
-        throw Exception(numbertext::formatC("Ya hay un paciente con el número %d.", patient.id));
+        throw Exception(filledIn(translated("Ya hay un paciente con el número %s."), {std::to_string(patient.id)}));
     std::vector<Ergo::PatientData> changed = patients_;
     changed.push_back(patient);
     writePatients(changed);
@@ -365,6 +366,6 @@ int StudyPatientLists::newStudyId() const
         if (isStudyNumber(patient.id)) largest = std::max(largest, patient.id);
     for (const StudyFile& file : studyFilesIn(dataFolder_, kStudyFileExtensions))
         largest = std::max(largest, file.number);
-    if (largest + 1 >= FIRST_TEMPORARY_NUMBER) throw Exception("No quedan números de estudio libres.");
+    if (largest + 1 >= FIRST_TEMPORARY_NUMBER) throw Exception(translated("No quedan números de estudio libres."));
     return largest + 1;
 }

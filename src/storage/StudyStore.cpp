@@ -19,6 +19,7 @@
 #include "platform/Exception.h"
 #include "platform/FileContents.h"
 #include "platform/NumberText.h"
+#include "platform/Translator.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -70,6 +71,11 @@ void trace(const std::string& text)
     Traza::instancia()->imprimir(0, text);
 }
 
+std::string headerNotWrittenText(int number)
+{
+    return filledIn(translated("No se pudo escribir la cabecera del estudio %s."), {std::to_string(number)});
+}
+
 bool studyFileExists(const std::string& path)
 {
     struct stat status {};
@@ -102,7 +108,7 @@ auto openedFile(const std::string& path, Make make)
     try {
         return make();
     } catch (const Exception& failure) {
-        throw Exception("No se pudo abrir el archivo '" + path + "': " + failure.message());
+        throw Exception(fileNotOpenedText(path) + ": " + failure.message());
     }
 }
 
@@ -193,14 +199,15 @@ TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
         std::any_of(kStudyFileExtensions.begin(), kStudyFileExtensions.end(),
                     [&](const char* extension) { return studyFileExists(studyFilePath(number, extension)); });
     if (taken)
-        throw Exception(
-            numbertext::formatC("No se puede crear el estudio %d: ya hay un estudio con ese número.", number));
+        throw Exception(filledIn(translated("No se puede crear el estudio %s: ya hay un estudio con ese número."),
+                                 {std::to_string(number)}));
     Ergo::StudyData record = data;
     record.id = number;
     record.patientId = number;
     try {
         if (!StudyDocument::writeStudyFile(studyFilePath(number, ".study"), record, nullptr))
-            throw Exception(numbertext::formatC("No se pudo crear el documento del estudio %d.", number));
+            throw Exception(
+                filledIn(translated("No se pudo crear el documento del estudio %s."), {std::to_string(number)}));
         auto open = std::make_unique<OpenStudy>();
         TErgoStudy& study = *open->study;
         study.setId(number);
@@ -213,8 +220,7 @@ TErgoStudy* StudyStore::createStudy(Ergo::StudyData& data)
         fillInfo(study, record, patientOf(number));
         study.setInfo("heartAxis", record.HeartAxis.c_str());
         open->signal->setHeartAxis(record.HeartAxis.c_str());
-        if (!writeHeader(study, *open->signal))
-            throw Exception(numbertext::formatC("No se pudo escribir la cabecera del estudio %d.", number));
+        if (!writeHeader(study, *open->signal)) throw Exception(headerNotWrittenText(number));
         open->analyses =
             StudyAnalyses::createAnalyses(study, [this](const char* key) { return database_.readConfig(key); });
         study.getRiskFactors() = database_.getRiskFactorTable();
@@ -245,7 +251,7 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
     Ergo::StudyData record;
     if (!lists_.findStudy(studyId, record)) return nullptr;
     // Two sets of file objects on one study would overwrite each other's edits.
-    if (isStudyOpen(studyId)) throw Exception("El estudio ya está abierto.");
+    if (isStudyOpen(studyId)) throw Exception(translated("El estudio ya está abierto."));
 
     auto open = std::make_unique<OpenStudy>();
     TErgoStudy& study = *open->study;
@@ -256,14 +262,16 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
     const std::string document = studyFilePath(studyId, ".study");
     if (!StudyDocument::readStudyXml(document, &study)) {
         trace("Error while loading the study " + document + ".");
-        throw Exception(numbertext::formatC("No se pudo abrir el estudio %d: su documento está dañado.", studyId));
+        throw Exception(filledIn(translated("No se pudo abrir el estudio %s: su documento está dañado."),
+                                 {std::to_string(studyId)}));
     }
 
     // Below this no beat can be found or shown: the review would fail deep in its filters.
     if (const int rateHz = numbertext::leadingInteger(record.ECGSamplingRate); rateHz < kMinimumSampleRateHz)
-        throw Exception(numbertext::formatC(
-            "No se puede abrir el estudio %d: su señal está muestreada a %d Hz, y un ECG necesita al menos %d Hz.",
-            studyId, rateHz, kMinimumSampleRateHz));
+        throw Exception(
+            filledIn(translated("No se puede abrir el estudio %s: su señal está muestreada a %s Hz, y un "
+                                "ECG necesita al menos %s Hz."),
+                     {std::to_string(studyId), std::to_string(rateHz), std::to_string(kMinimumSampleRateHz)}));
 
     bool processed = record.status == TErgoStudy::PROCESSED_STUDY;
     bool newSignal = record.status == TErgoStudy::NEW_STUDY;
@@ -286,8 +294,7 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
     study.setRecordingDateTime(record.recordingDateTime.c_str());
     open->signal->setHeartAxis(record.HeartAxis.c_str());
     fillInfo(study, record, patientOf(studyId));
-    if (newSignal && !writeHeader(study, *open->signal))
-        throw Exception(numbertext::formatC("No se pudo escribir la cabecera del estudio %d.", studyId));
+    if (newSignal && !writeHeader(study, *open->signal)) throw Exception(headerNotWrittenText(studyId));
     open->analyses =
         StudyAnalyses::createAnalyses(study, [this](const char* key) { return database_.readConfig(key); });
 
@@ -312,7 +319,7 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
     const auto modeOf = [&](const std::string& path, bool stored) {
         if (!stored) return 1;
         if (studyFileExists(path)) return 0;
-        if (inspected) throw Exception("No se pudo abrir el archivo '" + path + "': no existe.");
+        if (inspected) throw Exception(fileNotOpenedText(path) + ": " + translated("no existe."));
         trace("study file " + path + " is missing: it is made empty");
         return 1;
     };
@@ -376,7 +383,7 @@ void StudyStore::keepDerivedFilesAside(int number) const
         const std::string path = studyFilePath(number, extension);
         if (!holdsBytes(path) || (std::string_view(extension) == ".class" && !beatsHeld)) continue;
         const std::optional<std::string> bytes = readFileContents(path);
-        if (!bytes) throw Exception("No se pudo leer el archivo '" + path + "': " + std::strerror(errno));
+        if (!bytes) throw Exception(fileNotReadText(path) + ": " + std::strerror(errno));
         const std::string copy = DamagedOriginal::keepCopy(path, *bytes, *clock_);
         trace("study file " + path + " is made anew from the acquired signal: what it held is kept as " + copy);
     }

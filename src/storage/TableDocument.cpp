@@ -42,15 +42,14 @@ TableDocument::Load TableDocument::load(tinyxml2::XMLDocument& document, const s
     document.Clear();
     Traza::instancia()->imprimir(0, diagnostic + " " + path_ + ": " + reasonOf(loaded));
     // A file that cannot even be read may hold a whole table: nothing may be written over it.
-    if (loaded.state == XmlFileState::Unreadable)
-        throw Exception("No se pudo leer el archivo '" + path_ + "': " + loaded.error);
+    if (loaded.state == XmlFileState::Unreadable) throw Exception(fileNotReadText(path_) + ": " + loaded.error);
     if (!loaded.bytes.empty()) {
         DamagedOriginal original("table document", clock_);
         original.remember(loaded.bytes);
         original.keepAside(path_);
     }
     const std::string text = !notice.empty() ? notice
-                                             : translated("No se pudo leer el archivo") + " '" + path_ + "'. " +
+                                             : fileNotReadText(path_) + ". " +
                                                    translated(
                                                        "Se usarán los valores predefinidos y se conserva una "
                                                        "copia del original.");

@@ -29,7 +29,9 @@ std::string madeDataFolder()
     const std::string folder = TVclErgoDatabase::dataFolderPath();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw Exception("No se pudo crear la carpeta de datos '" + folder + "': " + error.message());
+    if (error)
+        throw Exception(filledIn(translated("No se pudo crear la carpeta de datos '%s'"), {folder}) + ": " +
+                        error.message());
     return folder;
 }
 
@@ -39,8 +41,8 @@ std::unique_ptr<SingleInstanceLock> lockDataFolder(const std::string& folder)
 {
     auto lock = std::make_unique<SingleInstanceLock>("OstrelineZurozidavo", folder);
     if (!lock->alreadyExists()) return lock;
-    std::string message = translated("La carpeta de datos '%s' ya está en uso por otra copia del programa.");
-    if (const std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, folder);
+    const std::string message =
+        filledIn(translated("La carpeta de datos '%s' ya está en uso por otra copia del programa."), {folder});
     Traza::instancia()->imprimir(0, "The data folder " + folder + " is held by another database: not opened");
     throw Exception(message);
 }
@@ -76,8 +78,8 @@ std::string TVclErgoDatabase::dataFolderPath()
     // Without a folder to name, the data would land beside the working directory.
     if (commonAppData.empty())
         throw Exception(
-            "No se puede determinar la carpeta de datos de la aplicación: defina HOME u "
-            "OSTRELINE_COMMON_APPDATA.");
+            translated("No se puede determinar la carpeta de datos de la aplicación: defina HOME u "
+                       "OSTRELINE_COMMON_APPDATA."));
     return commonAppData + "Ulvetta/OstrelineZurozidavo";
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 
 // An archive's bytes read through minizip's file callbacks.
 struct ZipBytes {
@@ -129,8 +130,7 @@ std::unique_ptr<ZipReader> ZipReader::openFile(const std::string& path)
     // minizip tells a missing file from a damaged archive by nothing: the tail is read here.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0)
-        throw Exception("No se pudo abrir el archivo '" + path + "': " + std::strerror(errno));
+    if (fd < 0 || ::fstat(fd, &status) != 0) throw Exception(fileNotOpenedText(path) + ": " + std::strerror(errno));
     const auto size = static_cast<std::uint64_t>(status.st_size);
     std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTailBytes)), '\0');
     const ssize_t read = ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
@@ -176,7 +176,7 @@ ZipReader::~ZipReader()
 
 void ZipReader::fail(const std::string& reason) const
 {
-    throw Exception("No se pudo leer el archivo '" + name_ + "': " + reason);
+    throw Exception(fileNotReadText(name_) + ": " + reason);
 }
 
 void ZipReader::failEntry(const std::string& entryName, const std::string& reason) const

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
+#include "platform/Translator.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ std::string createTemporaryFile(const std::string& path)
         }
         if (errno != EEXIST) break;
     }
-    throw Exception("No se pudo crear el archivo '" + path + "': " + std::strerror(errno));
+    throw Exception(fileNotCreatedText(path) + ": " + std::strerror(errno));
 }
 
 tm_zip dosDateOf(std::time_t time)
@@ -92,8 +94,8 @@ bool needsZip64(std::uint64_t size)
 ZipWriter::ZipWriter(std::string path, std::string comment) : path_(std::move(path)), comment_(std::move(comment))
 {
     if (comment_.size() > MAX_COMMENT_BYTES || comment_.find('\0') != std::string::npos)
-        throw Exception("No se pudo crear el archivo '" + path_ +
-                        "': el comentario del archivo no cabe en un archivo ZIP (demasiados estudios).");
+        throw Exception(fileNotCreatedText(path_) + ": " +
+                        translated("el comentario del archivo no cabe en un archivo ZIP (demasiados estudios)."));
     temporaryPath_ = createTemporaryFile(path_);
     zlib_filefunc64_def callbacks{};
     ::fill_fopen64_filefunc(&callbacks);
@@ -102,7 +104,7 @@ ZipWriter::ZipWriter(std::string path, std::string comment) : path_(std::move(pa
     if (archive_ == nullptr) {
         const int error = errno;
         ::unlink(temporaryPath_.c_str());
-        throw Exception("No se pudo crear el archivo '" + path_ + "': " + std::strerror(error));
+        throw Exception(fileNotCreatedText(path_) + ": " + std::strerror(error));
     }
 }
 
@@ -114,7 +116,7 @@ ZipWriter::~ZipWriter()
 
 void ZipWriter::fail(const std::string& reason) const
 {
-    throw Exception("No se pudo escribir el archivo '" + path_ + "': " + reason);
+    throw Exception(filledIn(translated("No se pudo escribir el archivo '%s'"), {path_}) + ": " + reason);
 }
 
 void ZipWriter::addFile(const std::string& entryName, const std::string& sourcePath)
