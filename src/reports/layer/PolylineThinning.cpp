@@ -15,6 +15,8 @@ double cross(QPointF a, QPointF b)
 void PolylineThinning::append(QPolygon& polyline, QPoint point)
 {
     const qsizetype count = polyline.size();
+    // Neighbouring samples often fall on one pixel: a segment of no length adds nothing to the line.
+    if (count >= 2 && polyline.back() == point) return;
     if (count >= 2) {
         const QPointF kept = polyline[count - 2];
         narrowTo(QPointF(polyline.back()) - kept);
