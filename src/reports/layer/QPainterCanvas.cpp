@@ -29,17 +29,20 @@ void drawLinesByBand(QPainter& painter, const QList<QLine>& lines, QPointF shift
     }
 }
 
-// A vector device (a PDF, a printer) is drawn at the resolution of whatever reads it: a point of a line
-// within half a device pixel of the line without it cannot show at 600 dpi. A raster is kept to the pixel.
-double thinningTolerance(const QPainter& painter)
+// A vector device (a PDF, a printer) is drawn at the resolution of whatever reads it. A point of a line is
+// left out when the line without it passes within a quarter of the pen's width of it, and at least half a
+// device pixel: the stroke's edges move by less than a quarter of its width, which no eye tells at 600 dpi
+// (a pixel at the most for a strip's pen of 0.2 mm). A raster is kept to the pixel.
+double thinningTolerance(const QPainter& painter, const CanvasPen& pen)
 {
     const QPaintEngine* engine = painter.paintEngine();
-    return engine && engine->type() == QPaintEngine::Raster ? 0 : 0.5;
+    if (engine && engine->type() == QPaintEngine::Raster) return 0;
+    return std::max(0.5, pen.width / 4.0);
 }
 
 }  // namespace
 
-QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(painter), thinning_(thinningTolerance(painter))
+QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(painter), thinning_(thinningTolerance(painter, pen_))
 {
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -204,6 +207,7 @@ void QPainterCanvas::setPen(const CanvasPen& pen)
     if (pen == pen_) return;
     flush();
     pen_ = pen;
+    thinning_ = PolylineThinning(thinningTolerance(painter_, pen_));
 }
 
 void QPainterCanvas::moveTo(QPoint point)

@@ -3,7 +3,7 @@
 // pixels, without antialiasing (the objects' arithmetic is in whole pixels).
 // Consecutive line-to calls with one pen are drawn as one polyline (without
 // the points that only carry a segment straight on, or on a vector device
-// that lie within half a pixel of it), pixels of the pen's colour among its
+// that lie within a quarter of the pen's width of it), pixels of the pen's colour among its
 // lines as one batch beside them (on a vector device a run of equal upright
 // segments as one line across them), and
 // consecutive filled rectangles of one brush as one path (a dotted grid as its

@@ -315,30 +315,36 @@ TEST(QPainterCanvasTest, OnAVectorDeviceARunOfEqualColumnsIsOneLineAcrossTheSame
     }
 }
 
-// On a vector device a trace's points within half a pixel of its line are left out: the polyline
-// keeps fewer of the trace's own points, from its first to its last, wherever it is on the page.
+// On a vector device a trace's points within a quarter of the pen's width (at least half a pixel) of its
+// line are left out: the polyline keeps fewer of the trace's own points the wider the pen, from its first to
+// its last, wherever it is on the page.
 TEST(QPainterCanvasTest, OnAVectorDeviceATracesPointsNearItsLineAreLeftOut)
 {
     std::vector<QPoint> trace;
     for (int i = 0; i <= 1800; ++i)
         trace.emplace_back(2000 + i / 3, 3000 + static_cast<int>(std::lround(40 * std::sin(i / 90.0))));
-    CountingDevice device;
-    {
-        QPainter painter(&device);
-        QPainterCanvas canvas(painter);
-        canvas.setPen({Qt::black, 1, PenStyle::Solid});
-        canvas.moveTo(trace.front());
-        for (std::size_t i = 1; i < trace.size(); ++i)
-            canvas.lineTo(trace[i]);
+    qsizetype fewer = static_cast<qsizetype>(trace.size()) / 2;
+    for (const int width : {1, 2, 4, 8}) {
+        CountingDevice device;
+        {
+            QPainter painter(&device);
+            QPainterCanvas canvas(painter);
+            canvas.setPen({Qt::black, width, PenStyle::Solid});
+            canvas.moveTo(trace.front());
+            for (std::size_t i = 1; i < trace.size(); ++i)
+                canvas.lineTo(trace[i]);
+        }
+        const QPolygonF& drawn = device.engine.lastPolyline;
+        ASSERT_EQ(device.engine.polylines.size(), 1u) << "pen " << width;
+        EXPECT_LE(drawn.size(), fewer) << "pen " << width;
+        fewer = std::min(fewer, drawn.size());
+        EXPECT_EQ(drawn.front(), QPointF(trace.front()));
+        EXPECT_EQ(drawn.back(), QPointF(trace.back()));
+        for (const QPointF& point : drawn)
+            EXPECT_NE(std::find(trace.begin(), trace.end(), point.toPoint()), trace.end())
+                << point.x() << ", " << point.y();
     }
-    const QPolygonF& drawn = device.engine.lastPolyline;
-    ASSERT_EQ(device.engine.polylines.size(), 1u);
-    EXPECT_LT(drawn.size(), static_cast<qsizetype>(trace.size()) / 2);
-    EXPECT_EQ(drawn.front(), QPointF(trace.front()));
-    EXPECT_EQ(drawn.back(), QPointF(trace.back()));
-    for (const QPointF& point : drawn)
-        EXPECT_NE(std::find(trace.begin(), trace.end(), point.toPoint()), trace.end())
-            << point.x() << ", " << point.y();
+    EXPECT_LT(fewer, static_cast<qsizetype>(trace.size()) / 10) << "with a pen of 8 pixels";
 }
 
 // The dots of a grid are drawn as its rows seen through its columns: the same pixels, in one
