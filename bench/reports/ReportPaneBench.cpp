@@ -109,6 +109,9 @@ std::unique_ptr<TFrameReportView> pane(TErgoStudy* study)
 void BM_PreviewOfTheHourLongStudy(benchmark::State& state)
 {
     TErgoStudy* study = hourLongStressTest();
+    // The process's first window pays once for the first use of its fonts and style (some 60 ms), which the
+    // application has paid at its main window: a pane drawn before, so the first step times this one's own.
+    pane(study)->grab();
     auto view = pane(study);
     LongestStep longestStep;
     double longestCpu = 0;

@@ -5,8 +5,44 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
-QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(painter)
+namespace {
+
+// A PDF writes every coordinate of a path in full: from an origin near them, the rows of a page's drawing
+// are numbers of a few digits, which are written and compressed in a good part less time. The lines go in
+// bands of neighbouring rows, each from the top of its first line, moved by the shift.
+void drawLinesByBand(QPainter& painter, const QList<QLine>& lines, QPointF shift)
+{
+    constexpr int kBand = 99;
+    for (qsizetype first = 0; first < lines.size();) {
+        const int top = lines[first].y1();
+        QList<QLine> band;
+        qsizetype next = first;
+        for (; next < lines.size() && std::abs(lines[next].y1() - top) <= kBand; ++next)
+            band.append(lines[next].translated(0, -top));
+        painter.save();
+        painter.translate(shift + QPointF(0, top));
+        painter.drawLines(band);
+        painter.restore();
+        first = next;
+    }
+}
+
+// A vector device (a PDF, a printer) is drawn at the resolution of whatever reads it. A point of a line is
+// left out when the line without it passes within a quarter of the pen's width of it, and at least half a
+// device pixel: the stroke's edges move by less than a quarter of its width, which no eye tells at 600 dpi
+// (a pixel at the most for a strip's pen of 0.2 mm). A raster is kept to the pixel.
+double thinningTolerance(const QPainter& painter, const CanvasPen& pen)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster) return 0;
+    return std::max(0.5, pen.width / 4.0);
+}
+
+}  // namespace
+
+QPainterCanvas::QPainterCanvas(QPainter& painter) : painter_(painter), thinning_(thinningTolerance(painter, pen_))
 {
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -44,6 +80,15 @@ void QPainterCanvas::flushPixels()
     pixels_.clear();
 }
 
+void QPainterCanvas::drawPolyline()
+{
+    const QPoint origin = polyline_.front();
+    painter_.save();
+    painter_.translate(origin);
+    painter_.drawPolyline(polyline_.translated(-origin));
+    painter_.restore();
+}
+
 void QPainterCanvas::flushLines()
 {
     if (polyline_.size() == 2) {
@@ -53,11 +98,50 @@ void QPainterCanvas::flushLines()
     if (!segments_.isEmpty() || polyline_.size() >= 2) {
         usePenAndBrush();
         painter_.setBrush(Qt::NoBrush);
-        if (!segments_.isEmpty()) painter_.drawLines(segments_);
-        if (polyline_.size() >= 2) painter_.drawPolyline(polyline_);
+        if (!segments_.isEmpty()) drawSegments();
+        if (polyline_.size() >= 2) drawPolyline();
     }
     segments_.clear();
     polyline_.clear();
+}
+
+void QPainterCanvas::drawSegments()
+{
+    // A flat stretch of an envelope is a run of upright segments with the same ends side by side. On a
+    // vector device the run is stroked as one line across it, as thick as the segments are long: the same
+    // rectangle, drawn half the pen's width left and half the line's thickness down so that its ends stay
+    // whole numbers. A stroke and not a filled rectangle, because a viewer draws a stroke thinner than its
+    // pixels one pixel wide: the trace stays as dark on a screen as its columns were.
+    const int width = pen_.width;
+    if (onRaster() || pen_.style != PenStyle::Solid || width < 1) return painter_.drawLines(segments_);
+    QList<QLine> lone;
+    std::map<int, QList<QLine>> runs;  // by the segments' length
+    for (qsizetype i = 0; i < segments_.size();) {
+        const QLine& first = segments_[i];
+        const int top = std::min(first.y1(), first.y2()), length = std::abs(first.dy());
+        qsizetype end = i + 1;
+        const auto continues = [&](const QLine& line) {
+            return line.dx() == 0 && line.x1() == first.x1() + (end - i) && std::min(line.y1(), line.y2()) == top &&
+                   std::abs(line.dy()) == length;
+        };
+        if (first.dx() == 0 && length > 0)
+            while (end < segments_.size() && continues(segments_[end]))
+                ++end;
+        if (end - i == 1)
+            lone.append(first);
+        else
+            runs[length].append(QLine(first.x1(), top, first.x1() + static_cast<int>(end - i - 1) + width, top));
+        i = end;
+    }
+    drawLinesByBand(painter_, lone, {0, 0});
+    for (const auto& [length, lines] : runs) {
+        painter_.save();
+        QPen across = painter_.pen();
+        across.setWidth(length);
+        painter_.setPen(across);
+        drawLinesByBand(painter_, lines, {-width / 2.0, length / 2.0});
+        painter_.restore();
+    }
 }
 
 bool QPainterCanvas::onRaster() const
@@ -123,6 +207,7 @@ void QPainterCanvas::setPen(const CanvasPen& pen)
     if (pen == pen_) return;
     flush();
     pen_ = pen;
+    thinning_ = PolylineThinning(thinningTolerance(painter_, pen_));
 }
 
 void QPainterCanvas::moveTo(QPoint point)
@@ -144,19 +229,7 @@ void QPainterCanvas::lineTo(QPoint point)
     if (pixelColor_ != pen_.color) flushPixels();
     if (polyline_.isEmpty()) polyline_ << position_;
     position_ = point;
-    // Neighbouring samples often fall on one pixel: a segment of no length adds nothing to a stroke
-    // under way, and would keep the runs around it from being joined.
-    if (polyline_.size() >= 2 && polyline_.back() == point) return;
-    // A point that carries the last segment on in its direction only lengthens it: a trace of
-    // thousands of samples has runs of them at 600 dpi, and the segment is the same stroke.
-    const qsizetype last = polyline_.size() - 1;
-    if (last > 0) {
-        const QPoint along = polyline_[last] - polyline_[last - 1], onward = point - polyline_[last];
-        if (std::int64_t{along.x()} * onward.y() == std::int64_t{along.y()} * onward.x() &&
-            QPoint::dotProduct(along, onward) > 0)
-            polyline_.removeLast();
-    }
-    polyline_ << point;
+    thinning_.append(polyline_, point);
 }
 
 void QPainterCanvas::setPixel(QPoint point, QColor color)

@@ -2,8 +2,10 @@
 // The canvas of the report objects over a QPainter, in the painter's device
 // pixels, without antialiasing (the objects' arithmetic is in whole pixels).
 // Consecutive line-to calls with one pen are drawn as one polyline (without
-// the points that only carry a segment straight on), pixels of the pen's
-// colour among its lines as one batch beside them, and
+// the points that only carry a segment straight on, or on a vector device
+// that lie within a quarter of the pen's width of it), pixels of the pen's colour among its
+// lines as one batch beside them (on a vector device a run of equal upright
+// segments as one line across them), and
 // consecutive filled rectangles of one brush as one path (a dotted grid as its
 // rows through its columns), so a strip of many leads on its dotted grid is a
 // few hundred paths in a PDF, not one per sample or dot.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "reports/layer/Canvas.h"
+#include "reports/layer/PolylineThinning.h"
 
 class QPainterCanvas final : public Canvas {
 public:
@@ -49,6 +52,8 @@ private:
     void flushPixels();
     void flushLines();
     void drawFills();
+    void drawSegments();
+    void drawPolyline();
     bool onRaster() const;
     void usePenAndBrush();
     QFont qtFont() const;
@@ -64,6 +69,7 @@ private:
     CanvasFont font_;
     QPoint position_;
     QPolygon polyline_;
+    PolylineThinning thinning_;
     QList<QLine> segments_;  // two-point lines of the pen, drawn together
     QList<QRect> fills_;
     QList<QRect> pixels_;  // of pixelColor_, a run along a row as one rectangle

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "reports/layer/QPainterCanvas.h"
@@ -15,32 +17,68 @@ namespace q_painter_canvas_test {
 
 namespace {
 
-// A paint device whose engine counts the polylines and rectangle batches it is given.
+// A vector paint device whose engine counts the polylines and rectangle batches it is given, and keeps
+// the last polyline's points and the area the lines' flat-capped strokes cover, on the device.
 class CountingDevice : public QPaintDevice {
 public:
     struct Engine : QPaintEngine {
         Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform) transform = state.transform();
+            if (state.state() & DirtyPen) penWidth = state.pen().widthF();
+        }
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int count, PolygonDrawMode mode) override
+        void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
         {
-            if (mode == PolylineMode) polylines.push_back(count);
+            if (mode != PolylineMode) return;
+            polylines.push_back(count);
+            lastPolyline = transform.map(QPolygonF(QList<QPointF>(points, points + count)));
         }
-        void drawPolygon(const QPoint*, int count, PolygonDrawMode mode) override
+        void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
         {
-            if (mode == PolylineMode) polylines.push_back(count);
+            if (mode != PolylineMode) return;
+            polylines.push_back(count);
+            lastPolyline = transform.map(QPolygonF(QPolygon(QList<QPoint>(points, points + count))));
         }
-        void drawLines(const QLine*, int count) override { lineBatches.push_back(count); }
-        void drawLines(const QLineF*, int count) override { lineBatches.push_back(count); }
+        void drawLines(const QLine* lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                cover(QLineF(lines[i]));
+            lineBatches.push_back(count);
+        }
+        void drawLines(const QLineF* lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                cover(lines[i]);
+            lineBatches.push_back(count);
+        }
         void drawRects(const QRect*, int count) override { rectBatches.push_back(count); }
         void drawRects(const QRectF*, int count) override { rectBatches.push_back(count); }
         Type type() const override { return QPaintEngine::User; }
 
+        // An upright or level line's stroke, in halves of a pixel so that it is whole.
+        void cover(const QLineF& line)
+        {
+            const QLineF onDevice = transform.map(line);
+            const double half = penWidth / 2;
+            const QRectF stroke = onDevice.dx() == 0 ? QRectF(QPointF(onDevice.x1() - half, onDevice.y1()),
+                                                              QPointF(onDevice.x2() + half, onDevice.y2()))
+                                                     : QRectF(QPointF(onDevice.x1(), onDevice.y1() - half),
+                                                              QPointF(onDevice.x2(), onDevice.y2() + half));
+            const QRectF halves = stroke.normalized();
+            covered += QRectF(halves.topLeft() * 2, halves.size() * 2).toRect();
+        }
+
+        QTransform transform;
+        double penWidth = 1;
         std::vector<int> polylines;
+        QPolygonF lastPolyline;
         std::vector<int> lineBatches;
         std::vector<int> rectBatches;
+        QRegion covered;
     };
 
     QPaintEngine* paintEngine() const override { return &engine; }
@@ -102,7 +140,7 @@ TEST(QPainterCanvasTest, LoneSegmentsOfOnePenAndPixelsOfOneColourAreDrawnTogethe
         QPainterCanvas canvas(painter);
         canvas.setPen({Qt::black, 1, PenStyle::Solid});
         for (int x = 0; x < 300; ++x) {
-            canvas.moveTo({x, 90});
+            canvas.moveTo({x, 90 + x % 2});
             canvas.lineTo({x, 110});
         }
         for (int x = 300; x < 400; ++x)
@@ -171,7 +209,8 @@ QImage painted(const std::function<void(QPainter&)>& paint)
 
 // A min/max envelope is one vertical line or one pixel per column, thousands of them, its flat
 // stretches runs of pixels along a row. Lines and pixels of the pen's colour make the same picture
-// in whichever order they are drawn: each kind goes in one batch, a run of pixels as one rectangle.
+// in whichever order they are drawn: each kind goes in one batch, a run of pixels as one rectangle
+// (and, on a vector device, a run of equal lines as one line across them).
 // A pixel of another colour keeps its place between the lines drawn before and after it.
 TEST(QPainterCanvasTest, AnEnvelopesColumnsGoToThePainterInABatchOfLinesAndOneOfPixelRuns)
 {
@@ -195,7 +234,7 @@ TEST(QPainterCanvasTest, AnEnvelopesColumnsGoToThePainterInABatchOfLinesAndOneOf
     overdrawn = {{3, 95, 105, Qt::black}, {2, 100, 100, red}, {6, 95, 105, Qt::black}, {8, 95, 105, Qt::black}};
     const std::vector<Case> cases = {
         {"columns alternating", alternating, {150}, {150}},
-        {"a flat stretch either side", flat, {100}, {2}},
+        {"a flat stretch either side", flat, {1}, {2}},
         {"a pixel of another colour", overdrawn, {1, 2}, {1}},
     };
     for (const Case& c : cases) {
@@ -232,6 +271,80 @@ TEST(QPainterCanvasTest, AnEnvelopesColumnsGoToThePainterInABatchOfLinesAndOneOf
         EXPECT_EQ(device.engine.lineBatches, c.lineBatches) << c.name;
         EXPECT_EQ(device.engine.rectBatches, c.rectBatches) << c.name;
     }
+}
+
+// On a vector device a run of upright segments with the same ends side by side is one line across
+// them, as thick as they are long, covering the same area whatever the pen's width; the other segments
+// stay as they are, in bands of rows drawn from an origin near them.
+TEST(QPainterCanvasTest, OnAVectorDeviceARunOfEqualColumnsIsOneLineAcrossTheSameArea)
+{
+    struct Column {
+        int x, top, bottom;
+    };
+    std::vector<Column> columns;
+    for (int x = 10; x < 15; ++x)
+        columns.push_back({x, 95, 105});
+    columns.push_back({15, 90, 110});
+    for (int x = 16; x < 19; ++x)
+        columns.push_back({x, 101, 100});  // drawn upwards
+    columns.push_back({19, 100, 100});     // of no length: nothing to cover
+    for (int x = 40; x < 44; ++x)
+        columns.push_back({x, 1000 + x % 2, 1010});  // far down the page, not equal
+    for (int x = 44; x < 47; ++x)
+        columns.push_back({x, 1003, 1004});
+    for (const int width : {1, 2, 3}) {
+        CountingDevice device;
+        {
+            QPainter painter(&device);
+            QPainterCanvas canvas(painter);
+            canvas.setPen({Qt::black, width, PenStyle::Solid});
+            for (const Column& column : columns) {
+                canvas.moveTo({column.x, column.top});
+                canvas.lineTo({column.x, column.bottom});
+            }
+        }
+        CountingDevice::Engine alone;
+        alone.penWidth = width;
+        for (const Column& column : columns)
+            alone.cover(QLineF(column.x, column.top, column.x, column.bottom));
+        EXPECT_EQ(device.engine.covered, alone.covered) << "pen " << width;
+        int lines = 0;
+        for (const int batch : device.engine.lineBatches)
+            lines += batch;
+        EXPECT_EQ(lines, 3 + 1 + 1 + 4) << "pen " << width << ": three runs, a lone column, a point, four columns";
+    }
+}
+
+// On a vector device a trace's points within a quarter of the pen's width (at least half a pixel) of its
+// line are left out: the polyline keeps fewer of the trace's own points the wider the pen, from its first to
+// its last, wherever it is on the page.
+TEST(QPainterCanvasTest, OnAVectorDeviceATracesPointsNearItsLineAreLeftOut)
+{
+    std::vector<QPoint> trace;
+    for (int i = 0; i <= 1800; ++i)
+        trace.emplace_back(2000 + i / 3, 3000 + static_cast<int>(std::lround(40 * std::sin(i / 90.0))));
+    qsizetype fewer = static_cast<qsizetype>(trace.size()) / 2;
+    for (const int width : {1, 2, 4, 8}) {
+        CountingDevice device;
+        {
+            QPainter painter(&device);
+            QPainterCanvas canvas(painter);
+            canvas.setPen({Qt::black, width, PenStyle::Solid});
+            canvas.moveTo(trace.front());
+            for (std::size_t i = 1; i < trace.size(); ++i)
+                canvas.lineTo(trace[i]);
+        }
+        const QPolygonF& drawn = device.engine.lastPolyline;
+        ASSERT_EQ(device.engine.polylines.size(), 1u) << "pen " << width;
+        EXPECT_LE(drawn.size(), fewer) << "pen " << width;
+        fewer = std::min(fewer, drawn.size());
+        EXPECT_EQ(drawn.front(), QPointF(trace.front()));
+        EXPECT_EQ(drawn.back(), QPointF(trace.back()));
+        for (const QPointF& point : drawn)
+            EXPECT_NE(std::find(trace.begin(), trace.end(), point.toPoint()), trace.end())
+                << point.x() << ", " << point.y();
+    }
+    EXPECT_LT(fewer, static_cast<qsizetype>(trace.size()) / 10) << "with a pen of 8 pixels";
 }
 
 // The dots of a grid are drawn as its rows seen through its columns: the same pixels, in one
