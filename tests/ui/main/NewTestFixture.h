@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -114,6 +115,9 @@ inline const std::string& recordingBytes()
     return bytes;
 }
 
+// A stopped replay has no bytes on their way to wait for before the purge.
+inline constexpr ErgoDeviceTiming kReplayDeviceTiming{std::chrono::milliseconds(0)};
+
 // The main window's services over the run-long windows, on a 1280 x 800 screen with no desktop to open documents,
 // the demonstration source set and its recording written.
 inline MainFormServices demonstrationServices(const DataHome& home, const RunLongWindows& windows,
@@ -141,6 +145,7 @@ protected:
             auto replay = std::make_unique<ErgoSimulatorConnection>(recording, 1, ErgoDevice::kFrameBytes);
             replay->setPace(0);
             transport.connection = std::move(replay);
+            transport.deviceTiming = kReplayDeviceTiming;
             return transport;
         };
         services.newTest.makeRunner = [this]() -> std::unique_ptr<LiveTestRunner> {

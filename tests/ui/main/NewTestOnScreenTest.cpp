@@ -146,6 +146,7 @@ protected:
             replay->setPace(kPace);
             UnitTransport transport;
             transport.connection = std::move(replay);
+            transport.deviceTiming = newtest::kReplayDeviceTiming;
             return transport;
         };
         window = std::make_unique<TMainForm>(std::move(services));
