@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -31,6 +30,7 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "support/ModalRunner.h"
+#include "support/ReplayUnitTiming.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -115,9 +115,6 @@ inline const std::string& recordingBytes()
     return bytes;
 }
 
-// A stopped replay has no bytes on their way to wait for before the purge.
-inline constexpr ErgoDeviceTiming kReplayDeviceTiming{std::chrono::milliseconds(0)};
-
 // The main window's services over the run-long windows, on a 1280 x 800 screen with no desktop to open documents,
 // the demonstration source set and its recording written.
 inline MainFormServices demonstrationServices(const DataHome& home, const RunLongWindows& windows,
@@ -145,7 +142,7 @@ protected:
             auto replay = std::make_unique<ErgoSimulatorConnection>(recording, 1, ErgoDevice::kFrameBytes);
             replay->setPace(0);
             transport.connection = std::move(replay);
-            transport.deviceTiming = kReplayDeviceTiming;
+            transport.deviceTiming = kReplayUnitTiming;
             return transport;
         };
         services.newTest.makeRunner = [this]() -> std::unique_ptr<LiveTestRunner> {
