@@ -241,7 +241,7 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         return kNotStarted;
     }
     const ClosedAtTheEnd closed(unitTransport->connection());
-    ErgoDevice unit(&unitTransport->connection());
+    ErgoDevice unit(&unitTransport->connection(), hooks.unitTiming);
     unit.open();
     if (const std::string failure = identificationFailure(unit.identify()); !failure.empty()) {
         err << "session-run: " << failure << "\n";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 
+#include "devices/ErgoDevice.h"
 #include "devices/controllers/MachineWorker.h"
 #include "session-run/UnitTransport.h"
 
@@ -36,12 +37,14 @@ using TestOperator =
                        std::unique_ptr<MachineWorker> machine, const std::atomic<bool>& interruption)>;
 
 // What a test or a benchmark reaches of a run: the simulated unit of a
-// --unit-sim run before the test starts, the source after it, and the
-// operator that runs the test (empty: the headless one).
+// --unit-sim run before the test starts, the source after it, the
+// operator that runs the test (empty: the headless one), and the unit's
+// waits (a test shortens those a replay does not need).
 struct RunHooks {
     SimulatedUnitHook unit;
     SourceProbe afterRun;
     TestOperator testOperator;
+    ErgoDeviceTiming unitTiming;
 };
 
 // The exit status: 0 the protocol ran to its end and the study was saved, 1

@@ -162,7 +162,7 @@ void NewTest::buildChain()
         busy_ = std::make_unique<BusyCursor>();
     }
     transport_ = seams_.makeTransport(source);
-    device_ = std::make_unique<ErgoDevice>(transport_.connection.get());
+    device_ = std::make_unique<ErgoDevice>(transport_.connection.get(), transport_.deviceTiming);
     device_->open();  // a transport that does not open fails the identification
     checkIdentification(device_->identify());
     source_ = std::make_unique<ErgoSource>(device_.get());

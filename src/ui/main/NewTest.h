@@ -24,13 +24,13 @@
 #include <string>
 
 #include "devices/ConnectionBase.h"
+#include "devices/ErgoDevice.h"
 #include "devices/controllers/MachineWorker.h"
 #include "platform/UsbSerialDriver.h"
 #include "study/ErgoProtocol.h"
 #include "ui/session/SessionWindows.h"
 
 class BusyCursor;
-class ErgoDevice;
 class ErgoSource;
 class IBeatClassificatorObserver;
 class Source;
@@ -41,10 +41,11 @@ class TMainForm;
 class TSignal;
 struct RunLongWindows;
 
-// The acquisition unit's byte transport, with the USB driver it runs on when it has one.
+// The acquisition unit's byte transport, with the USB driver it runs on when it has one, and the unit's waits on it.
 struct UnitTransport {
     std::unique_ptr<UsbSerialDriver> driver;  // outlives the connection
     std::unique_ptr<ConnectionBase> connection;
+    ErgoDeviceTiming deviceTiming;
 };
 
 // Runs one live test over a built chain.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ const Floor kFloors[] = {
     {"100", 99.9, 99.9}, {"105", 98.3, 97.2}, {"119", 99.9, 99.9}, {"208", 99.3, 99.2}, {"232", 99.6, 97.5},
 };
 
+// A record through the live path with its own options, evaluated once for every test that reads it.
+const RecordResult& liveResult(const std::string& folder, const std::string& record)
+{
+    static std::map<std::string, RecordResult> evaluated;
+    const auto [at, added] = evaluated.try_emplace(record);
+    if (added) at->second = evaluateRecord(folder + "/" + record);
+    return at->second;
+}
+
 class MitBihRegressionTest : public ::testing::TestWithParam<Floor> {
 protected:
     void SetUp() override
@@ -46,7 +56,7 @@ protected:
 TEST_P(MitBihRegressionTest, ValidBeatsStayAboveTheRecordsFloor)
 {
     const Floor& floor = GetParam();
-    const RecordResult result = evaluateRecord(folder_ + "/" + floor.record);
+    const RecordResult& result = liveResult(folder_, floor.record);
     EXPECT_GT(result.endSec, 1800);
     EXPECT_GE(result.validBeats.sensitivity(), floor.sensitivity)
         << "TP " << result.validBeats.truePositives << " FN " << result.validBeats.falseNegatives;
@@ -76,10 +86,9 @@ TEST(MitBihStepTest, DetectionStepsOfTwoTenthsAndOfFourSecondsFindTheSameBeats)
     // the end of a step are judged once their neighbours exist.
     const std::string folder = referenceDataFolder("mitdb");
     if (folder.empty()) GTEST_SKIP() << referenceDataAbsent("mitdb");
-    qrseval::LiveOptions fine;
     qrseval::LiveOptions coarse;
     coarse.stepSec = 4;
-    const RecordResult a = evaluateRecord(folder + "/208", fine);
+    const RecordResult& a = liveResult(folder, "208");
     const RecordResult b = evaluateRecord(folder + "/208", coarse);
     const int differing =
         unmatched(a.validBeatsSec, b.validBeatsSec, a.endSec) + unmatched(b.validBeatsSec, a.validBeatsSec, a.endSec);

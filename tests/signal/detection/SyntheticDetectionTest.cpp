@@ -33,9 +33,8 @@ struct Detection {
 // the generated ones, up to 4 s before the end of what was processed: a beat
 // is finished two beats late (its channels report it when they find the
 // next, and the channels' reports are grouped when one of them has two).
-Detection detect(const SynthOptions& options, double stepSec = 0.2)
+Detection detect(const SyntheticEcg& ecg, double stepSec = 0.2)
 {
-    const SyntheticEcg ecg = EcgSynthesizer::synthesize(options);
     qrseval::UnitLeads leads(kLeadCount, std::vector<short>(static_cast<std::size_t>(ecg.sampleCount)));
     for (std::int64_t n = 0; n < ecg.sampleCount; ++n) {
         for (int l = 0; l < kLeadCount; ++l)
@@ -60,6 +59,11 @@ Detection detect(const SynthOptions& options, double stepSec = 0.2)
     window.toSec = detection.endSec;
     detection.counts = qrseval::matchBeats(detection.truthSec, detection.validSec, window);
     return detection;
+}
+
+Detection detect(const SynthOptions& options)
+{
+    return detect(EcgSynthesizer::synthesize(options));
 }
 
 std::string describe(const Detection& d)
@@ -154,7 +158,7 @@ TEST(SyntheticDetectionTest, EctopicBeatsAreBeatsOfTheirOwn)
     for (const BeatTruth& beat : ecg.beats)
         ectopic += beat.type != BeatType::Normal;
     ASSERT_GE(ectopic, 20);
-    const Detection d = detect(options);
+    const Detection d = detect(ecg);
     EXPECT_EQ(d.counts.falseNegatives, 0) << describe(d);
     EXPECT_EQ(d.counts.falsePositives, 0) << describe(d);
 }
@@ -179,8 +183,9 @@ TEST(SyntheticDetectionTest, DetectionStepsDoNotChangeTheBeats)
     options.seed = 13;
     options.course = RateCourse::constant(75, 60);
     options.muscle = {15, 0};
-    const Detection fine = detect(options, 0.2);
-    const Detection coarse = detect(options, 4);
+    const SyntheticEcg ecg = EcgSynthesizer::synthesize(options);
+    const Detection fine = detect(ecg, 0.2);
+    const Detection coarse = detect(ecg, 4);
     const double endSec = std::min(fine.endSec, coarse.endSec);
     auto before = [&](const std::vector<double>& beats) {
         std::vector<double> kept;

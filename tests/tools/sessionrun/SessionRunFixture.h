@@ -91,8 +91,10 @@ protected:
         database_ = nullptr;
         std::ostringstream out;
         std::ostringstream err;
-        const int status = sessionrun::runTest(sessionrun::parseCommandLine(arguments(options, recording)), out, err,
-                                               {unitHook, {}, {}});
+        sessionrun::RunHooks hooks;
+        hooks.unit = unitHook;
+        const int status =
+            sessionrun::runTest(sessionrun::parseCommandLine(arguments(options, recording)), out, err, hooks);
         return {status, out.str(), err.str()};
     }
 

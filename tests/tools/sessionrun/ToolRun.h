@@ -1,6 +1,7 @@
 #pragma once
 // session-run run in the test's process: its exit status and what it printed.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "session-run/SessionTool.h"
+#include "session-run/TestRun.h"
+#include "support/ReplayUnitTiming.h"
 
 struct ToolRun {
     int status = 0;
@@ -17,9 +20,14 @@ struct ToolRun {
 
 inline ToolRun runTool(const std::vector<std::string>& arguments)
 {
+    sessionrun::RunHooks hooks;
+    const auto throughAUnit = [](const std::string& argument) {
+        return argument == "--unit-sim" || argument == "--usb";
+    };
+    if (std::ranges::none_of(arguments, throughAUnit)) hooks.unitTiming = kReplayUnitTiming;
     std::ostringstream out;
     std::ostringstream err;
-    const int status = sessionrun::runSessionTool(arguments, out, err);
+    const int status = sessionrun::runSessionTool(arguments, out, err, hooks);
     return {status, out.str(), err.str()};
 }
 

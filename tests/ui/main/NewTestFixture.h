@@ -30,6 +30,7 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "support/ModalRunner.h"
+#include "support/ReplayUnitTiming.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -141,6 +142,7 @@ protected:
             auto replay = std::make_unique<ErgoSimulatorConnection>(recording, 1, ErgoDevice::kFrameBytes);
             replay->setPace(0);
             transport.connection = std::move(replay);
+            transport.deviceTiming = kReplayUnitTiming;
             return transport;
         };
         services.newTest.makeRunner = [this]() -> std::unique_ptr<LiveTestRunner> {

@@ -40,6 +40,7 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "support/ModalRunner.h"
+#include "support/ReplayUnitTiming.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "ui/common/DisplayFormat.h"
@@ -146,6 +147,7 @@ protected:
             replay->setPace(kPace);
             UnitTransport transport;
             transport.connection = std::move(replay);
+            transport.deviceTiming = kReplayUnitTiming;
             return transport;
         };
         window = std::make_unique<TMainForm>(std::move(services));

@@ -44,6 +44,7 @@
 #include "study/ErgoResultSet.h"
 #include "study/ValueArray.h"
 #include "support/ModalRunner.h"
+#include "support/ReplayUnitTiming.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
@@ -371,6 +372,7 @@ protected:
         if (variant().unitSimulator) options.insert(options.begin(), "--unit-sim");
         options.push_back(recording);
         sessionrun::RunHooks hooks;
+        if (!variant().unitSimulator) hooks.unitTiming = kReplayUnitTiming;
         hooks.testOperator = [&](Source& source, TErgoStudy& study, const TErgoProtocol& protocol,
                                  TErgoDatabase& database, std::unique_ptr<MachineWorker> worker,
                                  const std::atomic<bool>&) {
