@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kReferenceSpanSec = 10.0;
 constexpr double kMarkLookBackSec = 1.0;
+// How far findNextBeat walks from the beat it found last, either way.
+constexpr int kBeatsWalked = 16;
 
 }  // namespace
 
@@ -57,6 +59,33 @@ bool TAdaptiveGaussianFilter<In, Out>::isInQrs(const TBeat& beat, int sample, in
 }
 
 template <typename In, typename Out>
+bool TAdaptiveGaussianFilter<In, Out>::findNextBeat(double t, TBeat& beat) const
+{
+    // The leads of a block look for the same beat, the neighbouring blocks
+    // for one a few beats away: walking from the beat found last reads the
+    // beat file in order, in few reads, where the search reads it in
+    // scattered single records. In a list in time order the beat reached is
+    // the search's: the first one after t, once the one before it is not.
+    const auto search = [&] {
+        if (!beats_->findNextBeat(t, beat)) return false;
+        lastFound_ = beat.getId();
+        return true;
+    };
+    int index = lastFound_;
+    TBeat before;
+    for (int steps = 0; index > 0; ++steps, --index) {
+        if (steps == kBeatsWalked || !beats_->getBeat(index - 1, before)) return search();
+        if (before.getTime() <= t) break;
+    }
+    for (int steps = 0; steps < kBeatsWalked && beats_->getBeat(index, beat); ++steps, ++index)
+        if (t < beat.getTime()) {
+            lastFound_ = index;
+            return true;
+        }
+    return search();
+}
+
+template <typename In, typename Out>
 void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int count, int* marks) const
 {
     std::fill_n(marks, count, 0);
@@ -64,7 +93,7 @@ void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int c
     const double t0 = signal->sampleToTime(first);
     const double t1 = signal->sampleToTime(first + count);
     TBeat beat;
-    if (!beats_->findNextBeat(t0 - kMarkLookBackSec, beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
+    if (!findNextBeat(t0 - kMarkLookBackSec, beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
     while (beat.getTime() < t1) {
         TBeat shifted = beat;
         shifted.shiftTime(-t0);
@@ -108,8 +137,11 @@ void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& windo
     const int warmUp = rateHz_ / 4;
     const int length = varianceWindow_;
     const int half = length / 2;
-    marks_.resize(static_cast<std::size_t>(warmUp + n));
-    markQrsSamples(channel, n * window.getBlock() - warmUp, n + warmUp, marks_.data());
+    // Marks up to the last output only: a beat that starts past them marks
+    // none of them (its marks begin at its start), so they are those of the
+    // whole block.
+    marks_.resize(static_cast<std::size_t>(warmUp + to));
+    markQrsSamples(channel, n * window.getBlock() - warmUp, warmUp + to, marks_.data());
 
     const TFilterSpan reach = inputSpan(channel, from, to, n);
     const int first = reach.first;
