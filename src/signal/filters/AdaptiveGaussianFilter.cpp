@@ -147,15 +147,16 @@ void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& windo
     const int first = reach.first;
     const auto span = static_cast<std::size_t>(reach.end - first);
     samples_.resize(span);
+    references_.resize(span);
     squares_.resize(span);
+    window.read(first, static_cast<int>(span), samples_.data());
     {
         const TFilterWindow<In> references(reference_, channel, window.getBlock(), reach);
-        for (std::size_t t = 0; t < span; ++t) {
-            const int k = first + static_cast<int>(t);
-            samples_[t] = window.at(k);
-            const long long difference = static_cast<long long>(window.at(k)) - references.at(k);
-            squares_[t] = difference * difference;
-        }
+        references.read(first, static_cast<int>(span), references_.data());
+    }
+    for (std::size_t t = 0; t < span; ++t) {
+        const auto difference = static_cast<long long>(samples_[t]) - static_cast<long long>(references_[t]);
+        squares_[t] = difference * difference;
     }
     const auto term = [&](int k) { return squares_[static_cast<std::size_t>(k - first)]; };
 

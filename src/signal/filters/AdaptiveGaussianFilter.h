@@ -82,10 +82,11 @@ private:
     TAdaptiveGaussianSmoother smoother_;
     // The index of the beat findNextBeat found last.
     mutable int lastFound_ = 0;
-    // Scratch of the last block: S from the first offset read, the squared
-    // differences S − R there, the QRS marks, the low-passed noise estimates
-    // of the outputs.
+    // Scratch of the last block: S and R from the first offset read, the
+    // squared differences S − R there, the QRS marks, the low-passed noise
+    // estimates of the outputs.
     std::vector<double> samples_;
+    std::vector<double> references_;
     std::vector<long long> squares_;
     std::vector<int> marks_;
     std::vector<double> noise_;
