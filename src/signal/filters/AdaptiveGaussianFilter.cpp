@@ -16,7 +16,7 @@ namespace {
 constexpr double kReferenceSpanSec = 10.0;
 constexpr double kMarkLookBackSec = 1.0;
 // How far findNextBeat walks from the beat it found last, either way.
-constexpr int kBeatsWalked = 16;
+constexpr int kBeatsWalked = 64;
 
 }  // namespace
 
