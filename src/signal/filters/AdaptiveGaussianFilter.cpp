@@ -95,11 +95,12 @@ void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int c
     TBeat beat;
     if (!findNextBeat(t0 - kMarkLookBackSec, beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
     while (beat.getTime() < t1) {
-        TBeat shifted = beat;
-        shifted.shiftTime(-t0);
-        const int i0 = std::max(0, signal->timeToSample(shifted.getTime()));
-        const int i1 = std::min(count, signal->timeToSample(shifted.getTime() + shifted.getDuration()));
-        const AdaptiveGaussian::QrsRegion region = AdaptiveGaussian::qrsRegion(shifted, lead);
+        // On the axis that starts at first, as shiftTime(−t0) would put the
+        // beat, without copying it and moving every lead's waves.
+        const double start = beat.getTime() + -t0;
+        const int i0 = std::max(0, signal->timeToSample(start));
+        const int i1 = std::min(count, signal->timeToSample(start + beat.getDuration()));
+        const AdaptiveGaussian::QrsRegion region = AdaptiveGaussian::qrsRegion(beat, lead, -t0);
         const int rateHz = signal->getSampleRate();
         for (int i = i0; i < i1; ++i)
             marks[i] = region.holds(i, rateHz) ? 1 : 0;
