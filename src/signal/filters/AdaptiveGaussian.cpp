@@ -7,9 +7,9 @@
 
 namespace {
 
-double waveTime(const TBeat& beat, int lead, int column)
+double waveTime(const TBeat& beat, int lead, int column, double offsetSec)
 {
-    return beat.hasLeadValue(lead, column) ? beat.getLeadValue(lead, column) : 0.0;
+    return beat.hasLeadValue(lead, column) ? beat.getLeadValue(lead, column) + offsetSec : 0.0;
 }
 
 }  // namespace
@@ -21,15 +21,15 @@ bool isInQrs(const TBeat& beat, int sample, int lead, int rateHz)
     return qrsRegion(beat, lead).holds(sample, rateHz);
 }
 
-QrsRegion qrsRegion(const TBeat& beat, int lead)
+QrsRegion qrsRegion(const TBeat& beat, int lead, double offsetSec)
 {
-    const double q = waveTime(beat, lead, TBeat::qWaveColumn);
-    const double r = waveTime(beat, lead, TBeat::rWaveColumn);
-    const double s = waveTime(beat, lead, TBeat::sWaveColumn);
+    const double q = waveTime(beat, lead, TBeat::qWaveColumn, offsetSec);
+    const double r = waveTime(beat, lead, TBeat::rWaveColumn, offsetSec);
+    const double s = waveTime(beat, lead, TBeat::sWaveColumn, offsetSec);
     double start = q > 0 ? q - 0.05 : r > 0 ? r - 0.08 : 0.0;
     double end = s > 0 ? s + 0.04 : r > 0 ? r + 0.07 : 0.0;
     if (start == 0.0 || end == 0.0) {
-        const double fiducial = waveTime(beat, lead, TBeat::fiducialColumn);
+        const double fiducial = waveTime(beat, lead, TBeat::fiducialColumn, offsetSec);
         start = fiducial - 0.1;
         end = fiducial + 0.1;
     }

@@ -22,7 +22,9 @@ inline constexpr int kQrsFactor = 6;
 //   when start or end is 0: start = F − 0.1, end = F + 0.1.
 bool isInQrs(const TBeat& beat, int sample, int lead, int rateHz);
 
-// The lead's QRS region of isInQrs, [start, end] in seconds on the beat's axis.
+// The lead's QRS region of isInQrs, [start, end] in seconds on the beat's
+// axis: the beat's own, or moved by offsetSec (as TBeat::shiftTime would
+// move the beat before).
 struct QrsRegion {
     double start;
     double end;
@@ -32,7 +34,7 @@ struct QrsRegion {
         return start <= t && t <= end;
     }
 };
-QrsRegion qrsRegion(const TBeat& beat, int lead);
+QrsRegion qrsRegion(const TBeat& beat, int lead, double offsetSec = 0.0);
 
 // The power of the lead's average around its R wave: the 2c values of the
 // averager's average that start c before the R wave's index (the averager's

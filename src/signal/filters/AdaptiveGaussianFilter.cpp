@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kReferenceSpanSec = 10.0;
 constexpr double kMarkLookBackSec = 1.0;
+// How far findNextBeat walks from the beat it found last, either way.
+constexpr int kBeatsWalked = 64;
 
 }  // namespace
 
@@ -57,6 +59,33 @@ bool TAdaptiveGaussianFilter<In, Out>::isInQrs(const TBeat& beat, int sample, in
 }
 
 template <typename In, typename Out>
+bool TAdaptiveGaussianFilter<In, Out>::findNextBeat(double t, TBeat& beat) const
+{
+    // The leads of a block look for the same beat, the neighbouring blocks
+    // for one a few beats away: walking from the beat found last reads the
+    // beat file in order, in few reads, where the search reads it in
+    // scattered single records. In a list in time order the beat reached is
+    // the search's: the first one after t, once the one before it is not.
+    const auto search = [&] {
+        if (!beats_->findNextBeat(t, beat)) return false;
+        lastFound_ = beat.getId();
+        return true;
+    };
+    int index = lastFound_;
+    TBeat before;
+    for (int steps = 0; index > 0; ++steps, --index) {
+        if (steps == kBeatsWalked || !beats_->getBeat(index - 1, before)) return search();
+        if (before.getTime() <= t) break;
+    }
+    for (int steps = 0; steps < kBeatsWalked && beats_->getBeat(index, beat); ++steps, ++index)
+        if (t < beat.getTime()) {
+            lastFound_ = index;
+            return true;
+        }
+    return search();
+}
+
+template <typename In, typename Out>
 void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int count, int* marks) const
 {
     std::fill_n(marks, count, 0);
@@ -64,13 +93,14 @@ void TAdaptiveGaussianFilter<In, Out>::markQrsSamples(int lead, int first, int c
     const double t0 = signal->sampleToTime(first);
     const double t1 = signal->sampleToTime(first + count);
     TBeat beat;
-    if (!beats_->findNextBeat(t0 - kMarkLookBackSec, beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
+    if (!findNextBeat(t0 - kMarkLookBackSec, beat) || !AdaptiveGaussian::skipInvalid(*beats_, beat)) return;
     while (beat.getTime() < t1) {
-        TBeat shifted = beat;
-        shifted.shiftTime(-t0);
-        const int i0 = std::max(0, signal->timeToSample(shifted.getTime()));
-        const int i1 = std::min(count, signal->timeToSample(shifted.getTime() + shifted.getDuration()));
-        const AdaptiveGaussian::QrsRegion region = AdaptiveGaussian::qrsRegion(shifted, lead);
+        // On the axis that starts at first, as shiftTime(−t0) would put the
+        // beat, without copying it and moving every lead's waves.
+        const double start = beat.getTime() + -t0;
+        const int i0 = std::max(0, signal->timeToSample(start));
+        const int i1 = std::min(count, signal->timeToSample(start + beat.getDuration()));
+        const AdaptiveGaussian::QrsRegion region = AdaptiveGaussian::qrsRegion(beat, lead, -t0);
         const int rateHz = signal->getSampleRate();
         for (int i = i0; i < i1; ++i)
             marks[i] = region.holds(i, rateHz) ? 1 : 0;
@@ -108,22 +138,26 @@ void TAdaptiveGaussianFilter<In, Out>::filterPart(const TFilterWindow<In>& windo
     const int warmUp = rateHz_ / 4;
     const int length = varianceWindow_;
     const int half = length / 2;
-    marks_.resize(static_cast<std::size_t>(warmUp + n));
-    markQrsSamples(channel, n * window.getBlock() - warmUp, n + warmUp, marks_.data());
+    // Marks up to the last output only: a beat that starts past them marks
+    // none of them (its marks begin at its start), so they are those of the
+    // whole block.
+    marks_.resize(static_cast<std::size_t>(warmUp + to));
+    markQrsSamples(channel, n * window.getBlock() - warmUp, warmUp + to, marks_.data());
 
     const TFilterSpan reach = inputSpan(channel, from, to, n);
     const int first = reach.first;
     const auto span = static_cast<std::size_t>(reach.end - first);
     samples_.resize(span);
+    references_.resize(span);
     squares_.resize(span);
+    window.read(first, static_cast<int>(span), samples_.data());
     {
         const TFilterWindow<In> references(reference_, channel, window.getBlock(), reach);
-        for (std::size_t t = 0; t < span; ++t) {
-            const int k = first + static_cast<int>(t);
-            samples_[t] = window.at(k);
-            const long long difference = static_cast<long long>(window.at(k)) - references.at(k);
-            squares_[t] = difference * difference;
-        }
+        references.read(first, static_cast<int>(span), references_.data());
+    }
+    for (std::size_t t = 0; t < span; ++t) {
+        const auto difference = static_cast<long long>(samples_[t]) - static_cast<long long>(references_[t]);
+        squares_[t] = difference * difference;
     }
     const auto term = [&](int k) { return squares_[static_cast<std::size_t>(k - first)]; };
 

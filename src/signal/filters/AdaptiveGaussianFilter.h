@@ -71,6 +71,8 @@ public:
 
 private:
     void measureReferencePowers();
+    // The first beat after t, as TBeatList::findNextBeat finds it.
+    bool findNextBeat(double t, TBeat& beat) const;
 
     TBeatList* beats_;
     int rateHz_;
@@ -78,10 +80,13 @@ private:
     std::array<double, TSignal::kMaxChannels> referencePower_{};
     TSignal* reference_;
     TAdaptiveGaussianSmoother smoother_;
-    // Scratch of the last block: S from the first offset read, the squared
-    // differences S − R there, the QRS marks, the low-passed noise estimates
-    // of the outputs.
+    // The index of the beat findNextBeat found last.
+    mutable int lastFound_ = 0;
+    // Scratch of the last block: S and R from the first offset read, the
+    // squared differences S − R there, the QRS marks, the low-passed noise
+    // estimates of the outputs.
     std::vector<double> samples_;
+    std::vector<double> references_;
     std::vector<long long> squares_;
     std::vector<int> marks_;
     std::vector<double> noise_;

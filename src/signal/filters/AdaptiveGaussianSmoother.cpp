@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Saturate.h"
@@ -30,16 +32,54 @@ TAdaptiveGaussianSmoother::TAdaptiveGaussianSmoother(double samplesPer2ms) : sam
 {
     // Q rises with P over the ratio limits (its minimum lies at P = −23), so
     // the widest kernel belongs to the largest ratio.
-    maxHalfWidth_ = halfWidth(std::nextafter(kMaxRatio, 0.0));
+    const double lowest = std::nextafter(kMinRatio, kMaxRatio);
+    maxHalfWidth_ = formulaHalfWidth(std::nextafter(kMaxRatio, 0.0));
     assert(2 * maxHalfWidth_ + 1 <= kKernelCapacity);
+    double from = lowest;
+    for (int m = 1; m <= maxHalfWidth_; ++m) {
+        from = firstRatioReaching(m, from);
+        stepUps_[static_cast<std::size_t>(m - 1)] = from;
+    }
 }
 
-int TAdaptiveGaussianSmoother::halfWidth(double ratio) const
+int TAdaptiveGaussianSmoother::formulaHalfWidth(double ratio) const
 {
     const double p = std::log(ratio);
     const double q = 0.25 * p * p + 11.5 * p + 113;
     if (q < 0) return 15;
     return static_cast<int>(std::floor(std::pow(q, 0.63) * samplesPer2ms_));
+}
+
+double TAdaptiveGaussianSmoother::firstRatioReaching(int m, double from) const
+{
+    if (formulaHalfWidth(from) >= m) return from;
+    // Positive doubles are ordered as their bit patterns: bisect those, with
+    // the formula below m at `below` and m or more at `reaching`.
+    auto below = std::bit_cast<std::uint64_t>(from);
+    auto reaching = std::bit_cast<std::uint64_t>(std::nextafter(kMaxRatio, 0.0));
+    while (reaching - below > 1) {
+        const std::uint64_t middle = below + (reaching - below) / 2;
+        if (formulaHalfWidth(std::bit_cast<double>(middle)) >= m)
+            reaching = middle;
+        else
+            below = middle;
+    }
+    return std::bit_cast<double>(reaching);
+}
+
+int TAdaptiveGaussianSmoother::halfWidth(double ratio) const
+{
+    // m rises with the ratio, so m is the number of step-ups at or below it,
+    // except where the rounding of the logarithm and the power decides: their
+    // errors move a step-up by less than 1e-13 of the ratio, so within a
+    // wider margin around any step-up the formula itself answers, and the
+    // table never gives an m the formula would not.
+    constexpr double kMargin = 1e-9;
+    const auto* first = stepUps_.data();
+    const int m = static_cast<int>(std::upper_bound(first, first + maxHalfWidth_, ratio) - first);
+    const bool nearBelow = m > 0 && ratio < first[m - 1] * (1 + kMargin);
+    const bool nearAbove = m < maxHalfWidth_ && ratio > first[m] * (1 - kMargin);
+    return nearBelow || nearAbove ? formulaHalfWidth(ratio) : m;
 }
 
 int TAdaptiveGaussianSmoother::halfWidthOf(double s, double referencePower) const
@@ -82,6 +122,7 @@ namespace {
 // Doubles the processor adds and multiplies lane by lane, each lane exactly
 // as the scalar operations.
 using Lanes = double __attribute__((vector_size(64)));
+constexpr int kSideBySide = sizeof(Lanes) / sizeof(double);
 
 // An unaligned read (a vector returned by value would change the ABI).
 [[gnu::always_inline]] inline void load(Lanes& v, const double* p)
@@ -89,25 +130,14 @@ using Lanes = double __attribute__((vector_size(64)));
     std::memcpy(&v, p, sizeof v);
 }
 
-}  // namespace
-
-void TAdaptiveGaussianSmoother::smoothLanes(const double* y, const double* s, double referencePower, short* out) const
+// Steps 3 to 5 for the samples y[0 …] side by side, m[lane] their
+// half-widths (0 where a sample is kept), widest the largest of them.
+[[gnu::always_inline]] inline void smoothSideBySide(const double* y, const double* s, const int* m, int widest,
+                                                    short* out)
 {
-    constexpr int lanes = kLanes;
-    std::array<int, lanes> m{};
-    Lanes halfWidths = {};
-    int widest = 0;
-    for (int lane = 0; lane < lanes; ++lane) {
-        m[lane] = halfWidthOf(s[lane], referencePower);
+    Lanes halfWidths;
+    for (int lane = 0; lane < kSideBySide; ++lane)
         halfWidths[lane] = m[lane];
-        widest = std::max(widest, m[lane]);
-        assert(m[lane] <= maxHalfWidth_);
-    }
-    if (widest == 0) {
-        for (int lane = 0; lane < lanes; ++lane)
-            out[lane] = saturatingCast<short>(y[lane]);
-        return;
-    }
 
     // Curvature: Σ d_j and Σ d_j² in closed form; the sums over the samples
     // are sums of whole numbers far below 2^53, exact in any order, so the
@@ -126,20 +156,21 @@ void TAdaptiveGaussianSmoother::smoothLanes(const double* y, const double* s, do
         sumDY += static_cast<double>(k * k) * pair;
     }
     Lanes v = {};
-    for (int lane = 0; lane < lanes; ++lane) {
+    for (int lane = 0; lane < kSideBySide; ++lane) {
         if (m[lane] == 0) continue;
         const double count = 2 * m[lane] + 1;
         const double sumD = 2 * sumOfSquares(m[lane]);
         const double sumDD = 2 * sumOfFourthPowers(m[lane]);
         const double curvature = 2 * (count * sumDY[lane] - sumD * sumY[lane]) / (count * sumDD - sumD * sumD);
-        const double decay = std::abs(curvature) / (4 * kDeviationFactor * std::sqrt(s[lane]));
+        const double decay =
+            std::abs(curvature) / (4 * TAdaptiveGaussianSmoother::kDeviationFactor * std::sqrt(s[lane]));
         v[lane] = std::exp(-decay);
     }
 
     // Kernel w[±j] = taps[j]: w[0] = 1, w[±1] = V, then each tap the one
     // before it × V × (V²)^j; a kept lane (V = 0) has w[0] alone, and a lane's
     // taps past its m are 0.
-    std::array<Lanes, kKernelCapacity / 2 + 1> taps;
+    std::array<Lanes, TAdaptiveGaussianSmoother::kKernelCapacity / 2 + 1> taps;
     taps[0] = Lanes{} + 1.0;
     taps[1] = v;
     const Lanes v2 = v * v;
@@ -160,6 +191,55 @@ void TAdaptiveGaussianSmoother::smoothLanes(const double* y, const double* s, do
         sum += w * samples;
         weights += w;
     }
-    for (int lane = 0; lane < lanes; ++lane)
+    for (int lane = 0; lane < kSideBySide; ++lane)
         out[lane] = saturatingCast<short>(m[lane] == 0 ? y[lane] : sum[lane] / weights[lane]);
+}
+
+// The same code for the widest vectors the processor has: each operation of
+// the lanes at once with 512-bit registers, in two halves with 256-bit ones,
+// in four with the baseline's 128-bit ones. Lane by lane the operations and
+// their order are the same (the build never fuses a multiply and an add).
+using SideBySide = void (*)(const double*, const double*, const int*, int, short*);
+
+[[gnu::target("avx512f")]] void smoothWidest(const double* y, const double* s, const int* m, int widest, short* out)
+{
+    smoothSideBySide(y, s, m, widest, out);
+}
+
+[[gnu::target("avx2")]] void smoothWide(const double* y, const double* s, const int* m, int widest, short* out)
+{
+    smoothSideBySide(y, s, m, widest, out);
+}
+
+void smoothNarrow(const double* y, const double* s, const int* m, int widest, short* out)
+{
+    smoothSideBySide(y, s, m, widest, out);
+}
+
+SideBySide widestSideBySide()
+{
+    if (__builtin_cpu_supports("avx512f")) return smoothWidest;
+    if (__builtin_cpu_supports("avx2")) return smoothWide;
+    return smoothNarrow;
+}
+
+}  // namespace
+
+void TAdaptiveGaussianSmoother::smoothLanes(const double* y, const double* s, double referencePower, short* out) const
+{
+    static_assert(kLanes == kSideBySide);
+    std::array<int, kLanes> m{};
+    int widest = 0;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        m[lane] = halfWidthOf(s[lane], referencePower);
+        widest = std::max(widest, m[lane]);
+        assert(m[lane] <= maxHalfWidth_);
+    }
+    if (widest == 0) {
+        for (int lane = 0; lane < kLanes; ++lane)
+            out[lane] = saturatingCast<short>(y[lane]);
+        return;
+    }
+    static const SideBySide smoothed = widestSideBySide();
+    smoothed(y, s, m.data(), widest, out);
 }

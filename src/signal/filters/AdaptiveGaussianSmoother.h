@@ -23,7 +23,10 @@
 // exact zeros to the sums of step 5. Runs of samples are smoothed eight side
 // by side, each in a lane of its own that sees exactly the operations above
 // (a sample's sums start with the exact zeros of the wider kernels beside it,
-// which leave a sum of +0 as it is). Nothing here throws.
+// which leave a sum of +0 as it is), in the widest vectors the processor
+// has. Nothing here throws.
+
+#include <array>
 
 class TAdaptiveGaussianSmoother {
 public:
@@ -38,7 +41,8 @@ public:
     // samplesPer2ms: the rate × 0.002 (0.5 at 250 Hz, 1 at 500 Hz, 2 at 1000 Hz).
     explicit TAdaptiveGaussianSmoother(double samplesPer2ms);
 
-    // The half-width m for a ratio inside the limits.
+    // The half-width m for a ratio inside the limits: the m of step 2's
+    // formula, looked up among the ratios where m steps up.
     int halfWidth(double ratio) const;
     // The largest m any ratio inside the limits gives: how far around the
     // sample `smooth` reads.
@@ -56,7 +60,14 @@ private:
     void smoothLanes(const double* y, const double* s, double referencePower, short* out) const;
     // m of a sample, 0 where it is kept as it is.
     int halfWidthOf(double s, double referencePower) const;
+    // Step 2's formula itself (logarithm and power).
+    int formulaHalfWidth(double ratio) const;
+    // The smallest ratio inside the limits whose formula gives m or more,
+    // searched among the doubles from `from` up.
+    double firstRatioReaching(int m, double from) const;
 
     double samplesPer2ms_;
     int maxHalfWidth_;
+    // stepUps_[m − 1]: firstRatioReaching(m), m = 1 … maxHalfWidth_.
+    std::array<double, kKernelCapacity / 2> stepUps_{};
 };

@@ -53,8 +53,7 @@ void TConvolutionFilter<In, Out>::filterRange(const In* previous, const In* curr
     const int first = inputSpan(0, from, to, count).first;
     const int span = outputs + length - 1;
     samples_.resize(static_cast<std::size_t>(span));
-    for (int t = 0; t < span; ++t)
-        samples_[static_cast<std::size_t>(t)] = TFilterWindow<In>::sampleAt(previous, current, next, count, first + t);
+    TFilterWindow<In>::readSpan(previous, current, next, count, first, span, samples_.data());
     if constexpr (std::is_same_v<Out, short>) {
         if (fast_ != nullptr && fast_->pays(outputs)) {
             fast_->convolve(samples_.data(), outputs, out);

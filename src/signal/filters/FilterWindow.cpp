@@ -79,4 +79,30 @@ T TFilterWindow<T>::sampleAt(const T* previous, const T* current, const T* next,
     return block != nullptr ? block[k] : T{};
 }
 
+template <typename T>
+void TFilterWindow<T>::readSpan(const T* previous, const T* current, const T* next, int count, int first, int span,
+                                double* out)
+{
+    const std::array<const T*, 3> blocks{previous, current, next};
+    for (int t = 0; t < span;) {
+        const int k = first + t;
+        if (k < -count || k >= 2 * count) {
+            // Outside the three blocks: zeros up to the previous block's start or to the end.
+            const int run = k < -count ? std::min(span - t, -count - k) : span - t;
+            std::fill_n(out + t, run, 0.0);
+            t += run;
+            continue;
+        }
+        const int index = (k + count) / count;
+        const int offset = k - (index - 1) * count;
+        const int run = std::min(span - t, count - offset);
+        const T* block = blocks[static_cast<std::size_t>(index)];
+        if (block == nullptr)
+            std::fill_n(out + t, run, 0.0);
+        else
+            std::copy(block + offset, block + offset + run, out + t);
+        t += run;
+    }
+}
+
 template class TFilterWindow<short>;

@@ -58,9 +58,17 @@ public:
     // an absent block and any k outside [−count, 2 × count).
     T at(int k) const { return sampleAt(blocks_[0], blocks_[1], blocks_[2], count_, k); }
 
+    // out[t] = at(first + t) for t < span, as doubles, a block's run at a time.
+    void read(int first, int span, double* out) const
+    {
+        readSpan(blocks_[0], blocks_[1], blocks_[2], count_, first, span, out);
+    }
+
     // The same addressing over three bare blocks of count samples, any of
     // which may be null.
     static T sampleAt(const T* previous, const T* current, const T* next, int count, int k);
+    static void readSpan(const T* previous, const T* current, const T* next, int count, int first, int span,
+                         double* out);
 
 private:
     void takeBlock(int index, TFilterSpan span);

@@ -19,8 +19,7 @@ void TSquareFitFilter<In, Out>::filterPart(const TFilterWindow<In>& window, int 
     const int first = inputSpan(window.getChannel(), from, to, window.getCount()).first;
     const int span = to - from + fit_.getLength() - 1;
     samples_.resize(static_cast<std::size_t>(span));
-    for (int t = 0; t < span; ++t)
-        samples_[static_cast<std::size_t>(t)] = window.at(first + t);
+    window.read(first, span, samples_.data());
     fit_.centres(samples_.data(), to - from, out);
 }
 

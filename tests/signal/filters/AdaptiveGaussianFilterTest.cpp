@@ -207,6 +207,30 @@ TEST(AdaptiveGaussianFilterTest, MarksCoverTheQrsOfValidBeatsFromOneSecondBackOn
     }
 }
 
+// The filter starts its search for the beats of a span from the beat it
+// found last; the marks must not depend on what was marked before. Each span
+// of the sequence (the same again, the next and previous blocks, some beats
+// back, far on, before the beats and past the last) is marked by the filter
+// that marked all those before it and by a fresh one.
+TEST(AdaptiveGaussianFilterTest, MarksDoNotDependOnTheSpansMarkedBefore)
+{
+    Stored s(250, 60, {1.0, 1.0}, 2.0);
+    const int block = s.block;
+    const int q = 250 / 4;
+    for (const int first : {5 * block, 5 * block, 6 * block, 5 * block, 3 * block, 25 * block, 24 * block, 0, -block,
+                            26 * block, 28 * block, 40 * block, 2 * block, 17 * block}) {
+        SCOPED_TRACE(first);
+        for (int lead : {0, 1}) {
+            std::vector<int> marks(static_cast<std::size_t>(block + q), 7);
+            s.filter->markQrsSamples(lead, first - q, block + q, marks.data());
+            Filter fresh(s.reference.get(), &s.beats);
+            std::vector<int> expected(marks.size(), 7);
+            fresh.markQrsSamples(lead, first - q, block + q, expected.data());
+            ASSERT_EQ(marks, expected) << lead;
+        }
+    }
+}
+
 TEST(AdaptiveGaussianFilterTest, SmoothsEveryBlockByTheFormulasAndCopiesWeakLeads)
 {
     for (int rateHz : {250, 1000}) {

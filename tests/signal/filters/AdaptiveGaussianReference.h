@@ -51,6 +51,15 @@ struct LowPass {
     }
 };
 
+// The kernel's half-width for a ratio inside the limits, by the logarithm
+// and the power; samplesPer2ms = rate × 0.002.
+inline int halfWidth(double ratio, double samplesPer2ms)
+{
+    const double p = std::log(ratio);
+    const double q = 0.25 * p * p + 11.5 * p + 113;
+    return q >= 0 ? static_cast<int>(std::floor(std::pow(q, 0.63) * samplesPer2ms)) : 15;
+}
+
 // The smoothed value of sample k (read through at), or the sample itself
 // where a limit keeps it; samplesPer2ms = rate × 0.002.
 inline short smooth(const std::function<double(int)>& at, int k, double s, double power, double samplesPer2ms)
@@ -59,9 +68,7 @@ inline short smooth(const std::function<double(int)>& at, int k, double s, doubl
     if (s > 14653584) return static_cast<short>(unchanged);
     const double ratio = s / power;
     if (ratio <= 1e-6 || ratio >= 33842) return static_cast<short>(unchanged);
-    const double p = std::log(ratio);
-    const double q = 0.25 * p * p + 11.5 * p + 113;
-    const int m = q >= 0 ? static_cast<int>(std::floor(std::pow(q, 0.63) * samplesPer2ms)) : 15;
+    const int m = halfWidth(ratio, samplesPer2ms);
     if (m == 0) return static_cast<short>(unchanged);
     const int count = 2 * m + 1;
     double sumD = 0, sumDD = 0, sumY = 0, sumDY = 0;

@@ -50,6 +50,31 @@ TEST(FilterWindowTest, MissingNeighboursReadAsZeros)
     EXPECT_EQ(TFilterWindow<short>::sampleAt(nullptr, nullptr, nullptr, kBlock, 0), 0);
 }
 
+// Runs read at once are the samples one by one: every start and length
+// across the three blocks and beyond them, with each neighbour missing.
+TEST(FilterWindowTest, RunsReadAsTheSamplesOneByOne)
+{
+    std::vector<short> blocks(3 * kBlock);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<short>(1000 - 37 * static_cast<int>(i));
+    const short* previous = blocks.data();
+    const short* current = previous + kBlock;
+    const short* next = current + kBlock;
+    for (const auto& [before, after] : std::vector<std::pair<const short*, const short*>>{
+             {previous, next}, {nullptr, next}, {previous, nullptr}, {nullptr, nullptr}}) {
+        for (int first = -kBlock - 3; first <= 2 * kBlock + 1; ++first)
+            for (int span = 0; span <= 3 * kBlock + 6; ++span) {
+                std::vector<double> run(static_cast<std::size_t>(span) + 1, -1.0);
+                TFilterWindow<short>::readSpan(before, current, after, kBlock, first, span, run.data());
+                for (int t = 0; t < span; ++t)
+                    ASSERT_EQ(run[static_cast<std::size_t>(t)],
+                              TFilterWindow<short>::sampleAt(before, current, after, kBlock, first + t))
+                        << first << " + " << t;
+                ASSERT_EQ(run.back(), -1.0) << "written past the span";
+            }
+    }
+}
+
 // A span loads the blocks it covers whole, asks the signal for the part it
 // covers of any other, and reads nothing outside it.
 TEST(FilterWindowTest, ASpanReadsOfEachBlockOnlyWhatItCovers)
