@@ -50,15 +50,22 @@ endfunction()
 # source property SKIP_UNITY_BUILD_INCLUSION. OSTRELINE_UNITY_BATCH is the most files in a unit.
 set(OSTRELINE_UNITY_BATCH 8 CACHE STRING "Most source files compiled together in one unit (0 or 1: each file alone)")
 function(ostreline_unity_build directory)
+  if(OSTRELINE_UNITY_BATCH GREATER 1)
+    _ostreline_each_compiled_target(${directory} _ostreline_unity_target)
+  endif()
+endfunction()
+
+# Calls FUNCTION with each static library and program defined in DIRECTORY and below it.
+function(_ostreline_each_compiled_target directory function)
   get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
-    ostreline_unity_build(${subdirectory})
+    _ostreline_each_compiled_target(${subdirectory} ${function})
   endforeach()
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" AND OSTRELINE_UNITY_BATCH GREATER 1)
-      _ostreline_unity_target(${target})
+    if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+      cmake_language(CALL ${function} ${target})
     endif()
   endforeach()
 endfunction()
@@ -156,6 +163,63 @@ function(_ostreline_file_scope_names out path)
   endforeach()
   list(REMOVE_DUPLICATES names)
   set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# ostreline_qt_precompiled_header(DIRECTORY...)
+# Qt Widgets' headers are most of the compile of a window's file. They are parsed once, with the standard
+# library's most used ones, into a precompiled header that every static library and program defined in the
+# DIRECTORYs and below them that links Qt Widgets reuses. GCC only, as the tests' precompiled header
+# (tests/CMakeLists.txt says why). GCC takes the header only in a compile with its optimisation and its
+# position-independent code: those of the libraries and programs, which it is built with; the tests, built at
+# -O0, have their own. -Winvalid-pch, which CMake adds, warns of a compile that cannot take it.
+function(ostreline_qt_precompiled_header)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  add_library(qt_precompiled STATIC ${PROJECT_SOURCE_DIR}/cmake/QtPrecompiled.cpp)
+  target_link_libraries(qt_precompiled PRIVATE Qt6::Widgets)
+  target_precompile_headers(qt_precompiled PRIVATE
+    <QAction> <QApplication> <QButtonGroup> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QGroupBox>
+    <QHBoxLayout> <QHeaderView> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QLocale> <QMenu> <QMouseEvent>
+    <QPainter> <QPushButton> <QRadioButton> <QScrollBar> <QString> <QTabWidget> <QTimer> <QToolBar>
+    <QToolButton> <QTreeWidget> <QVBoxLayout> <QWidget>
+    <algorithm> <cmath> <functional> <memory> <optional> <string> <vector>)
+  foreach(directory IN LISTS ARGN)
+    _ostreline_each_compiled_target(${directory} _ostreline_reuse_qt_precompiled_header)
+  endforeach()
+endfunction()
+
+function(_ostreline_reuse_qt_precompiled_header target)
+  _ostreline_links(links_widgets ${target} Qt6::Widgets)
+  if(links_widgets)
+    target_precompile_headers(${target} REUSE_FROM qt_precompiled)
+  endif()
+endfunction()
+
+# Whether TARGET links LIBRARY, itself or through the libraries it links.
+function(_ostreline_links out target library)
+  get_property(known GLOBAL PROPERTY ostreline_links_${library}_${target} SET)
+  if(known)
+    get_property(links GLOBAL PROPERTY ostreline_links_${library}_${target})
+  else()
+    set(links FALSE)
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(linked IN LISTS direct interface)
+      # A static library's private libraries are in its interface as $<LINK_ONLY:...>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" linked "${linked}")
+      if(linked STREQUAL library)
+        set(links TRUE)
+      elseif(TARGET "${linked}")
+        _ostreline_links(links ${linked} ${library})
+      endif()
+      if(links)
+        break()
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY ostreline_links_${library}_${target} ${links})
+  endif()
+  set(${out} ${links} PARENT_SCOPE)
 endfunction()
 
 # How a test's own code is compiled, and its precompiled header with it. The code under test keeps the tree's
