@@ -31,7 +31,7 @@ void runUntil(const std::function<bool()>& done, int deadlineMs = 10000)
 TEST(XdgEmailClientTest, EveryTextIsOneArgumentAndNoRecipientIsGiven)
 {
     int failures = 0;
-    for (const std::string attachment :
+    for (const std::string& attachment :
          {std::string("/tmp/mail/42 Pérez Ana.pdf"), std::string("/tmp/mail/-x $(rm -rf ~) \"q\" 'a' \\.pdf")}) {
         XdgEmailStub stub;
         XdgEmailClient client;
