@@ -33,11 +33,14 @@ void drawLinesByBand(QPainter& painter, const QList<QLine>& lines, QPointF shift
 // left out when the line without it passes within a quarter of the pen's width of it, and at least half a
 // device pixel: the stroke's edges move by less than a quarter of its width, which no eye tells at 600 dpi
 // (a pixel at the most for a strip's pen of 0.2 mm). A raster is kept to the pixel.
+bool drawsOnRaster(const QPainter& painter)
+{
+    return painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+}
+
 double thinningTolerance(const QPainter& painter, const CanvasPen& pen)
 {
-    const QPaintEngine* engine = painter.paintEngine();
-    if (engine && engine->type() == QPaintEngine::Raster) return 0;
-    return std::max(0.5, pen.width / 4.0);
+    return drawsOnRaster(painter) ? 0 : std::max(0.5, pen.width / 4.0);
 }
 
 }  // namespace
@@ -146,7 +149,7 @@ void QPainterCanvas::drawSegments()
 
 bool QPainterCanvas::onRaster() const
 {
-    return painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+    return drawsOnRaster(painter_);
 }
 
 void QPainterCanvas::drawFills()

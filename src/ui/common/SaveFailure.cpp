@@ -8,9 +8,7 @@
 
 std::string saveFailureText(const std::string& reason)
 {
-    std::string message = translated("No se pudieron guardar los cambios del estudio: %s");
-    if (const std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, reason);
-    return message;
+    return filledIn(translated("No se pudieron guardar los cambios del estudio: %s"), {reason});
 }
 
 void reportSaveFailure(const char* unit)

@@ -218,10 +218,7 @@ void TFormEventEditor::rememberDescription(const QString& text)
         // The event is the caller's to keep; the description stays offered for the rest of the run.
         unsaved_ << text;
         Traza::instancia()->imprimir(0, std::string(kUnit) + ".Error al guardar: " + failure.message());
-        std::string message = translated("No se pudo guardar la lista de descripciones: %s");
-        if (const std::size_t at = message.find("%s"); at != std::string::npos)
-            message.replace(at, 2, failure.message());
-        showError(message);
+        showError(filledIn(translated("No se pudo guardar la lista de descripciones: %s"), {failure.message()}));
     }
 }
 

@@ -168,8 +168,8 @@ void TFormImport::btSearchClick()
     try {
         RegistryIniFile(kRegistryKey).WriteString(kSection, kLastLocation, *folder);
     } catch (const Exception& failure) {
-        std::string message = translated("No se pudo guardar la configuración de la ventana: %s");
-        message.replace(message.find("%s"), 2, failure.message());
+        const std::string message =
+            filledIn(translated("No se pudo guardar la configuración de la ventana: %s"), {failure.message()});
         Traza::instancia()->imprimir(0, message);
         notifier().showMessage(message, MessageType::Warning, MessageButtons::Ok);
     }

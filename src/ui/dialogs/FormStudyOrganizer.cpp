@@ -220,9 +220,7 @@ void TFormStudyOrganizer::exportSelected(const std::vector<int>& studies, const 
             BusyCursor busy;
             ergoDatabase->exportArchive(ids, path.c_str());
         }
-        std::string message = translated("El estudio se guardó en el archivo %s");
-        message.replace(message.find("%s"), 2, path);
-        tell(message);
+        tell(filledIn(translated("El estudio se guardó en el archivo %s"), {path}));
     });
 }
 

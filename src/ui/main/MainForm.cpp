@@ -783,10 +783,8 @@ void TMainForm::HelpContentsExecute()
 {
     const std::string file = helpFile();
     if (QFileInfo::exists(QString::fromStdString(file)) && services_.openDocument(file)) return;
-    std::string message = translated("No se encontró el manual de usuario: %s");
-    const std::size_t at = message.find("%s");
-    if (at != std::string::npos) message.replace(at, 2, file);
-    notifier().showMessage(message, MessageType::Warning, MessageButtons::Ok);
+    notifier().showMessage(filledIn(translated("No se encontró el manual de usuario: %s"), {file}),
+                           MessageType::Warning, MessageButtons::Ok);
 }
 
 void TMainForm::tileHorizontally()

@@ -1400,8 +1400,8 @@ void TFormSession::saveSettings()
                          currentSettings().values(protocol.getType() == TErgoProtocol::ECG, showCM5));
     } catch (const Exception& failure) {
         // The window goes on closing: the main window still has the study to save.
-        std::string message = translated("No se pudo guardar la configuración de la ventana: %s");
-        if (const auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, failure.message());
+        const std::string message =
+            filledIn(translated("No se pudo guardar la configuración de la ventana: %s"), {failure.message()});
         Traza::instancia()->imprimir(0, message);
         notifier().showMessage(message, MessageType::Warning, MessageButtons::Ok);
     }

@@ -142,10 +142,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
 // Shown again at every opening, in the language then in use.
 void TAboutBox::showVersion()
 {
-    std::string text = translated("versión %s (%s)");
-    for (const char* name : {"ProductVersion", "FileVersion"})
-        if (const std::size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, getVersionInfoString(name));
+    const std::string text = filledIn(translated("versión %s (%s)"),
+                                      {getVersionInfoString("ProductVersion"), getVersionInfoString("FileVersion")});
     ProductVersion->setText(QString::fromStdString(text));
 }
 

@@ -183,9 +183,8 @@ void TFormControllerTest::wait(Waiting waiting)
 void TFormControllerTest::btConnectClick()
 {
     if (type_.empty()) return;
-    std::string question =
-        translated("Conecte el equipo de zozodazavu al puerto %s \ny presione <Aceptar> cuando esté listo.");
-    if (const std::size_t at = question.find("%s"); at != std::string::npos) question.replace(at, 2, port_);
+    const std::string question = filledIn(
+        translated("Conecte el equipo de zozodazavu al puerto %s \ny presione <Aceptar> cuando esté listo."), {port_});
     if (notifier().showMessage(question, MessageType::Confirmation, MessageButtons::OkCancel, translated("Atención")) !=
         MessageAnswer::Ok)
         return;

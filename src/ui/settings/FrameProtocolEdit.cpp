@@ -50,9 +50,7 @@ const char* const kNotValid =
 // The translation of a text with value in place of its "%s".
 std::string translatedWith(const char* text, const std::string& value)
 {
-    std::string result = translated(text);
-    if (const auto at = result.find("%s"); at != std::string::npos) result.replace(at, 2, value);
-    return result;
+    return filledIn(translated(text), {value});
 }
 
 // The translation of a question's two halves, the second formatted with name.
