@@ -14,6 +14,9 @@ namespace {
 // Enough whole records per read that the calls cost little next to decoding
 // the beats, few enough to stay in the cache.
 constexpr int readAheadBytes = 64 * 1024;
+// Records read around a read that jumps away from the ones read before it:
+// about half a minute of beats.
+constexpr int jumpReadRecords = 32;
 
 }  // namespace
 
@@ -48,21 +51,34 @@ bool TRawFileBeatList::getBeat(int index, TBeat& out) const
 
 bool TRawFileBeatList::readAhead(int index) const
 {
-    const bool forward = readAheadCount_ > 0 && index == readAheadFirst_ + readAheadCount_;
-    const bool backward = readAheadCount_ > 0 && index == readAheadFirst_ - 1;
+    // Reads since the last write: readAheadCount_ > 0.
+    const bool reading = readAheadCount_ > 0;
+    const bool forward = reading && index == readAheadFirst_ + readAheadCount_;
+    const bool backward = reading && index == readAheadFirst_ - 1;
     // Doubling from one record keeps a read that alternates with writes, or a
     // short run of reads, at about the cost of reading its records alone.
     int records = std::min(2 * readAheadCount_, maxReadAhead_);
     readAheadCount_ = 0;
-    if (!forward && !backward) return readRecords(index, 1);
+    if (!reading) return readRecords(index, 1);
 
     // Never past the records the file holds whole: a record missing from the
     // file fails alone, as it would without the read-ahead.
     const std::int64_t size = file_.getSize();
     const std::int64_t wholeRecords = size < 0 ? 0 : std::min<std::int64_t>(size / recordSize_, count_);
     if (index >= wholeRecords) return readRecords(index, 1);
-    records = static_cast<int>(std::min<std::int64_t>(records, forward ? wholeRecords - index : index + 1));
-    const int first = forward ? index : index - records + 1;
+    int first = index;
+    if (forward) {
+        records = static_cast<int>(std::min<std::int64_t>(records, wholeRecords - index));
+    } else if (backward) {
+        records = std::min(records, index + 1);
+        first = index - records + 1;
+    } else {
+        // A jump among reads: the beats of a stretch are read again and again
+        // (lead after lead, block after block), so the records on both sides
+        // come along and the reads that go back or on from here find them.
+        first = std::max(0, index - jumpReadRecords / 2);
+        records = static_cast<int>(std::min<std::int64_t>(jumpReadRecords, wholeRecords - first));
+    }
     return readRecords(first, records) || (records > 1 && readRecords(index, 1));
 }
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "signal/FakeSignal.h"
@@ -45,6 +47,21 @@ protected:
         signal.setSamples(values);
     }
     int sample(int i) const { return static_cast<int>(signal.samples[static_cast<std::size_t>(i)]); }
+    // 0 outside the samples, as the signal serves it.
+    int served(int i) const { return i >= 0 && i < static_cast<int>(signal.samples.size()) ? sample(i) : 0; }
+
+    // Column c spans the samples at the positions columns[c].
+    void expectColumns(const std::vector<int>& mins, const std::vector<int>& maxs,
+                       const std::vector<std::vector<int>>& columns) const
+    {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            std::vector<int> values;
+            for (int i : columns[c])
+                values.push_back(served(i));
+            EXPECT_EQ(mins[c], *std::min_element(values.begin(), values.end())) << "column " << c;
+            EXPECT_EQ(maxs[c], *std::max_element(values.begin(), values.end())) << "column " << c;
+        }
+    }
 };
 
 TEST_F(EnvelopeTest, OneSamplePerPointJoinsEachPointToThePrevious)
@@ -60,6 +77,9 @@ TEST_F(EnvelopeTest, OneSamplePerPointJoinsEachPointToThePrevious)
         EXPECT_EQ(maxs[static_cast<std::size_t>(i) + 1], std::max(sample(50 + i - 1), sample(50 + i))) << i;
     }
     EXPECT_EQ(mins[1001], 999);
+    // Read in runs that stop at the stretch's end, not sample by sample.
+    EXPECT_TRUE(signal.reads.empty());
+    EXPECT_EQ(signal.samplesRead, 1000);
 }
 
 TEST_F(EnvelopeTest, LongSharesAreReadEvery63rdSample)
@@ -80,7 +100,7 @@ TEST_F(EnvelopeTest, UnevenSharesTakeTheRemainderWhereItAccumulates)
     fill(20);
     std::vector<int> mins(3), maxs(3);
     channel.getMinMax(0, 10, mins.data(), maxs.data(), 0, 3);  // shares 3, 3, 4
-    EXPECT_THAT(signal.reads, ElementsAre(1, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 9));
+    expectColumns(mins, maxs, {{1, 2}, {2, 3, 4, 5}, {5, 6, 7, 8, 9}});
 }
 
 TEST_F(EnvelopeTest, NothingForEmptyOrTooShortSpans)
@@ -100,11 +120,11 @@ TEST_F(EnvelopeTest, CircularScanWrapsColumnsThatReachTheSampleCount)
     fill(8);
     std::vector<int> mins(4), maxs(4);
     channel.getMinMaxCircular(4, 8, mins.data(), maxs.data(), 0, 4, true);
-    // Column 1 ends at 8, the sample count: the next columns go back by the length.
-    EXPECT_THAT(signal.reads, ElementsAre(5, 5, 5, 6, 7, -1, 0, 1, 1, 2, 3));
-    signal.reads.clear();
+    // Column 1 ends at 8, the sample count: the next columns go back by the
+    // length, and the first of them still opens on the last sample read.
+    expectColumns(mins, maxs, {{5}, {5, 6, 7}, {7, -1, 0, 1}, {1, 2, 3}});
     channel.getMinMaxCircular(4, 8, mins.data(), maxs.data(), 0, 4, false);
-    EXPECT_THAT(signal.reads, ElementsAre(5, 5, 5, 6, 7, 7, 8, 9, 9, 10, 11));
+    expectColumns(mins, maxs, {{5}, {5, 6, 7}, {7, 8, 9}, {9, 10, 11}});
 }
 
 TEST(ChannelOutOfRangeTest, FindsTheFirstRunAndItsEnd)

@@ -355,6 +355,27 @@ TEST_F(RawFileBeatListTest, ARecordThatCannotBeReadIsNotServed)
     EXPECT_TRUE(list.getBeat(1, out));
 }
 
+// Reads that jump among records read the records around them: near the end
+// of a file cut short, only the whole records come along.
+TEST_F(RawFileBeatListTest, AJumpNearAShortEndReadsOnlyTheWholeRecords)
+{
+    TRawFileBeatList list(&signal, path.c_str(), 1);
+    addBeats(list, 100);
+    ASSERT_EQ(::truncate(path.c_str(), 60 * kRecord13 + 10), 0);
+    TBeat out;
+    ASSERT_TRUE(list.getBeat(0, out));
+    ASSERT_TRUE(list.getBeat(1, out));
+    for (int n : {58, 50, 59}) {
+        ASSERT_TRUE(list.getBeat(n, out)) << n;
+        EXPECT_EQ(out.getTime(), n + 0.25) << n;
+    }
+    EXPECT_FALSE(list.hasFileError());
+    EXPECT_FALSE(list.getBeat(60, out));
+    EXPECT_TRUE(list.hasFileError());
+    ASSERT_TRUE(list.getBeat(20, out));
+    EXPECT_EQ(out.getTime(), 20.25);
+}
+
 class RawFileBeatListReadAheadTest : public RawFileBeatListTest {
 protected:
     static constexpr int kBeats = 300;  // more than three read-aheads of 13-lead records
