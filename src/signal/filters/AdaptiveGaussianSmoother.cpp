@@ -119,101 +119,140 @@ void TAdaptiveGaussianSmoother::smoothRun(const double* y, const double* s, int 
 
 namespace {
 
-// Doubles the processor adds and multiplies lane by lane, each lane exactly
-// as the scalar operations.
-using Lanes = double __attribute__((vector_size(64)));
-constexpr int kSideBySide = sizeof(Lanes) / sizeof(double);
-
-// An unaligned read (a vector returned by value would change the ABI).
-[[gnu::always_inline]] inline void load(Lanes& v, const double* p)
-{
-    std::memcpy(&v, p, sizeof v);
-}
+// Samples smoothed side by side, each in a lane of its own, in as many
+// vectors of doubles as that takes: the kernel's products and the result's
+// sums are chains, each step waiting for the one before, and the other
+// vectors' steps fill the waits.
+constexpr int kSideBySide = 16;
 
 // Steps 3 to 5 for the samples y[0 …] side by side, m[lane] their
 // half-widths (0 where a sample is kept), widest the largest of them.
+// Vector: doubles the processor adds and multiplies lane by lane, each lane
+// exactly as the scalar operations.
+template <typename Vector>
 [[gnu::always_inline]] inline void smoothSideBySide(const double* y, const double* s, const int* m, int widest,
                                                     short* out)
 {
-    Lanes halfWidths;
+    constexpr int kPerVector = sizeof(Vector) / sizeof(double);
+    constexpr int kVectors = kSideBySide / kPerVector;
+    // An unaligned read (a vector returned by value would change the ABI).
+    const auto load = [](Vector& v, const double* p) { std::memcpy(&v, p, sizeof v); };
+    const Vector zero = {};
+    const Vector one = zero + 1.0;
+
+    // Lane by lane through plain arrays: a lane written or read in a vector
+    // held in memory stalls the vector's next read or the lane's.
+    std::array<double, kSideBySide> lanes;
+    Vector halfWidths[kVectors];
     for (int lane = 0; lane < kSideBySide; ++lane)
-        halfWidths[lane] = m[lane];
+        lanes[static_cast<std::size_t>(lane)] = m[lane];
+    for (int g = 0; g < kVectors; ++g)
+        load(halfWidths[g], lanes.data() + g * kPerVector);
 
     // Curvature: Σ d_j and Σ d_j² in closed form; the sums over the samples
     // are sums of whole numbers far below 2^53, exact in any order, so the
     // two samples at ±k are added first and take their d_k once. A lane's
     // terms past its own m are multiplied by 0.
-    Lanes sumY;
-    load(sumY, y);
-    Lanes sumDY = {};
-    for (int k = 1; k <= widest; ++k) {
-        const Lanes inside = halfWidths >= k ? Lanes{} + 1.0 : Lanes{};
-        Lanes before, after;
-        load(before, y - k);
-        load(after, y + k);
-        const Lanes pair = (before + after) * inside;
-        sumY += pair;
-        sumDY += static_cast<double>(k * k) * pair;
+    Vector sumY[kVectors];
+    Vector sumDY[kVectors];
+    for (int g = 0; g < kVectors; ++g) {
+        load(sumY[g], y + g * kPerVector);
+        sumDY[g] = zero;
     }
-    Lanes v = {};
+    for (int k = 1; k <= widest; ++k)
+#pragma GCC unroll 8
+        for (int g = 0; g < kVectors; ++g) {
+            Vector before, after;
+            load(before, y + g * kPerVector - k);
+            load(after, y + g * kPerVector + k);
+            const Vector pair = (before + after) * (halfWidths[g] >= k ? one : zero);
+            sumY[g] += pair;
+            sumDY[g] += static_cast<double>(k * k) * pair;
+        }
+    std::array<double, kSideBySide> sumsY, sumsDY;
+    for (int g = 0; g < kVectors; ++g) {
+        std::memcpy(sumsY.data() + g * kPerVector, &sumY[g], sizeof(Vector));
+        std::memcpy(sumsDY.data() + g * kPerVector, &sumDY[g], sizeof(Vector));
+    }
     for (int lane = 0; lane < kSideBySide; ++lane) {
+        const auto at = static_cast<std::size_t>(lane);
+        lanes[at] = 0;
         if (m[lane] == 0) continue;
         const double count = 2 * m[lane] + 1;
         const double sumD = 2 * sumOfSquares(m[lane]);
         const double sumDD = 2 * sumOfFourthPowers(m[lane]);
-        const double curvature = 2 * (count * sumDY[lane] - sumD * sumY[lane]) / (count * sumDD - sumD * sumD);
+        const double curvature = 2 * (count * sumsDY[at] - sumD * sumsY[at]) / (count * sumDD - sumD * sumD);
         const double decay =
             std::abs(curvature) / (4 * TAdaptiveGaussianSmoother::kDeviationFactor * std::sqrt(s[lane]));
-        v[lane] = std::exp(-decay);
+        lanes[at] = std::exp(-decay);
     }
+    Vector v[kVectors];
+    for (int g = 0; g < kVectors; ++g)
+        load(v[g], lanes.data() + g * kPerVector);
 
     // Kernel w[±j] = taps[j]: w[0] = 1, w[±1] = V, then each tap the one
     // before it × V × (V²)^j; a kept lane (V = 0) has w[0] alone, and a lane's
-    // taps past its m are 0.
-    std::array<Lanes, TAdaptiveGaussianSmoother::kKernelCapacity / 2 + 1> taps;
-    taps[0] = Lanes{} + 1.0;
-    taps[1] = v;
-    const Lanes v2 = v * v;
-    Lanes power = v2;  // (V²)^j
-    Lanes previous = v;
-    for (int j = 2; j <= widest; ++j) {
-        power *= v2;
-        const Lanes inside = halfWidths >= j ? Lanes{} + 1.0 : Lanes{};
-        previous = previous * v * power * inside;
-        taps[static_cast<std::size_t>(j)] = previous;
+    // taps past its m are 0 (a tap is positive, so that is what multiplying
+    // it by 0 gives).
+    std::array<std::array<Vector, kVectors>, TAdaptiveGaussianSmoother::kKernelCapacity / 2 + 1> taps;
+    Vector v2[kVectors], power[kVectors], previous[kVectors];
+    for (int g = 0; g < kVectors; ++g) {
+        taps[0][g] = one;
+        taps[1][g] = v[g];
+        v2[g] = v[g] * v[g];
+        power[g] = v2[g];  // (V²)^j
+        previous[g] = v[g];
     }
-    Lanes sum = {};
-    Lanes weights = {};
-    for (int k = -widest; k <= widest; ++k) {
-        const Lanes w = taps[static_cast<std::size_t>(std::abs(k))];
-        Lanes samples;
-        load(samples, y + k);
-        sum += w * samples;
-        weights += w;
+    for (int j = 2; j <= widest; ++j)
+#pragma GCC unroll 8
+        for (int g = 0; g < kVectors; ++g) {
+            power[g] *= v2[g];
+            previous[g] = previous[g] * v[g] * power[g];
+            previous[g] = halfWidths[g] >= j ? previous[g] : zero;
+            taps[static_cast<std::size_t>(j)][g] = previous[g];
+        }
+    Vector sum[kVectors];
+    Vector weights[kVectors];
+    for (int g = 0; g < kVectors; ++g)
+        sum[g] = weights[g] = zero;
+    for (int k = -widest; k <= widest; ++k)
+#pragma GCC unroll 8
+        for (int g = 0; g < kVectors; ++g) {
+            const Vector w = taps[static_cast<std::size_t>(std::abs(k))][g];
+            Vector samples;
+            load(samples, y + g * kPerVector + k);
+            sum[g] += w * samples;
+            weights[g] += w;
+        }
+    std::array<double, kSideBySide> sums, weightSums;
+    for (int g = 0; g < kVectors; ++g) {
+        std::memcpy(sums.data() + g * kPerVector, &sum[g], sizeof(Vector));
+        std::memcpy(weightSums.data() + g * kPerVector, &weights[g], sizeof(Vector));
     }
-    for (int lane = 0; lane < kSideBySide; ++lane)
-        out[lane] = saturatingCast<short>(m[lane] == 0 ? y[lane] : sum[lane] / weights[lane]);
+    for (int lane = 0; lane < kSideBySide; ++lane) {
+        const auto at = static_cast<std::size_t>(lane);
+        out[lane] = saturatingCast<short>(m[lane] == 0 ? y[lane] : sums[at] / weightSums[at]);
+    }
 }
 
-// The same code for the widest vectors the processor has: each operation of
-// the lanes at once with 512-bit registers, in two halves with 256-bit ones,
-// in four with the baseline's 128-bit ones. Lane by lane the operations and
-// their order are the same (the build never fuses a multiply and an add).
+// The same code for the widest vectors the processor has: 512, 256 or the
+// baseline's 128 bits. Lane by lane the operations and their order are the
+// same (the build never fuses a multiply and an add).
 using SideBySide = void (*)(const double*, const double*, const int*, int, short*);
 
 [[gnu::target("avx512f")]] void smoothWidest(const double* y, const double* s, const int* m, int widest, short* out)
 {
-    smoothSideBySide(y, s, m, widest, out);
+    smoothSideBySide<double __attribute__((vector_size(64)))>(y, s, m, widest, out);
 }
 
 [[gnu::target("avx2")]] void smoothWide(const double* y, const double* s, const int* m, int widest, short* out)
 {
-    smoothSideBySide(y, s, m, widest, out);
+    smoothSideBySide<double __attribute__((vector_size(32)))>(y, s, m, widest, out);
 }
 
 void smoothNarrow(const double* y, const double* s, const int* m, int widest, short* out)
 {
-    smoothSideBySide(y, s, m, widest, out);
+    smoothSideBySide<double __attribute__((vector_size(16)))>(y, s, m, widest, out);
 }
 
 SideBySide widestSideBySide()

@@ -20,7 +20,7 @@
 //
 // The samples are whole numbers, so the sums of step 3 are exact in any
 // order; the kernel's taps that underflow to zero (and those beyond them) add
-// exact zeros to the sums of step 5. Runs of samples are smoothed eight side
+// exact zeros to the sums of step 5. Runs of samples are smoothed sixteen side
 // by side, each in a lane of its own that sees exactly the operations above
 // (a sample's sums start with the exact zeros of the wider kernels beside it,
 // which leave a sum of +0 as it is), in the widest vectors the processor
@@ -55,7 +55,7 @@ public:
     void smoothRun(const double* y, const double* s, int count, double referencePower, short* out) const;
 
 private:
-    static constexpr int kLanes = 8;
+    static constexpr int kLanes = 16;
     // kLanes samples y[0 …] side by side, reading the max half-width around them.
     void smoothLanes(const double* y, const double* s, double referencePower, short* out) const;
     // m of a sample, 0 where it is kept as it is.
