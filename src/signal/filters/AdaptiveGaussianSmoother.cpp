@@ -137,12 +137,18 @@ template <typename Vector>
     constexpr int kVectors = kSideBySide / kPerVector;
     // An unaligned read (a vector returned by value would change the ABI).
     const auto load = [](Vector& v, const double* p) { std::memcpy(&v, p, sizeof v); };
+    using Lanes = std::array<double, kSideBySide>;
+    const auto laneByLane = [](const Vector* vectors) {
+        Lanes lanes;
+        std::memcpy(lanes.data(), vectors, sizeof lanes);
+        return lanes;
+    };
     const Vector zero = {};
     const Vector one = zero + 1.0;
 
     // Lane by lane through plain arrays: a lane written or read in a vector
     // held in memory stalls the vector's next read or the lane's.
-    std::array<double, kSideBySide> lanes;
+    Lanes lanes;
     Vector halfWidths[kVectors];
     for (int lane = 0; lane < kSideBySide; ++lane)
         lanes[static_cast<std::size_t>(lane)] = m[lane];
@@ -169,11 +175,8 @@ template <typename Vector>
             sumY[g] += pair;
             sumDY[g] += static_cast<double>(k * k) * pair;
         }
-    std::array<double, kSideBySide> sumsY, sumsDY;
-    for (int g = 0; g < kVectors; ++g) {
-        std::memcpy(sumsY.data() + g * kPerVector, &sumY[g], sizeof(Vector));
-        std::memcpy(sumsDY.data() + g * kPerVector, &sumDY[g], sizeof(Vector));
-    }
+    const Lanes sumsY = laneByLane(sumY);
+    const Lanes sumsDY = laneByLane(sumDY);
     for (int lane = 0; lane < kSideBySide; ++lane) {
         const auto at = static_cast<std::size_t>(lane);
         lanes[at] = 0;
@@ -224,11 +227,8 @@ template <typename Vector>
             sum[g] += w * samples;
             weights[g] += w;
         }
-    std::array<double, kSideBySide> sums, weightSums;
-    for (int g = 0; g < kVectors; ++g) {
-        std::memcpy(sums.data() + g * kPerVector, &sum[g], sizeof(Vector));
-        std::memcpy(weightSums.data() + g * kPerVector, &weights[g], sizeof(Vector));
-    }
+    const Lanes sums = laneByLane(sum);
+    const Lanes weightSums = laneByLane(weights);
     for (int lane = 0; lane < kSideBySide; ++lane) {
         const auto at = static_cast<std::size_t>(lane);
         out[lane] = saturatingCast<short>(m[lane] == 0 ? y[lane] : sums[at] / weightSums[at]);
