@@ -13,18 +13,22 @@
 // numbers) of any value in reach gives the same output; any other output,
 // about one in ten thousand of an ECG's, is summed in the direct form.
 //
-// Not copyable: it owns the transform's plans and buffers. Nothing here
+// A run is transformed whole when it fits the largest transform, in the
+// smallest size of a ladder of four per octave that holds it (a block of a
+// recording, read again and again, costs no more points than it needs);
+// longer runs go in segments of the largest size.
+//
+// Not copyable: it owns the transforms' plans and buffers. Nothing here
 // throws beyond memory exhaustion.
 
 #include <complex>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 // FFTW's planner keeps process-wide tables: every library of the program
 // makes and destroys its plans under this one lock (running a plan needs none).
 std::mutex& fftwPlannerMutex();
-
-struct fftw_plan_s;
 
 class TFftConvolution {
 public:
@@ -42,19 +46,18 @@ public:
     // x holds count + length − 1 values.
     void convolve(const double* x, int count, short* out);
 
+    // The largest transform's points.
     int getSize() const { return size_; }
 
 private:
+    class Transform;
+    // The transform of the ladder's smallest size of at least `points`
+    // (at most size_), made at its first use.
+    Transform& transformFor(int points);
     short exactOutput(const double* x) const;
 
     std::vector<double> coefficients_;
     int size_;
     double absoluteSum_ = 0.0;
-    // FFTW's aligned buffers: one segment of the input, later the sums; its bins.
-    double* samples_;
-    std::complex<double>* bins_;
-    // The coefficients' transform, divided by the size (FFTW does not scale).
-    std::vector<std::complex<double>> response_;
-    fftw_plan_s* forward_;
-    fftw_plan_s* inverse_;
+    std::vector<std::unique_ptr<Transform>> transforms_;
 };

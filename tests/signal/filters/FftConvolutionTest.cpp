@@ -52,8 +52,9 @@ std::vector<double> noise(int count, double amplitude, unsigned seed)
 }
 
 // The display chain's long tables and irregular coefficients, over runs of
-// one transform, several (the last one partial) and one output, and inputs
-// up to the 16-bit bounds, where the sums saturate.
+// one output, of a recording's block, of every size of transform, of several
+// transforms (the last one partial), and inputs up to the 16-bit bounds,
+// where the sums saturate.
 TEST(FftConvolutionTest, OutputsAreTheDirectFormsTruncatedSums)
 {
     const std::vector<std::vector<double>> filters = {
@@ -64,7 +65,7 @@ TEST(FftConvolutionTest, OutputsAreTheDirectFormsTruncatedSums)
     for (const auto& c : filters) {
         const int length = static_cast<int>(c.size());
         const int size = TFftConvolution(c.data(), length).getSize();
-        for (int count : {1, size - length + 1, 3 * size + 17})
+        for (int count : {1, 4096, size / 8 * 5 - length + 1, size / 8 * 7 - length, size - length + 1, 3 * size + 17})
             for (double amplitude : {2000.0, 32768.0}) {
                 const std::vector<double> x = noise(count + length - 1, amplitude, static_cast<unsigned>(count));
                 EXPECT_EQ(fastOutputs(c, x, count), directOutputs(c, x, count))
