@@ -67,7 +67,7 @@ double TAdaptiveGaussianSmoother::firstRatioReaching(int m, double from) const
     return std::bit_cast<double>(reaching);
 }
 
-int TAdaptiveGaussianSmoother::halfWidth(double ratio) const
+int TAdaptiveGaussianSmoother::halfWidth(double ratio, int near) const
 {
     // m rises with the ratio, so m is the number of step-ups at or below it,
     // except where the rounding of the logarithm and the power decides: their
@@ -76,18 +76,23 @@ int TAdaptiveGaussianSmoother::halfWidth(double ratio) const
     // table never gives an m the formula would not.
     constexpr double kMargin = 1e-9;
     const auto* first = stepUps_.data();
-    const int m = static_cast<int>(std::upper_bound(first, first + maxHalfWidth_, ratio) - first);
+    const auto steppedUpTo = [&](int m) {
+        return m >= 0 && m <= maxHalfWidth_ && (m == 0 || first[m - 1] <= ratio) &&
+               (m == maxHalfWidth_ || ratio < first[m]);
+    };
+    const int m =
+        steppedUpTo(near) ? near : static_cast<int>(std::upper_bound(first, first + maxHalfWidth_, ratio) - first);
     const bool nearBelow = m > 0 && ratio < first[m - 1] * (1 + kMargin);
     const bool nearAbove = m < maxHalfWidth_ && ratio > first[m] * (1 - kMargin);
     return nearBelow || nearAbove ? formulaHalfWidth(ratio) : m;
 }
 
-int TAdaptiveGaussianSmoother::halfWidthOf(double s, double referencePower) const
+int TAdaptiveGaussianSmoother::halfWidthOf(double s, double referencePower, int near) const
 {
     if (s > kMaxVariance) return 0;
     const double ratio = s / referencePower;
     if (!(ratio > kMinRatio && ratio < kMaxRatio)) return 0;
-    return halfWidth(ratio);
+    return halfWidth(ratio, near);
 }
 
 short TAdaptiveGaussianSmoother::smooth(const double* y, double s, double referencePower) const
@@ -270,7 +275,7 @@ void TAdaptiveGaussianSmoother::smoothLanes(const double* y, const double* s, do
     std::array<int, kLanes> m{};
     int widest = 0;
     for (int lane = 0; lane < kLanes; ++lane) {
-        m[lane] = halfWidthOf(s[lane], referencePower);
+        m[lane] = halfWidthOf(s[lane], referencePower, lane > 0 ? m[lane - 1] : -1);
         widest = std::max(widest, m[lane]);
         assert(m[lane] <= maxHalfWidth_);
     }

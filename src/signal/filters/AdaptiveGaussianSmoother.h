@@ -42,8 +42,10 @@ public:
     explicit TAdaptiveGaussianSmoother(double samplesPer2ms);
 
     // The half-width m for a ratio inside the limits: the m of step 2's
-    // formula, looked up among the ratios where m steps up.
-    int halfWidth(double ratio) const;
+    // formula, looked up among the ratios where m steps up, first next to
+    // `near` (the neighbouring sample's m: the noise estimate moves slowly);
+    // any near gives the same m.
+    int halfWidth(double ratio, int near = -1) const;
     // The largest m any ratio inside the limits gives: how far around the
     // sample `smooth` reads.
     int getMaxHalfWidth() const { return maxHalfWidth_; }
@@ -58,8 +60,8 @@ private:
     static constexpr int kLanes = 16;
     // kLanes samples y[0 …] side by side, reading the max half-width around them.
     void smoothLanes(const double* y, const double* s, double referencePower, short* out) const;
-    // m of a sample, 0 where it is kept as it is.
-    int halfWidthOf(double s, double referencePower) const;
+    // m of a sample, 0 where it is kept as it is; near as for halfWidth.
+    int halfWidthOf(double s, double referencePower, int near) const;
     // Step 2's formula itself (logarithm and power).
     int formulaHalfWidth(double ratio) const;
     // The smallest ratio inside the limits whose formula gives m or more,

@@ -48,7 +48,11 @@ TEST(AdaptiveGaussianSmootherTest, HalfWidthIsTheFormulasAcrossTheLimitsAndAroun
         SCOPED_TRACE(perTwoMs);
         const Smoother smoother(perTwoMs);
         const auto expectSame = [&](double ratio) {
-            ASSERT_EQ(smoother.halfWidth(ratio), ar::halfWidth(ratio, perTwoMs)) << std::hexfloat << ratio;
+            const int m = ar::halfWidth(ratio, perTwoMs);
+            ASSERT_EQ(smoother.halfWidth(ratio), m) << std::hexfloat << ratio;
+            // Whatever m is tried first.
+            for (const int near : {0, m - 1, m, m + 1, smoother.getMaxHalfWidth()})
+                ASSERT_EQ(smoother.halfWidth(ratio, near), m) << std::hexfloat << ratio << " near " << near;
         };
         const double lowest = std::nextafter(Smoother::kMinRatio, Smoother::kMaxRatio);
         const double highest = std::nextafter(Smoother::kMaxRatio, 0.0);
