@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 
+#include "platform/Saturate.h"
 #include "signal/core/Signal.h"
 
 TChannel::TChannel(int index, TSignal* signal) : index_(index), signal_(signal) {}
@@ -72,7 +73,7 @@ public:
             offset = position - first_;
         }
         // As getSample gives it: doubles truncated toward zero.
-        return static_cast<int>(run_[static_cast<std::size_t>(offset)]);
+        return saturatingCast<int>(run_[static_cast<std::size_t>(offset)]);
     }
 
 private:
