@@ -4,6 +4,7 @@
 
 #include "devices/controllers/TargetEncoding.h"
 #include "platform/AsciiCase.h"
+#include "platform/Translator.h"
 
 namespace {
 
@@ -122,9 +123,7 @@ bool OneByteTreadmillController::setParam(const char* name, double value)
         return command(0xA3, fourDigits(kind_.speedValue(value)), kind_.speed);
     if (equalsIgnoringAsciiCase(target, "incline"))
         return command(0xA4, fourDigits(inclineValue(value)), kind_.incline);
-    std::string line = kind_.invalidName;
-    if (const auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, target);
-    trace(line);
+    trace(filledIn(kind_.invalidName, {std::string(target)}));
     return false;
 }
 

@@ -351,10 +351,8 @@ void TFrameConclusionView::storePreferences()
                                     {"Color", RegistryValue::dword(static_cast<std::uint32_t>(
                                                   colour.red() | (colour.green() << 8) | (colour.blue() << 16)))}});
     } catch (const Exception& e) {
-        const std::string text = translated("No se pudo guardar la configuración de la ventana: %s");
-        const std::size_t at = text.find("%s");
         const std::string shown =
-            at == std::string::npos ? text : text.substr(0, at) + e.message() + text.substr(at + 2);
+            filledIn(translated("No se pudo guardar la configuración de la ventana: %s"), {e.message()});
         trace(shown);
         notice(shown);
     }
