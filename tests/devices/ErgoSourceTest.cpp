@@ -412,8 +412,9 @@ TEST_F(ErgoSourceOverUsbTest, TheThreadIsNamedAndItsQueuePeakAndCpuTimeAreKept)
     ASSERT_EQ(source.start(), 0);
     EXPECT_TRUE(eventually([] { return threadsNamed("ergo-source") == 1; }));
     ASSERT_TRUE(eventually([&] { return source.available() >= 300 * 26; }));
-    drain(source);
+    // Drained once stopped: a thread still running could fill the queue past the mark again.
     ASSERT_EQ(source.stop(), 0);
+    drain(source);
     EXPECT_EQ(threadsNamed("ergo-source"), 0);
 
     EXPECT_GE(source.peakQueuedBytes(), 300u * 26);
