@@ -116,13 +116,11 @@ bool LimitClippingFinder::find(int channel, int fromSample, int toSample, int& r
 
 void installTypeLabels()
 {
-    static const bool installed = [] {
-        const char* labels[] = {"Normal", "Ventricular", "Fusión", "Supra ventricular", "Indeterminado"};
-        for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
-            TBeatClassification::setBasicTypeLabel(type, labels[type]);
-        return true;
-    }();
-    (void)installed;
+    // The table is the process's: labels already there (set by the program or by a test) are kept.
+    const auto current = TBeatClassification::basicTypeLabels();
+    const char* labels[] = {"Normal", "Ventricular", "Fusión", "Supra ventricular", "Indeterminado"};
+    for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
+        if (current[static_cast<std::size_t>(type)].empty()) TBeatClassification::setBasicTypeLabel(type, labels[type]);
 }
 
 std::unique_ptr<TRawFileSignal<short>> openSignal(const std::string& path)

@@ -61,7 +61,7 @@ private:
     bool visible_ = true;
 };
 
-// Sets the basic type labels to the Spanish catalogue's texts, once per process.
+// Sets the basic type labels that are not set yet to the Spanish catalogue's texts.
 void installTypeLabels();
 
 // Opens a recording's signal file for reading, with its scale and lead names.

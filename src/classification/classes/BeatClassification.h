@@ -43,6 +43,11 @@ public:
     // The type whose display label equals the label's text before its first
     // "/" ignoring case (types tried 0 to 4); -1 when none does or for null.
     static int getTypeCode(const char* label);
+    // The whole table as it stands, unset texts empty, and such a table put back as it was, unchecked:
+    // a test program runs many tests in one process, and each must leave the table as it found it.
+    using BasicTypeLabels = std::array<std::string, basicTypeCount>;
+    static BasicTypeLabels basicTypeLabels() { return basicTypeLabels_; }
+    static void restoreBasicTypeLabels(const BasicTypeLabels& labels) { basicTypeLabels_ = labels; }
 
     // Starts the label list with the five display labels; throws the
     // getBasicTypeLabel text while one of them is empty. Neither the signal
