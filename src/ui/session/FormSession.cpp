@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSlider>
@@ -2041,18 +2042,27 @@ bool TFormSession::formClose()
         closeAfterPressure_ = true;
         return false;
     }
-    closing_ = true;
-    const MessageAnswer answer =
-        notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
-                               MessageButtons::YesNo, translated("Atención"));
-    closing_ = false;
+    const bool ends = askToEnd();
     if (!manager->isRecording()) return leaveConclusion();
-    if (answer != MessageAnswer::Yes) {
+    if (!ends) {
         trace("Se cancela la finalización del estudio");
         return false;
     }
     endTest();
     return leaveConclusion();
+}
+
+bool TFormSession::askToEnd()
+{
+    // A Yes ends the stage the question was asked in: no stage starts while the operator decides.
+    closing_ = true;
+    manager->holdStageClock(true);
+    const auto release = qScopeGuard([this] {
+        manager->holdStageClock(false);
+        closing_ = false;
+    });
+    return notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
+                                  MessageButtons::YesNo, translated("Atención")) == MessageAnswer::Yes;
 }
 
 void TFormSession::endTest()

@@ -211,6 +211,8 @@ private:
     void printStrip(double start, const std::string& description);
     // True when the window may close.
     bool formClose();
+    // True when the operator answers Yes to ending the test.
+    bool askToEnd();
     void endTest();
     bool leaveConclusion();
 

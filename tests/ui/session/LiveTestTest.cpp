@@ -79,6 +79,19 @@ TErgoProtocol treadmillTest()
     return protocol;
 }
 
+// The operator leaves a box open while the test goes on beneath it: whileOpen runs before the scripted answer.
+class SlowAnswers final : public ScriptedNotifier {
+public:
+    using ScriptedNotifier::ScriptedNotifier;
+    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons,
+                              const std::string& caption = {}) override
+    {
+        if (whileOpen) std::exchange(whileOpen, nullptr)();
+        return ScriptedNotifier::showMessage(text, type, buttons, caption);
+    }
+    std::function<void()> whileOpen;
+};
+
 class LiveTestTest : public LiveTestFixture {
 protected:
     using LiveTestFixture::openShown;
@@ -681,6 +694,65 @@ TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBefo
         ASSERT_EQ(systolic.getCount(), static_cast<int>(c.systolic.size()));
         for (int r = 0; r < systolic.getCount(); ++r)
             EXPECT_EQ(systolic.getValue(r), c.systolic[static_cast<std::size_t>(r)]) << r;
+    }
+}
+
+// "Finalizar" in the first recovery stage while its reading is typed, and the question left open past the stage's
+// planned end: the stage the question was asked in is the one that ends. A Yes stores no stage after it (no stage
+// without its entry, no end event for it); a No lets the held stage change happen at once.
+TEST_F(LiveTestTest, TheEndQuestionLeftOpenAcrossAStageEndStartsNoStage)
+{
+    TErgoProtocol protocol;
+    protocol.setName("Prueba");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 3);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 40, true, false, 1);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 40, true, false, 0.5);
+    for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "Yes" : "No");
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        TErgoManager* manager = window->getManager();
+        ASSERT_TRUE(manager->isRecording());
+        playToTestTime(23);
+        ASSERT_TRUE(pane()->isVisible());
+        typeReading("150", "90", "");
+        playToTestTime(63);  // 20 s before the first recovery stage's planned end
+        ASSERT_EQ(labelText("lbStage"), "1º Recuperación");
+        ASSERT_TRUE(pane()->isVisible());
+        QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
+        SlowAnswers question({{"Desea finalizar el protocolo?", MessageButtons::YesNo, answer, "Atención"}});
+        question.whileOpen = [&] { playToTestTime(87); };  // past the stage's planned end at 80 s
+        typeReading("130", "80", "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question.allShown(); }));
+        if (answer == MessageAnswer::No) {
+            EXPECT_TRUE(manager->isRecording());
+            playToTestTime(87.5);
+            EXPECT_EQ(labelText("lbStage"), "2º Recuperación");
+        }
+
+        const TErgoProtocol& stored = *studies.back()->getProtocol();
+        TErgoResultSet& results = *studies.back()->getResultSet();
+        const TErgoEventList& events = *studies.back()->getEventList();
+        ASSERT_EQ(stored.getStageCount(), 3);
+        EXPECT_EQ(stored.getStage(2).getPhase(), TErgoProtocolStage::RECOVERY);
+        EXPECT_GT(stored.getStage(2).getDuration(), 44);
+        ASSERT_EQ(events.getCount(), 3);
+        EXPECT_STREQ(events.getEvent(2)->getDescription(), "Fin de etapa 1º Recuperación");
+        if (answer == MessageAnswer::Yes) {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_FALSE(manager->isRecording());
+            const std::vector<double> systolic{0, 150, 130};
+            ASSERT_EQ(results.sysBpPerStage().getCount(), 3);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(results.sysBpPerStage().getValue(r), systolic[static_cast<std::size_t>(r)]) << r;
+            for (int r = 1; r < 3; ++r)
+                EXPECT_GT(results.dpPerStage().getValue(r), 0) << r;
+        } else {
+            window->terminateTest();
+        }
     }
 }
 
