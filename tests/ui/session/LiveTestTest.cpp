@@ -657,7 +657,7 @@ TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheE
 
 // A reading asked for near the end of an exercise stage may still be typed once the clock has moved on: it fills
 // that stage's entry, which the pane keeps naming. The next stage's own entry never overtakes it: when that entry is
-// due, a pane left unanswered is cancelled first.
+// due, it waits for the pane's.
 TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBeforeTheNextStagesEntry)
 {
     TErgoProtocol protocol;
@@ -668,11 +668,10 @@ TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBefo
     addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
     const struct {
         const char* name;
-        bool answered;
-        std::vector<double> systolic;
+        double answeredAt;  // test time
     } cases[] = {
-        {"answered during recovery", true, {0, 140, 0}},
-        {"never answered", false, {0, 0, 0}},
+        {"answered during recovery", 57},
+        {"answered after recovery's entry fell due", 92.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -683,14 +682,74 @@ TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBefo
         // The recording runs some 1.5 s behind the stream the driver is served.
         playToTestTime(32);  // 20 s before the exercise stage's planned end
         ASSERT_TRUE(pane()->isVisible());
-        playToTestTime(57);  // the clock has ended the exercise stage
+        playToTestTime(c.answeredAt);  // the clock has ended the exercise stage
         EXPECT_EQ(labelText("lbStage"), "1º Recuperación");
         ASSERT_TRUE(pane()->isVisible());
         EXPECT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
-        if (c.answered) typeReading("140", "90", "tarde");
+        const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+        EXPECT_EQ(systolic.getCount(), 1);
+        typeReading("140", "90", "tarde");
         playToTestTime(92.5);  // recovery's own entry, 20 s before its planned end
         EXPECT_FALSE(pane()->isVisible());
+        const std::vector<double> expected{0, 140, 0};
+        ASSERT_EQ(systolic.getCount(), static_cast<int>(expected.size()));
+        for (int r = 0; r < systolic.getCount(); ++r)
+            EXPECT_EQ(systolic.getValue(r), expected[static_cast<std::size_t>(r)]) << r;
+    }
+}
+
+// The operator is still typing the first exercise stage's reading when the clock or a command has moved on and the
+// next stage's reading falls due: the pane keeps what was typed for the stage it named, and the stage after it gets
+// its own prompt next, or, when it ended unasked, a missing entry.
+TEST_F(LiveTestTest, AReadingTypedForAnEndedStageIsNeverReplacedByTheNextStagesPrompt)
+{
+    TErgoProtocol protocol;
+    protocol.setName("Prueba");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 3);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 4);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
+    const struct {
+        const char* name;
+        bool next;          // "Próxima etapa" in the second exercise stage before its reading is due
+        double finishedAt;  // test time the operator finishes the reading
+        const char* stageThen;
+        std::vector<double> systolic;  // once the second exercise stage's prompt, if any, was answered with 160
+    } cases[] = {
+        {"finished once the next stage's reading is due", false, 53, "2º Esfuerzo", {0, 150, 160}},
+        {"finished after the next stage ended", false, 75, "1º Recuperación", {0, 150, 0}},
+        {"the next stage ended by its command", true, 48, "1º Recuperación", {0, 150, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        playToTestTime(23);  // 20 s before the first exercise stage's planned end
+        ASSERT_TRUE(pane()->isVisible());
+        playToTestTime(45);
+        ASSERT_EQ(labelText("lbStage"), "2º Esfuerzo");
+        QTest::keyClicks(pane()->edPAS, "150");
+        if (c.next) QTest::mouseClick(child<QPushButton>("btNextStage"), Qt::LeftButton);
+        playToTestTime(c.finishedAt);
+        EXPECT_EQ(labelText("lbStage"), c.stageThen);
+        ASSERT_TRUE(pane()->isVisible());
+        EXPECT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
+        EXPECT_EQ(pane()->edPAS->text(), "150");
         const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+        EXPECT_EQ(systolic.getCount(), 1);
+        QTest::keyClicks(pane()->edPAD, "95");
+        QTest::keyClick(pane()->edPAD, Qt::Key_Return);
+        playToTestTime(c.finishedAt + 0.5);
+        if (c.systolic.back() == 160) {
+            ASSERT_TRUE(pane()->isVisible());
+            EXPECT_EQ(pane()->lblStage->text(), "2º Esfuerzo");
+            EXPECT_TRUE(pane()->edPAS->text().isEmpty());
+            typeReading("160", "100", "");
+        }
+        EXPECT_FALSE(pane()->isVisible());
         ASSERT_EQ(systolic.getCount(), static_cast<int>(c.systolic.size()));
         for (int r = 0; r < systolic.getCount(); ++r)
             EXPECT_EQ(systolic.getValue(r), c.systolic[static_cast<std::size_t>(r)]) << r;
