@@ -151,6 +151,7 @@ public:
     void gotoRecovery() { protocol_.gotoRecovery(); }
     void endProtocol() { protocol_.endProtocol(); }
     void applyStageTargets() { protocol_.applyStageTargets(); }
+    void holdStageClock(bool held) { protocol_.holdStageClock(held); }
     void dropController() { protocol_.dropController(); }
     // Every machine command has run and reported back (true for manual operation).
     bool isMachineSettled() const { return protocol_.getMachine().isSettled(); }

@@ -71,12 +71,12 @@ void ProtocolRun::start(const char* dateTime)
 
 void ProtocolRun::runStageClock()
 {
-    if (recording_ && currentStage().getDuration() <= getStageTime()) nextStage();
+    if (recording_ && !stageClockHeld_ && currentStage().getDuration() <= getStageTime()) nextStage();
 }
 
 double ProtocolRun::stageClockEnd() const
 {
-    if (!recording_ || isLastStage()) return std::numeric_limits<double>::infinity();
+    if (!recording_ || stageClockHeld_ || isLastStage()) return std::numeric_limits<double>::infinity();
     return stageStart_ + currentStage().getDuration();
 }
 

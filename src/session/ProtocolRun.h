@@ -57,8 +57,12 @@ public:
     // While recording: the next stage once the current one has run its time.
     void runStageClock();
     // Seconds of recording at which the stage clock changes stage next: infinity
-    // when it will not (not recording, or the last stage, which runs until ended).
+    // when it will not (not recording, held, or the last stage, which runs until ended).
     double stageClockEnd() const;
+    // While held the clock starts no stage: the operator is asked whether to end
+    // the test, and a Yes must end the stage the question was asked in. A stage
+    // whose time ran out meanwhile changes at the first block after the release.
+    void holdStageClock(bool held) { stageClockHeld_ = held; }
     // To the next stage, saving the study; a reading is due. Nothing at the last stage.
     void nextStage();
     // To the first recovery stage from the current one on (the current one
@@ -136,6 +140,7 @@ private:
     StageEndEvents stageEndEvents_;
     bool recording_ = false;
     bool bloodPressurePending_ = false;
+    bool stageClockHeld_ = false;
     int currentStage_ = 0;
     int stageStart_ = 0;  // whole seconds of recording, for the stage clock
     // Where the stage really began: its stored duration counts from here, so

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -283,6 +284,39 @@ TEST_F(ProtocolRunTest, TheClockChangesStagesWhenTheirTimeIsUpAndNeverLeavesTheL
     EXPECT_EQ(results().stLevelPerStage(13).getCount(), 0);
     EXPECT_THAT(observer.heard, ElementsAre("protocolStart", "stageChange", "stageChange", "stageChange", "stageChange",
                                             "protocolEnd"));
+}
+
+// The operator is asked whether to end the test past the rest stage's planned 120 s: held, the clock starts no
+// stage. A Yes ends the rest stage with the time it really lasted and nothing else; a No lets the held change
+// happen at the first block after the release.
+TEST_F(ProtocolRunTest, AnEndWhileTheClockIsHeldClosesTheStageItWasHeldInAndNoOther)
+{
+    build(fourStages());
+    run->start("20261212093000");
+    recordUntil(110);
+    run->holdStageClock(true);
+    EXPECT_TRUE(recordUntil(125).empty());
+    EXPECT_EQ(run->stageClockEnd(), std::numeric_limits<double>::infinity());
+    run->endProtocol();
+    const TErgoProtocol& stored = *recorded.study.getProtocol();
+    ASSERT_EQ(stored.getStageCount(), 1);
+    EXPECT_DOUBLE_EQ(stored.getStage(0).getDuration(), 125);
+    EXPECT_THAT(descriptions(recorded.events), ElementsAre("Fin de etapa 1º Reposo"));
+    EXPECT_EQ(results().metsPerStage().getCount(), 1);
+    EXPECT_THAT(observer.heard, ElementsAre("protocolStart", "stageChange", "protocolEnd"));
+}
+
+TEST_F(ProtocolRunTest, AHeldClockChangesTheStageAtTheFirstBlockAfterItsRelease)
+{
+    build(fourStages());
+    run->start("20261212093000");
+    recordUntil(110);
+    run->holdStageClock(true);
+    EXPECT_TRUE(recordUntil(125).empty());
+    run->holdStageClock(false);
+    EXPECT_EQ(run->stageClockEnd(), 120);
+    EXPECT_THAT(recordUntil(126), ElementsAre(std::pair{125.2, 1}));
+    EXPECT_DOUBLE_EQ(recorded.study.getProtocol()->getStage(0).getDuration(), 125.2);
 }
 
 TEST_F(ProtocolRunTest, EachStageStoresTheMeansOfItsOwnBeatsPerLead)

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSlider>
@@ -1593,24 +1594,32 @@ int TFormSession::elapsedSeconds() const
 void TFormSession::dueBloodPressure(const TErgoProtocolStage& stage, int planned)
 {
     const bool wanted = stage.getTakeBP();
-    if (manager->getProtocolMode() == TErgoProtocol::RAMP && stage.getPhase() == TErgoProtocolStage::EXERCISE &&
-        manager->isBloodPressurePending()) {
-        manager->setBloodPressurePending(false);
-        if (wanted) showBloodPressureFrame();
-    }
-    if (!manager->isBloodPressurePending() || planned - stageSeconds_ > kReadingLead) return;
+    // A ramp's exercise takes its reading at once.
+    const bool atOnce =
+        manager->getProtocolMode() == TErgoProtocol::RAMP && stage.getPhase() == TErgoProtocolStage::EXERCISE;
+    if (!manager->isBloodPressurePending() || (!atOnce && planned - stageSeconds_ > kReadingLead)) return;
+    // A pane still open for an earlier stage is never replaced: what the operator is typing goes to the stage it
+    // was asked for, and this stage's prompt follows it.
+    if (wanted && FrameSetBloodPressure1->isVisible()) return;
     manager->setBloodPressurePending(false);
     if (wanted)
         showBloodPressureFrame();
-    else
+    else if (!atOnce)
         recordEmptyReading();
 }
 
 void TFormSession::recordEmptyReading()
 {
-    // A pane still open asks for an earlier stage's entry: it is cancelled first, as a new prompt cancels it, so
-    // that this stage's entry never takes that stage's place.
-    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
+    // The entries are stored in the order of their stages: behind a pane still open for an earlier stage, this
+    // one waits for that pane's entry.
+    if (FrameSetBloodPressure1->isVisible())
+        ++emptyReadingsWaiting_;
+    else
+        storeEmptyReading();
+}
+
+void TFormSession::storeEmptyReading()
+{
     manager->setBloodPressureNow(0, 0);
     tableView->addComment("");
 }
@@ -1755,6 +1764,9 @@ void TFormSession::protocolStart()
 void TFormSession::stageChange()
 {
     const QScopedValueRollback<bool> changing(stageChanging_, true);
+    // The stage that ended asked for its reading while the pane was still open for an earlier stage: the reading
+    // was never taken.
+    if (manager->isBloodPressurePending() && FrameSetBloodPressure1->isVisible()) recordEmptyReading();
     const TErgoProtocol& recorded = *study->getProtocol();
     if (protocol.getAutoPrint() && recorded.getStageCount() > 0 &&
         recorded.getStage(recorded.getStageCount() - 1).getPrintStage())
@@ -1877,11 +1889,15 @@ void TFormSession::stageCommand(bool recovery)
     const int planned = static_cast<int>(std::trunc(stage->getDuration()));
     const bool wanted = stage->getTakeBP();
     const bool pending = manager->isBloodPressurePending();
-    if (manager->getProtocolMode() == TErgoProtocol::RAMP) {
-        if (pending && wanted) showBloodPressureFrame();
-    } else if (pending && wanted) {
-        showBloodPressureFrame();
-    } else if (!wanted && planned - elapsed > kReadingLead) {
+    if (pending && wanted) {
+        // Behind a pane still open for an earlier stage the prompt stays pending: the stage change then stores
+        // this stage's entry as missing.
+        if (!FrameSetBloodPressure1->isVisible()) {
+            manager->setBloodPressurePending(false);
+            showBloodPressureFrame();
+        }
+    } else if (manager->getProtocolMode() != TErgoProtocol::RAMP && !wanted && planned - elapsed > kReadingLead) {
+        manager->setBloodPressurePending(false);
         recordEmptyReading();
     }
     if (recovery)
@@ -1903,6 +1919,8 @@ void TFormSession::bbPressureClick()
         manager->setBloodPressure(FrameSetBloodPressure1->getSystolic(), FrameSetBloodPressure1->getDiastolic(),
                                   protocolSeconds_);
         tableView->addComment(FrameSetBloodPressure1->edComment->text());
+        for (; emptyReadingsWaiting_ > 0; --emptyReadingsWaiting_)
+            storeEmptyReading();
         trendGraphicBP->updateGraphic();
         trendGraphicDP->updateGraphic();
     }
@@ -2041,18 +2059,27 @@ bool TFormSession::formClose()
         closeAfterPressure_ = true;
         return false;
     }
-    closing_ = true;
-    const MessageAnswer answer =
-        notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
-                               MessageButtons::YesNo, translated("Atención"));
-    closing_ = false;
+    const bool ends = askToEnd();
     if (!manager->isRecording()) return leaveConclusion();
-    if (answer != MessageAnswer::Yes) {
+    if (!ends) {
         trace("Se cancela la finalización del estudio");
         return false;
     }
     endTest();
     return leaveConclusion();
+}
+
+bool TFormSession::askToEnd()
+{
+    // A Yes ends the stage the question was asked in: no stage starts while the operator decides.
+    closing_ = true;
+    manager->holdStageClock(true);
+    const auto release = qScopeGuard([this] {
+        manager->holdStageClock(false);
+        closing_ = false;
+    });
+    return notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
+                                  MessageButtons::YesNo, translated("Atención")) == MessageAnswer::Yes;
 }
 
 void TFormSession::endTest()

@@ -199,7 +199,9 @@ private:
     // The stage's whole seconds (the phase's in ramp mode), kept as lbStageTimer shows them.
     void showStageTime();
     void dueBloodPressure(const TErgoProtocolStage& stage, int planned);
+    // Stores an empty reading, or after the entry of a pane still open for an earlier stage.
     void recordEmptyReading();
+    void storeEmptyReading();
     void updateSTList();
     void countStage(int phase);
     void showStage(const TErgoProtocolStage& stage);
@@ -211,6 +213,8 @@ private:
     void printStrip(double start, const std::string& description);
     // True when the window may close.
     bool formClose();
+    // True when the operator answers Yes to ending the test.
+    bool askToEnd();
     void endTest();
     bool leaveConclusion();
 
@@ -394,4 +398,5 @@ private:
     bool closing_ = false;             // a close sequence runs; a second request joins it
     bool closeAfterPressure_ = false;  // the close goes on once the pane has reported
     bool stageChanging_ = false;       // the manager is telling a stage change
+    int emptyReadingsWaiting_ = 0;     // stages' empty entries that follow the open pane's entry
 };

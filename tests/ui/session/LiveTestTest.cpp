@@ -79,6 +79,19 @@ TErgoProtocol treadmillTest()
     return protocol;
 }
 
+// The operator leaves a box open while the test goes on beneath it: whileOpen runs before the scripted answer.
+class SlowAnswers final : public ScriptedNotifier {
+public:
+    using ScriptedNotifier::ScriptedNotifier;
+    MessageAnswer showMessage(const std::string& text, MessageType type, MessageButtons buttons,
+                              const std::string& caption = {}) override
+    {
+        if (whileOpen) std::exchange(whileOpen, nullptr)();
+        return ScriptedNotifier::showMessage(text, type, buttons, caption);
+    }
+    std::function<void()> whileOpen;
+};
+
 class LiveTestTest : public LiveTestFixture {
 protected:
     using LiveTestFixture::openShown;
@@ -644,7 +657,7 @@ TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheE
 
 // A reading asked for near the end of an exercise stage may still be typed once the clock has moved on: it fills
 // that stage's entry, which the pane keeps naming. The next stage's own entry never overtakes it: when that entry is
-// due, a pane left unanswered is cancelled first.
+// due, it waits for the pane's.
 TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBeforeTheNextStagesEntry)
 {
     TErgoProtocol protocol;
@@ -655,11 +668,10 @@ TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBefo
     addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
     const struct {
         const char* name;
-        bool answered;
-        std::vector<double> systolic;
+        double answeredAt;  // test time
     } cases[] = {
-        {"answered during recovery", true, {0, 140, 0}},
-        {"never answered", false, {0, 0, 0}},
+        {"answered during recovery", 57},
+        {"answered after recovery's entry fell due", 92.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -670,17 +682,136 @@ TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBefo
         // The recording runs some 1.5 s behind the stream the driver is served.
         playToTestTime(32);  // 20 s before the exercise stage's planned end
         ASSERT_TRUE(pane()->isVisible());
-        playToTestTime(57);  // the clock has ended the exercise stage
+        playToTestTime(c.answeredAt);  // the clock has ended the exercise stage
         EXPECT_EQ(labelText("lbStage"), "1º Recuperación");
         ASSERT_TRUE(pane()->isVisible());
         EXPECT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
-        if (c.answered) typeReading("140", "90", "tarde");
+        const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+        EXPECT_EQ(systolic.getCount(), 1);
+        typeReading("140", "90", "tarde");
         playToTestTime(92.5);  // recovery's own entry, 20 s before its planned end
         EXPECT_FALSE(pane()->isVisible());
+        const std::vector<double> expected{0, 140, 0};
+        ASSERT_EQ(systolic.getCount(), static_cast<int>(expected.size()));
+        for (int r = 0; r < systolic.getCount(); ++r)
+            EXPECT_EQ(systolic.getValue(r), expected[static_cast<std::size_t>(r)]) << r;
+    }
+}
+
+// The operator is still typing the first exercise stage's reading when the clock or a command has moved on and the
+// next stage's reading falls due: the pane keeps what was typed for the stage it named, and the stage after it gets
+// its own prompt next, or, when it ended unasked, a missing entry.
+TEST_F(LiveTestTest, AReadingTypedForAnEndedStageIsNeverReplacedByTheNextStagesPrompt)
+{
+    TErgoProtocol protocol;
+    protocol.setName("Prueba");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 3);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 4);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
+    const struct {
+        const char* name;
+        bool next;          // "Próxima etapa" in the second exercise stage before its reading is due
+        double finishedAt;  // test time the operator finishes the reading
+        const char* stageThen;
+        std::vector<double> systolic;  // once the second exercise stage's prompt, if any, was answered with 160
+    } cases[] = {
+        {"finished once the next stage's reading is due", false, 53, "2º Esfuerzo", {0, 150, 160}},
+        {"finished after the next stage ended", false, 75, "1º Recuperación", {0, 150, 0}},
+        {"the next stage ended by its command", true, 48, "1º Recuperación", {0, 150, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        ASSERT_TRUE(window->getManager()->isRecording());
+        playToTestTime(23);  // 20 s before the first exercise stage's planned end
+        ASSERT_TRUE(pane()->isVisible());
+        playToTestTime(45);
+        ASSERT_EQ(labelText("lbStage"), "2º Esfuerzo");
+        QTest::keyClicks(pane()->edPAS, "150");
+        if (c.next) QTest::mouseClick(child<QPushButton>("btNextStage"), Qt::LeftButton);
+        playToTestTime(c.finishedAt);
+        EXPECT_EQ(labelText("lbStage"), c.stageThen);
+        ASSERT_TRUE(pane()->isVisible());
+        EXPECT_EQ(pane()->lblStage->text(), "1º Esfuerzo");
+        EXPECT_EQ(pane()->edPAS->text(), "150");
         const TValueArray& systolic = studies.back()->getResultSet()->sysBpPerStage();
+        EXPECT_EQ(systolic.getCount(), 1);
+        QTest::keyClicks(pane()->edPAD, "95");
+        QTest::keyClick(pane()->edPAD, Qt::Key_Return);
+        playToTestTime(c.finishedAt + 0.5);
+        if (c.systolic.back() == 160) {
+            ASSERT_TRUE(pane()->isVisible());
+            EXPECT_EQ(pane()->lblStage->text(), "2º Esfuerzo");
+            EXPECT_TRUE(pane()->edPAS->text().isEmpty());
+            typeReading("160", "100", "");
+        }
+        EXPECT_FALSE(pane()->isVisible());
         ASSERT_EQ(systolic.getCount(), static_cast<int>(c.systolic.size()));
         for (int r = 0; r < systolic.getCount(); ++r)
             EXPECT_EQ(systolic.getValue(r), c.systolic[static_cast<std::size_t>(r)]) << r;
+    }
+}
+
+// "Finalizar" in the first recovery stage while its reading is typed, and the question left open past the stage's
+// planned end: the stage the question was asked in is the one that ends. A Yes stores no stage after it (no stage
+// without its entry, no end event for it); a No lets the held stage change happen at once.
+TEST_F(LiveTestTest, TheEndQuestionLeftOpenAcrossAStageEndStartsNoStage)
+{
+    TErgoProtocol protocol;
+    protocol.setName("Prueba");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 3);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 40, true, false, 1);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 40, true, false, 0.5);
+    for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "Yes" : "No");
+        openShown(protocol);
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+        playTo(9000);
+        TErgoManager* manager = window->getManager();
+        ASSERT_TRUE(manager->isRecording());
+        playToTestTime(23);
+        ASSERT_TRUE(pane()->isVisible());
+        typeReading("150", "90", "");
+        playToTestTime(63);  // 20 s before the first recovery stage's planned end
+        ASSERT_EQ(labelText("lbStage"), "1º Recuperación");
+        ASSERT_TRUE(pane()->isVisible());
+        QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
+        SlowAnswers question({{"Desea finalizar el protocolo?", MessageButtons::YesNo, answer, "Atención"}});
+        question.whileOpen = [&] { playToTestTime(87); };  // past the stage's planned end at 80 s
+        typeReading("130", "80", "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question.allShown(); }));
+        if (answer == MessageAnswer::No) {
+            EXPECT_TRUE(manager->isRecording());
+            playToTestTime(87.5);
+            EXPECT_EQ(labelText("lbStage"), "2º Recuperación");
+        }
+
+        const TErgoProtocol& stored = *studies.back()->getProtocol();
+        TErgoResultSet& results = *studies.back()->getResultSet();
+        const TErgoEventList& events = *studies.back()->getEventList();
+        ASSERT_EQ(stored.getStageCount(), 3);
+        EXPECT_EQ(stored.getStage(2).getPhase(), TErgoProtocolStage::RECOVERY);
+        EXPECT_GT(stored.getStage(2).getDuration(), 44);
+        ASSERT_EQ(events.getCount(), 3);
+        EXPECT_STREQ(events.getEvent(2)->getDescription(), "Fin de etapa 1º Recuperación");
+        if (answer == MessageAnswer::Yes) {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_FALSE(manager->isRecording());
+            const std::vector<double> systolic{0, 150, 130};
+            ASSERT_EQ(results.sysBpPerStage().getCount(), 3);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(results.sysBpPerStage().getValue(r), systolic[static_cast<std::size_t>(r)]) << r;
+            for (int r = 1; r < 3; ++r)
+                EXPECT_GT(results.dpPerStage().getValue(r), 0) << r;
+        } else {
+            window->terminateTest();
+        }
     }
 }
 
