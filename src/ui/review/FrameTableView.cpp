@@ -243,7 +243,7 @@ void TFrameTableView::buildColumns(int protocolType)
     }
     columns.push_back({translatedText("Comentario"), 160});
     columns.push_back({translatedText("METS"), wide});
-    columns.push_back({translatedText("FC (ppm)"), wide});
+    columns.push_back({translatedText("FC en PA (ppm)"), wide});
     columns.push_back({"PAS/PAD (mmHg)", wide});
     columns.push_back({"DP", wide});
     setColumns(lvGeneral, columns);

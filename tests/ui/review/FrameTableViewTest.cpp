@@ -130,6 +130,8 @@ TEST_F(FrameTableViewTest, ColumnsFollowTheProtocolTypeAndTheCm5Setting)
     for (const auto& [type, count] : generalColumns)
         EXPECT_EQ(makePane(type)->lvGeneral->columnCount(), count) << type;
     EXPECT_EQ(makePane(TErgoProtocol::ERGOMETER)->lvGeneral->headerItem()->text(2), "Carga de trabajo");
+    // The rate beside the pressures is the one taken with them, not the heart's peak.
+    EXPECT_EQ(makePane()->lvGeneral->headerItem()->text(4).toStdString(), "FC en PA (ppm)");
     auto pane = makePane();
     EXPECT_EQ(pane->lvSTLevel->columnCount(), 2 + 12);
     EXPECT_EQ(pane->lvSTLevel->headerItem()->text(13), "V6");
