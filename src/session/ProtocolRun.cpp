@@ -17,6 +17,7 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
+#include "study/StageRows.h"
 
 ProtocolRun::ProtocolRun(TErgoStudy& study, const TErgoProtocol& protocol, std::unique_ptr<MachineWorker> machine,
                          BeatMeasurement& measurement, const TBeatAverager& averager, TErgoDatabase& database,
@@ -167,7 +168,9 @@ void ProtocolRun::saveStudy()
 
 void ProtocolRun::storeMaxima()
 {
-    study_.getResultSet()->updateMaxima();
+    TErgoResultSet& results = *study_.getResultSet();
+    results.updateMaxima();
+    results.storePeakHeartRate(exerciseStartSeconds(*study_.getProtocol()));
 }
 
 void ProtocolRun::setPause(bool paused)

@@ -69,11 +69,12 @@ public:
     // again when it is one); a reading is due. Nothing at the last stage or
     // with no recovery stage ahead.
     void gotoRecovery();
-    // Closes the last stage, stops recording and stores "MAX_BPM",
-    // "MAX_SYS_BP", "MAX_DIA_BP", "MAX_METS", "MAX_DP" (the largest element
-    // of each array, 0 at least) and "MAX_VO2" (3.5 × "MAX_METS"); does not
-    // save the study. The machine is stopped and its worker ends without
-    // being waited for.
+    // Closes the last stage, stops recording and stores "MAX_SYS_BP",
+    // "MAX_DIA_BP", "MAX_METS", "MAX_DP" (the largest element of each array,
+    // 0 at least), "MAX_VO2" (3.5 × "MAX_METS") and "MAX_BPM", the heart-rate
+    // trend's peak from the start of exercise on
+    // (TErgoResultSet::storePeakHeartRate); does not save the study. The
+    // machine is stopped and its worker ends without being waited for.
     void endProtocol();
 
     void applyStageTargets() { machine_.applyTargets(*getCurrentStage()); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -84,12 +86,24 @@ const char* TErgoResultSet::getNextResultName()
 void TErgoResultSet::updateMaxima()
 {
     constexpr double vo2PerMet = 3.5;
-    maxBpm_->setValue(largest(*bpmPerStage_));
     maxSysBp_->setValue(largest(*sysBpPerStage_));
     maxDiaBp_->setValue(largest(*diaBpPerStage_));
     maxMets_->setValue(largest(*metsPerStage_));
     maxDp_->setValue(largest(*dpPerStage_));
     maxVo2_->setValue(maxMets_->getValue() * vo2PerMet);
+}
+
+void TErgoResultSet::storePeakHeartRate(double exerciseStartSec)
+{
+    std::optional<double> sinceExercise;
+    std::optional<double> overall;
+    for (int i = 0; i < bpmTrend_->getCount(); ++i) {
+        const double rate = bpmTrend_->getValue(i);
+        if (!std::isfinite(rate)) continue;
+        overall = std::max(overall.value_or(rate), rate);
+        if (bpmTrend_->getTime(i) >= exerciseStartSec) sinceExercise = std::max(sinceExercise.value_or(rate), rate);
+    }
+    maxBpm_->setValue(sinceExercise.value_or(overall.value_or(largest(*bpmPerStage_))));
 }
 
 TTrend& TErgoResultSet::stLevelTrend(int lead)

@@ -52,9 +52,17 @@ public:
     TTrend& metsTrend() { return *metsTrend_; }
     TTrend& dpTrend() { return *dpTrend_; }
     TValueArray& pacemakerPulses() { return *pacemakerPulses_; }
-    // The five maxima, each the largest of 0 and every entry of its series,
-    // then VO2 from the maximal METs (3.5 ml/kg/min per MET).
+    // The pressure, METs and double-product maxima, each the largest of 0 and
+    // every entry of its series, then VO2 from the maximal METs (3.5 ml/kg/min
+    // per MET). "MAX_BPM" is left alone: it is the heart rate's peak, which
+    // the readings' rates miss (storePeakHeartRate).
     void updateMaxima();
+    // "MAX_BPM" becomes the highest rate of the heart-rate trend from
+    // exerciseStartSec on, the peak the test reached, which mostly falls
+    // between two readings. With no trend point from then on, the highest of
+    // the whole trend; with no trend point at all, the highest reading's rate.
+    // Points that are not finite numbers are no rates.
+    void storePeakHeartRate(double exerciseStartSec);
     // lead in [0, leadCount) (asserted in debug builds).
     TTrend& stLevelTrend(int lead);
     TValueArray& stLevelPerStage(int lead);

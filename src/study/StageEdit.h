@@ -2,7 +2,9 @@
 // Writes a stage's corrected results into the study: the stage itself, the
 // per-stage and per-reading series with their maxima, the blood-pressure
 // trends and the per-lead ST results. Nothing is saved here; the caller saves
-// the study. Heart-rate, METs and ST trends are left as the test recorded them.
+// the study. Heart-rate, METs and ST trends are left as the test recorded
+// them, and so is "MAX_BPM", the heart-rate trend's peak: a reading's rate
+// is not the highest the heart reached.
 
 #include <map>
 #include <string>

@@ -1,5 +1,7 @@
 #include "study/StageRows.h"
 
+#include <limits>
+
 #include "study/ErgoProtocol.h"
 
 namespace {
@@ -44,4 +46,11 @@ double stageEndSeconds(const TErgoProtocol& protocol, int stage)
 {
     if (stage < 0 || stage >= protocol.getStageCount()) return 0.0;
     return stageStartSeconds(protocol, stage) + countedDuration(protocol.getStage(stage));
+}
+
+double exerciseStartSeconds(const TErgoProtocol& protocol)
+{
+    for (int i = 0; i < protocol.getStageCount(); ++i)
+        if (protocol.getStage(i).getPhase() == TErgoProtocolStage::EXERCISE) return stageStartSeconds(protocol, i);
+    return std::numeric_limits<double>::infinity();
 }

@@ -25,3 +25,6 @@ std::vector<StageRow> stageRows(const TErgoProtocol& protocol, StageTable table)
 // stage never starts before the recording. 0 for an index outside the stages.
 double stageStartSeconds(const TErgoProtocol& protocol, int stage);
 double stageEndSeconds(const TErgoProtocol& protocol, int stage);
+// Seconds from the recording's start to the start of its first exercise
+// stage; infinity when the protocol has none.
+double exerciseStartSeconds(const TErgoProtocol& protocol);

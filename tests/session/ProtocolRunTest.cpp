@@ -559,9 +559,54 @@ TEST_F(ProtocolRunTest, ReadingsGiveTheDoubleProductAndTheMaxima)
     EXPECT_EQ(results().maxDp().getValue(), 24000);
     EXPECT_EQ(results().maxSysBp().getValue(), 160);
     EXPECT_EQ(results().maxDiaBp().getValue(), 85);
-    EXPECT_EQ(results().maxBpm().getValue(), 150);
+    // The beat of 270 in exercise is the heart's peak; the readings took the smoothed rate.
+    EXPECT_EQ(results().maxBpm().getValue(), 270);
     EXPECT_EQ(results().maxMets().getValue(), run->getStageMETs(1));
     EXPECT_EQ(results().maxVo2().getValue(), 3.5 * results().maxMets().getValue());
+}
+
+// The rate climbs between the readings, which catch it smoothed and late; a faster rate at rest
+// (an anxious patient) is not what exercise reached.
+TEST_F(ProtocolRunTest, TheMaximumHeartRateIsThePeakOfTheTrendFromTheStartOfExercise)
+{
+    build(fourStages());
+    run->start("20261212093000");
+    recordUntil(30);
+    beatAt(165);
+    for (double t = 35; t <= 100; t += 5) {
+        recordUntil(t);
+        beatAt(90);
+    }
+    recordUntil(110);
+    run->setBloodPressureNow(120, 80);
+    for (const auto& [until, rate] : {std::pair{150.0, 130.0}, {250.0, 158.0}, {270.0, 161.0}, {290.0, 150.0}}) {
+        recordUntil(until);
+        beatAt(rate);
+    }
+    recordUntil(290);
+    run->setBloodPressureNow(160, 85);
+    recordUntil(400);
+    beatAt(120);
+    run->setBloodPressureNow(150, 80);
+    run->endProtocol();
+
+    for (int reading = 0; reading < 3; ++reading)
+        ASSERT_LT(results().bpmPerStage().getValue(reading), 140) << reading;
+    EXPECT_EQ(results().maxBpm().getValue(), 161);
+}
+
+// A resting ECG has no exercise: its peak is the whole trend's.
+TEST_F(ProtocolRunTest, WithoutAnExerciseStageTheMaximumHeartRateIsTheWholeTrendsPeak)
+{
+    build(protocolOf({stage(REST, 60)}, TErgoProtocol::ECG));
+    run->start("20261212093000");
+    for (const auto& [until, rate] : {std::pair{10.0, 72.0}, {20.0, 81.0}, {30.0, 75.0}}) {
+        recordUntil(until);
+        beatAt(rate);
+    }
+    run->setBloodPressureNow(120, 80);
+    run->endProtocol();
+    EXPECT_EQ(results().maxBpm().getValue(), 81);
 }
 
 TEST_F(ProtocolRunTest, ATestWithoutReadingsHasZeroMaxima)

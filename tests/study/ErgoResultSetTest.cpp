@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ergo_result_set_test {
@@ -158,6 +159,37 @@ TEST(ValueArrayTest, SettingPastTheEndGrowsWithZeros)
     values.resize(3);
     ASSERT_EQ(values.getCount(), 3);
     EXPECT_EQ(values.getValue(2), 0.0);
+}
+
+// Readings at 150 and 140 bpm; the heart went higher between them.
+TEST(ErgoResultSetTest, TheMaximumHeartRateIsTheTrendsPeakFromTheStartOfExercise)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double none = std::numeric_limits<double>::infinity();  // a protocol without exercise
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> trend;
+        double exerciseStartSec;
+        double expected;
+    } cases[] = {
+        {"a peak between two readings", {{100, 95}, {200, 152}, {250, 161}, {300, 149}}, 120, 161},
+        {"a faster rest before exercise is no peak of the test", {{30, 172}, {200, 158}, {400, 120}}, 120, 158},
+        {"the peak in recovery counts", {{200, 150}, {460, 163}}, 120, 163},
+        {"a beat at the start of exercise counts", {{120, 166}, {200, 150}}, 120, 166},
+        {"no beat since exercise: the whole trend", {{30, 88}, {60, 96}}, 120, 96},
+        {"no exercise stage: the whole trend", {{30, 88}, {60, 96}}, none, 96},
+        {"points that are no numbers are skipped", {{200, nan}, {230, 155}, {nan, 190}}, 120, 155},
+        {"no trend: the highest reading", {}, 120, 150},
+    };
+    for (const auto& c : cases) {
+        TErgoResultSet set;
+        set.bpmPerStage().setValue(0, 150);
+        set.bpmPerStage().setValue(1, 140);
+        for (const auto& [time, rate] : c.trend)
+            set.bpmTrend().add(time, rate);
+        set.storePeakHeartRate(c.exerciseStartSec);
+        EXPECT_EQ(set.maxBpm().getValue(), c.expected) << c.what;
+    }
 }
 
 #ifdef NDEBUG

@@ -66,6 +66,8 @@ protected:
         results().dpTrend().add(180, 18000);
         results().dpTrend().add(300, 23800);
         results().updateMaxima();
+        // The heart's peak, between the readings.
+        results().maxBpm().setValue(158);
     }
 
     TErgoResultSet& results() { return *study.getResultSet(); }
@@ -100,7 +102,7 @@ TEST_F(StageModeEdit, AReadingThatHadNoPressureGetsItsPointsAtTheStageEndThenASe
     EXPECT_EQ(points(results().dpTrend()), (Points{{180, 18000}, {300, 23800}, {400, 14500}}));
 }
 
-TEST_F(StageModeEdit, TheStageAndItsSeriesTakeTheValuesAndEveryMaximumFollows)
+TEST_F(StageModeEdit, TheStageAndItsSeriesTakeTheValuesAndEveryMaximumOfTheReadingsFollows)
 {
     StageEdit edit = editOf(1, 190, 95);
     edit.durationSec = 4500;
@@ -125,7 +127,8 @@ TEST_F(StageModeEdit, TheStageAndItsSeriesTakeTheValuesAndEveryMaximumFollows)
     EXPECT_EQ(results().stLevelPerStage(12).getValue(1), -2.5);
     EXPECT_EQ(results().stSlopePerStage(0).getValue(1), 2.5);
     EXPECT_EQ(results().stSlopePerStage(1).getCount(), 0);
-    EXPECT_EQ(results().maxBpm().getValue(), 165);
+    // A reading's rate is not the heart's peak: the maximum heart rate stays the trend's.
+    EXPECT_EQ(results().maxBpm().getValue(), 158);
     EXPECT_EQ(results().maxSysBp().getValue(), 190);
     EXPECT_EQ(results().maxDiaBp().getValue(), 95);
     EXPECT_EQ(results().maxMets().getValue(), 11.5);

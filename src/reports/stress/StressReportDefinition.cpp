@@ -312,7 +312,7 @@ void tablesPage(StressLayout& l, int leads)
     l.pageHeader(page, "PageHeader3", kContentWidth);
     const Column stage{0, 110, REPORT_TEXT("Etapa")}, start{0, 52, REPORT_TEXT("Inicio")},
         duration{0, 52, REPORT_TEXT("Durac.")}, mets{0, 44, REPORT_TEXT("METS")},
-        rate{0, 44, REPORT_TEXT("FC"), REPORT_TEXT("(ppm)")}, pressure{0, 76, REPORT_TEXT("PAS/PAD"), "(mmHg)"},
+        rate{0, 60, REPORT_TEXT("FC en PA"), REPORT_TEXT("(ppm)")}, pressure{0, 76, REPORT_TEXT("PAS/PAD"), "(mmHg)"},
         comment{0, 0, REPORT_TEXT("Comentario")};
     const QString commonStart[] = {REPORT_TEXT("[stageName]"), REPORT_TEXT("[stageStartTime]"),
                                    REPORT_TEXT("[stageDuration]")};

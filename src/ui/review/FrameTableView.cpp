@@ -69,10 +69,16 @@ QString shownMaximum(const char* format, double value)
     return shownValue(value) > 0 ? shown(format, value) : QString(" -");
 }
 
-QString shownPressureMaximum(double value)
+// A reading's pressure as the report prints it: "-" for one never measured (0, a declined or missing reading).
+QString shownPressure(double value)
 {
     const int whole = truncated(value);
-    return whole > 0 ? QString(" %1").arg(whole) : QString(" -");
+    return whole > 0 ? QString::number(whole) : QString("-");
+}
+
+QString shownPressureMaximum(double value)
+{
+    return " " + shownPressure(value);
 }
 
 QString shownDuration(double seconds)
@@ -142,7 +148,9 @@ TFrameTableView::TFrameTableView(QWidget* owner, const TErgoProtocol& protocol, 
 {
     setObjectName("TFrameTableView");
     auto* panel3 = named(new QWidget(this), "Panel3");
-    panel3->setFixedWidth(171);
+    // At least the classic 171 px, wider when a language's captions or a summary value need it.
+    panel3->setMinimumWidth(171);
+    panel3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     pnEdit = named(new QFrame(panel3), "pnEdit");
     ActionEdit = named(new QAction(" Editar etapa ", this), "ActionEdit");
     setHint(ActionEdit, "Modificar los resultados de la etapa");
@@ -243,7 +251,7 @@ void TFrameTableView::buildColumns(int protocolType)
     }
     columns.push_back({translatedText("Comentario"), 160});
     columns.push_back({translatedText("METS"), wide});
-    columns.push_back({translatedText("FC (ppm)"), wide});
+    columns.push_back({translatedText("FC en PA (ppm)"), wide});
     columns.push_back({"PAS/PAD (mmHg)", wide});
     columns.push_back({"DP", wide});
     setColumns(lvGeneral, columns);
@@ -356,8 +364,9 @@ void TFrameTableView::fillGeneral()
         const double bpm = shownValue(results.bpmPerStage().getValue(row.reading));
         const double sys = shownValue(results.sysBpPerStage().getValue(row.reading));
         const double dia = shownValue(results.diaBpPerStage().getValue(row.reading));
-        cells << shown("%.0f", bpm) << QString("%1/%2").arg(truncated(sys)).arg(truncated(dia))
-              << shown("%.0f", bpm * sys);
+        const double doubleProduct = bpm * sys;
+        cells << shown("%.0f", bpm) << shownPressure(sys) + "/" + shownPressure(dia)
+              << (doubleProduct > 0 ? shown("%.0f", doubleProduct) : QString("-"));
         auto* item = new QTreeWidgetItem(cells);
         colourRow(item, row.stage);
         items << item;

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "classification/ClassificationSupport.h"
 #include "reports/layer/ReportPdfWriter.h"
@@ -19,6 +20,7 @@
 #include "sample-studies/StressFixtureStudy.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
+#include "signal/results/Trend.h"
 #include "signal/results/Value.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoEvent.h"
@@ -123,9 +125,17 @@ TEST_F(StressReportStudyTest, ThePdfPrintsTheStudysValuesInTheirRowsAndColumns)
           "Máx. METS: " + positive(result("MAX_METS"), "0.0"), "Máx. VO2: " + positive(result("MAX_VO2"), "0.0")})
         EXPECT_TRUE(summary.contains(shown)) << shown.toStdString() << "\n" << summary.toStdString();
     EXPECT_TRUE(pdfcheck::pageText(pdf, 2).contains("Prueba negativa para isquemia"));
+    const TErgoProtocol& protocol = *study->getProtocol();
+    // The maximum printed is the heart's peak from the start of exercise (stage 1) to the end, as the trend draws it.
+    TTrend& heartRate = study->getResultSet()->bpmTrend();
+    double peak = 0;
+    for (int i = 0; i < heartRate.getCount(); ++i)
+        if (heartRate.getTime(i) >= protocol.getStageStartTime(1)) peak = std::max(peak, heartRate.getValue(i));
+    EXPECT_EQ(result("MAX_BPM"), peak);
 
     const QString tables = pdfcheck::pageText(pdf, 3);
-    const TErgoProtocol& protocol = *study->getProtocol();
+    // The stage table's rate is the one taken with the pressures beside it.
+    EXPECT_TRUE(tables.contains("FC en PA")) << tables.toStdString();
     ASSERT_EQ(protocol.getStageCount(), stressfixture::kStageCount);
     const int leads = study->getSignal()->getChannelCount() - 1;  // without "show/CM5"
     for (int k = 0; k < stressfixture::kStageCount; ++k) {

@@ -449,7 +449,7 @@ TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTh
     for (std::string pair; std::getline(scripted, pair, ',');)
         pressures.emplace_back(std::stod(pair.substr(0, pair.find('/'))), std::stod(pair.substr(pair.find('/') + 1)));
     ASSERT_EQ(tables.readings.size(), protocol().stages.size()) << manual.tool.out;
-    double maxSys = 0, maxDia = 0, maxDp = 0, maxBpm = 0, maxMets = 0;
+    double maxSys = 0, maxDia = 0, maxDp = 0, maxMets = 0;
     for (std::size_t r = 0; r < tables.readings.size(); ++r) {
         const Row& reading = tables.readings[r];
         EXPECT_EQ(number(reading, "sys"), pressures[r].first) << "reading " << r;
@@ -465,7 +465,6 @@ TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTh
         maxSys = std::max(maxSys, number(reading, "sys"));
         maxDia = std::max(maxDia, number(reading, "dia"));
         maxDp = std::max(maxDp, number(reading, "dp"));
-        maxBpm = std::max(maxBpm, number(reading, "hr"));
     }
     for (const Row& row : tables.stages)
         maxMets = std::max(maxMets, number(row, "mets"));
@@ -475,7 +474,15 @@ TEST_P(GeneratedRecordingRunTest, ManualStFollowsTheTruthAndTheTablesAgreeWithTh
     EXPECT_EQ(tables.value("MAX_SYS_BP"), maxSys);
     EXPECT_EQ(tables.value("MAX_DIA_BP"), maxDia);
     EXPECT_EQ(tables.value("MAX_DP"), maxDp);
-    EXPECT_EQ(tables.value("MAX_BPM"), maxBpm);
+    // The maximum heart rate is the beats' peak from the start of exercise on, not the highest reading's rate.
+    const auto exercise = std::find_if(tables.stages.begin(), tables.stages.end(),
+                                       [](const Row& row) { return row.at("phase") == "EXERCISE"; });
+    ASSERT_NE(exercise, tables.stages.end());
+    double maxBpm = 0;
+    for (const RecordedBeat& beat : manual.beats)
+        if (beat.time >= number(*exercise, "start") && !std::isnan(beat.heartRate))
+            maxBpm = std::max(maxBpm, beat.heartRate);
+    EXPECT_NEAR(tables.value("MAX_BPM"), maxBpm, 0.55);  // printed whole; the beats' rates with one decimal
     EXPECT_NEAR(tables.value("MAX_METS"), maxMets, 0.005);
     EXPECT_NEAR(tables.value("RECORDED"), start, 1);
     const std::string beats = tables.values.at("BEATS");

@@ -27,9 +27,11 @@ constexpr double kBeatMatchSec = 0.075;
 // The averager holds a stage's beats only from about 20 s into it.
 constexpr double kSettledSec = 22;
 
-// One line of --beats-out: the beat's time from the recording start and its ST level per lead (NaN when none).
+// One line of --beats-out: the beat's time from the recording start, its heart rate (NaN when none) and its ST
+// level per lead (NaN when none).
 struct RecordedBeat {
     double time = 0;
+    double heartRate = 0;
     std::array<double, kLeads> st{};
 };
 
@@ -43,6 +45,7 @@ inline std::vector<RecordedBeat> readBeats(const std::string& path)
         const std::vector<std::string> row = fields(line);
         RecordedBeat beat;
         beat.time = std::stod(row.at(0));
+        beat.heartRate = row.at(1).empty() ? NAN : std::stod(row.at(1));
         for (int lead = 0; lead < kLeads; ++lead) {
             const std::string& cell = row.at(static_cast<std::size_t>(2 + lead));
             beat.st[static_cast<std::size_t>(lead)] = cell.empty() ? NAN : std::stod(cell);

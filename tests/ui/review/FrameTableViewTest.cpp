@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/Translator.h"
 #include "signal/results/Trend.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoResultSet.h"
@@ -130,6 +131,8 @@ TEST_F(FrameTableViewTest, ColumnsFollowTheProtocolTypeAndTheCm5Setting)
     for (const auto& [type, count] : generalColumns)
         EXPECT_EQ(makePane(type)->lvGeneral->columnCount(), count) << type;
     EXPECT_EQ(makePane(TErgoProtocol::ERGOMETER)->lvGeneral->headerItem()->text(2), "Carga de trabajo");
+    // The rate beside the pressures is the one taken with them, not the heart's peak.
+    EXPECT_EQ(makePane()->lvGeneral->headerItem()->text(4).toStdString(), "FC en PA (ppm)");
     auto pane = makePane();
     EXPECT_EQ(pane->lvSTLevel->columnCount(), 2 + 12);
     EXPECT_EQ(pane->lvSTLevel->headerItem()->text(13), "V6");
@@ -153,8 +156,8 @@ TEST_F(FrameTableViewTest, StageRowsShowCaptionsPerPhaseCellsAndGreys)
               (std::vector<std::string>{"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "3º Esfuerzo", "1º Recuperación",
                                         "2º Recuperación"}));
     EXPECT_EQ(rowTexts(*pane->lvGeneral, 9)[1], "1º Esfuerzo|03:05|5.5 km/h|12.0 %||7.2|130|150/85|19617");
-    // A stage without a reading, or a missing value, shows 0 and 0/0.
-    EXPECT_EQ(rowTexts(*pane->lvGeneral, 9)[2], "2º Esfuerzo|00:12|0.0 km/h|0.0 %|||0|0/0|0");
+    // A stage without a reading, or a missing value, shows what the report prints: no pressure and no product.
+    EXPECT_EQ(rowTexts(*pane->lvGeneral, 9)[2], "2º Esfuerzo|00:12|0.0 km/h|0.0 %|||0|-/-|-");
     EXPECT_EQ(rowTexts(*pane->lvSTLevel, 3)[1], "1º Esfuerzo|130|-1.2");
     const QColor greys[] = {QColor(0xCC, 0xCC, 0xCC), QColor(0xDD, 0xDD, 0xDD), QColor(0xDD, 0xDD, 0xDD),
                             QColor(0xDD, 0xDD, 0xDD), QColor(0xEE, 0xEE, 0xEE), QColor(0xEE, 0xEE, 0xEE)};
@@ -188,6 +191,31 @@ TEST_F(FrameTableViewTest, TheSummaryShowsPredictionsAndMaxima)
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(pane->lbMaxBPM->text(), " 153");
     EXPECT_EQ(pane->lbMaxMETS->text(), " 7,2");
+}
+
+// The longest texts the summary shows, in both languages: every caption and value is whole.
+TEST_F(FrameTableViewTest, EverySummaryTextIsWhole)
+{
+    results().predictedMaxBpm().setValue(170);
+    results().predictedSubmaxBpm().setValue(144.5);
+    results().maxBpm().setValue(160);
+    results().maxSysBp().setValue(210);
+    results().maxDiaBp().setValue(110);
+    results().maxMets().setValue(12.9);
+    results().maxDp().setValue(33600);
+    results().maxVo2().setValue(45.2);
+    for (const char* language : {"es", "en"}) {
+        applicationTranslator().setLanguage(language);
+        auto pane = makePane();
+        pane->show();
+        applicationTranslator().setLanguage("es");
+        ASSERT_EQ(pane->lbMaxBPM->text(), " 160  (94%/111%)");
+        for (QLabel* label : pane->pnEdit->findChildren<QLabel*>()) {
+            ASSERT_FALSE(label->text().isEmpty());
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << language << ": " << label->text().toStdString();
+        }
+    }
 }
 
 TEST_F(FrameTableViewTest, PickingARowGivesItsStageStart)
