@@ -394,8 +394,13 @@ std::vector<std::string> TFrameAverageView::noteLines(int gainDivisor) const
     lines.push_back(translated(automaticSt_ ? "Latido promediado al final de la etapa; ISO, J y ST del ST automático"
                                             : "Latido promediado al final de la etapa; ISO, J y ST en los calibres "
                                               "iniciales"));
-    lines.push_back(translated(delineated_ ? "Pi, P, Ti, T y Tf no se delinean: están en su lugar inicial"
-                                           : "QRS no delineado: las ondas están en su lugar inicial"));
+    if (delineated_)
+        lines.push_back(translated("Pi, P, Ti, T y Tf no se delinean: están en su lugar inicial"));
+    else if (automaticSt_)
+        lines.push_back(
+            translated("QRS no delineado: el ST automático no mide este latido; cursores en su lugar inicial"));
+    else
+        lines.push_back(translated("QRS no delineado: las ondas están en su lugar inicial"));
     TErgoResultSet& results = *study->getResultSet();
     const auto stored = [&](TValueArray& values) {
         const double value = values.getValue(cell->stage);

@@ -272,8 +272,8 @@ TEST_F(FrameAverageViewTest, UntouchedCursorsReadTheStLevelTheStudyStoredForTheS
         SCOPED_TRACE(method);
         ergoDatabase->writeConfig("process/STCalc", method);
         MemoryStudy memory(13, 1000);
-        memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE});
-        memory.appendWindows({beatWithSt(0), beatWithSt(-0.1)}, 800);
+        memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE, TErgoProtocolStage::RECOVERY});
+        memory.appendWindows({beatWithSt(0), beatWithSt(-0.1), [](double) { return 0.0; }}, 800);
         // What the test stored: no ST at rest, 1 mm down in exercise, as the tables show them.
         TErgoResultSet& results = *memory.study.getResultSet();
         for (int lead = 0; lead < 12; ++lead) {
@@ -286,6 +286,13 @@ TEST_F(FrameAverageViewTest, UntouchedCursorsReadTheStLevelTheStudyStoredForTheS
             pane().grid->setCurrentCell(1, stage);
             EXPECT_NEAR(value(STLevel_), results.stLevelPerStage(1).getValue(stage), 0.05);
         }
+        // A flat beat has no QRS for the delineation: the view says where its cursors stand instead.
+        pane().grid->setCurrentCell(1, 2);
+        const bool automatic = std::string(method) == "auto";
+        EXPECT_NE(viewTexts()->find(automatic ? "QRS no delineado: el ST automático no mide este latido; cursores en "
+                                                "su lugar inicial"
+                                              : "QRS no delineado: las ondas están en su lugar inicial"),
+                  nullptr);
         pane_.reset();
     }
 }
