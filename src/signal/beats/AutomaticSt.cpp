@@ -35,15 +35,14 @@ VectorPropio decimate(const VectorPropio& v, int factor)
     return reduced;
 }
 
-Measurement measure(const TBeatAverager& averager, TBeatDelineator& delineator, int lead, double rrSec, double gain)
+Measurement measureSegment(const VectorPropio& segment, int rateHz, int fiducialIndex, TBeatDelineator& delineator,
+                           double rrSec, double gain)
 {
     Measurement m;
-    const int factor = averager.getSampleRate() / kRateHz;
-    if (factor < 1) return m;
-    VectorPropio s = averager.getAverageSegment(lead);
-    if (factor > 1) s = decimate(s, factor);
-    delineator.delineate(s, kRateHz, averager.getFiducialIndex() / factor,
-                         ExtendedPrecision::truncatedProduct(rrSec, kRateHz));
+    const int factor = rateHz / kRateHz;
+    if (factor < 1 || rateHz % kRateHz != 0) return m;
+    const VectorPropio s = factor > 1 ? decimate(segment, factor) : segment;
+    delineator.delineate(s, kRateHz, fiducialIndex / factor, ExtendedPrecision::truncatedProduct(rrSec, kRateHz));
     m.pEnd = delineator.getPOffset();
     m.qrsOnset = delineator.getQRSOnset();
     m.qrsEnd = delineator.getQRSOffset();
@@ -62,6 +61,12 @@ Measurement measure(const TBeatAverager& averager, TBeatDelineator& delineator, 
     m.slope = m.j < m.st ? gain * kRateHz * (*s.at(m.st) - atJ) / (m.st - m.j) : 0;
     m.measured = true;
     return m;
+}
+
+Measurement measure(const TBeatAverager& averager, TBeatDelineator& delineator, int lead, double rrSec, double gain)
+{
+    return measureSegment(averager.getAverageSegment(lead), averager.getSampleRate(), averager.getFiducialIndex(),
+                          delineator, rrSec, gain);
 }
 
 }  // namespace AutomaticSt

@@ -39,11 +39,15 @@ struct Measurement {
 // trailing partial group is dropped. factor >= 1 (asserted).
 VectorPropio decimate(const VectorPropio& v, int factor);
 
-// Measures the lead's averaged beat of the averager, whose rate is a whole
-// multiple of 250 Hz, for a beat of RR interval rrSec (trunc(rrSec × 250)
-// samples for the delineator). Not measured when the averager's rate is below
-// 250 Hz or the delineator finds no QRS onset or end. The delineator keeps the
-// results of this call.
+// Measures an averaged segment sampled at rateHz, a whole multiple of 250 Hz,
+// its R wave at fiducialIndex, for a beat of RR interval rrSec
+// (trunc(rrSec × 250) samples for the delineator). Not measured when the rate
+// is below 250 Hz or the delineator finds no QRS onset or end. The delineator
+// keeps the results of this call.
+Measurement measureSegment(const VectorPropio& segment, int rateHz, int fiducialIndex, TBeatDelineator& delineator,
+                           double rrSec, double gain);
+
+// The same on the lead's averaged segment of the averager.
 Measurement measure(const TBeatAverager& averager, TBeatDelineator& delineator, int lead, double rrSec, double gain);
 
 }  // namespace AutomaticSt

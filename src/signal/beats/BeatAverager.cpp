@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kFiducialInSegmentSec = 0.3;
-
 constexpr double kMinRrSec = 0.2;
 constexpr double kMaxRrSec = 2.0;
 constexpr double kMinRrRatio = 0.85;

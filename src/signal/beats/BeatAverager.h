@@ -59,6 +59,7 @@ public:
     static constexpr double kPreFiducialSec = 1.8;
     static constexpr double kSegmentStartSec = 1.5;
     static constexpr double kSegmentSec = 0.8;
+    static constexpr double kFiducialInSegmentSec = 0.3;
 
     // maximalAgeSec: a beat stays while it is less than this much older than
     // the newest beat (20 s in the live chain). Computes the lengths from the

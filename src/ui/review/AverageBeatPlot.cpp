@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -12,6 +13,10 @@ namespace {
 // truncation inside the integer range.
 constexpr double kLargestScaled = 1e15;
 constexpr std::int64_t kFarOutside = 1 << 20;
+// A fitted beat keeps this many pixels from the rectangle's edges.
+constexpr int kFitMargin = 2;
+// A fitted beat's gain is divided by at most this.
+constexpr int kLargestGainDivisor = 64;
 
 int linePosition(int k, double step)
 {
@@ -69,17 +74,43 @@ void averageplot::drawMillimetreGrid(QPainter& painter, const QRect& area, const
     painter.restore();
 }
 
-int averageplot::sampleY(const QRect& area, double count, double rangeMv, int bits)
+int averageplot::sampleY(const QRect& area, double count, double rangeMv, int bits, Placement placement)
 {
-    const double pixelsPerMv = 2 * bigSquare(area.width());
+    const double pixelsPerMv = 2 * bigSquare(area.width()) / std::max(1, placement.gainDivisor);
     const double scaled = std::clamp(pixelsPerMv * rangeMv * count, -kLargestScaled, kLargestScaled);
     const std::int64_t shifted = static_cast<std::int64_t>(scaled) >> std::clamp(bits, 0, 62);
-    const std::int64_t y = area.top() + area.height() / 2 - std::clamp(shifted, -kFarOutside, kFarOutside);
+    const std::int64_t y = std::int64_t{area.top()} + area.height() / 2 + placement.zeroDown -
+                           std::clamp(shifted, -kFarOutside, kFarOutside);
     return static_cast<int>(y);
 }
 
+averageplot::Placement averageplot::fittingPlacement(const QRect& area, const std::vector<double>& counts,
+                                                     double rangeMv, int bits)
+{
+    const int top = area.top() + kFitMargin;
+    const int bottom = area.top() + area.height() - 1 - kFitMargin;
+    Placement placement;
+    for (; placement.gainDivisor <= kLargestGainDivisor; placement.gainDivisor *= 2) {
+        int highest = std::numeric_limits<int>::max();
+        int lowest = std::numeric_limits<int>::min();
+        for (double count : counts) {
+            if (!std::isfinite(count)) continue;
+            const int y = sampleY(area, count, rangeMv, bits, {0, placement.gainDivisor});
+            highest = std::min(highest, y);
+            lowest = std::max(lowest, y);
+        }
+        if (lowest < highest) return {};  // nothing to draw
+        if (lowest - highest > bottom - top) continue;
+        // As little a move as puts both ends inside.
+        if (highest < top) placement.zeroDown = top - highest;
+        if (lowest > bottom) placement.zeroDown = bottom - lowest;
+        return placement;
+    }
+    return {0, kLargestGainDivisor};
+}
+
 void averageplot::drawBeat(QPainter& painter, const QRect& area, const std::vector<double>& counts, double rangeMv,
-                           int bits, const QColor& colour)
+                           int bits, const QColor& colour, Placement placement)
 {
     const int n = static_cast<int>(counts.size());
     if (n == 0) return;
@@ -99,7 +130,7 @@ void averageplot::drawBeat(QPainter& painter, const QRect& area, const std::vect
             continue;
         }
         const int x = area.left() + static_cast<int>(static_cast<std::int64_t>(k) * w / n);
-        run.append(QPoint(x, sampleY(area, counts[k], rangeMv, bits)));
+        run.append(QPoint(x, sampleY(area, counts[k], rangeMv, bits, placement)));
     }
     flush();
     painter.restore();

@@ -27,17 +27,31 @@ inline double bigSquare(int width)
 // when it is 10 or more. The k-th line lies at trunc(k × step + 0.5).
 void drawMillimetreGrid(QPainter& painter, const QRect& area, const QColor& colour);
 
+// Where a beat's zero line lies below the rectangle's middle line, in pixels,
+// and by what its standard gain of two big squares per millivolt is divided.
+struct Placement {
+    int zeroDown = 0;
+    int gainDivisor = 1;
+};
+
 // The samples (ADC counts of a signal of that range and bit count) spread
 // over the rectangle's width, sample k at x = left + k × w / n, its zero on
-// the middle line. A sample that is not finite leaves a gap; drawing is
-// clipped to the rectangle.
+// the middle line unless placed otherwise. A sample that is not finite leaves
+// a gap; drawing is clipped to the rectangle.
 void drawBeat(QPainter& painter, const QRect& area, const std::vector<double>& counts, double rangeMv, int bits,
-              const QColor& colour);
+              const QColor& colour, Placement placement = {});
 
-// The y of a sample in a rectangle of that height: top + h / 2 minus the
-// truncated P × range × sample shifted right by the bits, P being two big
-// squares per millivolt. Counts too large for any screen are held at a
-// height far outside it.
-int sampleY(const QRect& area, double count, double rangeMv, int bits);
+// The placement that keeps the whole beat inside the rectangle, 2 pixels
+// from its edges: the zero line stays on the middle line when the beat fits
+// there, else moves as little as it must; the gain is halved while the beat
+// is taller than the rectangle (at most down to a 64th).
+Placement fittingPlacement(const QRect& area, const std::vector<double>& counts, double rangeMv, int bits);
+
+// The y of a sample in a rectangle of that height: top + h / 2 (plus the
+// placement's zero line) minus the truncated P × range × sample shifted right
+// by the bits, P being two big squares per millivolt divided by the
+// placement's divisor. Counts too large for any screen are held at a height
+// far outside it.
+int sampleY(const QRect& area, double count, double rangeMv, int bits, Placement placement = {});
 
 }  // namespace averageplot

@@ -4,6 +4,11 @@
 #include <cmath>
 
 #include "platform/NumberText.h"
+#include "session/StCalipers.h"
+#include "signal/beats/AutomaticSt.h"
+#include "signal/beats/BeatAverager.h"
+#include "signal/beats/BeatDelineator.h"
+#include "signal/core/ExtendedPrecision.h"
 
 namespace averagecursors {
 
@@ -35,9 +40,46 @@ std::array<Cursor, kCursorCount> initialCursors()
              {true, 0.44, kOlive, "ST = J + 80"}}};
 }
 
+bool placeOnBeat(std::array<Cursor, kCursorCount>& cursors, const std::vector<double>& window, int rateHz, double rrSec,
+                 bool automaticSt)
+{
+    const std::array<Cursor, kCursorCount> initial = initialCursors();
+    for (int c = 0; c < kCursorCount; ++c)
+        cursors[c].position = initial[c].position;
+    if (rateHz <= 0) return false;
+    const int fiducial = ExtendedPrecision::truncatedProduct(TBeatAverager::kFiducialInSegmentSec, rateHz);
+    const auto fromFiducial = [&](int offset) { return static_cast<double>(fiducial + offset) / rateHz; };
+    cursors[R].position = fromFiducial(0);
+    if (!automaticSt) {
+        const StCalipers calipers(rateHz);
+        cursors[ISO].position = fromFiducial(calipers.getIsoOffset());
+        cursors[J].position = fromFiducial(calipers.getJOffset());
+        cursors[ST].position = fromFiducial(calipers.getSTOffset());
+    }
+
+    TBeatDelineator delineator;
+    const VectorPropio segment(window.data(), static_cast<int>(window.size()));
+    const AutomaticSt::Measurement m = AutomaticSt::measureSegment(segment, rateHz, fiducial, delineator, rrSec, 1);
+    if (!m.measured) return false;
+    // A sample of the reduced beat is the mean of factor samples: it stands at their middle.
+    const int factor = rateHz / AutomaticSt::kRateHz;
+    const auto at = [&](int reduced) { return (reduced * factor + (factor - 1) / 2.0) / rateHz; };
+    cursors[QRSi].position = at(m.qrsOnset);
+    cursors[QRSf].position = at(m.qrsEnd);
+    if (m.pEnd != 0) cursors[Pf].position = at(m.pEnd);
+    if (automaticSt) {
+        cursors[ISO].position = at(m.iso);
+        cursors[J].position = at(m.qrsEnd);
+        cursors[ST].position = at(m.j);
+    }
+    return true;
+}
+
 std::string stLabel(const std::array<Cursor, kCursorCount>& cursors)
 {
-    const double ms = (cursors[ST].position - cursors[J].position) * 1000;
+    // To the nanosecond first, so that positions of whole milliseconds
+    // (80 ms between 0.339 s and 0.419 s) do not truncate a rounding error.
+    const double ms = std::round((cursors[ST].position - cursors[J].position) * 1e9) / 1e6;
     return numbertext::formatC("ST = J + %i", static_cast<int>(std::clamp(ms, -1e6, 1e6)));
 }
 

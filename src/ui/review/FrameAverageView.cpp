@@ -24,6 +24,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "session/BeatMeasurement.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"
 #include "signal/core/Channel.h"
@@ -34,6 +35,7 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
+#include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
@@ -63,6 +65,11 @@ constexpr int kCatchPixels = 3;
 constexpr int kButtonGap = 8;
 // The stretch at the end of the recording whose beats must carry a QT interval.
 constexpr double kQtStretchSec = 20;
+// The notes on the enlarged view: their first line's top and their most lines.
+constexpr int kNoteTop = 5;
+constexpr int kNoteLines = 4;
+// The cursors' labels stand at the bottom of the enlarged view, this high.
+constexpr int kCursorLabelBand = 20;
 constexpr const char* kFilterText = "Filtros: Ruido muscular, Ruido de linea, Linea de base activados";
 
 // Whether the last stretch of the recording (20 s, or all of a shorter one)
@@ -105,7 +112,8 @@ private:
 TFrameAverageView::TFrameAverageView(QWidget* owner, TErgoStudy* study)
     : TFrameStudyView(owner, study),
       showCM5(ergoDatabase && ergoDatabase->readConfigFlag("show/CM5")),
-      cursors_(initialCursors())
+      cursors_(initialCursors()),
+      automaticSt_(!ergoDatabase || BeatMeasurement::automaticStChosen(*ergoDatabase))
 {
     setObjectName("TFrameAverageView");
     buildControls();
@@ -123,6 +131,7 @@ TFrameAverageView::TFrameAverageView(QWidget* owner, TErgoStudy* study)
     buildRows();
     buildColumns();
     if (grid->rowCount() > 0 && grid->columnCount() > 0) grid->setCurrentCell(0, 0);
+    placeCursors();
     computeMeasurements();
     // However small the window, the view keeps room for the measurement box
     // and the save button below it.
@@ -343,17 +352,75 @@ void TFrameAverageView::gridDrawCell(QPainter& painter, const QRect& rect, int r
 
 void TFrameAverageView::gridClick()
 {
+    placeCursors();
     computeMeasurements();
     pbAverageBeatPaint();
 }
 
-void TFrameAverageView::computeMeasurements()
+std::optional<TFrameAverageView::Cell> TFrameAverageView::currentCell() const
 {
     const int row = grid->currentRow();
     const int column = grid->currentColumn();
-    const bool cell =
-        row >= 0 && column >= 0 && row < static_cast<int>(leads_.size()) && column < static_cast<int>(stages_.size());
-    const std::vector<double> window = cell ? beatWindow(leads_[row], stages_[column]) : std::vector<double>();
+    if (row < 0 || column < 0 || row >= static_cast<int>(leads_.size()) || column >= static_cast<int>(stages_.size()))
+        return std::nullopt;
+    return Cell{leads_[static_cast<std::size_t>(row)], stages_[static_cast<std::size_t>(column)]};
+}
+
+void TFrameAverageView::placeCursors()
+{
+    const std::optional<Cell> cell = currentCell();
+    delineated_ = cell && placeOnBeat(cursors_, beatWindow(cell->lead, cell->stage), averagesRate(),
+                                      rrAtStageEnd(cell->stage), automaticSt_);
+}
+
+double TFrameAverageView::rrAtStageEnd(int stage) const
+{
+    const TBeatList* beats = study->getBeatList();
+    if (!beats) return 0;
+    const TErgoProtocol& protocol = *study->getProtocol();
+    const double end = protocol.getStageStartTime(stage) + protocol.getStage(stage).getDuration();
+    TBeat beat;
+    bool found = beats->findPreviousBeat(end, beat);
+    while (found && !beat.isValid())
+        found = beats->getPreviousBeat(beat.getId(), beat);
+    return found ? beat.getBeatValue(TBeat::rrValue) : 0;
+}
+
+std::vector<std::string> TFrameAverageView::noteLines(int gainDivisor) const
+{
+    const std::optional<Cell> cell = currentCell();
+    if (!cell) return {};
+    std::vector<std::string> lines;
+    lines.push_back(translated(automaticSt_ ? "Latido promediado al final de la etapa; ISO, J y ST del ST automático"
+                                            : "Latido promediado al final de la etapa; ISO, J y ST en los calibres "
+                                              "iniciales"));
+    if (delineated_)
+        lines.push_back(translated("Pi, P, Ti, T y Tf no se delinean: están en su lugar inicial"));
+    else if (automaticSt_)
+        lines.push_back(
+            translated("QRS no delineado: el ST automático no mide este latido; cursores en su lugar inicial"));
+    else
+        lines.push_back(translated("QRS no delineado: las ondas están en su lugar inicial"));
+    TErgoResultSet& results = *study->getResultSet();
+    const auto stored = [&](TValueArray& values) {
+        const double value = values.getValue(cell->stage);
+        return std::isfinite(value) ? value : 0.0;
+    };
+    lines.push_back(numberformat::formatPrintf(
+        displayformat::decimalSeparator(),
+        translated("Tablas (media de la etapa): nivel ST %.1f mm, pendiente %.1f mm/seg.").c_str(),
+        stored(results.stLevelPerStage(cell->lead)), stored(results.stSlopePerStage(cell->lead))));
+    if (gainDivisor > 1)
+        lines.push_back(numberformat::formatPrintf(displayformat::decimalSeparator(),
+                                                   translated("Latido a %g mm/mV para verlo entero").c_str(),
+                                                   10.0 / gainDivisor));
+    return lines;
+}
+
+void TFrameAverageView::computeMeasurements()
+{
+    const std::optional<Cell> cell = currentCell();
+    const std::vector<double> window = cell ? beatWindow(cell->lead, cell->stage) : std::vector<double>();
     const TSignal* scale = scaleSignal();
     const double mmPerCount = scale ? scale->getGain() * 10 : 0;
     measurements_ = measure(cursors_, window, averagesRate(), mmPerCount);
@@ -377,13 +444,17 @@ void TFrameAverageView::drawAverageBeat(QPainter& painter, const QSize& size)
     if (!hasStages()) return;
     cursors_[ST].label = stLabel(cursors_);
     averageplot::drawMillimetreGrid(painter, area, colourOf(colours_.grid));
-    const int row = grid->currentRow();
-    const int column = grid->currentColumn();
-    if (row >= 0 && column >= 0) {
+    // The beat is fitted between the notes at the top and the cursors' labels at the bottom.
+    const int lineHeight = painter.fontMetrics().height();
+    const QRect beatArea = area.adjusted(0, kNoteTop + kNoteLines * lineHeight, 0, -kCursorLabelBand);
+    averageplot::Placement placement;
+    if (const std::optional<Cell> cell = currentCell()) {
         const TSignal* scale = scaleSignal();
-        averageplot::drawBeat(painter, area, beatWindow(leads_[row], stages_[column]),
-                              scale->getMaxValue() - scale->getMinValue(), study->getAverages()->getBits(),
-                              colourOf(colours_.signal));
+        const double rangeMv = scale->getMaxValue() - scale->getMinValue();
+        const int bits = study->getAverages()->getBits();
+        const std::vector<double> window = beatWindow(cell->lead, cell->stage);
+        placement = averageplot::fittingPlacement(beatArea, window, rangeMv, bits);
+        averageplot::drawBeat(painter, beatArea, window, rangeMv, bits, colourOf(colours_.signal), placement);
     }
 
     // Labels of cursors close together are stacked upwards, so each stays readable.
@@ -409,6 +480,11 @@ void TFrameAverageView::drawAverageBeat(QPainter& painter, const QSize& size)
         DisplayControl::drawTextAt(painter, label.left(), label.top(), text);
     }
     painter.setFont(regular);
+    painter.setPen(Qt::black);
+    const std::vector<std::string> notes = noteLines(placement.gainDivisor);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        DisplayControl::drawTextAt(painter, 5, kNoteTop + static_cast<int>(i) * lineHeight,
+                                   QString::fromStdString(notes[i]));
 
     const QRect box = measurementBox(painter.font(), area.width());
     painter.setPen(QPen(Qt::black, 2));

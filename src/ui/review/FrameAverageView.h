@@ -6,10 +6,19 @@
 // give. For a study of an "ECG" protocol, "Guardar Mediciones" stores four of
 // them into the report data, which the ECG report prints.
 //
-// Everything is built by the constructor; the cursors, the cursor set and the
-// zoom live as long as the pane and are not stored. The pane fires no signal.
+// Each cell opened puts the cursors where the live test measured ST on that
+// stage's averaged beat (the beat stored at the stage's end), so that the
+// untouched cursors read the level the test read on it; the view says which
+// beat and points these are, and what the tables hold for the stage (the
+// mean over the stage's beats, which the beat at its end need not match).
+// The enlarged beat is moved, and if need be drawn smaller, to be seen whole.
+//
+// Everything is built by the constructor; the cursor set and the zoom live
+// as long as the pane and are not stored. The pane fires no signal.
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "displays/ColorTable.h"
@@ -100,6 +109,19 @@ private:
     void showCursors(int first, int last);
     void zoomBy(int rowStep, int columnStep);
     void computeMeasurements();
+    // The averages' lead and the stage of the grid's current cell, if any.
+    struct Cell {
+        int lead;
+        int stage;
+    };
+    std::optional<Cell> currentCell() const;
+    // The cursors onto the current cell's beat.
+    void placeCursors();
+    // The RR interval of the last valid beat before the stage's end, 0 when none.
+    double rrAtStageEnd(int stage) const;
+    // What the enlarged view says of the cell's beat and cursors, its beat
+    // drawn at the standard gain divided by gainDivisor.
+    std::vector<std::string> noteLines(int gainDivisor) const;
     // The averages' samples of the stage's window in that lead: stored
     // windows give the stage's segment, a cut copy the stage's 0.8 s.
     std::vector<double> beatWindow(int lead, int stage) const;
@@ -116,6 +138,10 @@ private:
     std::array<averagecursors::Cursor, averagecursors::kCursorCount> cursors_;
     std::array<averagecursors::Measurement, averagecursors::kMeasurementCount> measurements_;
     int activeCursor_ = -1;
+    // How the study's ST was measured: "process/STCalc" is not "manual".
+    const bool automaticSt_;
+    // The current cell's QRS was delineated.
+    bool delineated_ = false;
     Colours colours_;
     // The averages' channel of each table row, the stage of each table column.
     std::vector<int> leads_;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "platform/NumberText.h"
 #include "signal/beats/Beat.h"
@@ -29,6 +30,7 @@
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
+#include "study/ErgoResultSet.h"
 #include "study/XmlFileErgoReportData.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/ScriptedNotifier.h"
@@ -186,6 +188,8 @@ protected:
     }
 
     double value(int measurement) const { return pane_->measurements()[measurement].value; }
+    // The measurement as the save stores it.
+    std::string milliseconds(int measurement) const { return numbertext::formatC("%0.0f", value(measurement) * 1000); }
 
     // The texts of the enlarged view, as drawn.
     std::unique_ptr<RecordingPaintDevice> viewTexts()
@@ -203,24 +207,33 @@ protected:
 
 enum Measure { PDuration, PRSegment, PR, QRS, STSegment, STLevel_, STSlope_, TDuration, STInt, QT, PAmp, RAmp, TAmp };
 
-TEST_F(FrameAverageViewTest, AKnownBeatMeasuresItsIntervalsAndAmplitudesUnderTheInitialCursors)
+TEST_F(FrameAverageViewTest, AKnownBeatMeasuresItsIntervalsAndAmplitudesUnderTheCursorsPlacedOnIt)
 {
     MemoryStudy memory(13, 1000);
     memory.addStages({TErgoProtocolStage::REST});
     memory.appendWindows({knownBeat}, 800);
     open(memory.study);
-    EXPECT_NEAR(value(PR), 0.150, 1e-12);
-    EXPECT_NEAR(value(QRS), 0.100, 1e-12);
-    EXPECT_NEAR(value(QT), 0.250, 1e-12);
-    EXPECT_NEAR(value(RAmp), 15.0, 2 * kMmPerCount);
-    EXPECT_NEAR(value(PAmp), 1.5, 2 * kMmPerCount);
+    // The QRS cursors stand on the edges of the R wave (±24 ms of its 8 ms-wide bell), R on its peak,
+    // Pf past the P wave; ISO, J and ST at the calipers of the manual ST the settings choose.
+    const auto& cursors = pane().cursors();
+    EXPECT_NEAR(cursors[R].position, 0.299, 1e-12);
+    EXPECT_NEAR(cursors[QRSi].position, 0.27, 0.01);
+    EXPECT_NEAR(cursors[QRSf].position, 0.33, 0.01);
+    EXPECT_GT(cursors[Pf].position, 0.16);
+    EXPECT_LT(cursors[Pf].position, cursors[QRSi].position);
+    EXPECT_NEAR(cursors[ISO].position, 0.249, 1e-12);
+    EXPECT_NEAR(cursors[J].position, 0.339, 1e-12);
+    EXPECT_NEAR(cursors[ST].position, 0.419, 1e-12);
+    EXPECT_NEAR(value(QRS), cursors[QRSf].position - cursors[QRSi].position, 1e-12);
+    EXPECT_NEAR(value(RAmp), 15.0, 0.3);
     EXPECT_NEAR(value(STLevel_), -1.0, 2 * kMmPerCount);
-    // J at 0.36 s on the line, ST at 0.44 s in the depression: 0.1 mV down in 80 ms.
-    EXPECT_NEAR(value(STSlope_), counts(-0.1) * kMmPerCount / 0.08, 1e-9);
+    // J at 0.339 s on the line, ST at 0.419 s in the depression: 0.1 mV down in 80 ms.
+    EXPECT_NEAR(value(STSlope_), counts(-0.1) * kMmPerCount / 0.08, 1e-6);
 
     const auto texts = viewTexts();
-    for (const char* text : {"ST = J + 80", "Int. PR", "0.150 seg.", "0.100 seg.", "0.250 seg.", "Nivel ST"})
-        EXPECT_NE(texts->find(text), nullptr) << text;
+    const std::string qrs = numbertext::formatC("%0.3f seg.", value(QRS));
+    for (const std::string& text : {std::string("ST = J + 80"), std::string("Int. QRS"), qrs, std::string("Nivel ST")})
+        EXPECT_NE(texts->find(QString::fromStdString(text)), nullptr) << text;
     ASSERT_NE(texts->find("Amp. R"), nullptr);
     EXPECT_TRUE(texts->find("Amp. R")->bold);
 
@@ -233,6 +246,55 @@ TEST_F(FrameAverageViewTest, AKnownBeatMeasuresItsIntervalsAndAmplitudesUnderThe
     drag(J, 0.5);
     EXPECT_EQ(value(STSlope_), 0.0);
     EXPECT_LT(pane().cursors()[ST].position, pane().cursors()[J].position);
+}
+
+// An upright beat whose ST segment lies stMv off the line from the end of its
+// QRS (0.33 s) to 0.43 s: the ST a test stores for it is stMv × 10 mm, read
+// by the automatic ST just after the QRS or by the calipers 120 ms after the R
+// wave. Halfway along, 0.22 s to 0.44 s, the line reads no ST at all.
+Shape beatWithSt(double stMv)
+{
+    return [stMv](double t) {
+        const auto bump = [t](double at, double sigma) { return std::exp(-(t - at) * (t - at) / (2 * sigma * sigma)); };
+        double mv = 0.15 * bump(0.15, 0.012) + 1.5 * bump(0.30, 0.008) + 0.3 * bump(0.62, 0.025);
+        if (t >= 0.33 && t < 0.43) mv += stMv;
+        return counts(mv);
+    };
+}
+
+TEST_F(FrameAverageViewTest, UntouchedCursorsReadTheStLevelTheStudyStoredForTheStage)
+{
+    // The settings of the other tests measure ST at the calipers.
+    struct ManualAfterwards {
+        ~ManualAfterwards() { ergoDatabase->writeConfig("process/STCalc", "manual"); }
+    } restore;
+    for (const char* method : {"manual", "auto"}) {
+        SCOPED_TRACE(method);
+        ergoDatabase->writeConfig("process/STCalc", method);
+        MemoryStudy memory(13, 1000);
+        memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE, TErgoProtocolStage::RECOVERY});
+        memory.appendWindows({beatWithSt(0), beatWithSt(-0.1), [](double) { return 0.0; }}, 800);
+        // What the test stored: no ST at rest, 1 mm down in exercise, as the tables show them.
+        TErgoResultSet& results = *memory.study.getResultSet();
+        for (int lead = 0; lead < 12; ++lead) {
+            results.stLevelPerStage(lead).setValue(0, 0.0);
+            results.stLevelPerStage(lead).setValue(1, -1.0);
+        }
+        open(memory.study);
+        for (int stage : {1, 0}) {
+            SCOPED_TRACE(stage);
+            pane().grid->setCurrentCell(1, stage);
+            EXPECT_NEAR(value(STLevel_), results.stLevelPerStage(1).getValue(stage), 0.05);
+        }
+        // A flat beat has no QRS for the delineation: the view says where its cursors stand instead.
+        pane().grid->setCurrentCell(1, 2);
+        const bool automatic = std::string(method) == "auto";
+        EXPECT_NE(viewTexts()->find(automatic ? "QRS no delineado: el ST automático no mide este latido; cursores en "
+                                                "su lugar inicial"
+                                              : "QRS no delineado: las ondas están en su lugar inicial"),
+                  nullptr);
+        pane_.reset();
+    }
 }
 
 TEST(AverageCursorsTest, ACursorAtTheRightEdgeReadsTheWindowsLastSample)
@@ -376,6 +438,67 @@ TEST(AverageBeatPlotTest, NonFiniteSamplesAreDrawnAsGaps)
     }
 }
 
+TEST(AverageBeatPlotTest, ABeatIsMovedAndIfNeedBeDrawnSmallerToBeSeenWhole)
+{
+    // 400 pixels wide: two big squares of 100 pixels a millivolt, 200 pixels a millivolt.
+    const QRect area(0, 0, 400, 200);
+    const auto beat = [](double upMv, double downMv) {
+        std::vector<double> samples(400, 0.0);
+        samples[150] = counts(upMv);
+        samples[160] = counts(-downMv);
+        return samples;
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> samples;
+        bool moved;
+        int gainDivisor;
+    };
+    const Case cases[] = {
+        {"fits about the middle", beat(0.4, 0.3), false, 1},
+        {"a tall R over a small S moves down", beat(0.8, 0.1), true, 1},
+        {"a deep S under a small R moves up", beat(0.1, 0.8), true, 1},
+        {"taller than the rectangle is drawn at half gain", beat(0.9, 0.5), false, 2},
+        {"far taller is drawn smaller still", beat(6.0, 1.0), true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const averageplot::Placement placement = averageplot::fittingPlacement(area, c.samples, kRangeMv, kBits);
+        EXPECT_EQ(placement.zeroDown != 0, c.moved);
+        EXPECT_EQ(placement.gainDivisor, c.gainDivisor);
+        for (double sample : c.samples) {
+            const int y = averageplot::sampleY(area, sample, kRangeMv, kBits, placement);
+            ASSERT_GE(y, area.top() + 2);
+            ASSERT_LE(y, area.bottom() - 2);
+        }
+    }
+    // A beat with nothing to draw keeps the standard placement.
+    const std::vector<double> missing(400, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(averageplot::fittingPlacement(area, missing, kRangeMv, kBits).gainDivisor, 1);
+}
+
+TEST_F(FrameAverageViewTest, TheEnlargedViewTellsTheGainOfABeatDrawnSmallerToBeSeenWhole)
+{
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE});
+    memory.appendWindows({scaled(0.25), scaled(4)}, 800);
+    open(memory.study);
+    const auto gainNote = [&]() -> QString {
+        const auto texts = viewTexts();
+        for (const RecordedText& text : texts->texts())
+            if (text.text.startsWith("Latido a ")) return text.text;
+        return {};
+    };
+    // An R wave of 0.375 mV fits the view at 10 mm/mV; one of 6 mV, more than 4000 pixels, does not.
+    EXPECT_EQ(gainNote(), "");
+    pane().grid->setCurrentCell(0, 1);
+    const QString note = gainNote();
+    EXPECT_TRUE(note.endsWith(" mm/mV para verlo entero")) << note.toStdString();
+    const double gain = note.section(' ', 2, 2).toDouble();
+    EXPECT_GT(gain, 0);
+    EXPECT_LT(gain, 5);
+}
+
 TEST_F(FrameAverageViewTest, RowsAreTheLeadsWithCM5OnlyWhenAskedFor)
 {
     // 12 channels have no CM5: every lead keeps its row.
@@ -429,10 +552,11 @@ TEST_F(FrameAverageViewTest, RampColumnsShowAndMeasureTheVisibleStagesTheyAreTit
     ASSERT_EQ(grid.columnCount(), 2);
     EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), "Esfuerzo");
     EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), "Recuperación");
+    // The R wave stands over the mean of its QRS's ends, a little above the line.
     const double r = value(RAmp);
-    EXPECT_NEAR(r, 3 * 15.0, 6 * kMmPerCount);
+    EXPECT_NEAR(r, 3 * 15.0, 3 * 0.5);
     grid.setCurrentCell(0, 1);
-    EXPECT_NEAR(value(RAmp), 5 * 15.0, 10 * kMmPerCount);
+    EXPECT_NEAR(value(RAmp), 5 * 15.0, 5 * 0.5);
 }
 
 TEST_F(FrameAverageViewTest, StoredWindowsAt500HzAreReadFromEachStagesSegment)
@@ -448,7 +572,7 @@ TEST_F(FrameAverageViewTest, StoredWindowsAt500HzAreReadFromEachStagesSegment)
     for (int column = 0; column < 3; ++column) {
         SCOPED_TRACE(column);
         shown.grid->setCurrentCell(0, column);
-        EXPECT_NEAR(value(RAmp), (column + 1) * 15.0, 4 * (column + 1) * kMmPerCount);
+        EXPECT_NEAR(value(RAmp), (column + 1) * 15.0, (column + 1) * 0.5);
         EXPECT_NEAR(value(STLevel_), (column + 1) * -1.0, 4 * (column + 1) * kMmPerCount);
     }
 }
@@ -578,8 +702,8 @@ TEST_F(FrameAverageViewTest, TheQtIntervalIsSavedOnlyWhenTheRecordingsLastSecond
         report.setUserData("QT_INTERVAL", "999");
         open(memory.study).btSave->click();
         EXPECT_TRUE(notifier.allShown());
-        EXPECT_STREQ(report.getUserData("QT_INTERVAL"), c.saved ? "250" : "999");
-        EXPECT_STREQ(report.getUserData("PR_INTERVAL"), "150");
+        EXPECT_EQ(std::string(report.getUserData("QT_INTERVAL")), c.saved ? milliseconds(QT) : "999");
+        EXPECT_EQ(std::string(report.getUserData("PR_INTERVAL")), milliseconds(PR));
         pane_.reset();
     }
 }
@@ -598,9 +722,10 @@ TEST_F(FrameAverageViewTest, TheBoxShowsTheUsersDecimalCommaWhileTheSavedValuesK
     const auto texts = viewTexts();
     pane().btSave->click();
     QLocale::setDefault(QLocale::c());
-    EXPECT_NE(texts->find("0,150 seg."), nullptr);
+    const QString pr = QString::fromStdString(numbertext::formatC("%0.3f", value(PR))).replace('.', ',') + " seg.";
+    EXPECT_NE(texts->find(pr), nullptr) << pr.toStdString();
     EXPECT_NE(texts->find("ST = J + 80"), nullptr);
-    EXPECT_STREQ(report.getUserData("PR_INTERVAL"), "150");
+    EXPECT_EQ(std::string(report.getUserData("PR_INTERVAL")), milliseconds(PR));
     const std::string slope = report.getUserData("ST_SLOPE");
     EXPECT_EQ(slope, numbertext::formatC("%0.1f", value(STSlope_)));
     EXPECT_EQ(slope.find(','), std::string::npos) << slope;
@@ -632,6 +757,45 @@ TEST_F(FixtureAveragesTest, TheFixtureStudyShowsItsFilteredStagesAndTheSaveButto
     const QRect button = pane->btSave->geometry();
     EXPECT_GE(button.top(), 210);
     EXPECT_LE(button.right(), pane->pbAverageBeat->width());
+}
+
+TEST_F(FixtureAveragesTest, EachCellsCursorsStartOnItsBeatAtTheStudysStPointsAndTheViewNamesTheTablesValues)
+{
+    const auto pane = open();
+    TErgoResultSet& results = *study->getResultSet();
+    std::vector<double> qrsIntervals;
+    // I, II and V5: the lateral leads whose ST falls with the rate, and one that keeps it.
+    for (int lead : {0, 1, 10}) {
+        for (int stage = 0; stage < pane->grid->columnCount(); ++stage) {
+            SCOPED_TRACE(numbertext::formatC("lead %d, stage %d", lead, stage));
+            pane->grid->setCurrentCell(lead, stage);
+            // The study measured ST at the calipers the settings left as they start.
+            const auto& cursors = pane->cursors();
+            EXPECT_NEAR(cursors[ISO].position, cursors[R].position - 0.050, 1e-9);
+            EXPECT_NEAR(cursors[J].position, cursors[R].position + 0.040, 1e-9);
+            EXPECT_EQ(cursors[ST].label, "ST = J + 80");
+            EXPECT_LT(cursors[QRSi].position, cursors[R].position);
+            EXPECT_LT(cursors[R].position, cursors[QRSf].position);
+            qrsIntervals.push_back(pane->measurements()[QrsInterval].value);
+            // The tables hold the mean over the stage's beats: the view says so, with their values.
+            QWidget& view = *pane->pbAverageBeat;
+            RecordingPaintDevice device(view.size());
+            QPainter painter(&device);
+            pane->drawAverageBeat(painter, view.size());
+            const std::string tables = numbertext::formatC(
+                "Tablas (media de la etapa): nivel ST %.1f mm, pendiente %.1f mm/seg.",
+                results.stLevelPerStage(lead).getValue(stage), results.stSlopePerStage(lead).getValue(stage));
+            EXPECT_NE(device.find(QString::fromStdString(tables)), nullptr) << tables;
+            EXPECT_NE(device.find("Latido promediado al final de la etapa; ISO, J y ST en los calibres iniciales"),
+                      nullptr);
+        }
+    }
+    // The recording's QRS lasts about 90 ms, and the leads end it unlike.
+    for (double interval : qrsIntervals) {
+        EXPECT_GT(interval, 0.06);
+        EXPECT_LT(interval, 0.13);
+    }
+    EXPECT_GT(std::set<double>(qrsIntervals.begin(), qrsIntervals.end()).size(), 3u);
 }
 
 TEST_F(FixtureAveragesTest, TheAveragesLeaveTheReviewWindowAsSmallAsANetbooksScreenNeeds)
@@ -667,19 +831,23 @@ TEST_F(FixtureAveragesTest, SavedMeasurementsReachTheReportFileAndOutliveTheStud
     EXPECT_TRUE(notifier.allShown());
     const double slope = pane->measurements()[StSlope].value;
     const auto stored = [](TErgoStudy& s, const char* key) { return std::string(s.getReportData()->getUserData(key)); };
-    EXPECT_EQ(stored(*study, "PR_INTERVAL"), "150");
-    EXPECT_EQ(stored(*study, "QRS_INTERVAL"), "100");
+    const auto milliseconds = [&](int m) { return numbertext::formatC("%0.0f", pane->measurements()[m].value * 1000); };
+    const std::string pr = milliseconds(PrInterval);
+    const std::string qrs = milliseconds(QrsInterval);
+    const std::string qt = milliseconds(QtInterval);
+    EXPECT_EQ(stored(*study, "PR_INTERVAL"), pr);
+    EXPECT_EQ(stored(*study, "QRS_INTERVAL"), qrs);
     EXPECT_EQ(stored(*study, "ST_SLOPE"), numbertext::formatC("%0.1f", slope));
     // The recording ends on detected beats whose T waves give a QT interval.
-    EXPECT_EQ(stored(*study, "QT_INTERVAL"), "250");
+    EXPECT_EQ(stored(*study, "QT_INTERVAL"), qt);
     const int id = study->getId();
     ASSERT_TRUE(database->closeStudy(study));
     study = database->openStudy(id);
     ASSERT_NE(study, nullptr);
-    EXPECT_EQ(stored(*study, "PR_INTERVAL"), "150");
-    EXPECT_EQ(stored(*study, "QRS_INTERVAL"), "100");
+    EXPECT_EQ(stored(*study, "PR_INTERVAL"), pr);
+    EXPECT_EQ(stored(*study, "QRS_INTERVAL"), qrs);
     EXPECT_EQ(stored(*study, "ST_SLOPE"), numbertext::formatC("%0.1f", slope));
-    EXPECT_EQ(stored(*study, "QT_INTERVAL"), "250");
+    EXPECT_EQ(stored(*study, "QT_INTERVAL"), qt);
 }
 
 TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonAndKeepsTheValues)
@@ -695,7 +863,8 @@ TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonAndKeepsTheValues)
                                 path + "': Is a directory"));
     pane->btSave->click();
     EXPECT_TRUE(notifier.allShown());
-    EXPECT_STREQ(study->getReportData()->getUserData("PR_INTERVAL"), "150");
+    EXPECT_EQ(std::string(study->getReportData()->getUserData("PR_INTERVAL")),
+              numbertext::formatC("%0.0f", pane->measurements()[PrInterval].value * 1000));
     std::filesystem::remove(path);
 }
 
