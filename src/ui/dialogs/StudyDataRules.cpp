@@ -45,7 +45,7 @@ std::optional<QDate> readBirthDate(const QString& text, const QString& shownForm
     QDate date = QLocale().toDate(typed, shownFormat);
     if (!date.isValid()) date = QLocale::c().toDate(typed, shownFormat);
     if (!date.isValid()) date = numericDate(typed, shownFormat.indexOf('M') < shownFormat.indexOf('d'));
-    // The shown form's "yyyy" also takes "61": the year 61, not 1961, so it is no birth date.
+    // No birth date falls before 1900; this also keeps a year typed in two digits from reading as the first century.
     if (!date.isValid() || date.year() < 1900) return std::nullopt;
     return date;
 }
