@@ -27,6 +27,7 @@ BirthDateEdit::BirthDateEdit(QWidget* parent) : QWidget(parent)
     menu->addAction(action);
     calendarButton->setMenu(menu);
     calendarButton->setPopupMode(QToolButton::InstantPopup);
+    calendarButton->setStyleSheet("QToolButton::menu-indicator { image: none; }");
     connect(menu, &QMenu::aboutToShow, this, [this] {
         calendar_->setMaximumDate(QDate::currentDate());
         calendar_->setSelectedDate(date().value_or(QDate::currentDate()));

@@ -679,7 +679,10 @@ void TFormStudyData::edPatientWeightExit()
 {
     const std::optional<double> weight = weightMeasure_.storedValue(edPatientWeight->text(), studyData_.patientWeight);
     const std::optional<double> height = heightMeasure_.storedValue(edPatientHeight->text(), studyData_.patientHeight);
-    if (!weight || !height || !(*height > 0)) {
+    // A height in the wrong unit ("178" for metres) would give an index of 0.00 as if it were one.
+    const bool plausible =
+        weightMeasure_.accepts(edPatientWeight->text()) && heightMeasure_.accepts(edPatientHeight->text());
+    if (!weight || !height || !plausible) {
         edIMC->clear();
         return;
     }

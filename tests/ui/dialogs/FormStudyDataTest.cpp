@@ -284,8 +284,8 @@ TEST_F(FormStudyDataTest, TheBodyMassIndexShowsWithTheCommaOrNothing)
         const char* imc;
     };
     const Case cases[] = {
-        {"80", "1,80", "24,69"}, {"80,5", "1,8", "24,85"}, {"80", "0", ""}, {"80", "", ""},
-        {"", "1,80", ""},        {",", "1,80", ""},        {"80", ",", ""},
+        {"80", "1,80", "24,69"}, {"80,5", "1,8", "24,85"}, {"80", "0", ""},   {"80", "", ""},    {"", "1,80", ""},
+        {",", "1,80", ""},       {"80", ",", ""},          {"80", "178", ""}, {"0", "1,80", ""},
     };
     for (const Case& c : cases) {
         dialog.edPatientWeight->setText(c.weight);
