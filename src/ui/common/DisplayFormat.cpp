@@ -111,9 +111,4 @@ std::optional<QDate> readStoredDate(const QString& text)
     return date;
 }
 
-QDate strToDateOrDefault(const QString& text)
-{
-    return readStoredDate(text).value_or(QDate(1900, 1, 1));
-}
-
 }  // namespace displayformat

@@ -56,7 +56,5 @@ std::string storedDateText(const QDate& date);
 // A stored date read as "dd/mm/yyyy", else in the locale's short date format
 // (records of older installations); none when neither reads.
 std::optional<QDate> readStoredDate(const QString& text);
-// readStoredDate, else 1 January 1900.
-QDate strToDateOrDefault(const QString& text);
 
 }  // namespace displayformat

@@ -22,11 +22,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
-#include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "study/ErgoDatabase.h"
 #include "trace/Traza.h"
@@ -34,9 +34,11 @@
 #include "ui/common/DecimalKeyFilter.h"
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/dialogs/BirthDateEdit.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/StudyDataRules.h"
+#include "ui/dialogs/WorkingUnits.h"
 #include "ui/settings/FormAuxConfig.h"
 #include "ui/settings/ProtocolFrame.h"
 
@@ -233,10 +235,8 @@ QGroupBox* TFormStudyData::buildPatientPanel()
     edSurname = lineEdit(panel, "edSurname");
     edName = lineEdit(panel, "edName");
     SpeedButton3 = toolButton(panel, "SpeedButton3", "...", "Copiar los datos de un paciente de otro estudio");
-    dtBirthDate = new QDateEdit(panel);
+    dtBirthDate = new BirthDateEdit(panel);
     dtBirthDate->setObjectName("dtBirthDate");
-    dtBirthDate->setCalendarPopup(true);
-    dtBirthDate->setMinimumDate(QDate(1900, 1, 1));
     edPatientAge = computedEdit(panel, "edPatientAge");
     edPatientAge->setMaximumWidth(60);
     cbGender = comboBox(panel, "cbGender", false);
@@ -246,6 +246,10 @@ QGroupBox* TFormStudyData::buildPatientPanel()
     edPatientHeight = lineEdit(panel, "edPatientHeight", 10);
     filterDecimalKey(*edPatientWeight);
     filterDecimalKey(*edPatientHeight);
+    lbWeightUnit = new QLabel(panel);
+    lbWeightUnit->setObjectName("lbWeightUnit");
+    lbHeightUnit = new QLabel(panel);
+    lbHeightUnit->setObjectName("lbHeightUnit");
     edIMC = computedEdit(panel, "edIMC");
     edPersonID = lineEdit(panel, "edPersonID");
     edHospitalID = lineEdit(panel, "edHospitalID");
@@ -268,9 +272,15 @@ QGroupBox* TFormStudyData::buildPatientPanel()
     grid->addWidget(label(panel, "Sexo", cbGender), 3, 0);
     grid->addWidget(cbGender, 3, 1);
     grid->addWidget(label(panel, "Peso", edPatientWeight), 4, 0);
-    grid->addWidget(edPatientWeight, 4, 1);
+    auto* weight = new QHBoxLayout;
+    weight->addWidget(edPatientWeight, 1);
+    weight->addWidget(lbWeightUnit);
+    grid->addLayout(weight, 4, 1);
     grid->addWidget(label(panel, "Altura", edPatientHeight), 4, 2);
-    grid->addWidget(edPatientHeight, 4, 3, 1, 3);
+    auto* height = new QHBoxLayout;
+    height->addWidget(edPatientHeight, 1);
+    height->addWidget(lbHeightUnit);
+    grid->addLayout(height, 4, 3, 1, 3);
     grid->addWidget(label(panel, "IMC", edIMC), 5, 0);
     grid->addWidget(edIMC, 5, 1);
     const std::pair<const char*, QLineEdit*> texts[] = {
@@ -460,7 +470,8 @@ void TFormStudyData::connectHandlers()
             [this] { handle("edPatientAgeChange", [this] { edPatientAgeChange(); }); });
     connect(cbGender, &QComboBox::currentIndexChanged, this,
             [this] { handle("edPatientAgeChange", [this] { edPatientAgeChange(); }); });
-    connect(dtBirthDate, &QDateEdit::dateChanged, this, [this] { birthDateKnown_ = true; });
+    connect(dtBirthDate, &BirthDateEdit::picked, this,
+            [this] { handle("dtBirthDateExit", [this] { dtBirthDateExit(); }); });
     connect(DTPRecordTime, &QTimeEdit::timeChanged, this,
             [this] { handle("DTPRecordDateChange", [this] { DTPRecordDateChange(); }); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
@@ -474,7 +485,7 @@ void TFormStudyData::connectHandlers()
             memo.memo->setPlainText(text.left(memo.maxLength));
             memo.memo->moveCursor(QTextCursor::End);
         });
-    for (QWidget* watched : {static_cast<QWidget*>(dtBirthDate), static_cast<QWidget*>(edPatientWeight),
+    for (QWidget* watched : {static_cast<QWidget*>(dtBirthDate->lineEdit), static_cast<QWidget*>(edPatientWeight),
                              static_cast<QWidget*>(edPatientHeight), static_cast<QWidget*>(DTPRecordDate),
                              static_cast<QWidget*>(memoIndication), static_cast<QWidget*>(memoTreatment),
                              static_cast<QWidget*>(memoComments)})
@@ -507,6 +518,7 @@ void TFormStudyData::FormShow()
     maxHeartRateBase_ = 220;
     dtBirthDate->setDisplayFormat(fourDigitYearDateFormat());
     DTPRecordDate->setDisplayFormat(fourDigitYearDateFormat());
+    showMeasureUnits();
 
     PageControl1->setTabVisible(PageControl1->indexOf(tsProtocol), newStudyMode_);
     btOK->setText(translatedText(newStudyMode_ ? "Comenzar" : "Aceptar"));
@@ -525,8 +537,6 @@ void TFormStudyData::FormShow()
         recordDateTime_ = displayformat::dateTimeValue(
             now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
         showRecordDateTime();
-        dtBirthDate->setDate(now.date());
-        birthDateKnown_ = false;
         PageControl1->setCurrentWidget(tsData);
         edSurname->setFocus();
     } else {
@@ -535,6 +545,28 @@ void TFormStudyData::FormShow()
         if (PageControl1->currentWidget() == tsRisks) sbRisks->setFocus();
     }
     edPatientAgeChange();
+    if (!newStudyMode_) showStoredTrainingZone();
+}
+
+void TFormStudyData::showMeasureUnits()
+{
+    const WorkingUnits units = ergoDatabase ? readWorkingUnits(*ergoDatabase) : WorkingUnits();
+    weightMeasure_ = weightMeasure(units);
+    heightMeasure_ = heightMeasure(units);
+    lbWeightUnit->setText(weightMeasure_.unit);
+    lbHeightUnit->setText(heightMeasure_.unit);
+}
+
+// The zone the study was run and reported with, until the user changes what it is computed from; a study
+// without a birth date would otherwise take 220 and 187 in its place.
+void TFormStudyData::showStoredTrainingZone()
+{
+    const QString max = stdText(studyData_.patientTrainingZoneMax).trimmed();
+    const QString subMax = stdText(studyData_.patientTrainingZoneSubMax).trimmed();
+    bool maxRead = false, subMaxRead = false;
+    if (max.toInt(&maxRead) < 1 || subMax.toInt(&subMaxRead) < 1 || !maxRead || !subMaxRead) return;
+    edPatientTrainingZoneMax->setText(max);
+    edPatientTrainingZoneSubMax->setText(subMax);
 }
 
 void TFormStudyData::clearFields()
@@ -547,7 +579,7 @@ void TFormStudyData::clearFields()
         combo->setEditText(QString());
     for (const Memo& memo : memos_)
         memo.memo->clear();
-    dtBirthDate->setDate(QDate(1900, 1, 1));
+    dtBirthDate->setDate(QDate());
     SBRecordEdit->setChecked(false);
     SBRecordEditClick();
 }
@@ -571,8 +603,8 @@ void TFormStudyData::fillFromRecords()
     edCity->setText(stdText(patient.city));
 
     edPatientAge->setText(stdText(studyData_.patientAge));
-    edPatientWeight->setText(displayformat::toLocaleDecimal(stdText(studyData_.patientWeight)));
-    edPatientHeight->setText(displayformat::toLocaleDecimal(stdText(studyData_.patientHeight)));
+    edPatientWeight->setText(weightMeasure_.shownText(studyData_.patientWeight));
+    edPatientHeight->setText(heightMeasure_.shownText(studyData_.patientHeight));
     cbInstitutionName->setEditText(stdText(studyData_.institutionName));
     cbDoctorName->setEditText(stdText(studyData_.doctorName));
     cbReferringDoctorName->setEditText(stdText(studyData_.referringDoctorName));
@@ -580,8 +612,11 @@ void TFormStudyData::fillFromRecords()
     memoIndication->setPlainText(stdText(studyData_.indication));
     memoComments->setPlainText(stdText(studyData_.comments));
     edPatientWeightExit();
-    dtBirthDate->setDate(displayformat::strToDateOrDefault(stdText(patient.birthDate)));
-    birthDateKnown_ = displayformat::readStoredDate(stdText(patient.birthDate)).has_value();
+    const QString birthDate = stdText(patient.birthDate);
+    if (const std::optional<QDate> date = displayformat::readStoredDate(birthDate))
+        dtBirthDate->setDate(*date);
+    else
+        dtBirthDate->setText(birthDate);
     recordDateTime_ = displayformat::parseStamp(studyData_.studyDateTime);
     showRecordDateTime();
 }
@@ -621,10 +656,17 @@ void TFormStudyData::edPatientAgeChange()
 
 void TFormStudyData::dtBirthDateExit()
 {
-    // The date shown before any was given (today, or 1 January 1900) is no birth date to count an age from.
-    if (!birthDateKnown_) return;
+    // No birth date given: the age stays as the study has it.
+    if (dtBirthDate->isEmpty()) return;
+    dtBirthDate->showAsRead();
     const QDate record = DTPRecordDate->date();
-    const QDate birth = dtBirthDate->date();
+    const std::optional<QDate> read = dtBirthDate->date();
+    // A date that reads as none, or falls after the study, gives no age; OK says why.
+    if (!read || *read > record) {
+        edPatientAge->clear();
+        return;
+    }
+    const QDate birth = *read;
     Traza& trace = *Traza::instancia();
     trace.imprimir(0, "DTPRecordDate: %d/%d/%d", record.year(), record.month(), record.day());
     trace.imprimir(0, "dateTime: %d/%d/%d", birth.year(), birth.month(), birth.day());
@@ -635,9 +677,12 @@ void TFormStudyData::dtBirthDateExit()
 
 void TFormStudyData::edPatientWeightExit()
 {
-    const std::optional<double> weight = numbertext::readDecimal(edPatientWeight->text().trimmed().toStdString());
-    const std::optional<double> height = numbertext::readDecimal(edPatientHeight->text().trimmed().toStdString());
-    if (!weight || !height || !(*height > 0)) {
+    const std::optional<double> weight = weightMeasure_.storedValue(edPatientWeight->text(), studyData_.patientWeight);
+    const std::optional<double> height = heightMeasure_.storedValue(edPatientHeight->text(), studyData_.patientHeight);
+    // A height in the wrong unit ("178" for metres) would give an index of 0.00 as if it were one.
+    const bool plausible =
+        weightMeasure_.accepts(edPatientWeight->text()) && heightMeasure_.accepts(edPatientHeight->text());
+    if (!weight || !height || !plausible) {
         edIMC->clear();
         return;
     }
@@ -670,7 +715,7 @@ void TFormStudyData::limitMemo(const Memo& memo)
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == dtBirthDate) handle("dtBirthDateExit", [this] { dtBirthDateExit(); });
+        if (watched == dtBirthDate->lineEdit) handle("dtBirthDateExit", [this] { dtBirthDateExit(); });
         if (watched == edPatientWeight || watched == edPatientHeight)
             handle("edPatientWeightExit", [this] { edPatientWeightExit(); });
         if (watched == DTPRecordDate) handle("DTPRecordDateChange", [this] { DTPRecordDateChange(); });
@@ -713,25 +758,31 @@ void TFormStudyData::SpeedButton3Click()
     // Everything is gathered first, so a copy that fails leaves the dialog as it was.
     Ergo::StudyData study;
     bool found = false;
-    for (bool more = ergoDatabase->getFirstStudy(study); more && !found; more = ergoDatabase->getNextStudy(study))
+    for (bool more = ergoDatabase->getFirstStudy(study); more; more = ergoDatabase->getNextStudy(study)) {
         found = study.id == studyId;
+        if (found) break;
+    }
     Ergo::PatientData patient;
-    const bool hasPatient = found && ergoDatabase->findPatient(study.id, patient);
-    const std::optional<QDate> birthDate =
-        hasPatient ? displayformat::readStoredDate(stdText(patient.birthDate)) : std::nullopt;
-    if (!birthDate) {
+    const bool hasPatient = found && ergoDatabase->findPatient(study.patientId, patient);
+    const QString storedBirthDate = stdText(patient.birthDate).trimmed();
+    const std::optional<QDate> birthDate = displayformat::readStoredDate(storedBirthDate);
+    // A patient without a birth date is copied without one; one that reads as no date stops the copy.
+    if (!hasPatient || (!storedBirthDate.isEmpty() && !birthDate)) {
         showWarning(translatedText("No se pudieron copiar los datos del paciente."));
         return;
     }
     edSurname->setText(stdText(patient.surname));
     edName->setText(stdText(patient.name));
-    dtBirthDate->setDate(*birthDate);
-    dtBirthDateExit();
+    dtBirthDate->setDate(birthDate.value_or(QDate()));
+    if (birthDate)
+        dtBirthDateExit();
+    else
+        edPatientAge->clear();
     const QString gender = stdText(patient.gender);
     if (QString::localeAwareCompare(gender, translatedText("Masculino")) == 0) cbGender->setCurrentIndex(kMale);
     if (QString::localeAwareCompare(gender, translatedText("Femenino")) == 0) cbGender->setCurrentIndex(kFemale);
-    edPatientWeight->setText(displayformat::toLocaleDecimal(stdText(study.patientWeight)));
-    edPatientHeight->setText(displayformat::toLocaleDecimal(stdText(study.patientHeight)));
+    edPatientWeight->setText(weightMeasure_.shownText(study.patientWeight));
+    edPatientHeight->setText(heightMeasure_.shownText(study.patientHeight));
     edPatientWeightExit();
     edPersonID->setText(stdText(patient.personID));
     edHospitalID->setText(stdText(patient.hospitalID));
@@ -808,6 +859,7 @@ bool TFormStudyData::validate()
         edSurname->setFocus();
         return false;
     }
+    if (!validatePatientFigures()) return false;
     if (ageValue(edPatientAge->text()) < 1 && protocolName_ != "ECG") {
         const MessageAnswer answer = notifier().showMessage(
             translated("La edad ingresada no es acorde para los cálculos de METS, frecuencia cardíaca máxima y "
@@ -849,13 +901,52 @@ bool TFormStudyData::validate()
     return true;
 }
 
+bool TFormStudyData::validatePatientFigures()
+{
+    if (!dtBirthDate->isEmpty()) {
+        const std::optional<QDate> birth = dtBirthDate->date();
+        if (!birth)
+            return refuseField(dtBirthDate,
+                               filledIn(translated("La fecha de nacimiento \"%s\" no es una fecha válida. "
+                                                   "Escríbala como en este ejemplo: %s"),
+                                        {dtBirthDate->text().toStdString(), dtBirthDate->example().toStdString()}));
+        const QDate record = DTPRecordDate->date();
+        if (*birth > record) {
+            const QString format = dtBirthDate->displayFormat();
+            return refuseField(dtBirthDate,
+                               filledIn(translated("La fecha de nacimiento (%s) es posterior a la fecha del estudio "
+                                                   "(%s)."),
+                                        {QLocale().toString(*birth, format).toStdString(),
+                                         QLocale().toString(record, format).toStdString()}));
+        }
+    }
+    const std::tuple<QLineEdit*, const BodyMeasure&, const char*> measures[] = {
+        {edPatientWeight, weightMeasure_, "El peso debe estar entre %s y %s %s."},
+        {edPatientHeight, heightMeasure_, "La altura debe estar entre %s y %s %s."}};
+    for (const auto& [edit, measure, reason] : measures) {
+        if (measure.accepts(edit->text())) continue;
+        return refuseField(edit, filledIn(translated(reason), {QLocale().toString(measure.minimum).toStdString(),
+                                                               QLocale().toString(measure.maximum).toStdString(),
+                                                               measure.unit.toStdString()}));
+    }
+    return true;
+}
+
+bool TFormStudyData::refuseField(QWidget* field, const std::string& reason)
+{
+    PageControl1->setCurrentWidget(tsData);
+    notifier().showMessage(reason, MessageType::Warning, MessageButtons::Ok);
+    field->setFocus();
+    return false;
+}
+
 void TFormStudyData::fillRecords()
 {
     for (const Memo& memo : memos_)
         limitMemo(memo);
     studyData_.patientAge = recordText(edPatientAge->text());
-    studyData_.patientWeight = displayformat::toStoredDecimal(edPatientWeight->text());
-    studyData_.patientHeight = displayformat::toStoredDecimal(edPatientHeight->text());
+    studyData_.patientWeight = weightMeasure_.storedText(edPatientWeight->text(), studyData_.patientWeight);
+    studyData_.patientHeight = heightMeasure_.storedText(edPatientHeight->text(), studyData_.patientHeight);
     studyData_.patientTrainingZoneMax = recordText(edPatientTrainingZoneMax->text());
     studyData_.patientTrainingZoneSubMax = recordText(edPatientTrainingZoneSubMax->text());
     studyData_.institutionName = recordText(cbInstitutionName->currentText());
@@ -874,7 +965,8 @@ void TFormStudyData::fillRecords()
     patientData_.address = recordText(edAddress->text());
     patientData_.state = recordText(edState->text());
     patientData_.city = recordText(edCity->text());
-    patientData_.birthDate = displayformat::storedDateText(dtBirthDate->date());
+    const std::optional<QDate> birthDate = dtBirthDate->date();
+    patientData_.birthDate = birthDate ? displayformat::storedDateText(*birthDate) : std::string();
     studyData_.studyDateTime = displayformat::stampText(*recordDateTime_);
 }
 

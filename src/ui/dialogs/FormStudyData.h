@@ -8,7 +8,8 @@
 //
 // The records are filled only when OK passes validation; any other close
 // leaves them as they were. Weights and heights are shown with the user's
-// separator and stored with a point; birth dates are stored "dd/mm/yyyy".
+// separator in the user's units and stored with a point in kilograms and
+// metres; birth dates are stored "dd/mm/yyyy", or empty when none was given.
 
 #include <QDateTime>
 #include <QDialog>
@@ -19,8 +20,10 @@
 #include "platform/DateTime.h"
 #include "study/ErgoRecords.h"
 #include "study/RiskFactorData.h"
+#include "ui/dialogs/BodyMeasure.h"
 #include "ui/settings/RampPatient.h"
 
+class BirthDateEdit;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -87,11 +90,13 @@ public:
     QLineEdit* edSurname;
     QLineEdit* edName;
     QToolButton* SpeedButton3;
-    QDateEdit* dtBirthDate;
+    BirthDateEdit* dtBirthDate;
     QLineEdit* edPatientAge;
     QComboBox* cbGender;
     QLineEdit* edPatientWeight;
     QLineEdit* edPatientHeight;
+    QLabel* lbWeightUnit;
+    QLabel* lbHeightUnit;
     QLineEdit* edIMC;
     QLineEdit* edPersonID;
     QLineEdit* edHospitalID;
@@ -149,6 +154,8 @@ private:
     void clearFields();
     void fillFromRecords();
     void showRecordDateTime();
+    void showMeasureUnits();
+    void showStoredTrainingZone();
     void edPatientAgeChange();
     void dtBirthDateExit();
     void edPatientWeightExit();
@@ -162,6 +169,9 @@ private:
     void btNextClick();
     void PageControl1PageChanging(int index);
     bool validate();
+    // The birth date, weight and height the user gave, when given, must be ones a patient can have.
+    bool validatePatientFigures();
+    bool refuseField(QWidget* field, const std::string& reason);
     void fillRecords();
     void sbPlanClick(int tag);
     void addPickedItem(const Memo& memo);
@@ -183,8 +193,8 @@ private:
     int protocolType_ = 0;
     std::optional<TDateTime> recordDateTime_;
     int maxHeartRateBase_ = 220;
-    // Whether the birth date shown was stored, copied or entered.
-    bool birthDateKnown_ = false;
+    BodyMeasure weightMeasure_;
+    BodyMeasure heightMeasure_;
     std::vector<Memo> memos_;
     std::vector<RiskFactorData> riskFactors_;
     std::vector<QWidget*> riskRows_;

@@ -1,5 +1,25 @@
 #include "ui/dialogs/StudyDataRules.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+QDate numericDate(const QString& text, bool monthFirst)
+{
+    static const QRegularExpression yearFirst(R"(^(\d{4})[/.\- ](\d{1,2})[/.\- ](\d{1,2})$)");
+    static const QRegularExpression yearLast(R"(^(\d{1,2})[/.\- ](\d{1,2})[/.\- ](\d{4})$)");
+    if (const QRegularExpressionMatch match = yearFirst.match(text); match.hasMatch())
+        return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QRegularExpressionMatch match = yearLast.match(text);
+    if (!match.hasMatch()) return {};
+    const int first = match.captured(1).toInt(), second = match.captured(2).toInt();
+    const int year = match.captured(3).toInt();
+    return monthFirst ? QDate(year, first, second) : QDate(year, second, first);
+}
+
+}  // namespace
+
 TrainingZone trainingZone(int maxHeartRateBase, int age)
 {
     const int max = maxHeartRateBase - age;
@@ -17,6 +37,17 @@ int ageAtRecordDate(const QDate& birthDate, const QDate& recordDate)
         (birthDate.month() == recordDate.month() && birthDate.day() > recordDate.day()))
         --age;
     return age;
+}
+
+std::optional<QDate> readBirthDate(const QString& text, const QString& shownFormat)
+{
+    const QString typed = text.simplified();
+    QDate date = QLocale().toDate(typed, shownFormat);
+    if (!date.isValid()) date = QLocale::c().toDate(typed, shownFormat);
+    if (!date.isValid()) date = numericDate(typed, shownFormat.indexOf('M') < shownFormat.indexOf('d'));
+    // No birth date falls before 1900; this also keeps a year typed in two digits from reading as the first century.
+    if (!date.isValid() || date.year() < 1900) return std::nullopt;
+    return date;
 }
 
 QString limitMemoLines(const QString& text, int lineBreaks)

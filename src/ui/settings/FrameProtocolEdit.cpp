@@ -294,10 +294,13 @@ void TFrameProtocolEdit::applyType()
 
 void TFrameProtocolEdit::cbProtocolListChange()
 {
+    const QString chosen = cbProtocolList->currentIndex() >= 0 ? cbProtocolList->currentText() : QString();
     if (modified_ && !settlePendingChanges()) {
         selectProtocolEntry(protocolName_);
         return;
     }
+    // A save answered Yes leaves the list on the saved protocol: the user still chose this one.
+    selectProtocolEntry(chosen);
     loadChosenProtocol();
 }
 

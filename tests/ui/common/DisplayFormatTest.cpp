@@ -102,7 +102,7 @@ TEST(DisplayFormatTest, BirthDatesAreStoredDayFirstWithFourDigitsAndReadBackEver
     struct Case {
         QLocale locale;
         const char* stored;
-        QDate expected;
+        std::optional<QDate> expected;
     };
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -113,19 +113,19 @@ TEST(DisplayFormatTest, BirthDatesAreStoredDayFirstWithFourDigitsAndReadBackEver
         {spanish, "29/02/2024", QDate(2024, 2, 29)},
         {spanish, "01/01/1900", QDate(1900, 1, 1)},
         {english, "6/15/70", QDate(1970, 6, 15)},  // an older record in the locale's own short date
-        {spanish, "6/15/70", QDate(1900, 1, 1)},   // no fifteenth month
-        {spanish, "29/02/2023", QDate(1900, 1, 1)},
-        {spanish, "abc", QDate(1900, 1, 1)},
-        {spanish, "", QDate(1900, 1, 1)},
+        {spanish, "6/15/70", std::nullopt},        // no fifteenth month
+        {spanish, "29/02/2023", std::nullopt},
+        {spanish, "abc", std::nullopt},
+        {spanish, "", std::nullopt},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(c.locale);
-        EXPECT_EQ(strToDateOrDefault(c.stored), c.expected) << c.stored << " " << c.locale.name().toStdString();
+        EXPECT_EQ(readStoredDate(c.stored), c.expected) << c.stored << " " << c.locale.name().toStdString();
     }
     QLocale::setDefault(spanish);
     const QDate birth(2005, 6, 15);
     QLocale::setDefault(english);
-    EXPECT_EQ(strToDateOrDefault(QString::fromStdString(storedDateText(birth))), birth);
+    EXPECT_EQ(readStoredDate(QString::fromStdString(storedDateText(birth))), birth);
     QLocale::setDefault(previous);
 }
 

@@ -30,6 +30,7 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "ui/common/DisplayFormat.h"
+#include "ui/dialogs/BirthDateEdit.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/StudyFolder.h"
@@ -188,7 +189,7 @@ TEST_F(FormStudyDataTest, NewTestModeStartsBothRecordsEmptyAndTellsTheFrame)
     EXPECT_EQ(dialog.patientData(), Ergo::PatientData());
     for (QLineEdit* field : {dialog.edSurname, dialog.edName, dialog.edPatientAge, dialog.edPersonID})
         EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString();
-    EXPECT_EQ(dialog.dtBirthDate->date(), QDate::currentDate());
+    EXPECT_TRUE(dialog.dtBirthDate->isEmpty());
     EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsData);
     EXPECT_EQ(dialog.edPatientTrainingZoneMax->text(), "220");
     EXPECT_EQ(dialog.edPatientTrainingZoneSubMax->text(), "187");
@@ -261,7 +262,7 @@ TEST_F(FormStudyDataTest, LeavingABirthDateThatWasNeverGivenKeepsTheAge)
     ASSERT_TRUE(database->saveStudy(study));
     ASSERT_TRUE(database->closeStudy(study));
     showForEdit(id);
-    ASSERT_EQ(dialog.dtBirthDate->date(), QDate(1900, 1, 1));
+    ASSERT_TRUE(dialog.dtBirthDate->isEmpty());
     leave(dialog.dtBirthDate);
     EXPECT_EQ(dialog.edPatientAge->text(), "47");
     dialog.dtBirthDate->setDate(QDate(1970, 6, 15));
@@ -283,8 +284,8 @@ TEST_F(FormStudyDataTest, TheBodyMassIndexShowsWithTheCommaOrNothing)
         const char* imc;
     };
     const Case cases[] = {
-        {"80", "1,80", "24,69"}, {"80,5", "1,8", "24,85"}, {"80", "0", ""}, {"80", "", ""},
-        {"", "1,80", ""},        {",", "1,80", ""},        {"80", ",", ""},
+        {"80", "1,80", "24,69"}, {"80,5", "1,8", "24,85"}, {"80", "0", ""},   {"80", "", ""},    {"", "1,80", ""},
+        {",", "1,80", ""},       {"80", ",", ""},          {"80", "178", ""}, {"0", "1,80", ""},
     };
     for (const Case& c : cases) {
         dialog.edPatientWeight->setText(c.weight);
@@ -509,7 +510,7 @@ TEST_F(FormStudyDataTest, EditModeFillsFromTheStudysOwnPatientOnlyAndStoresPorta
     EXPECT_TRUE(dialog.edName->text().isEmpty());
     EXPECT_TRUE(dialog.edCity->text().isEmpty());
     EXPECT_EQ(dialog.cbGender->currentIndex(), -1);
-    EXPECT_EQ(dialog.dtBirthDate->date(), QDate(1900, 1, 1));
+    EXPECT_TRUE(dialog.dtBirthDate->isEmpty());
 }
 
 TEST_F(FormStudyDataTest, CopyingAPatientTakesAllOfItOrNothing)
@@ -569,6 +570,255 @@ TEST_F(FormStudyDataTest, CopyingAPatientTakesAllOfItOrNothing)
         dialog.SpeedButton3->click();
     }
     EXPECT_EQ(dialog.edSurname->text(), "Ortiz");
+}
+
+TEST_F(FormStudyDataTest, CopyingAPatientTakesTheChosenStudysPatientWhereverItIsListed)
+{
+    struct Patient {
+        const char* name;
+        const char* surname;
+        const char* birthDate;
+        const char* weight;
+        int id = 0;
+    };
+    Patient patients[] = {{"Ana", "Peña", "02/03/1960", "61"},
+                          {"Luis", "Ortiz", "15/06/1970", "82"},
+                          {"Eva", "Ruiz", "28/11/1985", "57"}};
+    for (Patient& patient : patients)
+        patient.id = addMeasuredStudy(
+            patient.name, patient.surname, "20231124174000",
+            [&patient](Ergo::PatientData& record) { record.birthDate = patient.birthDate; }, patient.weight, "1.70");
+    showForNewTest();
+    for (const Patient& patient : patients) {
+        SCOPED_TRACE(patient.surname);
+        ModalRunner<TFormOpenStudy> runner([&patient](TFormOpenStudy& list) {
+            for (int i = 0; i < list.listStudies->topLevelItemCount(); ++i)
+                if (list.listStudies->topLevelItem(i)->text(0).toInt() == patient.id)
+                    list.listStudies->setCurrentItem(list.listStudies->topLevelItem(i));
+            list.btOK->click();
+        });
+        dialog.SpeedButton3->click();
+        EXPECT_EQ(dialog.edSurname->text(), patient.surname);
+        EXPECT_EQ(dialog.edName->text(), patient.name);
+        EXPECT_EQ(dialog.dtBirthDate->date(), QDate::fromString(patient.birthDate, "dd/MM/yyyy"));
+        EXPECT_EQ(dialog.edPatientWeight->text(), patient.weight);
+    }
+}
+
+// A default is not a fact: a patient nobody gave a birth date keeps none, and the study its training zone.
+TEST_F(FormStudyDataTest, ABirthDateNobodyGaveStaysEmptyAndTheStudyKeepsItsTrainingZone)
+{
+    const int id = addMeasuredStudy(
+        "Ana", "Peña", "20240305090503", [](Ergo::PatientData&) {}, "61", "1.62");
+    TErgoStudy* study = database->openStudy(id);
+    study->setInfo("patient/trainingZoneMax", "170");
+    study->setInfo("patient/trainingZoneSubMax", "145");
+    ASSERT_TRUE(database->saveStudy(study));
+    ASSERT_TRUE(database->closeStudy(study));
+    const ExpectedBox ageQuestion{kAgeQuestion, MessageButtons::YesNo, MessageAnswer::Yes, "Atención"};
+
+    showForEdit(id);
+    EXPECT_EQ(dialog.edPatientTrainingZoneMax->text(), "170");
+    EXPECT_EQ(dialog.edPatientTrainingZoneSubMax->text(), "145");
+    leave(dialog.dtBirthDate);
+    notifier.expect(ageQuestion);
+    dialog.btOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.patientData().birthDate, "");
+    EXPECT_EQ(dialog.studyData().patientAge, "");
+    EXPECT_EQ(dialog.studyData().patientTrainingZoneMax, "170");
+    EXPECT_EQ(dialog.studyData().patientTrainingZoneSubMax, "145");
+
+    showForNewTest();
+    typePatient("Ortiz", "Luis");
+    leave(dialog.dtBirthDate);
+    notifier.expect(ageQuestion);
+    dialog.btOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.patientData().birthDate, "");
+
+    // Copied into a new test: the patient comes whole, still without a birth date or an age.
+    showForNewTest();
+    dialog.SBRecordEdit->click();
+    dialog.DTPRecordDate->setDate(QDate(2020, 6, 15));
+    dialog.dtBirthDate->setDate(QDate(1970, 6, 15));
+    leave(dialog.dtBirthDate);
+    ASSERT_EQ(dialog.edPatientAge->text(), "50");
+    {
+        ModalRunner<TFormOpenStudy> runner([id](TFormOpenStudy& list) {
+            for (int i = 0; i < list.listStudies->topLevelItemCount(); ++i)
+                if (list.listStudies->topLevelItem(i)->text(0).toInt() == id)
+                    list.listStudies->setCurrentItem(list.listStudies->topLevelItem(i));
+            list.btOK->click();
+        });
+        dialog.SpeedButton3->click();
+    }
+    EXPECT_EQ(dialog.edSurname->text(), "Peña");
+    EXPECT_EQ(dialog.edPatientWeight->text(), "61");
+    EXPECT_TRUE(dialog.edPatientAge->text().isEmpty());
+    typePatient("Peña", "Ana");
+    notifier.expect(ageQuestion);
+    dialog.btOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.patientData().birthDate, "");
+}
+
+// The user selects the whole field and types the date over it, as the field shows dates or in digits.
+TEST_F(FormStudyDataTest, ABirthDateTypedWholeIsThatDate)
+{
+    struct Case {
+        QLocale locale;
+        const char* typed;
+        const char* stored;
+    };
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const Case cases[] = {
+        {QLocale::c(), "12 Mar 1961", "12/03/1961"}, {QLocale::c(), "01/01/1970", "01/01/1970"},
+        {QLocale::c(), "12 mar 1961", "12/03/1961"}, {QLocale::c(), "1961-03-12", "12/03/1961"},
+        {spanish, "12/3/1961", "12/03/1961"},        {spanish, "01/01/1970", "01/01/1970"},
+        {spanish, "12-03-1961", "12/03/1961"},       {american, "3/12/1961", "12/03/1961"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        showForNewTest();
+        typePatient("Ortiz", "Luis");
+        QApplication::setActiveWindow(&dialog);
+        dialog.dtBirthDate->setFocus();
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_TRUE(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, c.typed);
+        leave(dialog.dtBirthDate);
+        dialog.btOK->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.patientData().birthDate, c.stored);
+        dialog.hide();
+    }
+}
+
+TEST_F(FormStudyDataTest, ABirthDateThatIsNoDateOrFallsAfterTheStudyIsRefusedWithTheReason)
+{
+    struct Case {
+        const char* typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"31/02/1970",
+         "La fecha de nacimiento \"31/02/1970\" no es una fecha válida. Escríbala como en este ejemplo: "
+         "15/6/1970"},
+        {"12/3/61",
+         "La fecha de nacimiento \"12/3/61\" no es una fecha válida. Escríbala como en este ejemplo: "
+         "15/6/1970"},
+        {"15/6/2020", "La fecha de nacimiento (15/6/2020) es posterior a la fecha del estudio (14/6/2020)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        showForNewTest();
+        typePatient("Ortiz", "Luis");
+        dialog.SBRecordEdit->click();
+        dialog.DTPRecordDate->setDate(QDate(2020, 6, 14));
+        leave(dialog.DTPRecordDate);
+        QApplication::setActiveWindow(&dialog);
+        dialog.dtBirthDate->setFocus();
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_TRUE(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, c.typed);
+        leave(dialog.dtBirthDate);
+        EXPECT_TRUE(dialog.edPatientAge->text().isEmpty()) << "no age is counted from it";
+        dialog.PageControl1->setCurrentWidget(dialog.tsRisks);
+        notifier.expect({c.reason});
+        dialog.btOK->click();
+        EXPECT_TRUE(notifier.allShown());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsData);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        dialog.hide();
+    }
+}
+
+TEST_F(FormStudyDataTest, WeightAndHeightShowTheirUnitsAndAValueNoPatientHasIsRefusedWithTheRange)
+{
+    struct Case {
+        const char* weight;
+        const char* height;
+        const char* reason;  // none: accepted
+        const char* storedWeight;
+        const char* storedHeight;
+    };
+    const Case cases[] = {
+        {"80", "178", "La altura debe estar entre 0,5 y 2,5 m.", "", ""},
+        {"80", "0", "La altura debe estar entre 0,5 y 2,5 m.", "", ""},
+        {"80", ",", "La altura debe estar entre 0,5 y 2,5 m.", "", ""},
+        {"80", "0,4", "La altura debe estar entre 0,5 y 2,5 m.", "", ""},
+        {"0", "1,78", "El peso debe estar entre 2 y 400 kg.", "", ""},
+        {"1000", "1,78", "El peso debe estar entre 2 y 400 kg.", "", ""},
+        {"80,5", "1,78", nullptr, "80.5", "1.78"},
+        {"2", "2,5", nullptr, "2", "2.5"},
+        {"", "", nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.weight) + " / " + c.height);
+        showForNewTest();
+        QApplication::setActiveWindow(&dialog);
+        auto* weightUnit = dialog.findChild<QLabel*>("lbWeightUnit");
+        auto* heightUnit = dialog.findChild<QLabel*>("lbHeightUnit");
+        ASSERT_TRUE(weightUnit && heightUnit);
+        EXPECT_EQ(weightUnit->text(), "kg");
+        EXPECT_EQ(heightUnit->text(), "m");
+        typePatient("Ortiz", "Luis");
+        dialog.edPatientAge->setText("40");
+        dialog.edPatientWeight->setText(c.weight);
+        dialog.edPatientHeight->setText(c.height);
+        if (c.reason) notifier.expect({c.reason});
+        dialog.btOK->click();
+        EXPECT_TRUE(notifier.allShown());
+        EXPECT_EQ(dialog.isVisible(), c.reason != nullptr);
+        if (c.reason) {
+            QLineEdit* field = QString(c.reason).contains("altura") ? dialog.edPatientHeight : dialog.edPatientWeight;
+            EXPECT_EQ(QApplication::focusWidget(), field);
+        } else {
+            EXPECT_EQ(dialog.studyData().patientWeight, c.storedWeight);
+            EXPECT_EQ(dialog.studyData().patientHeight, c.storedHeight);
+        }
+        dialog.hide();
+    }
+}
+
+// Studies keep kilograms and metres whatever the user works in.
+TEST_F(FormStudyDataTest, WithSpeedsInMilesAnHourWeightAndHeightAreInPoundsAndInches)
+{
+    database->writeConfig("workingUnits/treadmillSpeed", "mph");
+    const int id = addMeasuredStudy(
+        "Ana", "Peña", "20240305090503", [](Ergo::PatientData&) {}, "80", "1.8");
+    showForEdit(id);
+    EXPECT_EQ(dialog.findChild<QLabel*>("lbWeightUnit")->text(), "lb");
+    EXPECT_EQ(dialog.findChild<QLabel*>("lbHeightUnit")->text(), "in");
+    EXPECT_EQ(dialog.edPatientWeight->text(), "176,4");
+    EXPECT_EQ(dialog.edPatientHeight->text(), "70,9");
+    EXPECT_EQ(dialog.edIMC->text(), "24,69");
+    dialog.edPatientAge->setText("40");
+    dialog.btOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.studyData().patientWeight, "80") << "an untouched value is not rounded";
+    EXPECT_EQ(dialog.studyData().patientHeight, "1.8");
+
+    dialog.show();
+    dialog.edPatientAge->setText("40");
+    dialog.edPatientHeight->setText("178");
+    notifier.expect({"La altura debe estar entre 20 y 98 in."});
+    dialog.btOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.edPatientWeight->setText("150");
+    dialog.edPatientHeight->setText("70");
+    leave(dialog.edPatientHeight);
+    EXPECT_EQ(dialog.edIMC->text(), "21,52");
+    dialog.btOK->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.studyData().patientWeight, "68.04");
+    EXPECT_EQ(dialog.studyData().patientHeight, "1.778");
 }
 
 TEST_F(FormStudyDataTest, RiskRowsShowOnlyWhatWasStatedAndKeepTheRest)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 namespace study_data_rules_test {
 
 TEST(StudyDataRulesTest, TheTrainingZoneIsTheBaseLessTheAgeAndEightyFivePercentRoundedHalfUp)
@@ -49,6 +51,44 @@ TEST(StudyDataRulesTest, TheAgeCountsWholeYearsUpToTheRecordDate)
     for (const Case& c : cases)
         EXPECT_EQ(ageAtRecordDate(c.birth, c.record), c.age)
             << c.birth.toString().toStdString() << " " << c.record.toString().toStdString();
+}
+
+// A typed birth date is the date it says or none: never a date made of some of its parts.
+TEST(StudyDataRulesTest, ABirthDateReadsWholeInTheShownFormOrInDigitsInItsOrder)
+{
+    const QLocale previous;
+    struct Case {
+        QLocale locale;
+        const char* shownFormat;
+        const char* typed;
+        QDate read;  // invalid: none
+    };
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const Case cases[] = {
+        {QLocale::c(), "d MMM yyyy", "12 Mar 1961", QDate(1961, 3, 12)},
+        {QLocale::c(), "d MMM yyyy", "  12  MAR 1961 ", QDate(1961, 3, 12)},
+        {QLocale::c(), "d MMM yyyy", "12.3.1961", QDate(1961, 3, 12)},
+        {QLocale::c(), "d MMM yyyy", "1961/3/12", QDate(1961, 3, 12)},
+        {QLocale::c(), "d MMM yyyy", "12 Mar 61", QDate()},
+        {QLocale::c(), "d MMM yyyy", "12 Mar", QDate()},
+        {spanish, "d/M/yyyy", "12 mar 1961", QDate()},  // the shown form has no month names
+        {spanish, "d/M/yyyy", "12/3/1961", QDate(1961, 3, 12)},
+        {spanish, "d/M/yyyy", "29/2/2000", QDate(2000, 2, 29)},
+        {spanish, "d/M/yyyy", "29/2/2001", QDate()},
+        {spanish, "d/M/yyyy", "31/12/1899", QDate()},
+        {spanish, "d/M/yyyy", "1/1/1900", QDate(1900, 1, 1)},
+        {spanish, "d/M/yyyy", "12/3/61", QDate()},
+        {spanish, "d/M/yyyy", "12/13/1961", QDate()},
+        {spanish, "d/M/yyyy", "", QDate()},
+        {spanish, "d/M/yyyy", "abc", QDate()},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "M/d/yyyy", "3/12/1961", QDate(1961, 3, 12)},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        const std::optional<QDate> read = readBirthDate(c.typed, c.shownFormat);
+        EXPECT_EQ(read.value_or(QDate()), c.read) << c.typed << " " << c.shownFormat;
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST(StudyDataRulesTest, MemoLinesKeepTheAllowedBreaksAndABlankWhereWordsWouldMeet)

@@ -803,7 +803,7 @@ TEST_F(MainFormTest, StudyDataEditsTheActiveStudyAndItsPatientAndSaysWhenTheSave
                                                         {"patient/trainingZoneSubMax", "136"},
                                                         {"doctorName", "Dr. Pérez"},
                                                         {"comments", "Sin novedad"},
-                                                        {"patient/birthDate", "01/01/1900"}};
+                                                        {"patient/birthDate", ""}};
     for (const auto& [key, value] : keys)
         EXPECT_STREQ(study->getInfo(key), value) << key;
     EXPECT_STREQ(study->getStudyDateTime(), "20240305090503");

@@ -44,6 +44,7 @@
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 #include "ui/common/DisplayFormat.h"
+#include "ui/dialogs/BirthDateEdit.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
@@ -185,7 +186,7 @@ protected:
             dialog.dtBirthDate->setDate(QDate(1961, 4, 12));
             // Leaving the date field works out the age.
             for (const auto& [field, text] :
-                 {std::pair{dialog.edPatientWeight, "72"}, {dialog.edPatientHeight, "168"}}) {
+                 {std::pair{dialog.edPatientWeight, "72"}, {dialog.edPatientHeight, "1.68"}}) {
                 field->setFocus();
                 QTest::keyClicks(field, text);
             }

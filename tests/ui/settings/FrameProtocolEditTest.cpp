@@ -403,6 +403,40 @@ TEST_F(FrameProtocolEditTest, CancellingTheSaveQuestionPutsTheProtocolListBackWi
     EXPECT_FALSE(frame->isModified());
 }
 
+// The study data dialog starts the protocol the editor shows: after Yes it must be the one the user went to.
+TEST_F(FrameProtocolEditTest, YesToTheSaveQuestionStoresTheEditsAndLoadsTheChosenProtocol)
+{
+    TErgoProtocol bruce;
+    ASSERT_TRUE(ergoDatabase->getProtocol("Bruce", bruce));
+    opened();
+    ASSERT_EQ(frame->edProtocolName->text(), "Balke-Ware");
+    selectRow(1);
+    frame->ActionDeleteStage->trigger();
+    QSignalSpy protocols(frame.get(), &ProtocolFrame::protocolListChange);
+    notifier.expect(saveQuestion("Balke-Ware", MessageAnswer::Yes));
+    choose("Bruce");
+    EXPECT_TRUE(notifier.allShown());
+    TErgoProtocol balke;
+    ASSERT_TRUE(ergoDatabase->getProtocol("Balke-Ware", balke));
+    EXPECT_EQ(balke.getStageCount(), 28);
+    EXPECT_EQ(frame->cbProtocolList->currentText(), "Bruce");
+    EXPECT_EQ(frame->edProtocolName->text(), "Bruce");
+    EXPECT_STREQ(frame->getProtocol().getName(), "Bruce");
+    EXPECT_EQ(frame->getProtocol().getStageCount(), bruce.getStageCount());
+    ASSERT_FALSE(protocols.isEmpty());
+    EXPECT_EQ(protocols.last().at(0).toString(), "Bruce");
+    EXPECT_FALSE(frame->isModified());
+
+    // A save that is refused stays on the edited protocol.
+    typeName(" ");
+    notifier.expect(saveQuestion("Bruce", MessageAnswer::Yes));
+    notifier.expect({"Debe ingresar un nombre para el protocolo"});
+    choose("Naughton");
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_EQ(frame->cbProtocolList->currentText(), "Bruce");
+    EXPECT_TRUE(frame->isModified());
+}
+
 TEST_F(FrameProtocolEditTest, RenamingAndSavingKeepsBothAndSavingOverAnotherProtocolAsksFirst)
 {
     opened();
