@@ -26,6 +26,7 @@
 #include <charconv>
 
 #include "displays/ColorTable.h"
+#include "displays/VisibleColour.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/RegistryIniFile.h"
@@ -66,6 +67,13 @@ MessageAnswer notice(const std::string& text, MessageButtons buttons = MessageBu
 {
     return notifier().showMessage(text, buttons == MessageButtons::Ok ? MessageType::Error : MessageType::Confirmation,
                                   buttons, translated("Atención"));
+}
+
+// A stored text colour this close to the editor's background (white or yellow on white) would hide the conclusion.
+bool readableOn(const QColor& colour, const QColor& background)
+{
+    constexpr double kLeastContrast = 1.5;
+    return displays::contrastRatio(colour.rgb(), background.rgb()) >= kLeastContrast;
 }
 
 // Whether widget is the pane or inside it.
@@ -320,22 +328,21 @@ void TFrameConclusionView::restorePreferences()
     text->document()->setDefaultFont(font);
     const int colour = settings.ReadInteger(kSection, "Color", 0);
     if (colour >= 0 && colour <= displays::maxColor) {
-        frmConclusionEdit->colorDialog()->setCurrentColor(displays::toQColor(colour));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::Text, displays::toQColor(colour));
-        text->setPalette(palette);
+        const QColor stored = displays::toQColor(colour);
+        frmConclusionEdit->setFontColour(readableOn(stored, text->palette().color(QPalette::Base)) ? stored
+                                                                                                   : Qt::black);
     }
     const std::string alignment = settings.ReadString(kSection, "Alignment", "taLeftJustify");
-    preferredAlignment = alignment == "taLeftJustify"    ? Qt::AlignLeft
-                         : alignment == "taRightJustify" ? Qt::AlignRight
-                                                         : Qt::AlignHCenter;
+    frmConclusionEdit->setNewTextAlignment(alignment == "taLeftJustify"    ? Qt::AlignLeft
+                                           : alignment == "taRightJustify" ? Qt::AlignRight
+                                                                           : Qt::AlignHCenter);
 }
 
 void TFrameConclusionView::storePreferences()
 {
     const auto* fonts = frmConclusionEdit->findChild<QComboBox*>("cbFontName");
     const auto* size = frmConclusionEdit->findChild<QSpinBox*>("edFontSize");
-    const QColor colour = frmConclusionEdit->colorDialog()->currentColor();
+    const QColor colour = frmConclusionEdit->fontColour();
     const int tag = frmConclusionEdit->alignmentTag();
     const auto flag = [](bool down) { return RegistryValue::dword(down ? 1 : 0); };
     try {
@@ -362,10 +369,6 @@ void TFrameConclusionView::loadConclusion()
 {
     frmConclusionEdit->loadText(study->getInfo("conclusion"));
     QTextEdit* text = frmConclusionEdit->textControl();
-    if (text->document()->isEmpty()) {
-        text->setAlignment(preferredAlignment);
-        text->document()->setModified(false);  // a preference, not an edit
-    }
     text->moveCursor(QTextCursor::End);
     frmConclusionEdit->titlePanel()->setText(translatedText("Conclusiones"));
     text->setFocus();

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDrag>
 #include <QDropEvent>
@@ -28,7 +29,9 @@
 #include <memory>
 
 #include "classification/ClassificationSupport.h"
+#include "displays/ColorTable.h"
 #include "platform/RegistryIniFile.h"
+#include "reports/codec/RtfParser.h"
 #include "reports/conclusion/FormPhraseEdit.h"
 #include "reports/conclusion/FrameConclusionView.h"
 #include "reports/conclusion/FrameRichEdit.h"
@@ -255,6 +258,132 @@ TEST_F(FrameConclusionViewTest, StoredPreferencesRestoreWhatReads)
         TFrameConclusionView& pane = makePane();
         EXPECT_EQ(editor(pane).findChild<QSpinBox*>("edFontSize")->value(), c.size) << c.what;
         EXPECT_EQ(this->text(pane).document()->defaultFont().bold(), c.bold) << c.what;
+        panes.clear();
+    }
+}
+
+// The colour the text shows at position ("#rrggbb"): its own, else the control's.
+std::string shownColour(const QTextEdit& text, int position)
+{
+    QTextCursor cursor(text.document());
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        return format.foreground().color().name().toStdString();
+    return text.palette().color(QPalette::Text).name().toStdString();
+}
+
+// The colour the stored conclusion gives its first run ("#rrggbb"): black where it names none, as the report
+// prints it.
+std::string savedColour(const std::string& rtf)
+{
+    const RichText saved = rtf::parse(rtf);
+    if (saved.paragraphs.empty() || saved.paragraphs[0].runs.empty()) return "no text";
+    const std::optional<std::uint32_t> colour = saved.paragraphs[0].runs[0].format.color;
+    return QColor::fromRgb(colour.value_or(0)).name().toStdString();
+}
+
+TEST_F(FrameConclusionViewTest, SavedAndShownAgainWithoutPreferencesTheTextStaysBlack)
+{
+    study->setInfo("conclusion", "");
+    TFrameConclusionView& pane = makePane();
+    ScriptedSaves saves;
+    ergoDatabase = &saves;
+    ON_CALL(saves, saveStudy(study)).WillByDefault(Return(true));
+    type(pane, "Prueba negativa");
+    {
+        ScriptedNotifier boxes({{kQuestion, MessageButtons::YesNo, MessageAnswer::Yes, "Atención"}});
+        pane.leave();
+        pane.hide();
+    }
+    EXPECT_EQ(RegistryIniFile(kKey).ReadInteger("FormConclusionEdit", "Color", -1), 0);
+    pane.show();
+    ASSERT_EQ(text(pane).toPlainText(), "Prueba negativa");
+    EXPECT_EQ(shownColour(text(pane), 0), "#000000");
+    EXPECT_EQ(savedColour(study->getInfo("conclusion")), "#000000");
+    ScriptedNotifier none;
+    pane.leave();
+    ergoDatabase = database.get();
+}
+
+TEST_F(FrameConclusionViewTest, TheColourPreferenceChangesOnlyOnTheColourDialogsOk)
+{
+    struct Case {
+        const char* what;
+        bool accept;
+        TColor stored;  // the preference after leaving
+    };
+    const TColor green = 0x008000;
+    const TColor blue = 0xFF0000;  // the registry's colours: red in the low byte
+    const Case cases[] = {{"cancelled", false, green}, {"confirmed", true, blue}};
+    for (const Case& c : cases) {
+        RegistryIniFile(kKey).WriteValues("FormConclusionEdit",
+                                          {{"Font", RegistryValue::dword(1)}, {"Color", RegistryValue::dword(green)}});
+        study->setInfo("conclusion", "");
+        TFrameConclusionView& pane = makePane();
+        ModalRunner<QColorDialog> runner([&](QColorDialog& dialog) {
+            dialog.setCurrentColor(displays::toQColor(blue));
+            c.accept ? dialog.accept() : dialog.reject();
+        });
+        editorAction(pane, "ActionColor").trigger();
+        EXPECT_TRUE(runner.answered()) << c.what;
+        ScriptedNotifier none;
+        pane.leave();
+        EXPECT_EQ(RegistryIniFile(kKey).ReadInteger("FormConclusionEdit", "Color", -1), c.stored) << c.what;
+        panes.clear();
+    }
+}
+
+TEST_F(FrameConclusionViewTest, TextTypedInThePreferredColourIsShownAndSavedInIt)
+{
+    struct Case {
+        const char* what;
+        TColor preferred;
+        const char* shownAndSaved;
+    };
+    const Case cases[] = {
+        {"red", 0x0000FF, "#ff0000"},
+        {"dark blue", 0x800000, "#000080"},
+        // Unreadable on the editor's white: black instead.
+        {"white", 0xFFFFFF, "#000000"},
+        {"yellow", 0x00FFFF, "#000000"},
+    };
+    for (const Case& c : cases) {
+        RegistryIniFile(kKey).WriteValues(
+            "FormConclusionEdit", {{"Font", RegistryValue::dword(1)}, {"Color", RegistryValue::dword(c.preferred)}});
+        study->setInfo("conclusion", "");
+        TFrameConclusionView& pane = makePane();
+        ScriptedSaves saves;
+        ergoDatabase = &saves;
+        EXPECT_CALL(saves, saveStudy(study)).WillOnce(Return(true));
+        type(pane, "Conclusion");
+        EXPECT_EQ(shownColour(text(pane), 0), c.shownAndSaved) << c.what;
+        editorAction(pane, "ActionSave").trigger();
+        EXPECT_EQ(savedColour(study->getInfo("conclusion")), c.shownAndSaved) << c.what;
+        ScriptedNotifier none;
+        pane.leave();
+        ergoDatabase = database.get();
+        panes.clear();
+    }
+}
+
+TEST_F(FrameConclusionViewTest, UndoRightAfterOpeningChangesNothing)
+{
+    // An empty conclusion with a preferred alignment: the alignment is no edit either.
+    RegistryIniFile(kKey).WriteValues(
+        "FormConclusionEdit", {{"Font", RegistryValue::dword(1)}, {"Alignment", RegistryValue::string("taCenter")}});
+    for (const char* stored : {"{\\rtf1 Prueba \\b positiva\\b0\\par}", "Texto plano", ""}) {
+        study->setInfo("conclusion", stored);
+        TFrameConclusionView& pane = makePane();
+        const QString shown = text(pane).toPlainText();
+        EXPECT_FALSE(editorAction(pane, "ActionUndo").isEnabled()) << stored;
+        editorAction(pane, "ActionUndo").trigger();
+        EXPECT_EQ(text(pane).toPlainText(), shown) << stored;
+        EXPECT_FALSE(editor(pane).isModified()) << stored;
+        EXPECT_FALSE(editorAction(pane, "ActionSave").isEnabled()) << stored;
+        ScriptedNotifier none;  // nothing to save: no question
+        pane.leave();
+        EXPECT_EQ(std::string(study->getInfo("conclusion")), stored);
         panes.clear();
     }
 }
