@@ -82,6 +82,13 @@ bool inside(const QWidget* pane, const QWidget* widget)
     return widget && (widget == pane || pane->isAncestorOf(widget));
 }
 
+// Whether the focus on widget is still the pane's: on a control of it, or on a window that holds it, which takes
+// the focus when a control that takes none (a toolbar button) is clicked.
+bool focusInPane(const QWidget* pane, const QWidget* widget)
+{
+    return inside(pane, widget) || (widget && widget->isAncestorOf(pane));
+}
+
 }  // namespace
 
 TFrameConclusionView::TFrameConclusionView(QWidget* owner, TErgoStudy* study)
@@ -258,7 +265,7 @@ void TFrameConclusionView::showEvent(QShowEvent* event)
 void TFrameConclusionView::hideEvent(QHideEvent* event)
 {
     // Hidden with its window (a dialog's or the window's own closing) is not leaving.
-    if (entered && !event->spontaneous() && window()->isVisible() && inside(this, QApplication::focusWidget()))
+    if (entered && !event->spontaneous() && window()->isVisible() && focusInPane(this, QApplication::focusWidget()))
         runCommand("TFrameConclusionView", "FrameExit", [this] { FrameExit(); });
     TFrameStudyView::hideEvent(event);
 }
@@ -266,11 +273,9 @@ void TFrameConclusionView::hideEvent(QHideEvent* event)
 void TFrameConclusionView::focusChanged(QWidget* old, QWidget* now)
 {
     if (!now || now->window() != window()) return;  // a dialog or another window: the pane is not left
-    const bool wasInside = inside(this, old);
-    const bool isInside = inside(this, now);
-    if (isInside && !entered)
+    if (inside(this, now) && !entered)
         runCommand("TFrameConclusionView", "FrameEnter", [this] { FrameEnter(); });
-    else if (!isInside && entered && (wasInside || old == nullptr))
+    else if (!focusInPane(this, now) && entered && (focusInPane(this, old) || old == nullptr))
         runCommand("TFrameConclusionView", "FrameExit", [this] { FrameExit(); });
 }
 

@@ -13,6 +13,8 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -386,6 +388,52 @@ TEST_F(FrameConclusionViewTest, UndoRightAfterOpeningChangesNothing)
         EXPECT_EQ(std::string(study->getInfo("conclusion")), stored);
         panes.clear();
     }
+}
+
+TEST_F(FrameConclusionViewTest, InAWindowOfTheWorkspaceTheEditorsButtonsDoNotLeaveThePane)
+{
+    // The review window lives in the main window's workspace, whose sub-window takes the focus when a button
+    // that takes none is clicked.
+    study->setInfo("conclusion", "");
+    QMdiArea workspace;
+    auto* review = new QWidget;
+    auto* elsewhere = new QLineEdit(review);
+    auto* pane = new TFrameConclusionView(review, study);
+    auto* layout = new QVBoxLayout(review);
+    layout->addWidget(elsewhere);
+    layout->addWidget(pane);
+    workspace.addSubWindow(review)->showMaximized();
+    workspace.resize(900, 500);
+    workspace.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&workspace));
+    text(*pane).setFocus();
+    type(*pane, "Prueba ");
+    auto* formatting = editor(*pane).findChild<QToolBar*>("tbFormat");
+    const auto click = [&](const char* action) {
+        QTest::mouseClick(formatting->widgetForAction(&editorAction(*pane, action)), Qt::LeftButton);
+    };
+    ModalRunner<QColorDialog> runner([](QColorDialog& dialog) {
+        dialog.setCurrentColor(QColor(0, 0, 255));
+        dialog.accept();
+    });
+    ScriptedNotifier boxes;  // no question: the pane was not left
+    click("ActionColor");
+    EXPECT_TRUE(runner.answered());
+    // The window comes back to the front, its focus where the user clicks.
+    workspace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &workspace; }));
+    text(*pane).setFocus();
+    click("ActionBold");
+    QTest::keyClicks(&text(*pane), "azul");
+    EXPECT_EQ(text(*pane).toPlainText(), "Prueba azul");
+    EXPECT_EQ(shownColour(text(*pane), 8), "#0000ff");
+    EXPECT_TRUE(editor(*pane).isModified());
+    // Another control of the window is leaving, from the sub-window's focus too.
+    click("ActionItalic");
+    boxes.expect({kQuestion, MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+    elsewhere->setFocus();
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_EQ(text(*pane).toPlainText(), "");
 }
 
 TEST_F(FrameConclusionViewTest, AFailedPreferencesWriteIsShownAndThePaneLeft)
