@@ -26,6 +26,7 @@
 #include <charconv>
 
 #include "displays/ColorTable.h"
+#include "displays/VisibleColour.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/RegistryIniFile.h"
@@ -68,10 +69,24 @@ MessageAnswer notice(const std::string& text, MessageButtons buttons = MessageBu
                                   buttons, translated("Atención"));
 }
 
+// A stored text colour this close to the editor's background (white or yellow on white) would hide the conclusion.
+bool readableOn(const QColor& colour, const QColor& background)
+{
+    constexpr double kLeastContrast = 1.5;
+    return displays::contrastRatio(colour.rgb(), background.rgb()) >= kLeastContrast;
+}
+
 // Whether widget is the pane or inside it.
 bool inside(const QWidget* pane, const QWidget* widget)
 {
     return widget && (widget == pane || pane->isAncestorOf(widget));
+}
+
+// Whether the focus on widget is still the pane's: on a control of it, or on a window that holds it, which takes
+// the focus when a control that takes none (a toolbar button) is clicked.
+bool focusInPane(const QWidget* pane, const QWidget* widget)
+{
+    return inside(pane, widget) || (widget && widget->isAncestorOf(pane));
 }
 
 }  // namespace
@@ -250,7 +265,7 @@ void TFrameConclusionView::showEvent(QShowEvent* event)
 void TFrameConclusionView::hideEvent(QHideEvent* event)
 {
     // Hidden with its window (a dialog's or the window's own closing) is not leaving.
-    if (entered && !event->spontaneous() && window()->isVisible() && inside(this, QApplication::focusWidget()))
+    if (entered && !event->spontaneous() && window()->isVisible() && focusInPane(this, QApplication::focusWidget()))
         runCommand("TFrameConclusionView", "FrameExit", [this] { FrameExit(); });
     TFrameStudyView::hideEvent(event);
 }
@@ -258,11 +273,9 @@ void TFrameConclusionView::hideEvent(QHideEvent* event)
 void TFrameConclusionView::focusChanged(QWidget* old, QWidget* now)
 {
     if (!now || now->window() != window()) return;  // a dialog or another window: the pane is not left
-    const bool wasInside = inside(this, old);
-    const bool isInside = inside(this, now);
-    if (isInside && !entered)
+    if (inside(this, now) && !entered)
         runCommand("TFrameConclusionView", "FrameEnter", [this] { FrameEnter(); });
-    else if (!isInside && entered && (wasInside || old == nullptr))
+    else if (!focusInPane(this, now) && entered && (focusInPane(this, old) || old == nullptr))
         runCommand("TFrameConclusionView", "FrameExit", [this] { FrameExit(); });
 }
 
@@ -320,22 +333,21 @@ void TFrameConclusionView::restorePreferences()
     text->document()->setDefaultFont(font);
     const int colour = settings.ReadInteger(kSection, "Color", 0);
     if (colour >= 0 && colour <= displays::maxColor) {
-        frmConclusionEdit->colorDialog()->setCurrentColor(displays::toQColor(colour));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::Text, displays::toQColor(colour));
-        text->setPalette(palette);
+        const QColor stored = displays::toQColor(colour);
+        frmConclusionEdit->setFontColour(readableOn(stored, text->palette().color(QPalette::Base)) ? stored
+                                                                                                   : Qt::black);
     }
     const std::string alignment = settings.ReadString(kSection, "Alignment", "taLeftJustify");
-    preferredAlignment = alignment == "taLeftJustify"    ? Qt::AlignLeft
-                         : alignment == "taRightJustify" ? Qt::AlignRight
-                                                         : Qt::AlignHCenter;
+    frmConclusionEdit->setNewTextAlignment(alignment == "taLeftJustify"    ? Qt::AlignLeft
+                                           : alignment == "taRightJustify" ? Qt::AlignRight
+                                                                           : Qt::AlignHCenter);
 }
 
 void TFrameConclusionView::storePreferences()
 {
     const auto* fonts = frmConclusionEdit->findChild<QComboBox*>("cbFontName");
     const auto* size = frmConclusionEdit->findChild<QSpinBox*>("edFontSize");
-    const QColor colour = frmConclusionEdit->colorDialog()->currentColor();
+    const QColor colour = frmConclusionEdit->fontColour();
     const int tag = frmConclusionEdit->alignmentTag();
     const auto flag = [](bool down) { return RegistryValue::dword(down ? 1 : 0); };
     try {
@@ -362,10 +374,6 @@ void TFrameConclusionView::loadConclusion()
 {
     frmConclusionEdit->loadText(study->getInfo("conclusion"));
     QTextEdit* text = frmConclusionEdit->textControl();
-    if (text->document()->isEmpty()) {
-        text->setAlignment(preferredAlignment);
-        text->document()->setModified(false);  // a preference, not an edit
-    }
     text->moveCursor(QTextCursor::End);
     frmConclusionEdit->titlePanel()->setText(translatedText("Conclusiones"));
     text->setFocus();

@@ -87,6 +87,5 @@ private:
     QAction* acNodeMoveUp = nullptr;
     TFormPhraseEdit* formPhraseEdit = nullptr;
     bool entered = false;
-    Qt::Alignment preferredAlignment = Qt::AlignLeft;
     QPoint dragStart;
 };

@@ -293,9 +293,28 @@ int TFrameRichEdit::alignmentTag() const
 
 void TFrameRichEdit::loadText(const std::string& text)
 {
-    RtfReader::read(text, *richEditText->document());
-    richEditText->document()->setModified(false);
+    QTextDocument* document = richEditText->document();
+    // Undo starts from the loaded text: one undo must not empty it.
+    document->setUndoRedoEnabled(false);
+    RtfReader::read(text, *document);
+    if (document->isEmpty()) formatNewText();
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
     updateActions();
+}
+
+void TFrameRichEdit::formatNewText()
+{
+    QTextCursor cursor(richEditText->document());
+    QTextBlockFormat paragraph;
+    paragraph.setAlignment(newTextAlignment);
+    cursor.mergeBlockFormat(paragraph);
+    // Text without a colour of its own is saved as black whatever the control shows it in: a colour other than
+    // the control's goes into the text.
+    if (chosenColour == richEditText->palette().color(QPalette::Text)) return;
+    QTextCharFormat typed;
+    typed.setForeground(chosenColour);
+    cursor.mergeBlockCharFormat(typed);
 }
 
 std::string TFrameRichEdit::richText() const
@@ -400,8 +419,9 @@ void TFrameRichEdit::ActionColorExecute()
 {
     cdFuentes->setCurrentColor(richEditText->textCursor().charFormat().foreground().color());
     if (cdFuentes->exec() != QDialog::Accepted) return;
+    chosenColour = cdFuentes->currentColor();
     QTextCharFormat format;
-    format.setForeground(cdFuentes->currentColor());
+    format.setForeground(chosenColour);
     richEditText->mergeCurrentCharFormat(format);
 }
 

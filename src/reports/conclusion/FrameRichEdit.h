@@ -5,6 +5,7 @@
 // that stores the text connects it and calls ActionSaveExecute once stored,
 // and a frame whose save nobody connected runs ActionSaveExecute itself.
 
+#include <QColor>
 #include <QFrame>
 #include <functional>
 #include <string>
@@ -30,7 +31,6 @@ public:
     // Both rows of buttons: an owner hides or shows them together.
     void setToolBarVisible(bool visible);
     QTextEdit* textControl() const { return richEditText; }
-    QColorDialog* colorDialog() const { return cdFuentes; }
     QAction* saveAction() const { return ActionSave; }
     bool boldDown() const;
     bool italicDown() const;
@@ -38,7 +38,14 @@ public:
     // The pressed alignment button's tag: 0 left, 1 right, 2 centred.
     int alignmentTag() const;
 
-    // The text as rich text (RTF), or plain text that is not; loading marks it not modified.
+    // The colour the user last confirmed in the colour dialog, black until then: the owner keeps it as its
+    // preference. Text typed into an empty text loaded takes it, so that the colour shown is the colour saved.
+    QColor fontColour() const { return chosenColour; }
+    void setFontColour(const QColor& colour) { chosenColour = colour; }
+    // The paragraph alignment an empty text loaded starts in.
+    void setNewTextAlignment(Qt::Alignment alignment) { newTextAlignment = alignment; }
+
+    // The text as rich text (RTF), or plain text that is not. A load is not an edit: nothing to undo, not modified.
     void loadText(const std::string& text);
     std::string richText() const;
     bool isModified() const;
@@ -52,6 +59,7 @@ signals:
 private:
     QAction* addAction(const char* name, const QString& text, const QString& hint, bool checkable);
     void buildToolBar();
+    void formatNewText();
     void ActionBoldExecute();
     void ActionItalicExecute();
     void ActionUnderlineExecute();
@@ -88,4 +96,6 @@ private:
     QAction* ActionBullets = nullptr;
     QAction* ActionColor = nullptr;
     bool updatingFromSelection = false;
+    QColor chosenColour = Qt::black;
+    Qt::Alignment newTextAlignment = Qt::AlignLeft;
 };

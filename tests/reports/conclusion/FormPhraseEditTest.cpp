@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,21 @@ TEST(FormPhraseEditTest, OpensOnThePhraseGivenAsDesigned)
     dialog.setPhraseStream(nullptr);
     dialog.show();
     EXPECT_TRUE(editor->textControl()->document()->isEmpty());
+}
+
+TEST(FormPhraseEditTest, OpensWithNothingToUndo)
+{
+    TFormPhraseEdit dialog(nullptr);
+    const QByteArray phrase("{\\rtf1 Prueba \\b positiva\\b0\\par}");
+    dialog.setPhraseStream(&phrase);
+    dialog.show();
+    TFrameRichEdit* editor = dialog.editor();
+    auto* undo = editor->findChild<QAction*>("ActionUndo");
+    EXPECT_FALSE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(editor->textControl()->toPlainText(), "Prueba positiva");
+    EXPECT_FALSE(editor->isModified());
+    dialog.reject();
 }
 
 }  // namespace

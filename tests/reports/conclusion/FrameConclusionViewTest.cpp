@@ -8,10 +8,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDrag>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -28,7 +31,9 @@
 #include <memory>
 
 #include "classification/ClassificationSupport.h"
+#include "displays/ColorTable.h"
 #include "platform/RegistryIniFile.h"
+#include "reports/codec/RtfParser.h"
 #include "reports/conclusion/FormPhraseEdit.h"
 #include "reports/conclusion/FrameConclusionView.h"
 #include "reports/conclusion/FrameRichEdit.h"
@@ -257,6 +262,178 @@ TEST_F(FrameConclusionViewTest, StoredPreferencesRestoreWhatReads)
         EXPECT_EQ(this->text(pane).document()->defaultFont().bold(), c.bold) << c.what;
         panes.clear();
     }
+}
+
+// The colour the text shows at position ("#rrggbb"): its own, else the control's.
+std::string shownColour(const QTextEdit& text, int position)
+{
+    QTextCursor cursor(text.document());
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        return format.foreground().color().name().toStdString();
+    return text.palette().color(QPalette::Text).name().toStdString();
+}
+
+// The colour the stored conclusion gives its first run ("#rrggbb"): black where it names none, as the report
+// prints it.
+std::string savedColour(const std::string& rtf)
+{
+    const RichText saved = rtf::parse(rtf);
+    if (saved.paragraphs.empty() || saved.paragraphs[0].runs.empty()) return "no text";
+    const std::optional<std::uint32_t> colour = saved.paragraphs[0].runs[0].format.color;
+    return QColor::fromRgb(colour.value_or(0)).name().toStdString();
+}
+
+TEST_F(FrameConclusionViewTest, SavedAndShownAgainWithoutPreferencesTheTextStaysBlack)
+{
+    study->setInfo("conclusion", "");
+    TFrameConclusionView& pane = makePane();
+    ScriptedSaves saves;
+    ergoDatabase = &saves;
+    ON_CALL(saves, saveStudy(study)).WillByDefault(Return(true));
+    type(pane, "Prueba negativa");
+    {
+        ScriptedNotifier boxes({{kQuestion, MessageButtons::YesNo, MessageAnswer::Yes, "Atención"}});
+        pane.leave();
+        pane.hide();
+    }
+    EXPECT_EQ(RegistryIniFile(kKey).ReadInteger("FormConclusionEdit", "Color", -1), 0);
+    pane.show();
+    ASSERT_EQ(text(pane).toPlainText(), "Prueba negativa");
+    EXPECT_EQ(shownColour(text(pane), 0), "#000000");
+    EXPECT_EQ(savedColour(study->getInfo("conclusion")), "#000000");
+    ScriptedNotifier none;
+    pane.leave();
+    ergoDatabase = database.get();
+}
+
+TEST_F(FrameConclusionViewTest, TheColourPreferenceChangesOnlyOnTheColourDialogsOk)
+{
+    struct Case {
+        const char* what;
+        bool accept;
+        TColor stored;  // the preference after leaving
+    };
+    const TColor green = 0x008000;
+    const TColor blue = 0xFF0000;  // the registry's colours: red in the low byte
+    const Case cases[] = {{"cancelled", false, green}, {"confirmed", true, blue}};
+    for (const Case& c : cases) {
+        RegistryIniFile(kKey).WriteValues("FormConclusionEdit",
+                                          {{"Font", RegistryValue::dword(1)}, {"Color", RegistryValue::dword(green)}});
+        study->setInfo("conclusion", "");
+        TFrameConclusionView& pane = makePane();
+        ModalRunner<QColorDialog> runner([&](QColorDialog& dialog) {
+            dialog.setCurrentColor(displays::toQColor(blue));
+            c.accept ? dialog.accept() : dialog.reject();
+        });
+        editorAction(pane, "ActionColor").trigger();
+        EXPECT_TRUE(runner.answered()) << c.what;
+        ScriptedNotifier none;
+        pane.leave();
+        EXPECT_EQ(RegistryIniFile(kKey).ReadInteger("FormConclusionEdit", "Color", -1), c.stored) << c.what;
+        panes.clear();
+    }
+}
+
+TEST_F(FrameConclusionViewTest, TextTypedInThePreferredColourIsShownAndSavedInIt)
+{
+    struct Case {
+        const char* what;
+        TColor preferred;
+        const char* shownAndSaved;
+    };
+    const Case cases[] = {
+        {"red", 0x0000FF, "#ff0000"},
+        {"dark blue", 0x800000, "#000080"},
+        // Unreadable on the editor's white: black instead.
+        {"white", 0xFFFFFF, "#000000"},
+        {"yellow", 0x00FFFF, "#000000"},
+    };
+    for (const Case& c : cases) {
+        RegistryIniFile(kKey).WriteValues(
+            "FormConclusionEdit", {{"Font", RegistryValue::dword(1)}, {"Color", RegistryValue::dword(c.preferred)}});
+        study->setInfo("conclusion", "");
+        TFrameConclusionView& pane = makePane();
+        ScriptedSaves saves;
+        ergoDatabase = &saves;
+        EXPECT_CALL(saves, saveStudy(study)).WillOnce(Return(true));
+        type(pane, "Conclusion");
+        EXPECT_EQ(shownColour(text(pane), 0), c.shownAndSaved) << c.what;
+        editorAction(pane, "ActionSave").trigger();
+        EXPECT_EQ(savedColour(study->getInfo("conclusion")), c.shownAndSaved) << c.what;
+        ScriptedNotifier none;
+        pane.leave();
+        ergoDatabase = database.get();
+        panes.clear();
+    }
+}
+
+TEST_F(FrameConclusionViewTest, UndoRightAfterOpeningChangesNothing)
+{
+    // An empty conclusion with a preferred alignment: the alignment is no edit either.
+    RegistryIniFile(kKey).WriteValues(
+        "FormConclusionEdit", {{"Font", RegistryValue::dword(1)}, {"Alignment", RegistryValue::string("taCenter")}});
+    for (const char* stored : {"{\\rtf1 Prueba \\b positiva\\b0\\par}", "Texto plano", ""}) {
+        study->setInfo("conclusion", stored);
+        TFrameConclusionView& pane = makePane();
+        const QString shown = text(pane).toPlainText();
+        EXPECT_FALSE(editorAction(pane, "ActionUndo").isEnabled()) << stored;
+        editorAction(pane, "ActionUndo").trigger();
+        EXPECT_EQ(text(pane).toPlainText(), shown) << stored;
+        EXPECT_FALSE(editor(pane).isModified()) << stored;
+        EXPECT_FALSE(editorAction(pane, "ActionSave").isEnabled()) << stored;
+        ScriptedNotifier none;  // nothing to save: no question
+        pane.leave();
+        EXPECT_EQ(std::string(study->getInfo("conclusion")), stored);
+        panes.clear();
+    }
+}
+
+TEST_F(FrameConclusionViewTest, InAWindowOfTheWorkspaceTheEditorsButtonsDoNotLeaveThePane)
+{
+    // The review window lives in the main window's workspace, whose sub-window takes the focus when a button
+    // that takes none is clicked.
+    study->setInfo("conclusion", "");
+    QMdiArea workspace;
+    auto* review = new QWidget;
+    auto* elsewhere = new QLineEdit(review);
+    auto* pane = new TFrameConclusionView(review, study);
+    auto* layout = new QVBoxLayout(review);
+    layout->addWidget(elsewhere);
+    layout->addWidget(pane);
+    workspace.addSubWindow(review)->showMaximized();
+    workspace.resize(900, 500);
+    workspace.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&workspace));
+    text(*pane).setFocus();
+    type(*pane, "Prueba ");
+    auto* formatting = editor(*pane).findChild<QToolBar*>("tbFormat");
+    const auto click = [&](const char* action) {
+        QTest::mouseClick(formatting->widgetForAction(&editorAction(*pane, action)), Qt::LeftButton);
+    };
+    ModalRunner<QColorDialog> runner([](QColorDialog& dialog) {
+        dialog.setCurrentColor(QColor(0, 0, 255));
+        dialog.accept();
+    });
+    ScriptedNotifier boxes;  // no question: the pane was not left
+    click("ActionColor");
+    EXPECT_TRUE(runner.answered());
+    // The window comes back to the front, its focus where the user clicks.
+    workspace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &workspace; }));
+    text(*pane).setFocus();
+    click("ActionBold");
+    QTest::keyClicks(&text(*pane), "azul");
+    EXPECT_EQ(text(*pane).toPlainText(), "Prueba azul");
+    EXPECT_EQ(shownColour(text(*pane), 8), "#0000ff");
+    EXPECT_TRUE(editor(*pane).isModified());
+    // Another control of the window is leaving, from the sub-window's focus too.
+    click("ActionItalic");
+    boxes.expect({kQuestion, MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+    elsewhere->setFocus();
+    EXPECT_TRUE(boxes.allShown());
+    EXPECT_EQ(text(*pane).toPlainText(), "");
 }
 
 TEST_F(FrameConclusionViewTest, AFailedPreferencesWriteIsShownAndThePaneLeft)
