@@ -242,9 +242,9 @@ std::optional<QString> TFormErgoReport::getValue(const QString& name)
     if (name == "stageWorkload")
         return stageParameter("workload", workloadUnits_, TErgoProtocol::ERGOMETER, rows_.stageIndex);
     if (name == "METS_PER_STAGE") return positive(perStage(key, rows_.stageIndex), "0.0");
-    if (name == "DP_PER_STAGE" || name == "SYS_BP_PER_STAGE" || name == "DIA_BP_PER_STAGE")
+    // A rate or pressure of 0 was never measured (a declined reading, or one entered before the first beat).
+    if (name == "DP_PER_STAGE" || name == "SYS_BP_PER_STAGE" || name == "DIA_BP_PER_STAGE" || name == "BPM_PER_STAGE")
         return positive(perStage(key, rows_.stageIndex), "0");
-    if (name == "BPM_PER_STAGE") return format_.number(perStage(key, rows_.stageIndex), "0");
     if (name == "stageComment") return stageRow ? QString(protocol.getStage(rows_.stageIndex).getComment()) : QString();
     for (const char* prefix : {"STLEVEL_PER_STAGE", "STSLOPE_PER_STAGE"}) {
         if (!name.startsWith(prefix)) continue;

@@ -76,6 +76,12 @@ QString shownPressure(double value)
     return whole > 0 ? QString::number(whole) : QString("-");
 }
 
+// A reading's heart rate: "-" for none (a reading entered before the first beat was measured), as the report prints.
+QString shownRate(double value)
+{
+    return shownValue(value) > 0 ? shown("%.0f", value) : QString("-");
+}
+
 QString shownPressureMaximum(double value)
 {
     return " " + shownPressure(value);
@@ -365,7 +371,7 @@ void TFrameTableView::fillGeneral()
         const double sys = shownValue(results.sysBpPerStage().getValue(row.reading));
         const double dia = shownValue(results.diaBpPerStage().getValue(row.reading));
         const double doubleProduct = bpm * sys;
-        cells << shown("%.0f", bpm) << shownPressure(sys) + "/" + shownPressure(dia)
+        cells << shownRate(bpm) << shownPressure(sys) + "/" + shownPressure(dia)
               << (doubleProduct > 0 ? shown("%.0f", doubleProduct) : QString("-"));
         auto* item = new QTreeWidgetItem(cells);
         colourRow(item, row.stage);
@@ -388,7 +394,7 @@ void TFrameTableView::fillST(int page)
         const StageRow& row = rows_[page][r];
         QStringList cells{captions[static_cast<int>(r)]};
         cells << (row.reading == StageRow::noReading ? QString()
-                                                     : shown("%.0f", results.bpmPerStage().getValue(row.reading)));
+                                                     : shownRate(results.bpmPerStage().getValue(row.reading)));
         for (int lead : leads_) {
             const TValueArray& values = page == stLevel ? results.stLevelPerStage(lead) : results.stSlopePerStage(lead);
             cells << shown("%.1f", values.getValue(row.stage));

@@ -151,12 +151,12 @@ TEST_F(StressReportStudyTest, ThePdfPrintsTheStudysValuesInTheirRowsAndColumns)
                 {QString::asprintf("%02d:%02d", start / 60, start % 60),
                  QString::asprintf("%02d:%02d", length / 60, length % 60),
                  number(stage.getParameter("speed", "km/h"), "0.0"), number(stage.getParameter("incline", "%"), "0.0"),
-                 positive(perStage("METS_PER_STAGE", k), "0.0"), number(perStage("BPM_PER_STAGE", k), "0"),
+                 positive(perStage("METS_PER_STAGE", k), "0.0"), positive(perStage("BPM_PER_STAGE", k), "0"),
                  positive(perStage("SYS_BP_PER_STAGE", k), "0") + "/" + positive(perStage("DIA_BP_PER_STAGE", k), "0"),
                  positive(perStage("DP_PER_STAGE", k), "0")}))
             << kStageNames[k];
         for (int table = 1; table <= 2; ++table) {
-            QStringList expected{number(perStage("BPM_PER_STAGE", k), "0")};
+            QStringList expected{positive(perStage("BPM_PER_STAGE", k), "0")};
             for (int lead = 0; lead < leads; ++lead)
                 expected << number(perStage(QString("%1(%2)")
                                                 .arg(table == 1 ? "STLEVEL_PER_STAGE" : "STSLOPE_PER_STAGE")

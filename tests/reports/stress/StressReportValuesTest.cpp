@@ -231,7 +231,7 @@ TEST_F(StressReportValuesTest, PerStageResultsPrintDashesOutsideTheirValues)
     results.stLevelPerStage(2).setValue(1, -1.25);
     selectLeads(2);
     auto report = prepared();
-    EXPECT_EQ(column(*report, "dataStageTable", "BPM_PER_STAGE"), QStringList({"72", "121", "0", "0"}));
+    EXPECT_EQ(column(*report, "dataStageTable", "BPM_PER_STAGE"), QStringList({"72", "121", "-", "-"}));
     EXPECT_EQ(column(*report, "dataStageTable", "SYS_BP_PER_STAGE"), QStringList({"-", "150", "-", "-"}));
     EXPECT_EQ(column(*report, "dataStageTable", "METS_PER_STAGE"), QStringList({"-", "4.6", "-", "-"}));
     // Lead 2 is not selected: its cells print "-"; lead 1 is, and prints its stored 0.

@@ -156,8 +156,8 @@ TEST_F(FrameTableViewTest, StageRowsShowCaptionsPerPhaseCellsAndGreys)
               (std::vector<std::string>{"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "3º Esfuerzo", "1º Recuperación",
                                         "2º Recuperación"}));
     EXPECT_EQ(rowTexts(*pane->lvGeneral, 9)[1], "1º Esfuerzo|03:05|5.5 km/h|12.0 %||7.2|130|150/85|19617");
-    // A stage without a reading, or a missing value, shows what the report prints: no pressure and no product.
-    EXPECT_EQ(rowTexts(*pane->lvGeneral, 9)[2], "2º Esfuerzo|00:12|0.0 km/h|0.0 %|||0|-/-|-");
+    // A stage without a reading, or a missing value, shows what the report prints: no rate, pressure or product.
+    EXPECT_EQ(rowTexts(*pane->lvGeneral, 9)[2], "2º Esfuerzo|00:12|0.0 km/h|0.0 %|||-|-/-|-");
     EXPECT_EQ(rowTexts(*pane->lvSTLevel, 3)[1], "1º Esfuerzo|130|-1.2");
     const QColor greys[] = {QColor(0xCC, 0xCC, 0xCC), QColor(0xDD, 0xDD, 0xDD), QColor(0xDD, 0xDD, 0xDD),
                             QColor(0xDD, 0xDD, 0xDD), QColor(0xEE, 0xEE, 0xEE), QColor(0xEE, 0xEE, 0xEE)};
