@@ -218,8 +218,9 @@ TEST(EcgViewTest, TheHeartRateIsTheMeanOfTheBeatsInTheStrip)
             recording->addBeat(t, 0.75);
         auto view = ecgStrip(*recording, c.start, 10, true);
         auto canvas = drawStrip(*view);
+        const std::vector<CanvasCall> texts = canvas->texts();
         const CanvasCall* rate = nullptr;
-        for (const CanvasCall& call : canvas->texts())
+        for (const CanvasCall& call : texts)
             if (call.text.endsWith("bpm")) rate = &call;
         if (c.rate.isEmpty()) {
             EXPECT_EQ(rate, nullptr);
