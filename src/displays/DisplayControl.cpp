@@ -4,8 +4,6 @@
 #include <QPalette>
 #include <QWheelEvent>
 
-#include <cassert>
-
 DisplayControl::DisplayControl(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -100,7 +98,5 @@ void DisplayControl::drawFocusFrame(QPainter& painter, const QRect& rect, const 
 
 bool DisplayControl::isChannelFlag(int channel)
 {
-    const bool inside = channel >= 0 && channel < channelFlags;
-    assert(inside);
-    return inside;
+    return channel >= 0 && channel < channelFlags;
 }

@@ -40,7 +40,8 @@ public:
     // Bold texts in a colour on the paper's colour, so a trace running under
     // a text never hides it.
     static void setPaperLabelStyle(QPainter& painter, const QColor& text, const QColor& paper);
-    // Whether a channel index has one of the 16 channel flags (asserted in debug builds).
+    // Whether a channel index has one of the 16 channel flags. The displays read any other index as hidden
+    // (height and ST level 0) and never set it, in every build: a stray index is ignored, never fatal.
     static bool isChannelFlag(int channel);
     // The three-pixel raised frame just inside the rectangle.
     static void drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette);

@@ -367,14 +367,12 @@ TEST_F(LinearEcgDisplayTest, SmallWheelDeltasAddUpToOneStep)
 
 TEST_F(LinearEcgDisplayTest, ChannelsOutsideTheSixteenFlagsReadHiddenAndAreNeverSet)
 {
-#ifdef NDEBUG
     display.setVisibleChannel(16, false);
     display.setVisibleChannel(-1, false);
     EXPECT_FALSE(display.getVisibleChannel(16));
     EXPECT_FALSE(display.getVisibleChannel(-1));
     for (int channel = 0; channel < TLinearEcgDisplay::channelFlags; ++channel)
         EXPECT_TRUE(display.getVisibleChannel(channel));
-#endif
     attach(makeSignal(3, 100, 10));
     display.setVisibleChannel(1, false);
     EXPECT_EQ(display.getVisibleChannelCount(), 2);

@@ -1,31 +1,55 @@
 #include "platform/qt/XdgEmailClient.h"
 
-#include <QProcess>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-XdgEmailClient::~XdgEmailClient()
-{
-    // A QProcess deleted while it runs kills its program: the helpers still running are let go instead.
-    for (QProcess* process : running_.findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
-        process->disconnect();
-        process->setParent(nullptr);
+#include <QSocketNotifier>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Watches one running helper through a descriptor that becomes readable when it ends. Deleting the watch
+// lets the helper run on, unwatched: it is never ended from here.
+class HelperWatch final : public QObject {
+public:
+    HelperWatch(pid_t pid, int descriptor, MailClient::LaterFailure laterFailure, QObject* owner)
+        : QObject(owner), pid_(pid), descriptor_(descriptor), notifier_(descriptor, QSocketNotifier::Read)
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this, laterFailure] {
+            notifier_.setEnabled(false);
+            int status = 0;
+            const bool failed = ::waitpid(pid_, &status, 0) == pid_ && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            deleteLater();
+            if (failed && laterFailure) laterFailure();
+        });
     }
-}
+    ~HelperWatch() override { ::close(descriptor_); }
+
+private:
+    pid_t pid_;
+    int descriptor_;
+    QSocketNotifier notifier_;
+};
+
+}  // namespace
 
 bool XdgEmailClient::compose(const std::string& subject, const std::string& body, const std::string& attachment,
                              LaterFailure laterFailure)
 {
-    auto* process = new QProcess(&running_);
-    process->setProgram("xdg-email");
-    process->setArguments({"--utf8", "--subject", QString::fromStdString(subject), "--body",
-                           QString::fromStdString(body), "--attach", QString::fromStdString(attachment)});
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, laterFailure](int exitCode, QProcess::ExitStatus status) {
-                         if ((status != QProcess::NormalExit || exitCode != 0) && laterFailure) laterFailure();
-                         process->deleteLater();
-                     });
-    process->start();
-    if (process->waitForStarted()) return true;
-    delete process;
-    return false;
+    std::vector<std::string> arguments{"xdg-email", "--utf8", "--subject", subject,
+                                       "--body",    body,     "--attach",  attachment};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // Without a descriptor to watch it by, the helper still runs; only a later failure would go untold.
+    if (const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); descriptor >= 0)
+        new HelperWatch(pid, descriptor, std::move(laterFailure), &running_);
+    return true;
 }

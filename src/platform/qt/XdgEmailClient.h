@@ -12,7 +12,7 @@ class XdgEmailClient final : public MailClient {
 public:
     XdgEmailClient() = default;
     // Helpers still running are left to run: closing the program never closes a message being written.
-    ~XdgEmailClient() override;
+    ~XdgEmailClient() override = default;
     XdgEmailClient(const XdgEmailClient&) = delete;
     XdgEmailClient& operator=(const XdgEmailClient&) = delete;
 

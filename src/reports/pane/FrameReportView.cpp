@@ -101,7 +101,11 @@ TFrameReportView::TFrameReportView(QWidget* owner, TErgoStudy* study) : TFrameSt
 }
 
 // The preparation's timer and the progress window are children: deleting the pane mid-way leaves nothing running.
-TFrameReportView::~TFrameReportView() = default;
+TFrameReportView::~TFrameReportView()
+{
+    // The focus leaves the children while QWidget's destructor deletes them, when this is a pane no more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 QAction* TFrameReportView::action(const char* name, const char* caption, const char* hint)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/NumberFormat.h"
 #include "platform/Saturate.h"
@@ -165,8 +166,17 @@ std::vector<std::int64_t> StripView::labelSeconds(double o, double last, int ste
     if (!std::isfinite(o) || !std::isfinite(last)) return seconds;
     const std::int64_t from = saturatingCast<std::int64_t>(std::floor(o));
     const std::int64_t to = saturatingCast<std::int64_t>(std::floor(last));
-    for (std::int64_t s = (from + step - 1) / step * step; s <= to && seconds.size() < kMaxLabels; s += step)
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    // Division truncates toward zero: the multiple below `from` moves up a step, unless none is left above it.
+    std::int64_t s = from / step * step;
+    if (s < from) {
+        if (s > largest - step) return seconds;
+        s += step;
+    }
+    for (; s <= to && seconds.size() < kMaxLabels; s += step) {
         seconds.push_back(s);
+        if (s > largest - step) break;
+    }
     return seconds;
 }
 

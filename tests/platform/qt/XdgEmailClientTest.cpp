@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <filesystem>
 
 #include "platform/ScopedEnvironment.h"
 #include "support/XdgEmailStub.h"
@@ -66,10 +67,18 @@ TEST(XdgEmailClientTest, EachFailureStatusIsToldOnceAndAMissingProgramAtOnce)
     EXPECT_EQ(failures, 0);
 }
 
+// The descriptors the process holds open.
+int openDescriptors()
+{
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
 TEST(XdgEmailClientTest, AMailClientThatStaysOpenIsNoFailureAndOutlivesTheProgramsClient)
 {
     XdgEmailStub stub(XdgEmailStub::kStaysOpen);
     int failures = 0;
+    const int descriptors = openDescriptors();
     {
         XdgEmailClient client;
         QElapsedTimer timer;
@@ -79,9 +88,11 @@ TEST(XdgEmailClientTest, AMailClientThatStaysOpenIsNoFailureAndOutlivesTheProgra
         runUntil([&] { return stub.running(); });
         ASSERT_TRUE(stub.running());
     }
-    // The client gone (the program closing), the mail client still runs and no failure came.
+    // The client gone (the program closing), the mail client still runs and no failure came; the program holds
+    // nothing of it any more.
     const int pid = std::stoi(readFileBytes(stub.pidFile()));
     EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_EQ(openDescriptors(), descriptors);
     runUntil([] { return false; }, 50);
     EXPECT_EQ(failures, 0);
 }

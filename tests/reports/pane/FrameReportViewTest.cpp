@@ -266,6 +266,22 @@ TEST_F(FrameReportViewTest, TheKeypadZoomKeysBelongToThePaneOnlyWhileItHasTheFoc
     EXPECT_TRUE(pane->ActionZoomOut->shortcut().isEmpty());
 }
 
+TEST_F(FrameReportViewTest, APaneDeletedWhileItHoldsTheFocusRunsNoneOfItsFocusHandlingOnTheWayOut)
+{
+    // Closing a study deletes the pane with the focus in it: the focus leaves while the pane is half gone, and
+    // the pane's own handling of it must no longer run (its zoom keys would be cleared by a pane that is not one).
+    make();
+    QApplication::setActiveWindow(pane.get());
+    pane->cbHeadings->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(pane->ActionZoomIn->shortcut().isEmpty());
+    bool touchedOnTheWayOut = false;
+    QObject watcher;
+    QObject::connect(pane->ActionZoomIn, &QAction::changed, &watcher, [&] { touchedOnTheWayOut = true; });
+    pane.reset();
+    EXPECT_FALSE(touchedOnTheWayOut);
+}
+
 TEST_F(FrameReportViewTest, EachFilterWritesItsStateSavesTheReportFileAndPreparesAgain)
 {
     make();

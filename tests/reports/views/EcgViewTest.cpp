@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 #include "reports/views/EcgView.h"
 #include "reports/views/StripFixture.h"
@@ -217,8 +218,9 @@ TEST(EcgViewTest, TheHeartRateIsTheMeanOfTheBeatsInTheStrip)
             recording->addBeat(t, 0.75);
         auto view = ecgStrip(*recording, c.start, 10, true);
         auto canvas = drawStrip(*view);
+        const std::vector<CanvasCall> texts = canvas->texts();
         const CanvasCall* rate = nullptr;
-        for (const CanvasCall& call : canvas->texts())
+        for (const CanvasCall& call : texts)
             if (call.text.endsWith("bpm")) rate = &call;
         if (c.rate.isEmpty()) {
             EXPECT_EQ(rate, nullptr);
@@ -251,6 +253,41 @@ TEST(EcgViewTest, AnAmplitudeScaleThatGivesNoNumberSaturatesThePulse)
         const CanvasSegment& rise = lines[lines.size() - 2];
         EXPECT_EQ(rise.from.y(), 220 + c.hc) << c.scale;
         EXPECT_EQ(rise.to.y(), 220 - c.hc) << c.scale;
+    }
+}
+
+struct LabelSeconds : TfrxEcgView {
+    using StripView::labelSeconds;
+};
+
+TEST(EcgViewTest, TheTimeStampsAreTheMultiplesOfTheStepInsideTheStripUpToTheLargestSecondThereIs)
+{
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    constexpr double nearTop = 9223372036854774784.0;  // 2^63 - 1024, exact in a double
+    struct Case {
+        double from, last;
+        int step;
+        std::size_t count;
+        std::int64_t first, back;
+    };
+    const Case cases[] = {
+        {0.5, 12.2, 5, 3, 0, 10},
+        {-7.5, 3, 5, 2, -5, 0},
+        {59, 61, 60, 1, 60, 60},
+        {nearTop, 1e300, 1, 1024, top - 1023, top},
+        {nearTop, 1e300, 60, 17, top - 1023 + 56, top - 7},
+        {1e300, 1e300, 1, 1, top, top},
+        {1e300, 1e300, 5, 0, 0, 0},
+        {-1e300, -1e300, 5, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::int64_t> seconds = LabelSeconds::labelSeconds(c.from, c.last, c.step);
+        EXPECT_EQ(seconds.size(), c.count) << c.from << " " << c.step;
+        if (seconds.size() != c.count || c.count == 0) continue;
+        EXPECT_EQ(seconds.front(), c.first) << c.from << " " << c.step;
+        EXPECT_EQ(seconds.back(), c.back) << c.from << " " << c.step;
+        for (std::size_t i = 1; i < seconds.size(); ++i)
+            ASSERT_EQ(seconds[i] - seconds[i - 1], c.step) << c.from << " " << c.step;
     }
 }
 

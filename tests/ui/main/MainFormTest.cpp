@@ -112,6 +112,9 @@ protected:
         windows.protocolEdit = new TFormProtocolEdit(windows.protocolStageEdit, &window);
     }
 
+    // A study that outlives the test's windows: a review window detaches from its study when it is deleted.
+    EditableStudy& newStudy() { return studies.emplace_back(); }
+
     FakeReviewWindow* openFake(TMainForm& window, TErgoStudy& study)
     {
         window.openStudyWindow(&study);
@@ -134,6 +137,7 @@ protected:
         settle();
     }
 
+    std::list<EditableStudy> studies;
     RunLongWindows windows;
     TempFolder programFolder;
     std::vector<std::string> opened;
@@ -234,7 +238,7 @@ TEST_F(MainFormTest, EveryCommandHasItsCaptionShortcutHintsAndTraceLine)
         {"ReferenceTable5", "Observaciones...", "", "", "", "Click en fMain.Tablas de referencias"},
     };
     auto window = makeWindow();
-    EditableStudy study;
+    EditableStudy& study = newStudy();
     openFake(*window, study.study);
     for (const Row& row : rows) {
         QAction* action = window->action(row.name);
@@ -391,7 +395,7 @@ TEST_F(MainFormTest, TheStartPageShowsOnlyWithoutAnActiveReviewWindowAndWithoutC
 TEST_F(MainFormTest, ShowReportAndSaveReportAnalyseFirstThenShowTheReportThenRunTheCommand)
 {
     auto window = makeWindow();
-    EditableStudy study;
+    EditableStudy& study = newStudy();
     openFake(*window, study.study);
     study.editBeat(1);
     ASSERT_TRUE(study.study.needsAnalysis());
@@ -419,7 +423,7 @@ TEST_F(MainFormTest, ShowReportAndSaveReportAnalyseFirstThenShowTheReportThenRun
 TEST_F(MainFormTest, TheArrhythmiaViewRefreshesOnceAfterABurstOfEditsNeverInsideTheNotification)
 {
     auto window = makeWindow();
-    EditableStudy study;
+    EditableStudy& study = newStudy();
     openFake(*window, study.study);
 
     study.editBeat(1);
@@ -456,7 +460,7 @@ TEST_F(MainFormTest, ClosingAsksEveryReviewWindowFromTheLastAndARefusalKeepsItOp
     auto window = makeWindow();
     window->show();
     settle();
-    EditableStudy first, second, third;
+    EditableStudy &first = newStudy(), &second = newStudy(), &third = newStudy();
     openFake(*window, first.study);
     FakeReviewWindow* w2 = openFake(*window, second.study);
 
@@ -734,7 +738,7 @@ TEST_F(MainFormTest, AReviewWindowThatCannotBeBuiltClosesItsStudyAndTheFailureGo
 TEST_F(MainFormTest, AFailingCommandIsShownAndTheWindowGoesOn)
 {
     auto window = makeWindow();
-    EditableStudy study;
+    EditableStudy& study = newStudy();
     FakeReviewWindow* review = openFake(*window, study.study);
     review->failToShow = true;
     notifier.expect({"no se pudo mostrar la vista"});
