@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "support/AnsweringLines.h"
 #include "devices/controllers/ControllerTiming.h"
 #include "devices/controllers/ErgoController.h"
 #include "platform/PseudoTerminal.h"
+#include "support/AnsweringLines.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
 struct SimulatedKind {
