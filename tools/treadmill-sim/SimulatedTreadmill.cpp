@@ -83,10 +83,10 @@ std::vector<SimulatedTreadmill::LogEntry> SimulatedTreadmill::log() const
     return log_;
 }
 
-bool SimulatedTreadmill::awaitTaken(long long count, std::chrono::milliseconds limit)
+void SimulatedTreadmill::awaitTaken(long long count, std::chrono::milliseconds limit)
 {
     std::unique_lock lock(mutex_);
-    return takenChanged_.wait_for(lock, limit, [&] { return taken_ >= count || stopping_; });
+    takenChanged_.wait_for(lock, limit, [&] { return taken_ >= count || stopping_; });
 }
 
 void SimulatedTreadmill::run()

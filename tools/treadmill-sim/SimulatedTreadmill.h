@@ -71,8 +71,8 @@ public:
     void clearReceived();
     std::vector<LogEntry> log() const;
     // Waits until the machine has taken `count` bytes since it was switched on and answered them (a late answer
-    // stays due at its time), at most `limit`; true unless the limit passed. A machine switched off has taken all.
-    bool awaitTaken(long long count, std::chrono::milliseconds limit);
+    // stays due at its time), at most `limit`. A machine switched off has taken all.
+    void awaitTaken(long long count, std::chrono::milliseconds limit);
 
 private:
     struct Obeyed {
