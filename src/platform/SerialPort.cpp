@@ -246,8 +246,8 @@ int SerialPort::read(void* buffer, int count)
             return ::read(fd_, bytes + before + done, static_cast<std::size_t>(count - before - done));
         };
     };
-    const int done = transfer(count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count),
-                              POLLIN, readAfter(0));
+    const int done = transfer(count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count), POLLIN,
+                              readAfter(0));
     ReadTimeoutHold* const hold = readTimeoutHold;
     if (!hold || done < 0 || done == count) return done;
     hold->timedOut(device_);
