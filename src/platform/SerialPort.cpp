@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr const char* kPortsKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\Ports";
+
+std::atomic<SerialPort::ReadTimeoutHold*> readTimeoutHold{nullptr};
 
 long long nowMs()
 {
@@ -140,6 +143,7 @@ bool SerialPort::open(std::string_view name)
         return failWith(error);
     }
     fd_ = fd;
+    device_ = *path;
     lineSettings_.reset();
     return true;
 }
@@ -229,18 +233,36 @@ int SerialPort::transfer(int count, long long deadlineMs, short event, const std
     return done;
 }
 
+void SerialPort::setReadTimeoutHold(ReadTimeoutHold* hold)
+{
+    readTimeoutHold = hold;
+}
+
 int SerialPort::read(void* buffer, int count)
 {
     auto* bytes = static_cast<unsigned char*>(buffer);
-    return transfer(count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count), POLLIN,
-                    [&](int done) { return ::read(fd_, bytes + done, static_cast<std::size_t>(count - done)); });
+    const auto readAfter = [&](int before) {
+        return [&, before](int done) {
+            return ::read(fd_, bytes + before + done, static_cast<std::size_t>(count - before - done));
+        };
+    };
+    const int done = transfer(count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count), POLLIN,
+                              readAfter(0));
+    ReadTimeoutHold* const hold = readTimeoutHold;
+    if (!hold || done < 0 || done == count) return done;
+    hold->timedOut(device_);
+    const int arrived = transfer(count - done, nowMs(), POLLIN, readAfter(done));
+    return arrived < 0 ? -1 : done + arrived;
 }
 
 int SerialPort::write(const void* buffer, int count)
 {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    return transfer(count, deadlineAfter(timeouts_.writeMultiplierMs, timeouts_.writeConstantMs, count), POLLOUT,
-                    [&](int done) { return ::write(fd_, bytes + done, static_cast<std::size_t>(count - done)); });
+    const int done =
+        transfer(count, deadlineAfter(timeouts_.writeMultiplierMs, timeouts_.writeConstantMs, count), POLLOUT,
+                 [&](int sent) { return ::write(fd_, bytes + sent, static_cast<std::size_t>(count - sent)); });
+    if (ReadTimeoutHold* const hold = readTimeoutHold; hold && done > 0) hold->written(device_, done);
+    return done;
 }
 
 bool SerialPort::drain()

@@ -69,6 +69,17 @@ public:
     int inputCount();
     bool close();
 
+    // Tests that drive a simulated machine hold a read's time-out until the machine has taken the bytes written to
+    // it and answered, so a busy computer cannot turn an answer into a silence; the program sets none.
+    class ReadTimeoutHold {
+    public:
+        virtual ~ReadTimeoutHold() = default;
+        virtual void written(const std::string& device, int count) = 0;
+        // Returns once the machine on the device has answered what was written; the read then takes what arrived.
+        virtual void timedOut(const std::string& device) = 0;
+    };
+    static void setReadTimeoutHold(ReadTimeoutHold* hold);
+
 private:
     bool fail();
     bool failWith(int error);
@@ -78,6 +89,7 @@ private:
     int transfer(int count, long long deadlineMs, short event, const std::function<ssize_t(int done)>& call);
 
     int fd_ = -1;
+    std::string device_;
     SerialTimeouts timeouts_;
     std::optional<termios> lineSettings_;
     std::string errorText_;

@@ -157,6 +157,48 @@ TEST_F(SerialPortTest, AReadReturnsWhatArrivedWhenItsTotalTimeOutRunsOut)
     EXPECT_EQ(answer[0], 0x55);
 }
 
+// A machine that answers only once the read has timed out, as a simulated one may on a busy computer: the hold
+// learns what was written and lets the answer in before the read gives up.
+class AnswerAfterTimeOut final : public SerialPort::ReadTimeoutHold {
+public:
+    explicit AnswerAfterTimeOut(int masterFd) : masterFd_(masterFd) { SerialPort::setReadTimeoutHold(this); }
+    ~AnswerAfterTimeOut() override { SerialPort::setReadTimeoutHold(nullptr); }
+
+    void written(const std::string& device, int count) override
+    {
+        written_.push_back(device + ' ' + std::to_string(count));
+    }
+    void timedOut(const std::string& device) override
+    {
+        timedOut_.push_back(device);
+        const unsigned char answer[] = {0xD0, '3'};
+        ASSERT_EQ(::write(masterFd_, answer, sizeof answer), 2);
+    }
+
+    std::vector<std::string> written_;
+    std::vector<std::string> timedOut_;
+
+private:
+    int masterFd_;
+};
+
+TEST_F(SerialPortTest, AHeldReadTakesTheAnswerThatCameWhileItsTimeOutWasHeld)
+{
+    SerialPort port;
+    openPort(port, pty_.slavePath(), {0, 10, 0, 100});
+    AnswerAfterTimeOut machine(pty_.masterFd());
+    const unsigned char check[] = {0xC0, 0xC1};
+    ASSERT_EQ(port.write(check, 1), 1);
+    ASSERT_EQ(port.write(check + 1, 1), 1);
+    unsigned char answer[3] = {};
+    EXPECT_EQ(port.read(answer, 3), 2);
+    EXPECT_EQ(answer[0], 0xD0);
+    EXPECT_EQ(answer[1], '3');
+    EXPECT_EQ(machine.written_, (std::vector<std::string>{pty_.slavePath() + " 1", pty_.slavePath() + " 1"}));
+    EXPECT_EQ(machine.timedOut_, std::vector<std::string>{pty_.slavePath()});
+    EXPECT_EQ(readMaster(2), Bytes(check, check + 2));
+}
+
 TEST_F(SerialPortTest, AWriteNobodyTakesStopsAtItsTotalTimeOut)
 {
     SerialPort port;

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "devices/controllers/ControllerTiming.h"
 #include "devices/controllers/ErgoController.h"
 #include "platform/PseudoTerminal.h"
+#include "support/AnsweringLines.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
 struct SimulatedKind {
@@ -49,7 +51,14 @@ public:
     template <class... Settings>
     explicit SimulatorOnPort(Settings&&... settings) : machine_(pty_.masterFd(), std::forward<Settings>(settings)...)
     {
+        if constexpr (std::is_same_v<Machine, SimulatedTreadmill>) AnsweringLines::instance().attach(port(), machine_);
     }
+    ~SimulatorOnPort()
+    {
+        if constexpr (std::is_same_v<Machine, SimulatedTreadmill>) AnsweringLines::instance().detach(port());
+    }
+    SimulatorOnPort(const SimulatorOnPort&) = delete;
+    SimulatorOnPort& operator=(const SimulatorOnPort&) = delete;
 
     const std::string& port() const { return pty_.slavePath(); }
     Machine& machine() { return machine_; }

@@ -38,7 +38,11 @@ SimulatedTreadmill::~SimulatedTreadmill()
 
 void SimulatedTreadmill::switchOff()
 {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    takenChanged_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -79,6 +83,12 @@ std::vector<SimulatedTreadmill::LogEntry> SimulatedTreadmill::log() const
     return log_;
 }
 
+void SimulatedTreadmill::awaitTaken(long long count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    takenChanged_.wait_for(lock, limit, [&] { return taken_ >= count || stopping_; });
+}
+
 void SimulatedTreadmill::run()
 {
     while (!stopping_) {
@@ -86,13 +96,17 @@ void SimulatedTreadmill::run()
         const bool readable = ::poll(&entry, 1, 5) > 0 && (entry.revents & POLLIN);
         std::uint8_t buffer[256];
         const ssize_t got = readable ? ::read(master_, buffer, sizeof buffer) : 0;
-        std::lock_guard lock(mutex_);
-        if (got > 0) {
-            received_.insert(received_.end(), buffer, buffer + got);
-            pending_.insert(pending_.end(), buffer, buffer + got);
-            answerPending();
+        {
+            std::lock_guard lock(mutex_);
+            if (got > 0) {
+                received_.insert(received_.end(), buffer, buffer + got);
+                pending_.insert(pending_.end(), buffer, buffer + got);
+                answerPending();
+                taken_ += got;
+            }
+            sendDueLateAnswers();
         }
-        sendDueLateAnswers();
+        if (got > 0) takenChanged_.notify_all();
     }
 }
 

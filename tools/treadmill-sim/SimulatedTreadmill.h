@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -69,6 +70,9 @@ public:
     // Forgets the bytes received so far; the log keeps them.
     void clearReceived();
     std::vector<LogEntry> log() const;
+    // Waits until the machine has taken `count` bytes since it was switched on and answered them (a late answer
+    // stays due at its time), at most `limit`. A machine switched off has taken all.
+    void awaitTaken(long long count, std::chrono::milliseconds limit);
 
 private:
     struct Obeyed {
@@ -104,6 +108,8 @@ private:
     std::chrono::milliseconds lateAnswerDelay_{200};
     State state_;
     std::vector<std::uint8_t> received_;
+    long long taken_ = 0;
+    std::condition_variable takenChanged_;
     std::vector<std::uint8_t> pending_;
     std::vector<LogEntry> log_;
     std::vector<LateAnswer> lateAnswers_;

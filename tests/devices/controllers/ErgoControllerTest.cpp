@@ -156,8 +156,10 @@ using Clock = std::chrono::steady_clock;
 constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60});
 // Three attempts of the longest exchange with their time-outs and pauses, and time to spare.
 constexpr std::chrono::milliseconds kCallBudget{3 * (60 + 5 * 11 + 20) + 250};
-// Without a port every write fails at once: three attempts take their pauses only.
-constexpr std::chrono::milliseconds kVanishedCallBudget{3 * 20 + 100};
+// Without a port every write fails at once: three attempts take their pauses only. The port's time-outs lie far
+// beyond the budget, so a call that waited on one misses it on an idle computer, and a busy one still makes it.
+constexpr ControllerTiming kVanishing = shortTiming(20, {5, 3000, 5, 3000});
+constexpr std::chrono::milliseconds kVanishedCallBudget{3 * 20 + 1000};
 
 struct Stage {
     double speed;
@@ -184,7 +186,7 @@ class ManagerCallsTest : public ::testing::TestWithParam<MidTest> {
 protected:
     ManagerCallsTest() { controllerTraceFolder(); }
 
-    FactoryTiming timing_{kQuick};
+    FactoryTiming timing_{GetParam() == MidTest::PortVanishes ? kVanishing : kQuick};
 };
 
 // start, the stages (one of them paused), stop: the machine follows every call. When it falls silent or its port

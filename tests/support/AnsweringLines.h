@@ -1,0 +1,62 @@
+#pragma once
+// The lines of the simulated treadmills a test program drives: a read on a machine's port times out only once the
+// machine has taken every byte written to it and answered, so the verdict of a test that checks an exchange never
+// depends on how busy the computer is. A silent machine still lets every read run out, as a real one does.
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/SerialPort.h"
+#include "treadmill-sim/SimulatedTreadmill.h"
+
+class AnsweringLines final : public SerialPort::ReadTimeoutHold {
+public:
+    // Holds the ports' read time-outs from the first use on.
+    static AnsweringLines& instance()
+    {
+        static AnsweringLines lines;
+        return lines;
+    }
+
+    void attach(const std::string& device, SimulatedTreadmill& machine)
+    {
+        std::lock_guard lock(mutex_);
+        lines_[device] = {&machine, 0};
+    }
+
+    void detach(const std::string& device)
+    {
+        std::lock_guard lock(mutex_);
+        lines_.erase(device);
+    }
+
+    void written(const std::string& device, int count) override
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto line = lines_.find(device); line != lines_.end()) line->second.written += count;
+    }
+
+    // Waits under the lock, so the machine outlives the wait; a lost byte costs the limit, never the verdict.
+    void timedOut(const std::string& device) override
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto line = lines_.find(device); line != lines_.end())
+            line->second.machine->awaitTaken(line->second.written, kLimit);
+    }
+
+private:
+    static constexpr std::chrono::seconds kLimit{10};
+
+    struct Line {
+        SimulatedTreadmill* machine;
+        long long written;
+    };
+
+    AnsweringLines() { SerialPort::setReadTimeoutHold(this); }
+    ~AnsweringLines() override { SerialPort::setReadTimeoutHold(nullptr); }
+
+    std::mutex mutex_;
+    std::map<std::string, Line> lines_;
+};
