@@ -655,15 +655,22 @@ TEST_F(LiveTestTest, ARampTestLabelsItsPhasesAloneShowsTheWorkloadAndAsksForTheE
     EXPECT_EQ(studies.back()->getResultSet()->sysBpPerStage().getCount(), 0);
 }
 
-// A reading asked for near the end of an exercise stage may still be typed once the clock has moved on: it fills
-// that stage's entry, which the pane keeps naming. The next stage's own entry never overtakes it: when that entry is
-// due, it waits for the pane's.
-TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBeforeTheNextStagesEntry)
+// A treadmill protocol that starts with ten seconds of rest without a reading: the stages after it are the tests'.
+TErgoProtocol afterTenSecondsOfRest()
 {
     TErgoProtocol protocol;
     protocol.setName("Prueba");
     protocol.setType(TErgoProtocol::TREADMILL);
     addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    return protocol;
+}
+
+// A reading asked for near the end of an exercise stage may still be typed once the clock has moved on: it fills
+// that stage's entry, which the pane keeps naming. The next stage's own entry never overtakes it: when that entry is
+// due, it waits for the pane's.
+TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBeforeTheNextStagesEntry)
+{
+    TErgoProtocol protocol = afterTenSecondsOfRest();
     addStage(protocol, TErgoProtocolStage::EXERCISE, 40, true, false, 3);
     addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
     const struct {
@@ -703,10 +710,7 @@ TEST_F(LiveTestTest, APaneLeftOpenAcrossAStageChangeFillsTheEndedStagesEntryBefo
 // its own prompt next, or, when it ended unasked, a missing entry.
 TEST_F(LiveTestTest, AReadingTypedForAnEndedStageIsNeverReplacedByTheNextStagesPrompt)
 {
-    TErgoProtocol protocol;
-    protocol.setName("Prueba");
-    protocol.setType(TErgoProtocol::TREADMILL);
-    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    TErgoProtocol protocol = afterTenSecondsOfRest();
     addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 3);
     addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 4);
     addStage(protocol, TErgoProtocolStage::RECOVERY, 60, false, false, 1);
@@ -761,10 +765,7 @@ TEST_F(LiveTestTest, AReadingTypedForAnEndedStageIsNeverReplacedByTheNextStagesP
 // without its entry, no end event for it); a No lets the held stage change happen at once.
 TEST_F(LiveTestTest, TheEndQuestionLeftOpenAcrossAStageEndStartsNoStage)
 {
-    TErgoProtocol protocol;
-    protocol.setName("Prueba");
-    protocol.setType(TErgoProtocol::TREADMILL);
-    addStage(protocol, TErgoProtocolStage::REST, 10, false, false, 0);
+    TErgoProtocol protocol = afterTenSecondsOfRest();
     addStage(protocol, TErgoProtocolStage::EXERCISE, 30, true, false, 3);
     addStage(protocol, TErgoProtocolStage::RECOVERY, 40, true, false, 1);
     addStage(protocol, TErgoProtocolStage::RECOVERY, 40, true, false, 0.5);
