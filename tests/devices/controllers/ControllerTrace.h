@@ -2,6 +2,8 @@
 // The process's trace log, pointed once per test program at a temporary folder: it keeps its file open, so
 // every test writes to that folder and reads the lines written since it began.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,15 @@ inline const std::string& controllerTraceFolder()
     (void)pointed;
     return folder.path();
 }
+
+// The folder is pointed before the first test, whatever the order the tests run in: a test that traced before
+// any other asked for the folder would open the day's file elsewhere, and the log keeps that file open.
+class ControllerTraceFolderFirst : public ::testing::Environment {
+    void SetUp() override { controllerTraceFolder(); }
+};
+
+inline ::testing::Environment* const controllerTraceFolderFirst =
+    ::testing::AddGlobalTestEnvironment(new ControllerTraceFolderFirst);
 
 inline std::string wholeControllerTrace()
 {
