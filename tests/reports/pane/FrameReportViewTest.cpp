@@ -254,12 +254,15 @@ TEST_F(FrameReportViewTest, TheKeypadZoomKeysBelongToThePaneOnlyWhileItHasTheFoc
     make();
     QWidget other;
     other.show();
-    QApplication::setActiveWindow(pane.get());
+    // Alone in its process the pane's window is not yet active when shown; a focus set then is only remembered.
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
     pane->cbHeadings->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(pane->ActionZoomIn->shortcut(), QKeySequence(Qt::KeypadModifier | Qt::Key_Plus));
     EXPECT_EQ(pane->ActionZoomOut->shortcut(), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus));
-    QApplication::setActiveWindow(&other);
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     other.setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(pane->ActionZoomIn->shortcut().isEmpty());
