@@ -134,7 +134,7 @@ PlacedBand ReportPreparation::evaluate(const BandStep& step)
 void ReportPreparation::openOutputPage()
 {
     const ReportPage& page = *definition_.page(pageIndex_);
-    OutputPage& out = output_.emplace();
+    OutputPage& out = output_.emplace(OutputPage{});
     out.page = PreparedPage{page.paperSizeMm(), page.orientation, page.marginsMm, {}};
     ++pageNumber_;
     const ReportBand* footer = bandOf(BandKind::PageFooter);

@@ -170,7 +170,7 @@ FlowLayout* TFrameReportView::buildToolBar()
                                       {ActionPageWidth, Zoom::PageWidth},
                                       {ActionZoomOriginal, Zoom::OriginalSize},
                                       {ActionTwoPages, Zoom::TwoPages}})
-        command(bound, "ActionZoomExecute", [this, zoom] { frxPreview1->setZoom(zoom); });
+        command(bound, "ActionZoomExecute", [this, zoom = zoom] { frxPreview1->setZoom(zoom); });
     command(ActionZoomIn, "ActionZoomInExecute", [this] { zoomBy(true); });
     command(ActionZoomOut, "ActionZoomOutExecute", [this] { zoomBy(false); });
     command(ActionFirst, "ActionFirstExecute", [this] { frxPreview1->firstPage(); });
@@ -188,7 +188,7 @@ FlowLayout* TFrameReportView::buildToolBar()
     for (const auto& [filter, key] : {std::pair{ActionFilterLineNotch, "filterLineNotch"},
                                       {ActionFilterLowPass, "filterLowPass"},
                                       {ActionFilterBaseline, "filterBaseline"}})
-        command(filter, "ActionFilterExecute", [this, filter, key] { filterExecute(filter, key); });
+        command(filter, "ActionFilterExecute", [this, filter = filter, key = key] { filterExecute(filter, key); });
 
     // Groups of commands that belong together, wrapping onto further rows as the pane narrows: two fixed rows
     // hid "Guardar" behind their overflow button and left "Enviar por Mail" out in a window 1280 pixels wide.

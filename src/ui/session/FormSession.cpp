@@ -976,8 +976,9 @@ void TFormSession::connectHandlers()
         {checkFilterLowPass, "checkFilterLowPassClick", "Click fSession.checkFilterLineLowPass. Estado:"},
         {checkFilterBaseline, "checkFilterBaselineClick", "Click fSession.checkFilterLineBaseline. Estado:"}};
     for (const auto& [b, operation, line] : filters)
-        connect(b, &QToolButton::clicked, this,
-                [this, b, operation, line] { runCommand(kUnit, operation, [&] { filterClick(b, line); }); });
+        connect(b, &QToolButton::clicked, this, [this, b = b, operation = operation, line = line] {
+            runCommand(kUnit, operation, [&] { filterClick(b, line); });
+        });
     connect(btZoomIn, &QToolButton::clicked, this, [this] {
         runCommand(kUnit, "btZoomInClick", [this] {
             trace("Click fSession.btZoomIn");
@@ -1089,7 +1090,7 @@ void TFormSession::connectAverageHandlers()
         {udCaliperST, "udCaliperSTClick", &TErgoManager::getSTOffset, &TErgoManager::setSTOffset},
         {udCaliperST2, "udCaliperSTClick", &TErgoManager::getSTOffset, &TErgoManager::setSTOffset}};
     for (const auto& [upDown, operation, get, set] : calipers)
-        connect(upDown, &UpDown::clicked, this, [this, operation, get, set](UpDown*, bool up) {
+        connect(upDown, &UpDown::clicked, this, [this, operation = operation, get = get, set = set](UpDown*, bool up) {
             runCommand(kUnit, operation, [&] {
                 (manager->*set)((manager->*get)() + (up ? 1 : -1));
                 redrawAverages();

@@ -118,13 +118,13 @@ TEST_F(FormEventEditorTest, ShowsTheCallersFieldsAndGivesBackTheUsersEntriesWith
 
 TEST_F(FormEventEditorTest, CancelEscapeAndTheCloseBoxCloseWhateverTheTimesHold)
 {
-    const std::pair<const char*, std::function<void(TFormEventEditor&)>> closes[] = {
+    const std::pair<const char*, std::function<void(TFormEventEditor&)>> ways[] = {
         {"Cancelar", [](TFormEventEditor& dialog) { click(dialog, "btCancel"); }},
         {"Esc", [](TFormEventEditor& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
         {"close box", [](TFormEventEditor& dialog) { dialog.close(); }},
     };
-    for (const auto& [how, close] : closes) {
-        SCOPED_TRACE(how);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.first);
         TraceLines trace;
         const int result = run("Dolor", 60, 90, [&](TFormEventEditor& dialog) {
             dialog.comboHistorial->setEditText("Otra cosa");
@@ -133,7 +133,7 @@ TEST_F(FormEventEditorTest, CancelEscapeAndTheCloseBoxCloseWhateverTheTimesHold)
             QTest::keyClicks(dialog.edStartTime, "2");
             EXPECT_EQ(dialog.edStartTime->displayText(), "2_:__:__");
             dialog.edEndTime->setText("25:00:00");
-            close(dialog);
+            way.second(dialog);
             EXPECT_FALSE(dialog.isVisible());
         });
         EXPECT_EQ(result, QDialog::Rejected);

@@ -112,10 +112,10 @@ TEST_F(FrameDataViewTest, AClassifiedBeatNamesItsClassAndShowsQTcAndAFalseBeatSa
 // refresh and a pick of another beat give one tree, of that beat.
 TEST_F(FrameDataViewTest, ABeatPastTheEndGivesAnEmptyTreeAndTheTreeIsBuiltOnceForWhatCameBefore)
 {
+    int builds = 0;  // outlives the pane, whose tree's model resets once more as the pane goes
     TFrameDataView pane(nullptr, study);
     ASSERT_EQ(pane.treeData->topLevelItemCount(), 1) << "beat 0 at once";
     EXPECT_EQ(pane.treeData->topLevelItem(0)->text(0), "Latido  [id=0]");
-    int builds = 0;
     QObject::connect(pane.treeData->model(), &QAbstractItemModel::modelReset, [&] { ++builds; });
     pane.updateView();
     pane.setBeat(2);
