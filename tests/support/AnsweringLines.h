@@ -78,3 +78,18 @@ private:
     std::mutex mutex_;
     std::map<std::string, Line> lines_;
 };
+
+// The reads of the port on the device wait for the machine while this lives.
+class HeldLine {
+public:
+    HeldLine(const std::string& device, SimulatedTreadmill& machine) : device_(device)
+    {
+        AnsweringLines::instance().attach(device_, machine);
+    }
+    ~HeldLine() { AnsweringLines::instance().detach(device_); }
+    HeldLine(const HeldLine&) = delete;
+    HeldLine& operator=(const HeldLine&) = delete;
+
+private:
+    std::string device_;
+};
