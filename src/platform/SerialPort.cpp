@@ -21,6 +21,8 @@ namespace {
 constexpr const char* kPortsKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\Ports";
 
 std::atomic<SerialPort::ReadTimeoutHold*> readTimeoutHold{nullptr};
+// The terminal driver hands over bytes a machine has sent within this, however busy the computer.
+constexpr long long kHandOverLimitMs = 10000;
 
 long long nowMs()
 {
@@ -192,7 +194,19 @@ bool SerialPort::setTimeouts(const SerialTimeouts& timeouts)
 bool SerialPort::purge(Queue queue)
 {
     const int selector = queue == Queue::Input ? TCIFLUSH : queue == Queue::Output ? TCOFLUSH : TCIOFLUSH;
-    return ::tcflush(fd_, selector) == 0 || fail();
+    ReadTimeoutHold* const hold = queue == Queue::Output || !isOpen() ? nullptr : readTimeoutHold.load();
+    // What the machine sent before the purge is dropped whole, not a part the driver has not handed over yet.
+    if (hold) awaitInput(hold->onTheWay(device_), nowMs() + kHandOverLimitMs);
+    const int dropped = hold ? inputCount() : 0;
+    if (::tcflush(fd_, selector) != 0) return fail();
+    if (dropped > 0) hold->taken(device_, dropped);
+    return true;
+}
+
+void SerialPort::awaitInput(int count, long long deadlineMs)
+{
+    for (int arrived = inputCount(); arrived >= 0 && arrived < count && nowMs() < deadlineMs; arrived = inputCount())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // 1 when the events came, 0 when the deadline passed, -1 on failure (errorText set).
@@ -238,21 +252,30 @@ void SerialPort::setReadTimeoutHold(ReadTimeoutHold* hold)
     readTimeoutHold = hold;
 }
 
+int SerialPort::receive(unsigned char* bytes, int count, long long deadlineMs, ReadTimeoutHold* hold)
+{
+    const int done = transfer(count, deadlineMs, POLLIN, [&](int before) {
+        return ::read(fd_, bytes + before, static_cast<std::size_t>(count - before));
+    });
+    if (hold && done > 0) hold->taken(device_, done);
+    return done;
+}
+
 int SerialPort::read(void* buffer, int count)
 {
     auto* bytes = static_cast<unsigned char*>(buffer);
-    const auto readAfter = [&](int before) {
-        return [&, before](int done) {
-            return ::read(fd_, bytes + before + done, static_cast<std::size_t>(count - before - done));
-        };
-    };
-    const int done = transfer(count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count), POLLIN,
-                              readAfter(0));
     ReadTimeoutHold* const hold = readTimeoutHold;
+    const int done =
+        receive(bytes, count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count), hold);
     if (!hold || done < 0 || done == count) return done;
     hold->timedOut(device_);
-    const int arrived = transfer(count - done, nowMs(), POLLIN, readAfter(done));
-    return arrived < 0 ? -1 : done + arrived;
+    // Only bytes the machine has sent are worth a wait: a machine that sent nothing lets the read end at once.
+    const int coming = std::min(hold->onTheWay(device_), count - done);
+    const int arrived = receive(bytes + done, coming, nowMs() + kHandOverLimitMs, hold);
+    if (arrived < 0) return -1;
+    // A machine the hold does not know had the hold's time to answer.
+    const int more = receive(bytes + done + arrived, count - done - arrived, nowMs(), hold);
+    return more < 0 ? -1 : done + arrived + more;
 }
 
 int SerialPort::write(const void* buffer, int count)

@@ -70,13 +70,19 @@ public:
     bool close();
 
     // Tests that drive a simulated machine hold a read's time-out until the machine has taken the bytes written to
-    // it and answered, so a busy computer cannot turn an answer into a silence; the program sets none.
+    // it and answered, so a busy computer cannot turn an answer into a silence; the program sets none. The terminal
+    // driver hands a machine's bytes to the port some time after the machine sent them, so the held read waits for
+    // the bytes the machine has sent and the port has not taken, and a purge lets them land before it drops them.
     class ReadTimeoutHold {
     public:
         virtual ~ReadTimeoutHold() = default;
         virtual void written(const std::string& device, int count) = 0;
-        // Returns once the machine on the device has answered what was written; the read then takes what arrived.
+        // Bytes the port took from the device: read, or dropped by a purge.
+        virtual void taken(const std::string& device, int count) = 0;
+        // Returns once the machine on the device has answered what was written.
         virtual void timedOut(const std::string& device) = 0;
+        // The bytes the machine on the device has sent that the port has not taken.
+        virtual int onTheWay(const std::string& device) = 0;
     };
     static void setReadTimeoutHold(ReadTimeoutHold* hold);
 
@@ -87,6 +93,10 @@ private:
     int waitFor(short events, long long deadlineMs);
     // Moves count bytes through call (given the bytes done so far), waiting for event until the deadline.
     int transfer(int count, long long deadlineMs, short event, const std::function<ssize_t(int done)>& call);
+    // Reads up to count bytes until the deadline; the hold, if any, learns the bytes read.
+    int receive(unsigned char* bytes, int count, long long deadlineMs, ReadTimeoutHold* hold);
+    // Waits until count bytes have arrived, at most until the deadline.
+    void awaitInput(int count, long long deadlineMs);
 
     int fd_ = -1;
     std::string device_;

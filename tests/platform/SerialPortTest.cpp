@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScopedEnvironment.h"
@@ -157,46 +158,105 @@ TEST_F(SerialPortTest, AReadReturnsWhatArrivedWhenItsTotalTimeOutRunsOut)
     EXPECT_EQ(answer[0], 0x55);
 }
 
-// A machine that answers only once the read has timed out, as a simulated one may on a busy computer: the hold
-// learns what was written and lets the answer in before the read gives up.
-class AnswerAfterTimeOut final : public SerialPort::ReadTimeoutHold {
+// A machine seen through the hold, as a simulated one on a busy computer: it answers only once the read has timed
+// out, and the terminal driver hands its bytes to the port some time after it sent them.
+class SlowLine final : public SerialPort::ReadTimeoutHold {
 public:
-    explicit AnswerAfterTimeOut(int masterFd) : masterFd_(masterFd) { SerialPort::setReadTimeoutHold(this); }
-    ~AnswerAfterTimeOut() override { SerialPort::setReadTimeoutHold(nullptr); }
+    SlowLine(int masterFd, std::chrono::milliseconds handOver) : masterFd_(masterFd), handOver_(handOver)
+    {
+        SerialPort::setReadTimeoutHold(this);
+    }
+    ~SlowLine() override
+    {
+        for (std::thread& delivery : deliveries_)
+            delivery.join();
+        SerialPort::setReadTimeoutHold(nullptr);
+    }
+
+    // The machine sends the bytes now; the port can take them once the hand-over has passed.
+    void send(const Bytes& bytes)
+    {
+        sent_ += static_cast<int>(bytes.size());
+        deliveries_.emplace_back([this, bytes] {
+            std::this_thread::sleep_for(handOver_);
+            ASSERT_EQ(::write(masterFd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        });
+    }
 
     void written(const std::string& device, int count) override
     {
         written_.push_back(device + ' ' + std::to_string(count));
     }
+    void taken(const std::string&, int count) override { taken_ += count; }
     void timedOut(const std::string& device) override
     {
         timedOut_.push_back(device);
-        const unsigned char answer[] = {0xD0, '3'};
-        ASSERT_EQ(::write(masterFd_, answer, sizeof answer), 2);
+        send(answer_);
     }
+    int onTheWay(const std::string&) override { return sent_ - taken_; }
 
+    Bytes answer_;
     std::vector<std::string> written_;
     std::vector<std::string> timedOut_;
 
 private:
     int masterFd_;
+    std::chrono::milliseconds handOver_;
+    int sent_ = 0;
+    int taken_ = 0;
+    std::vector<std::thread> deliveries_;
 };
 
-TEST_F(SerialPortTest, AHeldReadTakesTheAnswerThatCameWhileItsTimeOutWasHeld)
+// The read that timed out waits for the bytes the machine sent, however late the driver hands them over, and for
+// no more: a machine that sent nothing, or half an answer, does not make it wait for the rest.
+TEST_F(SerialPortTest, AHeldReadWaitsForTheBytesTheMachineSentAndNoOthers)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        Bytes answer;
+        std::chrono::milliseconds handOver;
+    };
+    const Case cases[] = {
+        {"an answer handed over at once", {0xD0, '3'}, 0ms},
+        {"an answer handed over late", {0xD0, '3'}, 50ms},
+        {"half an answer handed over late", {0xD0}, 50ms},
+        {"no answer", {}, 0ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialPort port;
+        openPort(port, pty_.slavePath(), {0, 10, 0, 100});
+        SlowLine machine(pty_.masterFd(), c.handOver);
+        machine.answer_ = c.answer;
+        const unsigned char check[] = {0xC0, 0xC1};
+        ASSERT_EQ(port.write(check, 1), 1);
+        ASSERT_EQ(port.write(check + 1, 1), 1);
+        unsigned char answer[3] = {};
+        const auto start = Clock::now();
+        EXPECT_EQ(port.read(answer, 3), static_cast<int>(c.answer.size()));
+        EXPECT_EQ(Bytes(answer, answer + c.answer.size()), c.answer);
+        // Far below the driver's hand-over limit, which a read waiting for a byte never sent would take.
+        EXPECT_LT(msSince(start), 5000);
+        EXPECT_EQ(machine.onTheWay(pty_.slavePath()), 0);
+        EXPECT_EQ(machine.written_, (std::vector<std::string>{pty_.slavePath() + " 1", pty_.slavePath() + " 1"}));
+        EXPECT_EQ(machine.timedOut_, std::vector<std::string>{pty_.slavePath()});
+        EXPECT_EQ(readMaster(2), Bytes(check, check + 2));
+    }
+}
+
+// A purge drops everything the machine sent before it, also what the driver had not handed over yet, which would
+// otherwise pass for the answer to the next command.
+TEST_F(SerialPortTest, AHeldPurgeDropsTheBytesStillOnTheirWay)
 {
     SerialPort port;
     openPort(port, pty_.slavePath(), {0, 10, 0, 100});
-    AnswerAfterTimeOut machine(pty_.masterFd());
-    const unsigned char check[] = {0xC0, 0xC1};
-    ASSERT_EQ(port.write(check, 1), 1);
-    ASSERT_EQ(port.write(check + 1, 1), 1);
-    unsigned char answer[3] = {};
-    EXPECT_EQ(port.read(answer, 3), 2);
-    EXPECT_EQ(answer[0], 0xD0);
-    EXPECT_EQ(answer[1], '3');
-    EXPECT_EQ(machine.written_, (std::vector<std::string>{pty_.slavePath() + " 1", pty_.slavePath() + " 1"}));
-    EXPECT_EQ(machine.timedOut_, std::vector<std::string>{pty_.slavePath()});
-    EXPECT_EQ(readMaster(2), Bytes(check, check + 2));
+    SlowLine machine(pty_.masterFd(), std::chrono::milliseconds(50));
+    machine.send({1, 2, 3});
+    ASSERT_TRUE(port.purge(SerialPort::Queue::Input)) << port.errorText();
+    EXPECT_EQ(machine.onTheWay(pty_.slavePath()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(port.inputCount(), 0);
 }
 
 TEST_F(SerialPortTest, AWriteNobodyTakesStopsAtItsTotalTimeOut)

@@ -1,8 +1,10 @@
 #pragma once
 // The lines of the simulated treadmills a test program drives: a read on a machine's port times out only once the
-// machine has taken every byte written to it and answered, so the verdict of a test that checks an exchange never
-// depends on how busy the computer is. A silent machine still lets every read run out, as a real one does.
+// machine has taken every byte written to it and answered, and then waits for the answer's bytes the terminal driver
+// has not handed over yet, so the verdict of a test that checks an exchange never depends on how busy the computer
+// is. A silent machine, or one whose answer is not due yet, still lets every read run out, as a real one does.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -23,7 +25,7 @@ public:
     void attach(const std::string& device, SimulatedTreadmill& machine)
     {
         std::lock_guard lock(mutex_);
-        lines_[device] = {&machine, 0};
+        lines_[device] = {&machine, 0, 0};
     }
 
     void detach(const std::string& device)
@@ -38,6 +40,12 @@ public:
         if (const auto line = lines_.find(device); line != lines_.end()) line->second.written += count;
     }
 
+    void taken(const std::string& device, int count) override
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto line = lines_.find(device); line != lines_.end()) line->second.taken += count;
+    }
+
     // Waits under the lock, so the machine outlives the wait; a lost byte costs the limit, never the verdict.
     void timedOut(const std::string& device) override
     {
@@ -46,12 +54,22 @@ public:
             line->second.machine->awaitTaken(line->second.written, kLimit);
     }
 
+    int onTheWay(const std::string& device) override
+    {
+        std::lock_guard lock(mutex_);
+        const auto line = lines_.find(device);
+        if (line == lines_.end()) return 0;
+        return static_cast<int>(std::max(0LL, line->second.machine->sent() - line->second.taken));
+    }
+
 private:
     static constexpr std::chrono::seconds kLimit{10};
 
     struct Line {
         SimulatedTreadmill* machine;
+        // The bytes the port wrote to the machine and took from it.
         long long written;
+        long long taken;
     };
 
     AnsweringLines() { SerialPort::setReadTimeoutHold(this); }
@@ -59,4 +77,19 @@ private:
 
     std::mutex mutex_;
     std::map<std::string, Line> lines_;
+};
+
+// The reads of the port on the device wait for the machine while this lives.
+class HeldLine {
+public:
+    HeldLine(const std::string& device, SimulatedTreadmill& machine) : device_(device)
+    {
+        AnsweringLines::instance().attach(device_, machine);
+    }
+    ~HeldLine() { AnsweringLines::instance().detach(device_); }
+    HeldLine(const HeldLine&) = delete;
+    HeldLine& operator=(const HeldLine&) = delete;
+
+private:
+    std::string device_;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -51,11 +52,7 @@ public:
     template <class... Settings>
     explicit SimulatorOnPort(Settings&&... settings) : machine_(pty_.masterFd(), std::forward<Settings>(settings)...)
     {
-        if constexpr (std::is_same_v<Machine, SimulatedTreadmill>) AnsweringLines::instance().attach(port(), machine_);
-    }
-    ~SimulatorOnPort()
-    {
-        if constexpr (std::is_same_v<Machine, SimulatedTreadmill>) AnsweringLines::instance().detach(port());
+        if constexpr (std::is_same_v<Machine, SimulatedTreadmill>) held_.emplace(port(), machine_);
     }
     SimulatorOnPort(const SimulatorOnPort&) = delete;
     SimulatorOnPort& operator=(const SimulatorOnPort&) = delete;
@@ -72,6 +69,7 @@ public:
 private:
     PseudoTerminal pty_;
     Machine machine_;
+    std::optional<HeldLine> held_;  // let go before the machine
 };
 
 // A simulated machine of the kind on a fresh pseudo-terminal; the controller is made when asked for.

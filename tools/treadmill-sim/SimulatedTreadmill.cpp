@@ -89,6 +89,12 @@ void SimulatedTreadmill::awaitTaken(long long count, std::chrono::milliseconds l
     takenChanged_.wait_for(lock, limit, [&] { return taken_ >= count || stopping_; });
 }
 
+long long SimulatedTreadmill::sent() const
+{
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
 void SimulatedTreadmill::run()
 {
     while (!stopping_) {
@@ -277,5 +283,5 @@ void SimulatedTreadmill::send(const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.empty()) return;
     // A program that has gone away is no concern of the machine.
-    [[maybe_unused]] const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    if (const ssize_t written = ::write(master_, bytes.data(), bytes.size()); written > 0) sent_ += written;
 }

@@ -73,6 +73,8 @@ public:
     // Waits until the machine has taken `count` bytes since it was switched on and answered them (a late answer
     // stays due at its time), at most `limit`. A machine switched off has taken all.
     void awaitTaken(long long count, std::chrono::milliseconds limit);
+    // The bytes the machine has written to its master since it was switched on.
+    long long sent() const;
 
 private:
     struct Obeyed {
@@ -109,6 +111,7 @@ private:
     State state_;
     std::vector<std::uint8_t> received_;
     long long taken_ = 0;
+    long long sent_ = 0;
     std::condition_variable takenChanged_;
     std::vector<std::uint8_t> pending_;
     std::vector<LogEntry> log_;

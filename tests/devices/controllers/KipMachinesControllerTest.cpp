@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/RegistryFile.h"
+#include "support/AnsweringLines.h"
 #include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
@@ -68,6 +69,7 @@ TEST(KipFrameTest, FramesCarryNodeValueAndCheckDigits)
 TEST_F(KipMachinesTest, TheStressTestCallsSendTheirFramesToTheNode)
 {
     SimulatedTreadmill machine(pty_.masterFd(), '2', SimulatedTreadmill::Model::KipMachines);
+    const HeldLine held(pty_.slavePath(), machine);
     TKipMachinesController controller(pty_.slavePath().c_str(), kQuick);
     EXPECT_TRUE(machine.received().empty());  // no check command
 
@@ -95,6 +97,7 @@ TEST_F(KipMachinesTest, TheStressTestCallsSendTheirFramesToTheNode)
 TEST_F(KipMachinesTest, TheNodeIsReadAgainAtEveryStart)
 {
     SimulatedTreadmill machine(pty_.masterFd(), '3', SimulatedTreadmill::Model::KipMachines);
+    const HeldLine held(pty_.slavePath(), machine);
     setNode("3");
     TKipMachinesController controller(pty_.slavePath().c_str(), kQuick);
     // Until the first start the node is 2, which this machine does not answer.
@@ -116,6 +119,7 @@ TEST_F(KipMachinesTest, TheNodeIsReadAgainAtEveryStart)
 TEST_F(KipMachinesTest, ShortAnswersFailAndAnyAnswerOfTheRightLengthSucceeds)
 {
     SimulatedTreadmill machine(pty_.masterFd(), '2', SimulatedTreadmill::Model::KipMachines);
+    const HeldLine held(pty_.slavePath(), machine);
     TKipMachinesController controller(pty_.slavePath().c_str(), kQuick);
     machine.setFault(Fault::WrongAnswer);
     EXPECT_TRUE(controller.start());
@@ -145,6 +149,7 @@ TEST_F(KipMachinesTest, AMissingPortTracesTheSystemsTextAlone)
 TEST_F(KipMachinesTest, TheErgometerKindIsACycleErgometer)
 {
     SimulatedTreadmill machine(pty_.masterFd(), '2', SimulatedTreadmill::Model::KipMachines);
+    const HeldLine held(pty_.slavePath(), machine);
     std::unique_ptr<TErgoController> controller(
         TErgoController::createController("kipMachinesErgometer", pty_.slavePath().c_str()));
     EXPECT_EQ(controller->getType(), TErgoController::kCycleErgometer);

@@ -21,8 +21,8 @@
 
 #include "devices/controllers/ErgoController.h"
 #include "platform/MainThread.h"
-#include "platform/PseudoTerminal.h"
 #include "support/ShortTiming.h"
+#include "support/SimulatedKinds.h"
 #include "support/ThreadCount.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
@@ -372,30 +372,32 @@ TEST_F(MachineWorkerTest, AProcessEndsCleanlyWhileAMachineCallStillRuns)
 TEST_F(MachineWorkerTest, OpenCreatesTheControllerOnItsThreadAndReportsTheKindsText)
 {
     const ControllerTiming saved = defaultControllerTiming();
-    constexpr int readTimeoutMs = 100;
+    // A read time-out no hand-over takes, however busy the computer.
+    constexpr int readTimeoutMs = 1000;
     setDefaultControllerTiming(shortTiming(20, {5, readTimeoutMs, 5, readTimeoutMs}));
-    PseudoTerminal pty;
-    SimulatedTreadmill machine(pty.masterFd(), '2');
+    MachineOnPort silent(kParkerV2);
     MachineWorker worker;
     worker.setResultHandler([this](const MachineWorker::Result& result) { results.push_back(result); });
 
-    machine.setFault(SimulatedTreadmill::Fault::Silent);
+    silent.machine().setFault(SimulatedTreadmill::Fault::Silent);
     const auto began = Clock::now();
-    worker.open("parkerTreadmillV2", pty.slavePath());
+    worker.open(kParkerV2.typeName, silent.port());
     worker.start();
     // Handing over never waits for the port: waiting would take a read time-out at the least.
     EXPECT_LT(Clock::now() - began, milliseconds(readTimeoutMs));
+    // Unplugged, the silent machine fails the open without the rest of its time-outs.
+    silent.vanish();
     settle(worker);
     ASSERT_EQ(results.size(), 1u);  // nothing is sent after the failed open
     EXPECT_EQ(results[0].command, Command::Open);
     EXPECT_FALSE(results[0].accepted);
-    EXPECT_THAT(results[0].failure, HasSubstr(pty.slavePath()));
+    EXPECT_THAT(results[0].failure, HasSubstr(silent.port()));
 
-    machine.setFault(SimulatedTreadmill::Fault::None);
+    MachineOnPort answering(kParkerV2);
     results.clear();
     MachineWorker working;
     working.setResultHandler([this](const MachineWorker::Result& result) { results.push_back(result); });
-    working.open("parkerTreadmillV2", pty.slavePath());
+    working.open(kParkerV2.typeName, answering.port());
     working.check();
     working.open("no such kind", "");
     settle(working);

@@ -13,6 +13,7 @@
 #include "devices/controllers/TargetEncoding.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
+#include "support/AnsweringLines.h"
 #include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
@@ -87,6 +88,7 @@ TEST(OneByteEncodingTest, SpeedsAndInclinesAsTheMachinesTakeThem)
 TEST_F(OneByteTreadmillTest, TheStressTestCallsDriveTheMachineStageByStage)
 {
     SimulatedTreadmill machine(pty_.masterFd(), '2');
+    const HeldLine held(pty_.slavePath(), machine);
     TTrackmasterTreadmillController controller(pty_.slavePath().c_str(), kQuick);
     EXPECT_EQ(machine.received(), Bytes{0xC0});
     machine.clearReceived();
@@ -133,6 +135,7 @@ TEST_F(OneByteTreadmillTest, AStartEndsAtItsFirstRefusedCommand)
          {Case{Fault::Silent, joined({speedZero, speedZero, speedZero})}, Case{Fault::WrongAnswer, speedZero}}) {
         SCOPED_TRACE(static_cast<int>(c.fault));
         SimulatedTreadmill machine(pty_.masterFd(), '2');
+        const HeldLine held(pty_.slavePath(), machine);
         TParkerTreadmillControllerV2 controller(pty_.slavePath().c_str(), kQuick);
         machine.setFault(c.fault);
         machine.clearReceived();
@@ -146,6 +149,7 @@ TEST_F(OneByteTreadmillTest, StartsSendZeroForBothTargetsAndTheChallengerAccepts
 {
     {
         SimulatedTreadmill machine(pty_.masterFd(), '3');
+        const HeldLine held(pty_.slavePath(), machine);
         TParkerTreadmillControllerV2 controller(pty_.slavePath().c_str(), kQuick);
         machine.clearReceived();
         ASSERT_TRUE(controller.start());
@@ -155,9 +159,11 @@ TEST_F(OneByteTreadmillTest, StartsSendZeroForBothTargetsAndTheChallengerAccepts
     }
     {
         SimulatedTreadmill machine(pty_.masterFd(), '3');
+        const HeldLine held(pty_.slavePath(), machine);
         EXPECT_THROW(TChallengerStressTrakController(pty_.slavePath().c_str(), kQuick), Exception);
     }
     SimulatedTreadmill machine(pty_.masterFd(), '1');
+    const HeldLine held(pty_.slavePath(), machine);
     TChallengerStressTrakController controller(pty_.slavePath().c_str(), kQuick);
     EXPECT_FALSE(controller.setParam("Velocidad", 1));
     EXPECT_NE(traceText().find("Parametro invalido [Velocidad]"), std::string::npos);
@@ -168,6 +174,7 @@ TEST_F(OneByteTreadmillTest, AMachineThatDoesNotAnswerIsNotCreatedAndThePortIsFr
 {
     {
         SimulatedTreadmill machine(pty_.masterFd(), '1');
+        const HeldLine held(pty_.slavePath(), machine);
         machine.setFault(Fault::Silent);
         try {
             TTrackmasterTreadmillController controller(pty_.slavePath().c_str(), kQuick);
@@ -179,6 +186,7 @@ TEST_F(OneByteTreadmillTest, AMachineThatDoesNotAnswerIsNotCreatedAndThePortIsFr
         EXPECT_EQ(machine.received(), (Bytes{0xC0, 0xC0, 0xC0}));
     }
     SimulatedTreadmill machine(pty_.masterFd(), '1');
+    const HeldLine held(pty_.slavePath(), machine);
     TTrackmasterTreadmillController controller(pty_.slavePath().c_str(), kQuick);
     EXPECT_NE(traceText().find("Puerto cerrado con exito"), std::string::npos);
 }
@@ -197,6 +205,7 @@ TEST_F(OneByteTreadmillTest, MissingPortsFailWithTheSystemsText)
 TEST_F(OneByteTreadmillTest, FaultsMidTestFailWithinTheirAttempts)
 {
     SimulatedTreadmill machine(pty_.masterFd(), '1');
+    const HeldLine held(pty_.slavePath(), machine);
     TParkerTreadmillControllerV2 controller(pty_.slavePath().c_str(), kQuick);
     ASSERT_TRUE(controller.start());
 
@@ -233,6 +242,7 @@ TEST_F(OneByteTreadmillTest, TheFactoryMakesEachKindWithTheProcessTiming)
     const ControllerTiming saved = defaultControllerTiming();
     setDefaultControllerTiming(kQuick);
     SimulatedTreadmill machine(pty_.masterFd(), '1');
+    const HeldLine held(pty_.slavePath(), machine);
     for (const char* name : {"CHALLENGERSTRESSTRAK", "parkertreadmillv2", "trackmasterTreadmill"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<TErgoController> controller(TErgoController::createController(name, pty_.slavePath().c_str()));

@@ -9,6 +9,7 @@
 #include "ControllerTrace.h"
 #include "platform/Exception.h"
 #include "platform/PseudoTerminal.h"
+#include "support/AnsweringLines.h"
 #include "support/ShortTiming.h"
 #include "treadmill-sim/SimulatedTreadmill.h"
 
@@ -37,6 +38,7 @@ protected:
     TraceSince trace_;
     PseudoTerminal pty_;
     SimulatedTreadmill machine_{pty_.masterFd(), '3', SimulatedTreadmill::Model::FirstParker};
+    HeldLine held_{pty_.slavePath(), machine_};
 };
 
 TEST(ParkerEncodingTest, SpeedStaysWithin10And100AndInclineWithinFourDigits)
@@ -117,6 +119,7 @@ TEST(ParkerCheckTest, AnotherCheckDigitIsNotThisMachine)
 {
     PseudoTerminal pty;
     SimulatedTreadmill machine(pty.masterFd(), '1', SimulatedTreadmill::Model::FirstParker);
+    const HeldLine held(pty.slavePath(), machine);
     EXPECT_THROW(TParkerTreadmillController(pty.slavePath().c_str(), kQuick), Exception);
 }
 
