@@ -12,7 +12,9 @@
 // neither side has to outlive the other: an observer that is destroyed leaves
 // every list it is on, also while it is being told, and a list destroyed with
 // its subject leaves its observers. Nobody removes an observer only because
-// it or its subject is about to go. A list is neither copied nor moved, as its
+// it or its subject is about to go. An observer leaves as the last part of
+// its destruction, though: one whose own destruction can make a subject
+// notify removes itself first. A list is neither copied nor moved, as its
 // subject's copy would tell observers that never asked to watch it.
 //
 // Nothing is locked: a subject and its observers are used on one thread at a
