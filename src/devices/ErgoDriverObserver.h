@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "platform/ListedObserver.h"
+
 class ErgoDriver;
 
-class ErgoDriverObserver {
+class ErgoDriverObserver : public ListedObserver {
 public:
     // A block was appended to the signal.
     virtual void newData(ErgoDriver* driver) = 0;

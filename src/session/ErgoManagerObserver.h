@@ -4,9 +4,11 @@
 // driver, a beat of the detector, a stage command); the observer may call the
 // manager back, but never resets or deletes it from in here.
 
+#include "platform/ListedObserver.h"
+
 class TBeat;
 
-class IErgoManagerObserver {
+class IErgoManagerObserver : public ListedObserver {
 public:
     // After every processed block.
     virtual void newData() = 0;

@@ -2,9 +2,11 @@
 // Told when a study's beats or classes were edited, or its results were
 // recomputed. Observers are not owned by the study.
 
+#include "platform/ListedObserver.h"
+
 class TErgoStudy;
 
-class IErgoStudyObserver {
+class IErgoStudyObserver : public ListedObserver {
 public:
     virtual void beatsChanged(TErgoStudy* study) = 0;
     virtual void resultsChanged(TErgoStudy* study) = 0;

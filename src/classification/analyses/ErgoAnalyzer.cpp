@@ -1,7 +1,6 @@
 #include "classification/analyses/ErgoAnalyzer.h"
 
 #include "classification/analyses/ErgoAnalysis.h"
-#include "classification/analyses/ErgoAnalyzerObserver.h"
 #include "classification/classes/BeatClassification.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"

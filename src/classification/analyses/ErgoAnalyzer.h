@@ -8,10 +8,10 @@
 
 #include <vector>
 
+#include "classification/analyses/ErgoAnalyzerObserver.h"
 #include "platform/ObserverList.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
 
-class IErgoAnalyzerObserver;
 class TBeatClassification;
 class TErgoAnalysis;
 

@@ -4,7 +4,9 @@
 // 1000 of them, and the end once every analysis is finished. The analyzer
 // does not own its observers.
 
-class IErgoAnalyzerObserver {
+#include "platform/ListedObserver.h"
+
+class IErgoAnalyzerObserver : public ListedObserver {
 public:
     virtual void analysisStarted(int totalBeats) = 0;
     virtual void analysisProgress(int processedBeats) = 0;

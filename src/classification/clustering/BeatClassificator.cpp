@@ -6,7 +6,6 @@
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/BeatClassification.h"
-#include "classification/clustering/BeatClassificatorObserver.h"
 #include "classification/clustering/LabelRules.h"
 #include "classification/clustering/TemplateCorrelator.h"
 #include "platform/Saturate.h"

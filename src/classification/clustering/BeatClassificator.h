@@ -50,10 +50,10 @@
 #include <string>
 #include <vector>
 
+#include "classification/clustering/BeatClassificatorObserver.h"
 #include "platform/ObserverList.h"
 #include "signal/detection/OnlineQRSDetectorObserver.h"
 
-class IBeatClassificatorObserver;
 class TBeat;
 class TBeatClassification;
 class TBeatList;

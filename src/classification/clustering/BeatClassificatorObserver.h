@@ -5,9 +5,11 @@
 // percent of that stage done, 0 to 100. The main window's progress panel is
 // one. Called on the classifier's thread (the main thread).
 
+#include "platform/ListedObserver.h"
+
 class TBeatClassificator;
 
-class IBeatClassificatorObserver {
+class IBeatClassificatorObserver : public ListedObserver {
 public:
     virtual void classificationProgress(TBeatClassificator* classificator, const char* stage, double percent) = 0;
 

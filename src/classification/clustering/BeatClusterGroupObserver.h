@@ -3,7 +3,9 @@
 // the source cluster has been merged into the target cluster, clusterRemoved
 // when a cluster is gone. The group's own operations only merge.
 
-class IBeatClusterGroupObserver {
+#include "platform/ListedObserver.h"
+
+class IBeatClusterGroupObserver : public ListedObserver {
 public:
     virtual void clustersMerged(int targetId, int sourceId) = 0;
     virtual void clusterRemoved(int id) = 0;

@@ -65,7 +65,6 @@ void TBeatClusterizer::stop()
             }
         }
         group.deleteClusters();
-        group.removeObserver(this);
         groups_.clear();
     }
     TBeatClassificator::stop();
@@ -80,7 +79,6 @@ void TBeatClusterizer::mergeGroups()
         for (std::size_t j = 0; j < groups_.size(); j += 2) {
             if (j + 1 < groups_.size()) {
                 groups_[j]->merge(*groups_[j + 1]);
-                groups_[j + 1]->removeObserver(this);
                 groups_[j + 1].reset();
                 ++k;
                 notifyProgress("merge", (k * 100) / total);

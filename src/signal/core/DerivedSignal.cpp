@@ -21,12 +21,6 @@ TDerivedSignal<T, Channel>::TDerivedSignal(TSignal* source, int sampleRateHz)
 }
 
 template <typename T, class Channel>
-TDerivedSignal<T, Channel>::~TDerivedSignal()
-{
-    source_->removeObserver(this);
-}
-
-template <typename T, class Channel>
 int TDerivedSignal<T, Channel>::getSample(int channel, int index)
 {
     assert(channel >= 0 && channel < getChannelCount());

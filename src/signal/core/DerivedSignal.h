@@ -12,8 +12,8 @@
 // to its end. The counts include the partial last block: the view serves
 // every position below its sample count.
 //
-// The source must outlive the view; the view removes itself from the source's
-// observers when destroyed. Nothing here throws beyond the TSignal
+// The source must outlive every read of the view; the view itself may be
+// destroyed after it (ObserverList.h). Nothing here throws beyond the TSignal
 // constructor's texts.
 
 #include <cstdint>
@@ -28,8 +28,6 @@
 template <typename T, class Channel>
 class TDerivedSignal : public TSignal, public TSignalObserver {
 public:
-    ~TDerivedSignal() override;
-
     TSignal* getSource() const { return source_; }
 
     // 0 when index lies outside [0, sample count); a double block value is

@@ -1,9 +1,11 @@
 #pragma once
 // Follows a signal that grows: a derived signal (resampled, filtered) registers
 // with its source and extends its own counts when told. The signal never owns
-// its observers; an observer destroyed before the signal removes itself first.
+// its observers; either may go first (ObserverList.h).
 
-class TSignalObserver {
+#include "platform/ListedObserver.h"
+
+class TSignalObserver : public ListedObserver {
 public:
     // The observed signal has appended samples (called once per append call,
     // also for a call that appended none).

@@ -6,10 +6,12 @@
 // observers of the same detector, itself included, while it is being told
 // (ObserverList.h).
 
+#include "platform/ListedObserver.h"
+
 class TBeat;
 class TOnlineQRSDetector;
 
-class IOnlineQRSDetectorObserver {
+class IOnlineQRSDetectorObserver : public ListedObserver {
 public:
     virtual void beatDetected(TOnlineQRSDetector* detector, const TBeat& beat) = 0;
 

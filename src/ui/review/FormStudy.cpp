@@ -157,10 +157,7 @@ void TFormStudy::buildPanes()
     FormCreate();
 }
 
-TFormStudy::~TFormStudy()
-{
-    if (!closed_) study->detachObserver(listener.get());
-}
+TFormStudy::~TFormStudy() = default;
 
 void TFormStudy::FormCreate()
 {
@@ -449,6 +446,5 @@ void TFormStudy::removePanes()
         view = nullptr;
     }
     views.clear();
-    study->detachObserver(listener.get());
     listener.reset();
 }

@@ -240,32 +240,32 @@ void detachAndDelete(Display* display, Adapter*& adapter, void (Display::*set)(I
 
 void TFormSession::TErgoEventListener::newData()
 {
-    if (!silent_) window_->newData();
+    window_->newData();
 }
 
 void TFormSession::TErgoEventListener::newBeat(const TBeat& beat)
 {
-    if (!silent_) window_->newBeat(beat);
+    window_->newBeat(beat);
 }
 
 void TFormSession::TErgoEventListener::protocolStart()
 {
-    if (!silent_ && window_->isVisible()) window_->protocolStart();
+    if (window_->isVisible()) window_->protocolStart();
 }
 
 void TFormSession::TErgoEventListener::stageChange()
 {
-    if (!silent_ && window_->isVisible()) window_->stageChange();
+    if (window_->isVisible()) window_->stageChange();
 }
 
 void TFormSession::TErgoEventListener::protocolEnd()
 {
-    if (!silent_ && window_->isVisible()) window_->protocolEnd();
+    if (window_->isVisible()) window_->protocolEnd();
 }
 
 void TFormSession::TErgoEventListener::errorMessage(const char* text)
 {
-    if (!silent_) window_->errorMessage(text);
+    window_->errorMessage(text);
 }
 
 // ---- Construction and destruction ----------------------------------------
@@ -390,7 +390,9 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
 
 void TFormSession::release()
 {
-    if (listener) listener->silence();
+    // Off the manager first, so a call that the driver's stop runs never reaches a half-destroyed window.
+    delete listener;
+    listener = nullptr;
     // The monitors let go of the manager's signal before the manager goes.
     if (ecgDisplay1) {
         ecgDisplay1->setSignal(nullptr);
@@ -404,8 +406,6 @@ void TFormSession::release()
     report = nullptr;
     delete ecgFilter;
     ecgFilter = nullptr;
-    delete listener;
-    listener = nullptr;
     if (trendGraphicSTLevel) detachAndDelete(trendGraphicSTLevel, stLevelValues, &TTrendGraphic::setValues);
     if (trendGraphicSTSlope) detachAndDelete(trendGraphicSTSlope, stSlopeValues, &TTrendGraphic::setValues);
     if (trendValuesList) {

@@ -78,13 +78,10 @@ class TFormSession : public QDialog, private IErrorReport {
     Q_OBJECT
 
 public:
-    // Forwards the manager's notifications to the window; silent once the
-    // window's destruction has begun, so a call that the driver's stop runs
-    // never reaches a half-destroyed window.
+    // Forwards the manager's notifications to the window.
     class TErgoEventListener final : public IErgoManagerObserver {
     public:
         explicit TErgoEventListener(TFormSession* window) : window_(window) {}
-        void silence() { silent_ = true; }
 
         void newData() override;
         void newBeat(const TBeat& beat) override;
@@ -95,7 +92,6 @@ public:
 
     private:
         TFormSession* window_;
-        bool silent_ = false;
     };
 
     // The protocol is copied and the machine kept for the test's manager; the rest is not owned. Throws the typed

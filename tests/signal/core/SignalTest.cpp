@@ -5,10 +5,13 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Exception.h"
 #include "signal/FakeSignal.h"
+#include "signal/core/ResampledSignal.h"
 
 namespace signal_test {
 
@@ -166,6 +169,28 @@ TEST(SignalTest, AnObserverLeavingWhileItIsToldSkipsNoOther)
     EXPECT_EQ(log, "axb");
     signal.appendData(nullptr, 0);
     EXPECT_EQ(log, "axbab");
+}
+
+// The observer's storage outlives it, so a signal that still told it would log
+// its name rather than crash.
+TEST(SignalTest, AnObserverDestroyedIsToldNoMore)
+{
+    FakeSignal<> signal;
+    std::string log;
+    std::optional<CountingObserver> gone(std::in_place, "g", log);
+    CountingObserver kept("k", log);
+    signal.addObserver(&*gone);
+    signal.addObserver(&kept);
+    gone.reset();
+    signal.appendData(nullptr, 0);
+    EXPECT_EQ(log, "k");
+}
+
+TEST(SignalTest, AViewMayOutliveItsSource)
+{
+    auto source = std::make_unique<FakeSignal<>>(2, 100, 500);
+    TResampledSignal<short> view(source.get(), 250);
+    source.reset();
 }
 
 // The block cache: 256 blocks stay loaded besides the one being loaded.

@@ -22,7 +22,6 @@
 class FakeReviewWindow : public ReviewWindow, private IErgoStudyObserver {
 public:
     explicit FakeReviewWindow(TErgoStudy* study) : study_(study) { study_->attachObserver(this); }
-    ~FakeReviewWindow() override { study_->detachObserver(this); }
 
     bool isViewVisible(const std::string& key) const override { return visible_.count(key) > 0; }
     void showView(const std::string& key) override
