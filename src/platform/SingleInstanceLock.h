@@ -1,7 +1,7 @@
 #pragma once
 // A named mutex held across processes: an flock on a file named after the
 // mutex, opened close-on-exec so no started program inherits it. It keeps a
-// user from running the program twice, and two databases off one data folder. The kernel releases it when the process
+// user from running the program twice. The kernel releases it when the process
 // ends, however it ends, so a crash never leaves the program locked out.
 
 #include <string>

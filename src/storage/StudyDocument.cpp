@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "classification/analyses/EventList.h"
-#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "platform/XmlFile.h"
@@ -188,11 +187,12 @@ const tinyxml2::XMLElement* studyRoot(const tinyxml2::XMLDocument& document)
     return root != nullptr && std::strcmp(root->Name(), "ergoStudy") == 0 ? root : nullptr;
 }
 
-// The root of the study document at path, mended when it was cut inside its
-// last values; null, with the problem, when the file cannot be read, does not
-// parse even mended, or holds no study.
+// The root of the study document at path, mended in memory when it was cut
+// inside its last values (where, to cut, when given); null, with the problem,
+// when the file cannot be read, does not parse even mended, or holds no
+// study.
 const tinyxml2::XMLElement* loadStudyRoot(const std::string& path, tinyxml2::XMLDocument& document,
-                                          std::string& problem)
+                                          std::string& problem, std::optional<StudyDocumentCut>* cut = nullptr)
 {
     const XmlFileLoad load = loadXmlFile(path, document);
     if (load.state == XmlFileState::Missing) {
@@ -205,11 +205,17 @@ const tinyxml2::XMLElement* loadStudyRoot(const std::string& path, tinyxml2::XML
     }
     if (load.state == XmlFileState::DoesNotParse) {
         trace(": Error detected while parsing the study " + path + ". Trying to fix the xml file.");
-        if (!StudyDocument::repairStudyFile(path, load.bytes, document)) {
+        if (!StudyDocument::mendCutStudy(load.bytes, document)) {
             trace(": Could not fix the study: " + path);
             problem = load.error;
             return nullptr;
         }
+        const char* lastArray =
+            document.RootElement()->FirstChildElement("resultSet")->LastChildElement()->Attribute("name");
+        trace("The study " + path + " is cut at byte " +
+              numbertext::formatInt(static_cast<std::int64_t>(load.bytes.size())) + ", inside the values of " +
+              (lastArray ? lastArray : "") + ": read mended, the file left as it is");
+        if (cut != nullptr) *cut = StudyDocumentCut{load.bytes.size(), lastArray ? lastArray : ""};
     }
     const tinyxml2::XMLElement* root = studyRoot(document);
     if (root == nullptr) problem = "The document holds no study.";
@@ -255,7 +261,7 @@ bool StudyDocument::writeStudyFile(const std::string& path, const Ergo::StudyDat
     }
 }
 
-bool StudyDocument::readStudyXml(const std::string& path, TErgoStudy* study)
+bool StudyDocument::readStudyXml(const std::string& path, TErgoStudy* study, std::optional<StudyDocumentCut>* cut)
 {
     const std::string diagnostic = "Error while parsing the study " + path + ". ";
     if (study == nullptr) {
@@ -264,7 +270,7 @@ bool StudyDocument::readStudyXml(const std::string& path, TErgoStudy* study)
     }
     tinyxml2::XMLDocument document;
     std::string problem;
-    const tinyxml2::XMLElement* root = loadStudyRoot(path, document, problem);
+    const tinyxml2::XMLElement* root = loadStudyRoot(path, document, problem, cut);
     if (root == nullptr) {
         trace(diagnostic + problem);
         return false;
@@ -300,21 +306,13 @@ bool StudyDocument::loadStudyFile(const std::string& path, Ergo::StudyData& out)
     return true;
 }
 
-bool StudyDocument::repairStudyFile(const std::string& path, const std::string& bytes, tinyxml2::XMLDocument& document)
+bool StudyDocument::mendCutStudy(const std::string& bytes, tinyxml2::XMLDocument& document)
 {
-    const std::string repaired = bytes + kRepairSuffix;
     // The parser takes closing tags alone for a document: a study must stand before them.
-    if (parseXmlBytes(repaired, document).state != XmlFileState::Loaded || studyRoot(document) == nullptr) {
-        document.Clear();
-        return false;
-    }
-    try {
-        writeFileAtomically(path, repaired);
-    } catch (const Exception& failure) {
-        // The study still loads from the mended text; the next load mends it again.
-        trace("The mended study " + path + " could not be written back: " + failure.message());
-    }
-    return true;
+    if (parseXmlBytes(bytes + kRepairSuffix, document).state == XmlFileState::Loaded && studyRoot(document) != nullptr)
+        return true;
+    document.Clear();
+    return false;
 }
 
 std::vector<Ergo::StudyData> StudyDocument::studiesFromStudyFiles(const std::string& dataFolder)

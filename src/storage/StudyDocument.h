@@ -12,6 +12,7 @@
 // memory and written back only when the mended text parses; any other damage
 // leaves the file byte for byte as it was.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@
 
 class TErgoStudy;
 class TResult;
+
+// Where a study document that a crash cut short ends: its length in bytes, and
+// the value array whose values the cut fell in. Every result after it is lost.
+struct StudyDocumentCut {
+    std::size_t length = 0;
+    std::string resultName;
+};
 
 class StudyDocument {
 public:
@@ -46,18 +54,19 @@ public:
     // Reads the document's protocol, risk factors (appended) and results into
     // the study; a part the document lacks stays as it is, and a result whose
     // name the set does not hold is skipped. A document cut inside its last
-    // values is mended first, as loadStudyFile mends it. False, traced, when
-    // the document cannot be read (what was read until then stays) or no
-    // study is given.
-    static bool readStudyXml(const std::string& path, TErgoStudy* study);
+    // values is mended in memory, as loadStudyFile mends it, and where it was
+    // cut goes to cut when one is given; the file stays as it is. False,
+    // traced, when the document cannot be read (what was read until then
+    // stays) or no study is given.
+    static bool readStudyXml(const std::string& path, TErgoStudy* study,
+                             std::optional<StudyDocumentCut>* cut = nullptr);
     // Reads the document's study fields into out, with patientId = id. False,
     // traced, out then partly unchanged, when there is no readable document.
     static bool loadStudyFile(const std::string& path, Ergo::StudyData& out);
-    // The bytes of the document at path, which do not parse, with the closing
-    // tags of a document cut inside its last values appended: parsed into
-    // document and, when that succeeds, written back whole. False, the file
-    // untouched, when the mended text does not parse either or holds no study.
-    static bool repairStudyFile(const std::string& path, const std::string& bytes, tinyxml2::XMLDocument& document);
+    // The bytes of a document that does not parse, with the closing tags of a
+    // document cut inside its last values appended, parsed into document.
+    // False when the mended text does not parse either or holds no study.
+    static bool mendCutStudy(const std::string& bytes, tinyxml2::XMLDocument& document);
 
     // The records of the study documents ("%08d.study") of the data folder, in
     // ascending name order; a document that cannot be read is left out, and

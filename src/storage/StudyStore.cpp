@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/FileContents.h"
+#include "platform/Notifier.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "signal/beats/Beat.h"
@@ -260,11 +261,19 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
     study.setStatus(record.status);
     // The document first: nothing is made or emptied for a study whose document does not load whole.
     const std::string document = studyFilePath(studyId, ".study");
-    if (!StudyDocument::readStudyXml(document, &study)) {
+    std::optional<StudyDocumentCut> cut;
+    if (!StudyDocument::readStudyXml(document, &study, &cut)) {
         trace("Error while loading the study " + document + ".");
         throw Exception(filledIn(translated("No se pudo abrir el estudio %s: su documento está dañado."),
                                  {std::to_string(studyId)}));
     }
+    // Mended in memory only: the file keeps what the cut left until the study is saved.
+    if (cut)
+        notifier().showMessage(
+            filledIn(translated("El documento del estudio %s está cortado en el byte %s, dentro de los valores de "
+                                "'%s': faltan los resultados que seguían al corte."),
+                     {std::to_string(studyId), std::to_string(cut->length), cut->resultName}),
+            MessageType::Warning, MessageButtons::Ok);
 
     // Below this no beat can be found or shown: the review would fail deep in its filters.
     if (const int rateHz = numbertext::leadingInteger(record.ECGSamplingRate); rateHz < kMinimumSampleRateHz)

@@ -5,8 +5,8 @@
 
 #include "platform/ApplicationDataFolder.h"
 #include "platform/Exception.h"
+#include "platform/FolderLock.h"
 #include "platform/Notifier.h"
-#include "platform/SingleInstanceLock.h"
 #include "platform/Translator.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/ColorTable.h"
@@ -35,16 +35,26 @@ std::string madeDataFolder()
     return folder;
 }
 
-// The lock file lies in the folder itself, so every copy of the program that
-// reaches the folder, by whatever path, finds it.
-std::unique_ptr<SingleInstanceLock> lockDataFolder(const std::string& folder)
+// The folder itself is locked: every copy of the program that reaches it, by
+// whatever path and as whichever user, finds the lock, and no file in it can
+// be removed or replaced to let a second copy in.
+std::unique_ptr<FolderLock> lockDataFolder(const std::string& folder)
 {
-    auto lock = std::make_unique<SingleInstanceLock>("OstrelineZurozidavo", folder);
-    if (!lock->alreadyExists()) return lock;
-    const std::string message =
-        filledIn(translated("La carpeta de datos '%s' ya está en uso por otra copia del programa."), {folder});
-    Traza::instancia()->imprimir(0, "The data folder " + folder + " is held by another database: not opened");
-    throw Exception(message);
+    auto lock = std::make_unique<FolderLock>(folder);
+    switch (lock->state()) {
+        case FolderLock::State::Held:
+            return lock;
+        case FolderLock::State::HeldElsewhere:
+            Traza::instancia()->imprimir(0, "The data folder " + folder + " is held by another database: not opened");
+            throw Exception(
+                filledIn(translated("La carpeta de datos '%s' ya está en uso por otra copia del programa."), {folder}));
+        case FolderLock::State::Failed:
+            break;
+    }
+    Traza::instancia()->imprimir(0, "The data folder " + folder + " cannot be locked: " + lock->failure());
+    // Unlocked, a second copy's list writes would drop this one's studies.
+    throw Exception(filledIn(translated("No se puede bloquear la carpeta de datos '%s'"), {folder}) + ": " +
+                    lock->failure());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class ColorTable;
 class ProtocolTable;
 class ReferenceTables;
 class SettingsStore;
-class SingleInstanceLock;
+class FolderLock;
 class StudyArchive;
 class StudyPatientLists;
 class StudyStore;
@@ -134,7 +134,7 @@ private:
     std::string dataFolder;
     // Declared before every keeper of files: held from before the first table
     // is read until the last open study has released its files.
-    std::unique_ptr<SingleInstanceLock> folderLock_;
+    std::unique_ptr<FolderLock> folderLock_;
     std::shared_ptr<const TrazaClock> clock_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<StudyPatientLists> lists_;

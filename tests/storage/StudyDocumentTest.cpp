@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -393,7 +394,9 @@ TEST_F(StudyDocumentTest, ResultsOfOtherNamesOrKindsAreSkippedAndTheRestRead)
     EXPECT_THAT(study.getRiskFactors(), IsEmpty());
 }
 
-TEST_F(StudyDocumentTest, ADocumentCutInsideItsLastValuesIsMendedAndWrittenBack)
+// What the cut left stays on disk until the study is saved: a look at the
+// study, or a rebuild of the list, never rewrites it.
+TEST_F(StudyDocumentTest, ADocumentCutInsideItsLastValuesIsMendedInMemoryAndLeftAsItWas)
 {
     const std::string whole = documentWithResults(
         "<valueResult name='MAX_BPM' value='172'/>"
@@ -404,16 +407,24 @@ TEST_F(StudyDocumentTest, ADocumentCutInsideItsLastValuesIsMendedAndWrittenBack)
     Ergo::StudyData record;
     ASSERT_TRUE(StudyDocument::loadStudyFile(path(), record));
     EXPECT_EQ(record.id, 12);
-    EXPECT_EQ(readFileBytes(path()), cut + "</values></valueArrayResult></resultSet></ergoStudy>");
+    EXPECT_EQ(readFileBytes(path()), cut);
     EXPECT_THAT(TraceInTempFolder::tracedText(),
                 HasSubstr(": Error detected while parsing the study " + path() + ". Trying to fix the xml file."));
 
-    // Opening the study mends it the same way.
-    writeBytes(path(), cut);
     TErgoStudy study;
-    ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study));
+    std::optional<StudyDocumentCut> where;
+    ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study, &where));
     EXPECT_EQ(study.getResultSet()->maxBpm().getValue(), 172.0);
     EXPECT_THAT(valuesOf(study.getResultSet()->bpmPerStage()), ElementsAre(120.0, 130.0, 140.0, 0.0, 0.0));
+    ASSERT_TRUE(where.has_value());
+    EXPECT_EQ(where->length, cut.size());
+    EXPECT_EQ(where->resultName, "BPM_PER_STAGE");
+    EXPECT_EQ(readFileBytes(path()), cut);
+
+    writeBytes(path(), whole);
+    where.reset();
+    ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study, &where));
+    EXPECT_FALSE(where.has_value()) << "a whole document is not cut";
 }
 
 TEST_F(StudyDocumentTest, ADocumentCutElsewhereFailsAndStaysByteForByte)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,7 @@ namespace study_store_test {
 
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -492,6 +494,38 @@ TEST_F(StudyStoreTest, AStartedProgramInheritsNoFileOfAnOpenStudy)
 
 // A study on a folder that cannot be written (a colleague's disk mounted
 // read-only) can be reviewed: it opens, reads and closes when nothing changed.
+// A study whose document a crash cut inside its last values opens for review
+// with word of the cut; the file keeps what the cut left until it is saved.
+TEST_F(StudyStoreTest, AStudyCutShortOpensWithWordOfTheCutAndItsFileAsItWas)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 1.0);
+    study->getResultSet()->sysBpPerStage().setValue(0, 130);
+    study->getResultSet()->sysBpPerStage().setValue(1, 150);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    const std::string path = file(1, ".study");
+    const std::string whole = readFileBytes(path);
+    const std::size_t lastArray = whole.rfind("<valueArrayResult name=\"SYS_BP_PER_STAGE\"");
+    ASSERT_NE(lastArray, std::string::npos);
+    ASSERT_EQ(whole.find("<valueArrayResult", lastArray + 1), std::string::npos) << "the last value array";
+    const std::string cut = whole.substr(0, whole.find("150", lastArray));
+    writeBytes(path, cut);
+    const auto written = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, written);
+
+    TErgoStudy* review = database_->openStudy(1);
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->getResultSet()->sysBpPerStage().getValue(0), 130.0);
+    EXPECT_THAT(notices_.messages,
+                ElementsAre("El documento del estudio 1 está cortado en el byte " + std::to_string(cut.size()) +
+                            ", dentro de los valores de 'SYS_BP_PER_STAGE': faltan los resultados que seguían al "
+                            "corte."));
+    EXPECT_EQ(readFileBytes(path), cut);
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);
+    database_->closeStudy(review);
+}
+
 TEST_F(StudyStoreTest, AStudyInAFolderThatCannotBeWrittenIsReviewed)
 {
     TErgoStudy* study = newStudy();

@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "classification/ClassificationSupport.h"
@@ -88,9 +91,8 @@ TEST_F(VclErgoDatabaseTest, AFirstStartWritesEveryTableAndReadsTheBuiltInOnes)
     auto database = open();
 
     EXPECT_EQ(database->getDataFolder(), dataFolder_);
-    EXPECT_EQ(dataFiles(),
-              (std::set<std::string>{"ACQTEMPLATES", "AUXTABLES", "COLORS", "DefaultReportOptions", "HEADINGS",
-                                     "OstrelineZurozidavo.lock", "PATIENTS", "PROTOCOLS", "RISKFACTORS", "STUDIES"}));
+    EXPECT_EQ(dataFiles(), (std::set<std::string>{"ACQTEMPLATES", "AUXTABLES", "COLORS", "DefaultReportOptions",
+                                                  "HEADINGS", "PATIENTS", "PROTOCOLS", "RISKFACTORS", "STUDIES"}));
     EXPECT_THAT(readFileBytes(dataFile("PROTOCOLS")), HasSubstr("<?xml version='1.0' encoding='ISO-8859-1'?>"));
     EXPECT_THAT(readFileBytes(dataFile("STUDIES")), HasSubstr("<studyTable version=\"1\""));
     EXPECT_TRUE(notices_.messages.empty());
@@ -264,6 +266,117 @@ TEST_F(VclErgoDatabaseTest, OneDatabaseAtATimeHoldsTheDataFolder)
     first.reset();
     EXPECT_NO_THROW(open()) << "the folder is let go with its database";
     EXPECT_EQ(runInChild([this] { return open() ? 0 : 1; }), 0);
+}
+
+// Backups, folder syncs and clean-up scripts remove or replace files they do
+// not know; whatever becomes of a file beside the lists, the folder stays held.
+TEST_F(VclErgoDatabaseTest, TheFolderStaysHeldWhateverBecomesOfTheFilesInIt)
+{
+    const std::string lockFile = dataFile("OstrelineZurozidavo.lock");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"the lock file removed", [&] { std::filesystem::remove(lockFile); }},
+        {"a file renamed over the lock file",
+         [&] {
+             writeBytes(dataFile("copied"), "");
+             std::filesystem::rename(dataFile("copied"), lockFile);
+         }},
+        {"a folder in the lock file's place",
+         [&] {
+             std::filesystem::remove(lockFile);
+             std::filesystem::create_directory(lockFile);
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto first = open();
+        change.change();
+        try {
+            open();
+            ADD_FAILURE() << "a second database opened the held folder";
+        } catch (const Exception& refused) {
+            EXPECT_THAT(refused.message(), HasSubstr("'" + dataFolder_ + "' ya está en uso"));
+        }
+        EXPECT_EQ(runInChild([this] {
+                      try {
+                          open();
+                          return 1;
+                      } catch (const Exception&) {
+                          return 0;
+                      }
+                  }),
+                  0)
+            << "another process opened the held folder";
+    }
+}
+
+// Root reads and writes whatever the modes say: what they let an ordinary
+// user do shows only in a child that has become one. Runs work as the user
+// nobody and answers its exit code.
+int runAsAnotherUser(const std::function<int()>& work)
+{
+    return runInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+        return work();
+    });
+}
+
+// A common folder that every user of the computer may write: each user's
+// copy of the program keeps the others out while it runs, whoever made the
+// files in it and with whatever modes.
+TEST_F(VclErgoDatabaseTest, AnotherUsersCopyIsKeptOutOfTheHeldCommonFolder)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only a test run as root can become another user to open the folder";
+    open().reset();
+    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
+        ::chmod(folder.c_str(), 0755);
+    ::chmod(dataFolder_.c_str(), 0777);
+    // Left by an earlier run, readable by its owner alone.
+    writeBytes(dataFile("OstrelineZurozidavo.lock"), "");
+    ::chmod(dataFile("OstrelineZurozidavo.lock").c_str(), 0600);
+    const auto openAsAnotherUser = [this] {
+        return runAsAnotherUser([this] {
+            try {
+                open();
+                return 0;
+            } catch (const Exception& refused) {
+                std::fprintf(stderr, "refused: %s\n", refused.message().c_str());
+                return refused.message().find("ya está en uso") != std::string::npos ? 1 : 2;
+            }
+        });
+    };
+    EXPECT_EQ(openAsAnotherUser(), 0) << "nobody holds the folder: any user opens it";
+    auto held = open();
+    EXPECT_EQ(openAsAnotherUser(), 1) << "another user's copy was not refused as the folder is in use";
+}
+
+// A folder a user may write but not read cannot be locked by that user: it
+// is not opened, and the message says why.
+TEST_F(VclErgoDatabaseTest, AFolderWhoseLockCannotBeTakenIsRefusedWithTheReason)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only a test run as root can become another user to open the folder";
+    open().reset();
+    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
+        ::chmod(folder.c_str(), 0755);
+    ::chmod(dataFolder_.c_str(), 0733);
+    const std::string messageFile = home_.file("message.txt");
+    writeBytes(messageFile, "");
+    ::chmod(messageFile.c_str(), 0666);
+    const int code = runAsAnotherUser([&] {
+        try {
+            open();
+            return 1;
+        } catch (const Exception& refused) {
+            writeBytes(messageFile, refused.message());
+            return 0;
+        }
+    });
+    ::chmod(dataFolder_.c_str(), 0755);
+    EXPECT_EQ(code, 0) << "the folder was opened unlocked";
+    EXPECT_EQ(readFileBytes(messageFile),
+              "No se puede bloquear la carpeta de datos '" + dataFolder_ + "': " + std::strerror(EACCES));
 }
 
 // A program started while the folder is held (a mail client, a document

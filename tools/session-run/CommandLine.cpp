@@ -166,12 +166,14 @@ std::string usageText()
            "the main thread was held at once from the first block to the saved study, and with a machine\n"
            "\"machine finish <ms> ms\", how long its last command (the stop) kept the run after the study was saved,\n"
            "and with --display \"<s> s of ECG filtered for display\", what the display filters gave out.\n"
-           "--show only reads the data folder; a damaged event file is said on stderr.\n"
+           "--show only reads the data folder; a damaged event file, and where a cut study document ends, are\n"
+           "said on stderr.\n"
            "\n"
            "Exit status: 0 the protocol ran to its end and the study was saved (--show: it was shown); 1 the\n"
            "test ended on a failure or a signal, or the study to show does not open (the message on stderr);\n"
            "2 the test could not start (no beat within 60 s of ECG among the reasons), the data folder could\n"
-           "not be opened (another copy of the program holds it) or the command line is wrong.\n";
+           "not be opened (another copy of the program holds it, it cannot be locked, or a test cannot write\n"
+           "it) or the command line is wrong.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)

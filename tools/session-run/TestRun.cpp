@@ -1,8 +1,12 @@
 #include "session-run/TestRun.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -330,6 +334,13 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
         NotifierToStream notices(err);
         const std::unique_ptr<TVclErgoDatabase> database = openDatabase(err);
         if (!database) return kNotStarted;
+        // The database opens a folder it can only read; a test could not save its study there.
+        for (const std::string& written : {folder.path(), database->getDataFolder()})
+            if (::access(written.c_str(), W_OK) != 0) {
+                err << "session-run: the data folder " << written << " cannot be written: " << std::strerror(errno)
+                    << "\n";
+                return kNotStarted;
+            }
         const TerminationRequests termination;
         return runOnUnit(line, hooks, *database, folder.path(), termination.requested(), out, err);
     } catch (const Exception& failure) {

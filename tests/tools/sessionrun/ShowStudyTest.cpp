@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -280,6 +281,50 @@ TEST_F(ShowStudyTest, ShowingAStudyLeavesItsFilesAsTheyWere)
         EXPECT_TRUE(before.contains(path)) << path << " was made";
 }
 
+// A study document cut short (a crash during its save) is looked at as it is:
+// mended in memory where it was cut inside the values of its last value array, with word of the
+// cut, and never written back; a document cut elsewhere does not open.
+TEST_F(ShowStudyTest, ACutStudyIsShownMendedInMemoryAndLeftAsItWas)
+{
+    const int number = storeShortTest();
+    database_.reset();
+    const std::string path = file(number, ".study");
+    const std::string whole = readFileBytes(path);
+    // A cut is mended where it falls inside the values of the last value array, with the results after it lost.
+    const std::size_t lastArray = whole.rfind("<valueArrayResult");
+    const std::size_t lastValues = whole.find("<values>", lastArray) + std::string("<values>").size();
+    const std::size_t nameAt = whole.find("name=\"", lastArray) + 6;
+    const std::string lastName = whole.substr(nameAt, whole.find('"', nameAt) - nameAt);
+    const struct {
+        std::size_t length;
+        bool mended;
+    } cuts[] = {{lastValues, true},
+                {lastValues + 3, true},
+                {whole.find("</values>", lastValues) - 1, true},
+                {whole.size() / 2, false},
+                {whole.find("<resultSet"), false}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut.length));
+        writeBytes(path, whole.substr(0, cut.length));
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+        std::filesystem::remove(dataFolder_ + "/OstrelineZurozidavo.lock");
+        const auto before = folderSnapshot(dataFolder_);
+        const ToolRun shown = show();
+        EXPECT_EQ(shown.status, cut.mended ? 0 : 1) << shown.err;
+        if (cut.mended)
+            EXPECT_THAT(shown.err,
+                        HasSubstr("El documento del estudio " + std::to_string(number) + " está cortado en el byte " +
+                                  std::to_string(cut.length) + ", dentro de los valores de '" + lastName + "'"));
+        const auto after = folderSnapshot(dataFolder_);
+        for (const auto& [name, file] : before) {
+            ASSERT_TRUE(after.contains(name)) << name;
+            EXPECT_TRUE(after.at(name) == file) << name << " was written";
+        }
+        for (const auto& [name, file] : after)
+            EXPECT_TRUE(before.contains(name)) << name << " was made";
+    }
+}
+
 TEST_F(ShowStudyTest, TheStMeasurementIsTheDataFoldersSetting)
 {
     storeShortTest();
@@ -383,6 +428,32 @@ TEST_F(ShowStudyTest, AFolderHeldByAnotherCopyIsRefusedWithStatusTwo)
     Ergo::StudyData study;
     EXPECT_TRUE(database_->getFirstStudy(study));
     EXPECT_FALSE(database_->getNextStudy(study)) << "the refused test made no study";
+}
+
+// Root writes whatever the modes say: what an ordinary user's run makes of a
+// data folder it cannot write shows only in a child that has become one.
+TEST_F(ShowStudyTest, ATestOnAFolderThatCannotBeWrittenDoesNotStartAndSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a test run as root can become another user for whom the folder is "
+                        "read-only";
+    storeShortTest();
+    database_.reset();
+    const std::string err = home_.file("err.txt");
+    writeBytes(err, "");
+    ::chmod(err.c_str(), 0666);
+    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
+        ::chmod(folder.c_str(), 0755);
+    ::chmod(dataFolder_.c_str(), 0555);
+    const int status = runInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 100;
+        const ToolRun run = runTool({"--speed", "0", "--at", "5:end", "--data", home_.path(), builtRecording()});
+        writeBytes(err, run.err);
+        return run.status;
+    });
+    ::chmod(dataFolder_.c_str(), 0755);
+    EXPECT_EQ(status, 2) << readFileBytes(err);
+    EXPECT_THAT(readFileBytes(err), HasSubstr("cannot be written"));
 }
 
 }  // namespace
