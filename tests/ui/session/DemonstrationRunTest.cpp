@@ -37,11 +37,14 @@
 #include "ecgsynth/EcgSynthesizer.h"
 #include "ecgsynth/SeamlessLoop.h"
 #include "platform/qt/QtMainThread.h"
+#include "session-run/StudyTables.h"
 #include "session/ErgoManager.h"
-#include "signal/results/Trend.h"
+#include "signal/beats/Beat.h"
+#include "signal/beats/BeatList.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoResultSet.h"
+#include "study/ErgoStudy.h"
 #include "study/ValueArray.h"
 #include "support/ModalRunner.h"
 #include "support/ReplayUnitTiming.h"
@@ -69,8 +72,12 @@ constexpr int kWaitMs = 60000;
 constexpr double kLeadInSec = 20;  // monitoring and the wait for the first beat
 constexpr double kTransitionSec = 2;
 constexpr double kHeartRateToleranceBpm = 2;
-// The manager's heart rate follows the beats of the last seconds.
-constexpr double kRateWindowSec = 8;
+// The manager's heart rate follows the beats it has measured, whenever it measured them, not the clock: each beat's
+// rate is that of the mean of the detector's last RR intervals, and the manager smoothes those rates at weight 0.2,
+// so that the measured beats further back than these weigh under 1.5 % (under 1 bpm across the recording's largest
+// rate step).
+constexpr int kMeanRrIntervals = 8;
+constexpr int kSmoothedBeats = 19;
 
 class RecordingPrinter final : public StripReportPrinter {
 public:
@@ -196,32 +203,55 @@ int threadsOfOurOwn()
     return count;
 }
 
-// The lowest and highest true rate of the beats in the seconds before that time of a study whose signal starts at
-// that frame of the looping recording.
-std::pair<double, double> trueRatesBefore(const ecgsynth::SyntheticEcg& ecg, int startFrame, double time,
-                                          double seconds)
+// The R-wave times of the last beat the manager had measured just before and just after a reading was entered.
+struct MeasuredUpTo {
+    double before, after;
+};
+
+// The true beat of the looping recording at that R-wave time of a study whose signal starts at that frame.
+int trueBeatAt(const ecgsynth::SyntheticEcg& ecg, int startFrame, double time)
 {
-    const std::int64_t at = (startFrame + std::llround(time * kRateHz)) % ecg.sampleCount;
+    const std::int64_t sample = (startFrame + std::llround(time * kRateHz)) % ecg.sampleCount;
+    const ecgsynth::BeatTruth* beat = sttruth::trueBeatNear(ecg, sample, sttruth::kBeatMatchSec);
+    return beat == nullptr ? -1 : static_cast<int>(beat - ecg.beats.data());
+}
+
+// The lowest and highest true rate, each of its beat's own RR interval, over the RR intervals that the manager's
+// heart rate followed when the reading was entered.
+std::optional<std::pair<double, double>> trueRatesMeasured(const ecgsynth::SyntheticEcg& ecg, int startFrame,
+                                                           MeasuredUpTo measured)
+{
+    const int first = trueBeatAt(ecg, startFrame, measured.before);
+    const int last = trueBeatAt(ecg, startFrame, measured.after);
+    if (first < 0 || last < 0) return std::nullopt;
+    const int beats = static_cast<int>(ecg.beats.size());
+    const int count = (last - first + beats) % beats + kSmoothedBeats + kMeanRrIntervals - 1;
     double lowest = 1000, highest = 0;
-    for (const ecgsynth::BeatTruth& beat : ecg.beats) {
-        const std::int64_t before = (at - beat.sample + ecg.sampleCount) % ecg.sampleCount;
-        if (before > std::llround(seconds * kRateHz)) continue;
-        lowest = std::min(lowest, beat.bpm);
-        highest = std::max(highest, beat.bpm);
+    for (int i = 0; i < count; ++i) {
+        const ecgsynth::BeatTruth& beat = ecg.beats[static_cast<std::size_t>((last - i + beats) % beats)];
+        // The loop's first beat has no interval of its own; the rate course at it is the one before it.
+        const double rate = beat.rrMs > 0 ? 60000 / beat.rrMs : beat.bpm;
+        lowest = std::min(lowest, rate);
+        highest = std::max(highest, rate);
     }
-    return {lowest, highest};
+    return std::pair{lowest, highest};
 }
 
 // The operator: Qt Test input on the window, as a person at it would give it, timed by the recording's clock.
 class Operator {
 public:
-    Operator(TFormSession& window, RecordingPrinter& printer) : window_(window), printer_(printer) {}
+    Operator(TFormSession& window, const TErgoStudy& study, RecordingPrinter& printer)
+        : window_(window), study_(study), printer_(printer)
+    {
+    }
 
     // The times (the recording's, just before and just after) of each stage command the operator gave.
     struct Command {
         double before, after;
     };
     std::vector<Command> commands;
+    // Of each typed reading, in order.
+    std::vector<MeasuredUpTo> readingBeats;
 
     void run(bool rampMode)
     {
@@ -318,8 +348,21 @@ private:
         QTest::keyClicks(pane->edPAS, systolic);
         QTest::keyClicks(pane->edPAD, diastolic);
         QTest::keyClicks(pane->edComment, comment);
+        // The beats are measured on this thread, between the input events.
+        const double before = lastMeasuredBeat();
         QTest::keyClick(pane->edComment, Qt::Key_Return);
+        readingBeats.push_back({before, lastMeasuredBeat()});
         EXPECT_FALSE(pane->isVisible());
+    }
+    // The R-wave time of the last valid beat recorded, which the manager measured as it recorded it.
+    double lastMeasuredBeat() const
+    {
+        const TBeatList& beats = *study_.getBeatList();
+        TBeat beat;
+        for (int i = beats.getCount() - 1; i >= 0; --i)
+            if (beats.getBeat(i, beat) && beat.isValid()) return sessionrun::rWaveTime(beat);
+        ADD_FAILURE() << "no beat measured before the reading";
+        return 0;
     }
     // The editor's action chosen among its radio buttons and the description typed, then OK.
     void mark(const std::function<void()>& input, int action, const char* description)
@@ -339,6 +382,7 @@ private:
     }
 
     TFormSession& window_;
+    const TErgoStudy& study_;
     RecordingPrinter& printer_;
 };
 
@@ -387,9 +431,10 @@ protected:
                     SessionWindows{nullptr, [] { return QSize(1920, 1080); }, &editor, &printer_, nullptr});
                 window->show();
                 window->activateWindow();
-                Operator person(*window, printer_);
+                Operator person(*window, study, printer_);
                 person.run(variant().mode == TErgoProtocol::RAMP);
                 commands_ = person.commands;
+                readingBeats_ = person.readingBeats;
                 ambasStart_ = person.ambasStart;
                 automaticSt_ = person.automaticSt;
                 calipers_ = person.calipers;
@@ -408,6 +453,7 @@ protected:
 
     RecordingPrinter printer_;
     std::vector<Operator::Command> commands_;
+    std::vector<MeasuredUpTo> readingBeats_;
     double ambasStart_ = 0;
     bool automaticSt_ = true;
     sttruth::Calipers calipers_;
@@ -491,19 +537,20 @@ TEST_P(DemonstrationRunTest, TheOperatorsInputEndsUpInTheStudyWholeAndOnce)
         EXPECT_LE(std::abs(worst[static_cast<std::size_t>(lead)]), sttruth::kToleranceMm) << name;
     }
 
-    // The readings in stage order, each typed one with the heart rate the recording had at its moment.
+    // The readings in stage order, each typed one with the heart rate the recording had at the beats measured by its
+    // moment, however late the computer measured them.
     TErgoResultSet& results = *study->getResultSet();
     const std::vector<double>& systolic = variant().systolic;
     ASSERT_EQ(results.sysBpPerStage().getCount(), static_cast<int>(systolic.size()));
-    const TTrend& typed = results.sysBpTrend();
-    int typedReading = 0;
+    std::size_t typedReading = 0;
     for (int r = 0; r < static_cast<int>(systolic.size()); ++r) {
         EXPECT_EQ(results.sysBpPerStage().getValue(r), systolic[static_cast<std::size_t>(r)]) << r;
         if (systolic[static_cast<std::size_t>(r)] == 0) continue;
-        ASSERT_LT(typedReading, typed.getCount());
-        const auto [lowest, highest] = trueRatesBefore(ecg, *startFrame, typed.getTime(typedReading++), kRateWindowSec);
-        EXPECT_GE(results.bpmPerStage().getValue(r), lowest - kHeartRateToleranceBpm) << r;
-        EXPECT_LE(results.bpmPerStage().getValue(r), highest + kHeartRateToleranceBpm) << r;
+        ASSERT_LT(typedReading, readingBeats_.size());
+        const auto rates = trueRatesMeasured(ecg, *startFrame, readingBeats_[typedReading++]);
+        ASSERT_TRUE(rates.has_value()) << "reading " << r << ": its last beat is no true one";
+        EXPECT_GE(results.bpmPerStage().getValue(r), rates->first - kHeartRateToleranceBpm) << r;
+        EXPECT_LE(results.bpmPerStage().getValue(r), rates->second + kHeartRateToleranceBpm) << r;
     }
 
     // The stage-end events and the two marked ones; the prints with their strip starts.
