@@ -113,7 +113,8 @@ const char* ReviewAverages::lowPassSettingKey(int protocolType)
 
 bool ReviewAverages::holdsStoredWindows(const TSignal& averages, int stageCount)
 {
-    return stageCount < averages.getDuration();
+    const int count = averages.getSampleCount();
+    return count > 0 && count != stageCount * layoutOf(averages).segmentLength;
 }
 
 ReviewAverages::Segment ReviewAverages::storedSegment(const TSignal& averages, int stage)

@@ -31,9 +31,10 @@ namespace ReviewAverages {
 // "filter/lowPassTypeErgometer".
 const char* lowPassSettingKey(int protocolType);
 
-// Whether the averages hold their stored windows rather than a cut copy: the
-// stage count is below their duration in seconds (empty averages, or
-// averages already cut, hold at most 0.8 s a stage).
+// Whether the averages hold their stored windows rather than a cut copy: they
+// hold samples, and not exactly one segment a stage. Stored windows may be
+// fewer than the stages (a test ended early stores one a finished stage) or
+// end in a piece of one; each stage's segment is found by the stride.
 bool holdsStoredWindows(const TSignal& averages, int stageCount);
 
 // Stage j's segment in the stored windows, in samples of the averages:
@@ -48,9 +49,9 @@ Segment storedSegment(const TSignal& averages, int stage);
 
 // The filtered and cut copy of the stored averages, one segment for every
 // stage of the protocol copy, with the filter output's range and bits; null
-// when the averages stay as stored. They stay so, untraced, unless the stage
-// count is below the stored duration in seconds (empty averages, or averages
-// already cut, are not filtered again); and, traced, for a protocol without
+// when the averages stay as stored. They stay so, untraced, unless they hold
+// stored windows (empty averages, or averages already cut, are not filtered
+// again); and, traced, for a protocol without
 // stages or a rate the chain refuses (the adaptive Gaussian low-pass takes
 // 250 and 1000 Hz only). The segment of a stage whose window the file does
 // not hold whole (none stored, or a piece a failed write left) reads zeros.

@@ -228,6 +228,28 @@ const char* studyExtensionOf(const std::string& name)
     return nullptr;
 }
 
+// The path with its folder's links and dot entries resolved, as far as they
+// exist; its own name stays, since a write replaces a link of that name
+// rather than what it points to.
+std::filesystem::path resolvedFolderOf(const std::string& path)
+{
+    const std::filesystem::path absolute = std::filesystem::absolute(path).lexically_normal();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), error);
+    return error ? absolute : folder / absolute.filename();
+}
+
+// Whether the path lies in the folder or anywhere below it.
+bool liesWithin(const std::string& path, const std::string& folder)
+{
+    const std::filesystem::path inner = resolvedFolderOf(path);
+    std::error_code error;
+    std::filesystem::path outer = std::filesystem::weakly_canonical(folder, error);
+    if (error) outer = std::filesystem::absolute(folder).lexically_normal();
+    const auto [outerEnd, innerAt] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return outerEnd == outer.end() && innerAt != inner.end();
+}
+
 }  // namespace
 
 std::uint64_t StudyArchive::freeBytesOnDisk(const std::string& folder)
@@ -263,6 +285,11 @@ void StudyArchive::ensureRoomFor(std::uint64_t bytes) const
 
 void StudyArchive::exportArchive(const StringList& studyIds, const char* archivePath)
 {
+    // An archive there could take the place of a study's file, or be taken for one.
+    if (liesWithin(archivePath, dataFolder_))
+        throw Exception(filledIn(translated("No se puede exportar a %s: está dentro de la carpeta de datos %s. "
+                                            "Elija otra carpeta."),
+                                 {archivePath, dataFolder_}));
     // An archive of no entry is one ZIP readers refuse.
     if (studyIds.empty()) throw Exception(translated("No hay estudios que exportar."));
     std::vector<int> numbers;

@@ -42,7 +42,9 @@ public:
     // ".averages", ".events", ".report" in that order, and the comment
     // "[ergoArchive]\n", then "\nStudyID=" and the text per study, then
     // "\n \n". Throws Exception, leaving nothing new and any file at the path
-    // as it was, when there is no study, a text is no study number or is there twice, a study
+    // as it was, when the path lies in the data folder (where the archive
+    // could take the place of a study's file), there is no study, a text is
+    // no study number or is there twice, a study
     // lacks its document or its signal, the comment would be too long for a
     // ZIP archive, or the archive cannot be written.
     void exportArchive(const StringList& studyIds, const char* archivePath);

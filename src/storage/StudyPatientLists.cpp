@@ -76,11 +76,32 @@ auto firstWithId(Records& records, int id)
     return std::find_if(records.begin(), records.end(), [id](const auto& record) { return record.id == id; });
 }
 
+// The largest number given, as a list document's root keeps it; 0 when it keeps none.
+int lastNumberOf(const tinyxml2::XMLDocument& document)
+{
+    const char* last = document.RootElement()->Attribute(kLastNumberAttribute);
+    const int lastNumber = last != nullptr ? numbertext::leadingInteger(last) : 0;
+    return isStudyNumber(lastNumber) ? lastNumber : 0;
+}
+
+void setLastNumber(tinyxml2::XMLElement* root, int lastNumber)
+{
+    if (lastNumber > 0) root->SetAttribute(kLastNumberAttribute, numbertext::formatInt(lastNumber).c_str());
+}
+
 // The largest study number of the records, or largest when none is larger.
 int largestStudyNumber(const std::vector<Ergo::StudyData>& studies, int largest)
 {
     for (const Ergo::StudyData& study : studies)
         if (isStudyNumber(study.id)) largest = std::max(largest, study.id);
+    return largest;
+}
+
+// The largest study number the patients are listed under, or largest when none is larger.
+int largestPatientNumber(const std::vector<Ergo::PatientData>& patients, int largest)
+{
+    for (const Ergo::PatientData& patient : patients)
+        if (isStudyNumber(patient.id)) largest = std::max(largest, patient.id);
     return largest;
 }
 
@@ -150,9 +171,7 @@ void StudyPatientLists::readStudyList()
         rebuildStudyList();
         return;
     }
-    const char* last = document.RootElement()->Attribute(kLastNumberAttribute);
-    const int lastNumber = last != nullptr ? numbertext::leadingInteger(last) : 0;
-    if (isStudyNumber(lastNumber)) lastNumber_ = std::max(lastNumber_, lastNumber);
+    lastNumber_ = std::max(lastNumber_, lastNumberOf(document));
     // A list written before the mark was kept counts its own numbers.
     lastNumber_ = largestStudyNumber(studies_, lastNumber_);
 }
@@ -167,7 +186,7 @@ void StudyPatientLists::writeStudies(const std::vector<Ergo::StudyData>& studies
     const int lastNumber = largestStudyNumber(studies, lastNumber_);
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = TableDocument::newRoot(document, "studyTable");
-    if (lastNumber > 0) root->SetAttribute(kLastNumberAttribute, numbertext::formatInt(lastNumber).c_str());
+    setLastNumber(root, lastNumber);
     for (const Ergo::StudyData& study : studies) {
         tinyxml2::XMLElement* entry = root->InsertNewChildElement("study");
         setIdAttribute(entry, study.id);
@@ -183,8 +202,11 @@ void StudyPatientLists::readPatientList()
     patients_.clear();
     tinyxml2::XMLDocument document;
     if (!readEntries(listDocument(kPatientsFile), "Error while parsing the patient list.", "patient", readPatientFields,
-                     document, patients_))
+                     document, patients_)) {
         rebuildPatientList();
+        return;
+    }
+    lastNumber_ = std::max(lastNumber_, lastNumberOf(document));
 }
 
 void StudyPatientLists::savePatientList() const
@@ -196,6 +218,8 @@ void StudyPatientLists::writePatients(const std::vector<Ergo::PatientData>& pati
 {
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = TableDocument::newRoot(document, "patientTable");
+    // A study list remade from the study files finds here the number of a study deleted with its patient.
+    setLastNumber(root, largestPatientNumber(patients, lastNumber_));
     for (const Ergo::PatientData& patient : patients)
         writePatientFields(root->InsertNewChildElement("patient"), patient);
     listDocument(kPatientsFile).save(document, "Error while parsing the patient list. ");
@@ -361,9 +385,7 @@ bool StudyPatientLists::findPatient(int patientId, Ergo::PatientData& out) const
 
 int StudyPatientLists::newStudyId() const
 {
-    int largest = largestStudyNumber(studies_, lastNumber_);
-    for (const Ergo::PatientData& patient : patients_)
-        if (isStudyNumber(patient.id)) largest = std::max(largest, patient.id);
+    int largest = largestPatientNumber(patients_, largestStudyNumber(studies_, lastNumber_));
     for (const StudyFile& file : studyFilesIn(dataFolder_, kStudyFileExtensions))
         largest = std::max(largest, file.number);
     if (largest + 1 >= FIRST_TEMPORARY_NUMBER) throw Exception(translated("No quedan números de estudio libres."));

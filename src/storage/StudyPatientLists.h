@@ -3,7 +3,9 @@
 // stored study and one per patient, kept in memory in the order of their
 // documents ("STUDIES", root "studyTable"; "PATIENTS", root "patientTable")
 // and written back whole after every change. The root of "STUDIES" also keeps
-// the largest number ever given ("lastId"), so numbers only grow.
+// the largest number ever given ("lastId"), so numbers only grow; the root
+// of "PATIENTS" keeps it as well, so a study list remade from the study files
+// still has it.
 //
 // A list document that is missing, or damaged (kept aside and told by
 // TableDocument), is remade from the study files and written at once. A failed save traces

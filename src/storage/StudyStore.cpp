@@ -77,6 +77,25 @@ std::string headerNotWrittenText(int number)
     return filledIn(translated("No se pudo escribir la cabecera del estudio %s."), {std::to_string(number)});
 }
 
+// Said once, as the study opens: its original is kept aside now, and the close
+// writes the events that were read, so the next open finds the file whole. A
+// file that could not be read at all is never written over.
+void tellOfADamagedEventFile(TXmlFileErgoEventList& events)
+{
+    std::string text = filledIn(translated("No se pudo leer entero el archivo de eventos %s: el estudio se abre con "
+                                           "los eventos que se pudieron leer (%s)."),
+                                {events.getPath(), std::to_string(events.getCount())}) +
+                       " ";
+    try {
+        const std::string copy = events.keepDamagedOriginal();
+        text += copy.empty() ? translated("El archivo no se modificará.")
+                             : filledIn(translated("El original se conserva en %s."), {copy});
+    } catch (const Exception& failure) {
+        text += failure.message();
+    }
+    notifier().showMessage(text, MessageType::Warning, MessageButtons::Ok);
+}
+
 bool studyFileExists(const std::string& path)
 {
     struct stat status {};
@@ -361,6 +380,8 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
                                                                 : TXmlFileErgoEventList::createMode;
     open.events = std::make_unique<TXmlFileErgoEventList>(open.signal.get(), eventsPath.c_str(), listMode, clock_);
     open.events->reportSaveFailuresTo(&saveFailure_);
+    if (listMode == TXmlFileErgoEventList::openMode && !open.events->loadedWhole())
+        tellOfADamagedEventFile(*open.events);
     const std::string reportPath = studyFilePath(number, ".report");
     if (inspected) {
         open.report =

@@ -32,6 +32,8 @@ public:
     tinyxml2::XMLElement* load(tinyxml2::XMLDocument& document);
     // What the last load found.
     XmlFileState loadState() const { return lastLoad_.state; }
+    // The bytes the last load read: empty for a missing or unreadable file.
+    const std::string& loadedBytes() const { return lastLoad_.bytes; }
     // The last load found a file of length 0.
     bool wasEmpty() const { return lastLoad_.state == XmlFileState::DoesNotParse && lastLoad_.bytes.empty(); }
 
@@ -43,6 +45,12 @@ public:
     // file opened for inspection stays as it is, damaged or not.
     void keepReadOnly() { readOnly_ = true; }
     bool isReadOnly() const { return readOnly_; }
+
+    // Keeps a damaged original aside now rather than at the first save, so
+    // the user can be told where it is; answers the copy's path, empty when
+    // loading left nothing out. Throws as DamagedOriginal::keepAside. Not
+    // for a file kept read-only, which nothing may add to the folder of.
+    std::string keepDamagedOriginal() { return damagedOriginal_.keepAside(path_); }
 
     // Traces something loading found irregular in the file.
     void note(const std::string& problem) const;

@@ -1,8 +1,13 @@
 #include "study/XmlFileErgoEventList.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "platform/NumberText.h"
+#include "platform/XmlFile.h"
 
 namespace {
 
@@ -34,6 +39,54 @@ private:
     const tinyxml2::XMLElement& element_;
     bool regular_ = true;
 };
+
+// The name of the document's first element; empty when the bytes hold no
+// whole one.
+std::string firstElementName(std::string_view bytes)
+{
+    for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+        const std::size_t begin = at + 1;
+        if (begin < bytes.size() && (bytes[begin] == '?' || bytes[begin] == '!')) continue;
+        const std::size_t end = bytes.find_first_of(" \t\r\n/>", begin);
+        if (end == std::string_view::npos) return {};
+        return std::string(bytes.substr(begin, end - begin));
+    }
+    return {};
+}
+
+// Loads into document the longest beginning of bytes that ends with a tag
+// and parses once the first element is closed after it: what a damaged file
+// holds whole before the damage. Null, the document empty, when no beginning
+// does. The tries halve the tags left each time, so a long file costs a few
+// dozen parses.
+tinyxml2::XMLElement* loadUpToTheDamage(const std::string& bytes, tinyxml2::XMLDocument& document)
+{
+    const std::string root = firstElementName(bytes);
+    if (root.empty()) return nullptr;
+    std::vector<std::size_t> tagEnds;
+    for (std::size_t at = bytes.find('>'); at != std::string::npos; at = bytes.find('>', at + 1))
+        tagEnds.push_back(at + 1);
+    const auto parses = [&](std::size_t end) {
+        return parseXmlBytes(bytes.substr(0, end) + "</" + root + ">", document).state == XmlFileState::Loaded;
+    };
+    std::size_t low = 0;
+    std::size_t high = tagEnds.size();
+    std::optional<std::size_t> longest;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (parses(tagEnds[middle])) {
+            longest = middle;
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (!longest || !parses(tagEnds[*longest])) {
+        document.Clear();
+        return nullptr;
+    }
+    return document.RootElement();
+}
 
 }  // namespace
 
@@ -104,6 +157,8 @@ void TXmlFileErgoEventList::load()
 {
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = file_.load(document);
+    const bool damaged = root == nullptr && file_.loadState() == XmlFileState::DoesNotParse;
+    if (damaged) root = loadUpToTheDamage(file_.loadedBytes(), document);
     if (root == nullptr) return;
     if (std::strcmp(root->Name(), rootName) != 0)
         file_.note("has the root \"" + std::string(root->Name()) + "\": read as an event list");
@@ -129,6 +184,12 @@ void TXmlFileErgoEventList::load()
             readEvent(*element, filled, leftOut, irregular);
         else
             ++leftOut;
+    }
+    if (damaged) {
+        // The events the count promised past the damage were never read: the list ends with the last one that was.
+        const auto last = std::find(filled.rbegin(), filled.rend(), true);
+        events_.resize(static_cast<std::size_t>(filled.rend() - last));
+        file_.note("read up to its damage: " + std::to_string(getCount()) + " events");
     }
     if (leftOut > 0)
         file_.leftOut("has " + std::to_string(leftOut) +

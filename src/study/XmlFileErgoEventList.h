@@ -12,12 +12,14 @@
 // (six significant digits), "showReport" 1 or 0. No declaration; Windows-1252.
 //
 // Loading takes count events with their initial values, then fills the one
-// each "event" element's index names, a later element winning. Whatever
-// loading cannot take whole (a file that does not parse, a count above
-// maxCount, elements of other names or with an index outside the count or
-// repeated, attributes missing or not numbers) is traced, and the file is
-// kept aside before it is first written over (see TracedXmlFile). Main
-// thread only.
+// each "event" element's index names, a later element winning. A file that
+// does not parse, as one cut short by a crash or a full disk, gives the
+// events it holds whole before the damage, the list ending with the last of
+// them. Whatever loading cannot take whole (a file that does not parse, a
+// count above maxCount, elements of other names or with an index outside the
+// count or repeated, attributes missing or not numbers) is traced, and the
+// file is kept aside before it is first written over (see TracedXmlFile).
+// Main thread only.
 
 #include <memory>
 #include <string>
@@ -58,6 +60,8 @@ public:
     // Loading took the whole file (a missing file loads whole, as no event).
     bool loadedWhole() const { return file_.loadedWhole(); }
     const std::string& getPath() const { return file_.path(); }
+    // See TracedXmlFile::keepDamagedOriginal; not for a list opened for inspection.
+    std::string keepDamagedOriginal() { return file_.keepDamagedOriginal(); }
     // Every later save's outcome goes to failure (see TracedXmlFile).
     void reportSaveFailuresTo(SaveFailure* failure) { file_.reportSaveFailuresTo(failure); }
 

@@ -10,12 +10,13 @@ DamagedOriginal::DamagedOriginal(std::string kind, std::shared_ptr<const TrazaCl
 {
 }
 
-void DamagedOriginal::keepAside(const std::string& path)
+std::string DamagedOriginal::keepAside(const std::string& path)
 {
-    if (!bytes_) return;
+    if (!bytes_) return {};
     const std::string copy = keepCopy(path, *bytes_, *clock_);
     Traza::instancia()->imprimir(0, kind_ + " " + path + " loaded with damage: its original is kept as " + copy);
     bytes_.reset();
+    return copy;
 }
 
 std::string DamagedOriginal::keepCopy(const std::string& path, std::string_view bytes, const TrazaClock& clock)

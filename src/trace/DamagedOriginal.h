@@ -24,11 +24,11 @@ public:
     bool isRemembered() const { return bytes_.has_value(); }
 
     // Called before the file at path is written over: keeps the remembered
-    // bytes beside it, traces the copy's name and forgets them; nothing when
-    // none are remembered. Throws the Exception of keepDamagedCopy when the
+    // bytes beside it, traces the copy's name, forgets them and answers the
+    // copy's path; nothing, an empty path, when none are remembered. Throws the Exception of keepDamagedCopy when the
     // copy cannot be written whole; the bytes stay remembered then, so the
     // file must not be written over.
-    void keepAside(const std::string& path);
+    std::string keepAside(const std::string& path);
 
     // Keeps bytes beside the file at path as keepAside does, named by the
     // clock's local time; answers the copy's path. Throws as keepAside.

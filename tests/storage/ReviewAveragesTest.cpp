@@ -159,14 +159,14 @@ TEST_F(ReviewAveragesTest, AStageWhoseWindowIsNotStoredWholeReadsZeros)
     }
 }
 
-TEST_F(ReviewAveragesTest, AveragesWithoutAWindowPerStageStayAsStored)
+TEST_F(ReviewAveragesTest, OnlyACutCopyOrNoAveragesStayAsStored)
 {
-    // 5 stages over 19 s of windows qualify; 5 s or less (already cut, or
-    // empty) do not.
+    // For 5 stages: stored windows qualify, however few a test that ended
+    // early left; 4000 samples (one cut segment a stage) or none do not.
     const struct {
         int samples;
         bool filtered;
-    } cases[] = {{19000, true}, {5000, false}, {4000, false}, {0, false}};
+    } cases[] = {{19000, true}, {5000, true}, {3800, true}, {7600, true}, {2000, true}, {4000, false}, {0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples);
         const auto averages = storedAverages(2, 1000, 1, c.samples, markerAt(1500));
@@ -174,6 +174,27 @@ TEST_F(ReviewAveragesTest, AveragesWithoutAWindowPerStageStayAsStored)
         EXPECT_EQ(cut != nullptr, c.filtered);
         if (cut != nullptr) {
             EXPECT_EQ(cut->getSampleCount(), 4000);
+        }
+    }
+}
+
+// A test ended after two of its ten stages stored two windows: they are the
+// first two stages' segments, and the stages never reached read zeros.
+TEST_F(ReviewAveragesTest, FewerWindowsThanStagesAreCutByTheirStride)
+{
+    for (const int stride : {3800, 3799}) {
+        SCOPED_TRACE(stride);
+        const auto averages = storedAverages(2, 1000, 2, stride, markerAt(1500));
+        EXPECT_TRUE(ReviewAverages::holdsStoredWindows(*averages, 10));
+        const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(10), "50hz", "40hz");
+        ASSERT_NE(cut, nullptr);
+        ASSERT_EQ(cut->getSampleCount(), 10 * 800);
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<double> samples = samplesOf(*cut, c);
+            for (int j = 0; j < 2; ++j)
+                EXPECT_GT(samples[static_cast<std::size_t>(j) * 800], 1000.0) << "channel " << c << ", stage " << j;
+            EXPECT_EQ(std::vector<double>(samples.begin() + 2 * 800, samples.end()), std::vector<double>(8 * 800, 0.0))
+                << "channel " << c;
         }
     }
 }

@@ -363,7 +363,16 @@ TEST_F(StudyArchiveTest, AnExportThatCannotBeWholeWritesNothingAndSaysWhy)
         // About 3,700 studies would not fit in the comment.
         {studyIds({("3" + std::string(70000, ' ')).c_str()}), archive(), "el comentario del archivo no cabe"},
         {studyIds({"3"}), home_.file("no such folder/studies.zip"), "No such file or directory"},
+        // An archive in the data folder could take the place of a study's file.
+        {studyIds({"3"}), file(3, ".study"), "dentro de la carpeta de datos"},
+        {studyIds({"3"}), file(7, ".events"), "dentro de la carpeta de datos"},
+        {studyIds({"3"}), file(3, ".zip"), "dentro de la carpeta de datos"},
+        {studyIds({"3"}), home_.file("elsewhere/../Ulvetta/OstrelineZurozidavo/temp/x.zip"),
+         "dentro de la carpeta de datos"},
+        {studyIds({"3"}), home_.file("a link to it/00000003.ecg"), "dentro de la carpeta de datos"},
     };
+    std::filesystem::create_directory(home_.file("elsewhere"));
+    std::filesystem::create_directory_symlink(dataFolder_, home_.file("a link to it"));
     const auto before = snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

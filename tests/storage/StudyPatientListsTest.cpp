@@ -478,6 +478,32 @@ TEST_F(StudyPatientListsTest, TheStudyListKeepsTheLargestNumberGiven)
     EXPECT_EQ(lists().newStudyId(), 8);
 }
 
+// A study list remade from the study files, its document lost or damaged,
+// never gives again the number of a study deleted with its patient.
+TEST_F(StudyPatientListsTest, ARebuiltStudyListKeepsTheLargestNumberGiven)
+{
+    {
+        StudyPatientLists numbered = lists();
+        Ergo::StudyData study;
+        for (const char* name : {"Ana", "Eva", "Luz"}) {
+            study.id = study.patientId = addedPatient(numbered, name).id;
+            numbered.addStudy(study);
+        }
+        numbered.removeStudy(3);
+        numbered.deletePatient(3);
+    }
+    const std::string studies = readFileBytes(path("STUDIES"));
+    for (const std::string& damaged : {std::string(), studies.substr(0, 20), studies.substr(0, studies.size() / 2)}) {
+        SCOPED_TRACE(damaged);
+        if (damaged.empty())
+            std::filesystem::remove(path("STUDIES"));
+        else
+            writeBytes(path("STUDIES"), damaged);
+        EXPECT_EQ(lists().newStudyId(), 4);
+        EXPECT_EQ(lists().newStudyId(), 4) << "the rebuilt list keeps it too";
+    }
+}
+
 TEST_F(StudyPatientListsTest, NumberingCountsTheStudyFilesOnly)
 {
     struct Case {

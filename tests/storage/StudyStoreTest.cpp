@@ -474,6 +474,63 @@ TEST_F(StudyStoreTest, ACloseWritesTheEventFileOnce)
     EXPECT_THAT(readFileBytes(file(1, ".events")), HasSubstr("Fin de etapa"));
 }
 
+// An event file cut short (a crash, a full disk) keeps every event it holds
+// whole; the user hears once which file it is and where its original is kept.
+TEST_F(StudyStoreTest, ACutEventFileOpensWithItsWholeEventsAndSaysWhereItsOriginalIs)
+{
+    TErgoStudy* study = newStudy();
+    for (const char* description : {"Etapa 1", "Marca", "Etapa 2"})
+        study->getEventList()->addEvent()->setDescription(description);
+    ASSERT_TRUE(database_->closeStudy(study));
+    const std::string eventsPath = file(1, ".events");
+    const std::string whole = readFileBytes(eventsPath);
+    const std::string copy = eventsPath + ".damaged-20240305-090503";
+    const auto endOfEvent = [&](int n) {
+        std::size_t at = 0;
+        for (int i = 0; i < n; ++i)
+            at = whole.find("/>", at) + 2;
+        return at;
+    };
+    const struct {
+        std::size_t cut;
+        std::vector<std::string> events;
+    } cases[] = {
+        {endOfEvent(1) - 4, {}},
+        {endOfEvent(1) + 1, {"Etapa 1"}},
+        {endOfEvent(2) - 20, {"Etapa 1"}},
+        {endOfEvent(3), {"Etapa 1", "Marca", "Etapa 2"}},
+        {whole.size() - 3, {"Etapa 1", "Marca", "Etapa 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        const std::string cut = whole.substr(0, c.cut);
+        writeBytes(eventsPath, cut);
+        std::filesystem::remove(copy);
+        notices_.messages.clear();
+
+        study = database_->openStudy(1);
+        ASSERT_NE(study, nullptr);
+        std::vector<std::string> read;
+        for (int i = 0; i < study->getEventList()->getCount(); ++i)
+            read.emplace_back(study->getEventList()->getEvent(i)->getDescription());
+        EXPECT_EQ(read, c.events);
+        EXPECT_EQ(
+            notices_.messages,
+            std::vector<std::string>{"No se pudo leer entero el archivo de eventos " + eventsPath +
+                                     ": el estudio se abre con los eventos que se pudieron leer (" +
+                                     std::to_string(c.events.size()) + "). El original se conserva en " + copy + "."});
+        EXPECT_EQ(readFileBytes(copy), cut);
+        ASSERT_TRUE(database_->closeStudy(study));
+
+        // Said once: the close wrote the events that were read.
+        study = database_->openStudy(1);
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->getEventList()->getCount(), static_cast<int>(c.events.size()));
+        EXPECT_EQ(notices_.messages.size(), 1u);
+        ASSERT_TRUE(database_->closeStudy(study));
+    }
+}
+
 // A program started while a study is open (the mail client, a viewer) holds none of its files.
 TEST_F(StudyStoreTest, AStartedProgramInheritsNoFileOfAnOpenStudy)
 {

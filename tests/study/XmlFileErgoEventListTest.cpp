@@ -179,6 +179,17 @@ TEST_F(XmlFileErgoEventListTest, LoadsWhatTheFileHolds)
         {"no element at all", "<!-- nothing -->", {}, false},
         {"empty", "", {}, false},
         {"cut short", R"(<ergoEventList count="2"><event index="0" position="1" duration="2" descri)", {}, true},
+        {"cut after whole events: they are kept, the list ends with them",
+         R"(<ergoEventList count="4"><event index="0" position="1" duration="2" description="a" showReport="1"/>)"
+         R"(<event index="2" position="3" duration="4" description="c" showReport="0"/><event index="3" posi)",
+         {{1, 2, "a", true}, fresh, {3, 4, "c", false}},
+         true},
+        {"zeros after the events, as a crash leaves",
+         R"(<ergoEventList count="2"><event index="0" position="1" duration="2" description="a" showReport="1"/>)"s +
+             std::string(64, '\0'),
+         {{1, 2, "a", true}},
+         true},
+        {"the root cut in its name", "<ergoEventL", {}, true},
         {"no XML", "\x80\x9F\xFF garbage", {}, true},
     };
     for (const Case& c : cases) {
@@ -302,7 +313,7 @@ TEST_F(XmlFileErgoEventListTest, AnInspectedListIsOnlyRead)
         {"damaged",
          "<ergoEventList count='2'><event index='0' position='5' duration='0' description='' "
          "showReport='0'/><event index='1' posi",
-         0, false},
+         1, false},
         {"left out", "<ergoEventList count='1'><event index='3'/></ergoEventList>", 1, false},
         {"missing", std::nullopt, 0, true},
     };

@@ -17,7 +17,15 @@ struct ExpectedBox {
         : text(std::move(text)), buttons(buttons), answer(answer), caption(std::move(caption))
     {
     }
+    // A box whose text only begins so: the rest names what the test cannot know, as the time in a file's name.
+    static ExpectedBox beginningWith(std::string text)
+    {
+        ExpectedBox box(std::move(text));
+        box.wholeText = false;
+        return box;
+    }
     std::string text;
+    bool wholeText = true;
     MessageButtons buttons = MessageButtons::Ok;
     MessageAnswer answer = MessageAnswer::Ok;
     std::string caption;  // empty: the application title
@@ -46,7 +54,10 @@ public:
         }
         const ExpectedBox box = boxes_.front();
         boxes_.pop_front();
-        EXPECT_EQ(text, box.text);
+        if (box.wholeText)
+            EXPECT_EQ(text, box.text);
+        else
+            EXPECT_TRUE(text.starts_with(box.text)) << text;
         EXPECT_EQ(caption, box.caption) << text;
         EXPECT_EQ(buttons, box.buttons) << text;
         return box.answer;

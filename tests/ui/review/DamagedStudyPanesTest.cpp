@@ -49,6 +49,11 @@ protected:
     {
         ASSERT_TRUE(database->closeStudy(study));
         id = damagedstudy::makeDamagedStudy(*database, damage);
+        if (damage == Damage::eventsNotXml)
+            notifier.expect(ExpectedBox::beginningWith(
+                "No se pudo leer entero el archivo de eventos " + studyFile(".events") +
+                ": el estudio se abre con los eventos que se pudieron leer (0). El original se conserva en " +
+                studyFile(".events") + ".damaged-"));
         study = database->openStudy(id);
         ASSERT_NE(study, nullptr);
     }
