@@ -149,7 +149,8 @@ public:
     virtual std::string getDefaultReportOption(const char* key) = 0;
 
     // Archives. studyIds holds decimal study numbers. importArchive answers
-    // the number given to the last study it imported.
+    // the number given to the last study it imported, importStudyFiles the
+    // number of the study it imported.
     virtual void exportArchive(const StringList& studyIds, const char* archivePath) = 0;
     virtual int importArchive(const char* archivePath) = 0;
     virtual int importStudyFiles(const char* filePattern) = 0;
