@@ -202,7 +202,9 @@ void TFormImport::btImportClick()
     // Each failure was told on its own; nothing imported is no success to announce.
     if (!imported.empty())
         notifier().showMessage(
-            filledIn(translated("Los estudios han sido importados con los números %s."), {numberList(imported)}),
+            filledIn(translated(imported.size() == 1 ? "El estudio ha sido importado con el número %s."
+                                                     : "Los estudios han sido importados con los números %s."),
+                     {numberList(imported)}),
             MessageType::Information, MessageButtons::Ok);
     fileList->setFocus();
 }

@@ -137,7 +137,7 @@ TEST_F(FormImportTest, ARowImportsItsRecordingUnderANewNumberAndStaysListed)
     dialog.show();
     selectRows({"r [1]*.ecg"});
     notifier.expect(alreadyThere(folder + "/r [1]*.ecg", std::to_string(ana), MessageAnswer::Yes));
-    notifier.expect(ExpectedBox("Los estudios han sido importados con los números " + std::to_string(ana + 1) + "."));
+    notifier.expect(ExpectedBox("El estudio ha sido importado con el número " + std::to_string(ana + 1) + "."));
     dialog.btImport->click();
     EXPECT_EQ(studyNumbers(), (std::vector<int>{ana, ana + 1}));
     EXPECT_EQ(rows().size(), 3u) << "not rescanned";
@@ -148,13 +148,13 @@ TEST_F(FormImportTest, ARowImportsItsRecordingUnderANewNumberAndStaysListed)
     selectRows({"00000012.ecg"});
     notifier.expect(alreadyThere(folder + "/00000012.ecg", std::to_string(ana) + ", " + std::to_string(ana + 1),
                                  MessageAnswer::Yes));
-    notifier.expect(ExpectedBox("Los estudios han sido importados con los números " + std::to_string(ana + 2) + "."));
+    notifier.expect(ExpectedBox("El estudio ha sido importado con el número " + std::to_string(ana + 2) + "."));
     dialog.btImport->click();
     selectRows({"00000012.ecg"});
     notifier.expect(alreadyThere(folder + "/00000012.ecg",
                                  std::to_string(ana) + ", " + std::to_string(ana + 1) + ", " + std::to_string(ana + 2),
                                  MessageAnswer::Yes));
-    notifier.expect(ExpectedBox("Los estudios han sido importados con los números " + std::to_string(ana + 3) + "."));
+    notifier.expect(ExpectedBox("El estudio ha sido importado con el número " + std::to_string(ana + 3) + "."));
     emit dialog.fileList->itemDoubleClicked(dialog.fileList->topLevelItem(0), 0);
     EXPECT_EQ(studyNumbers(), (std::vector<int>{ana, ana + 1, ana + 2, ana + 3}));
 }
