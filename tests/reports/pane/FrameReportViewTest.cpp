@@ -576,6 +576,31 @@ TEST_F(FrameReportViewTest, TheDataEditorAndTheOptionsPrepareTheReportAgainOnOk)
     EXPECT_FALSE(pane->isPreparing()) << "Cancel prepares nothing";
 }
 
+TEST_F(FrameReportViewTest, TheStressReportPrintedOnLetterPaperKeepsEveryPagesFooterOnThePage)
+{
+    make();
+    prepared();
+    TempFolder out;
+    const QString printed = QString::fromStdString(out.file("letter.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setOutputFileName(printed);
+    ASSERT_EQ(ReportPrinting::print(pane->preparedReport(), printer), "");
+    const std::vector<QSizeF> sizes = pdfcheck::pageSizes(printed);
+    ASSERT_EQ(sizes.size(), pane->preparedReport().pages.size());
+    for (std::size_t page = 1; page <= sizes.size(); ++page) {
+        const QRectF paper(QPointF(0, 0), sizes[page - 1]);
+        int pageNumbers = 0;
+        for (const pdfcheck::Word& word : pdfcheck::words(printed, static_cast<int>(page))) {
+            EXPECT_TRUE(paper.contains(word.box)) << word.text.toStdString() << " on page " << page;
+            pageNumbers += word.text == "Hoja" ? 1 : 0;
+        }
+        EXPECT_EQ(pageNumbers, 1) << "page " << page;
+        EXPECT_TRUE(pdfcheck::pageText(printed, static_cast<int>(page)).contains("Impreso al ")) << page;
+    }
+}
+
 // Keeps the text of every box.
 class RecordingNotifier : public Notifier {
 public:
