@@ -1,9 +1,12 @@
 #include "platform/MailClient.h"
 
+#include "platform/Translator.h"
+
 namespace {
 
 class NoMailClient final : public MailClient {
 public:
+    std::string whyUnavailable() const override { return translated("no hay ningún programa de correo."); }
     bool compose(const std::string&, const std::string&, const std::string&, LaterFailure) override { return false; }
 };
 

@@ -13,6 +13,9 @@ public:
     using LaterFailure = std::function<void()>;
 
     virtual ~MailClient() = default;
+    // Why no message can be opened here, in words for the user ("" when one can be tried): asked before
+    // composing, so a missing mail program is told at once rather than after the helper gives up.
+    virtual std::string whyUnavailable() const = 0;
     // Opens the message without waiting for the user to finish it. False when it could not be started;
     // a failure known only later is told through laterFailure.
     virtual bool compose(const std::string& subject, const std::string& body, const std::string& attachment,

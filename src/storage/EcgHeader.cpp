@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -265,6 +266,23 @@ std::optional<EcgHeaderListing> readEcgHeaderListing(const std::string& path)
     }
     listing.recordingDateTime = getXmlChildText(root, "recordingDateTime");
     return listing;
+}
+
+std::vector<int> studiesWithRecording(const std::string& dataFolder, const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::optional<EcgHeaderListing> recording = readEcgHeaderListing(path);
+    if (error || !recording) return {};
+    std::vector<int> studies;
+    for (const StudyFile& file : studyFilesIn(dataFolder, std::array{".ecg"})) {
+        if (std::filesystem::file_size(file.path, error) != size || error) continue;
+        const std::optional<EcgHeaderListing> header = readEcgHeaderListing(file.path);
+        if (header && header->patient == recording->patient &&
+            header->recordingDateTime == recording->recordingDateTime)
+            studies.push_back(file.number);
+    }
+    return studies;
 }
 
 std::vector<Ergo::PatientData> patientsFromEcgHeaders(const std::string& dataFolder)

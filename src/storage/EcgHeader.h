@@ -57,6 +57,13 @@ struct EcgHeaderListing {
 // or is not an "ergoFile".
 std::optional<EcgHeaderListing> readEcgHeaderListing(const std::string& path);
 
+// The studies of the data folder whose signal file is as long as the one at
+// path and whose header names the same patient and recording time: the
+// recording is already there, under each of these numbers (ascending). Files
+// that cannot be read are passed over; throws Exception when the folder
+// cannot be listed.
+std::vector<int> studiesWithRecording(const std::string& dataFolder, const std::string& path);
+
 // The patients of the headers of the data folder's study signal files
 // ("00000042.ecg"), in ascending name order, each numbered as its file (as
 // every study has its patient record under its own number; a header naming

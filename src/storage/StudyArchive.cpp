@@ -423,7 +423,7 @@ int StudyArchive::importStudyFiles(const char* filePattern)
         const Ergo::StudyData record = study.readDocument(contents, folder + "/" + stem + ".study");
         study.registerStudy(record);
         study.commit();
-        return 0;
+        return study.number();
     } catch (const Exception& failure) {
         trace(std::string("study files ") + filePattern + " not imported: " + failure.message());
         throw;

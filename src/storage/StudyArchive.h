@@ -68,7 +68,7 @@ public:
     // the seven study file extensions (in any case) under one new number
     // followed by that extension, and imports the study that the recording's
     // ".study" holds; other files are
-    // left where they are. Answers 0. Throws Exception, with nothing copied
+    // left where they are. Answers the new study's number. Throws Exception, with nothing copied
     // left behind, when no study file matches, two files have the same
     // extension, they would leave the disk less than its reserve, a copy
     // fails, the ".study" is missing or does not load whole, or the study

@@ -599,23 +599,30 @@ void StudyStore::releaseStudy(TErgoStudy* study)
     std::erase_if(open_, [study](const auto& open) { return open->study.get() == study; });
 }
 
-void StudyStore::deleteStudy(int studyId)
+std::string StudyStore::deleteStudy(int studyId)
 {
+    const std::string notDeleted =
+        filledIn(translated("No se pudo eliminar el estudio %s: "), {std::to_string(studyId)});
     if (isStudyOpen(studyId)) {
         trace(numbertext::formatC("study %d not deleted: it is open", studyId));
-        return;
+        return notDeleted + translated("está abierto.");
     }
-    for (const char* extension : kStudyFileExtensions) {
-        const std::string path = studyFilePath(studyId, extension);
+    for (auto extension = kStudyFileExtensions.rbegin(); extension != kStudyFileExtensions.rend(); ++extension) {
+        const std::string path = studyFilePath(studyId, *extension);
         std::error_code error;
         std::filesystem::remove(path, error);
-        if (error) trace("study file " + path + " not deleted: " + error.message());
+        if (error) {
+            trace("study file " + path + " not deleted: " + error.message());
+            return notDeleted + filledIn(translated("no se pudo borrar '%s': %s."), {path, error.message()});
+        }
     }
     try {
         lists_.removeStudy(studyId);
     } catch (const Exception& failure) {
         trace(failure.message());
+        return notDeleted + failure.message();
     }
+    return {};
 }
 
 TRawFileSignal<short>* StudyStore::openStudySignal(const char* path, const Ergo::StudyData& data) const

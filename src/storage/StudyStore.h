@@ -88,8 +88,10 @@ public:
     // back, whose files go next); nothing for a study not open here.
     void releaseStudy(TErgoStudy* study);
     // Deletes the files of a study that is not open and its list record;
-    // never throws: what cannot be deleted is traced.
-    void deleteStudy(int studyId);
+    // never throws. The study document goes last and only after every other
+    // file went, so a delete that stops (a read-only folder) leaves the study
+    // listed; answers why it stopped, empty when deleted.
+    std::string deleteStudy(int studyId);
     bool isStudyOpen(int studyId) const;
 
     // A study's files opened on their own (the signal laid out as data says,

@@ -172,9 +172,9 @@ const std::string& TVclErgoDatabase::getLastSaveFailure() const
     return lastSaveFailure_.reason();
 }
 
-void TVclErgoDatabase::deleteStudy(int studyId)
+std::string TVclErgoDatabase::deleteStudy(int studyId)
 {
-    studies_->deleteStudy(studyId);
+    return studies_->deleteStudy(studyId);
 }
 
 bool TVclErgoDatabase::isStudyOpen(int studyId)

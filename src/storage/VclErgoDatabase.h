@@ -65,7 +65,7 @@ public:
     TErgoStudy* inspectStudy(int studyId);
     bool saveStudy(TErgoStudy* study) override;
     bool closeStudy(TErgoStudy* study) override;
-    void deleteStudy(int studyId) override;
+    std::string deleteStudy(int studyId) override;
     bool isStudyOpen(int studyId) override;
     const std::string& getLastSaveFailure() const override;
     void resetDefaultReportOptions() override;

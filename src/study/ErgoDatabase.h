@@ -50,7 +50,9 @@ public:
     // False when the study was not open here, or when a write failed: the
     // study then stays open with its edits, so it can be closed again.
     virtual bool closeStudy(TErgoStudy* study) = 0;
-    virtual void deleteStudy(int studyId) = 0;
+    // Empty when the study's files are gone and it is listed no more;
+    // otherwise why not, in words for the user, and the study stays listed.
+    virtual std::string deleteStudy(int studyId) = 0;
     virtual bool isStudyOpen(int studyId) = 0;
     // Why the last save failed, in words for the user ("No se pudo guardar
     // el archivo '...': ..."; several reasons one a line): of saveStudy,
@@ -147,7 +149,8 @@ public:
     virtual std::string getDefaultReportOption(const char* key) = 0;
 
     // Archives. studyIds holds decimal study numbers. importArchive answers
-    // the number given to the last study it imported.
+    // the number given to the last study it imported, importStudyFiles the
+    // number of the study it imported.
     virtual void exportArchive(const StringList& studyIds, const char* archivePath) = 0;
     virtual int importArchive(const char* archivePath) = 0;
     virtual int importStudyFiles(const char* filePattern) = 0;

@@ -513,7 +513,7 @@ TEST_F(StudyArchiveTest, OneRecordingsStudyFilesAreImportedFromAFolderUnderOneNe
     writeBytes(file(21, ".notes"), "someone's notes");
     const auto before = snapshot();
 
-    EXPECT_EQ(database_->importStudyFiles((recording + "/test.*").c_str()), 0);
+    EXPECT_EQ(database_->importStudyFiles((recording + "/test.*").c_str()), 21);
     EXPECT_EQ(studyNumbers().back(), 21);
     std::set<std::string> added;
     for (const auto& [name, bytes] : snapshot().files)
@@ -569,7 +569,8 @@ TEST_F(StudyArchiveTest, AFolderImportThatCannotBeWholeLeavesNothingCopied)
     });
     EXPECT_EQ(code, 0);
     expectUnchanged(before);
-    EXPECT_EQ(database_->importStudyFiles((recording + "/test.*").c_str()), 0);
+    const int number = database_->importStudyFiles((recording + "/test.*").c_str());
+    EXPECT_EQ(studyNumbers().back(), number);
 }
 
 TEST_F(StudyArchiveTest, ARecordingsNameIsTakenLiterallyWildcardsIncluded)
@@ -593,8 +594,8 @@ TEST_F(StudyArchiveTest, ARecordingsNameIsTakenLiterallyWildcardsIncluded)
             std::filesystem::copy_file(file(7, extension), recording + "/" + c.other + extension);
         }
         const auto before = snapshot();
-        EXPECT_EQ(database_->importStudyFiles((recording + "/" + c.name + ".*").c_str()), 0);
-        EXPECT_EQ(studyNumbers().back(), ++expected);
+        EXPECT_EQ(database_->importStudyFiles((recording + "/" + c.name + ".*").c_str()), ++expected);
+        EXPECT_EQ(studyNumbers().back(), expected);
         std::size_t added = 0;
         for (const auto& [name, bytes] : snapshot().files)
             added += before.files.count(name) == 0 ? 1 : 0;

@@ -17,7 +17,7 @@ public:
     MOCK_METHOD(TErgoStudy*, openStudy, (int), (override));
     MOCK_METHOD(bool, saveStudy, (TErgoStudy*), (override));
     MOCK_METHOD(bool, closeStudy, (TErgoStudy*), (override));
-    MOCK_METHOD(void, deleteStudy, (int), (override));
+    MOCK_METHOD(std::string, deleteStudy, (int), (override));
     MOCK_METHOD(bool, isStudyOpen, (int), (override));
     MOCK_METHOD(bool, getFirstStudy, (Ergo::StudyData&), (override));
     MOCK_METHOD(bool, getNextStudy, (Ergo::StudyData&), (override));

@@ -2,6 +2,7 @@
 // A recording stand-in for xdg-email, first in PATH while it lives: it writes
 // the arguments it was given (each ended by a NUL byte) to a file, then ends
 // with the status the test chose, or stays running as a mail client does.
+// Beside it an xdg-mime names a mail program for mailto links.
 
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@ public:
             script << "exit " << exitStatus << "\n";
         script.close();
         ::chmod(folder_.file("xdg-email").c_str(), 0755);
+        answerMailtoHandler("stub-mail.desktop");
         const char* path = std::getenv("PATH");
         environment_.set("PATH", folder_.path() + (path ? ":" + std::string(path) : std::string()));
     }
@@ -44,6 +46,12 @@ public:
         for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
             result.push_back(bytes.substr(start, end - start));
         return result;
+    }
+    // The desktop's mail program, as xdg-mime answers for mailto links; "" for none.
+    void answerMailtoHandler(const std::string& desktopFile)
+    {
+        std::ofstream(folder_.file("xdg-mime")) << "#!/bin/sh\necho '" << desktopFile << "'\n";
+        ::chmod(folder_.file("xdg-mime").c_str(), 0755);
     }
     bool called() const { return !readFileBytes(callsFile()).empty(); }
     bool running() const { return !readFileBytes(pidFile()).empty(); }

@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <vector>
+
+#include "platform/Translator.h"
 
 extern char** environ;
 
@@ -36,6 +40,20 @@ private:
 };
 
 }  // namespace
+
+std::string XdgEmailClient::whyUnavailable() const
+{
+    if (QStandardPaths::findExecutable("xdg-email").isEmpty())
+        return translated("no se encontró el programa xdg-email (paquete xdg-utils).");
+    QProcess query;
+    query.start("xdg-mime", {"query", "default", "x-scheme-handler/mailto"});
+    constexpr int kAnswerMs = 5000;
+    if (!query.waitForFinished(kAnswerMs) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return {};
+    if (query.readAllStandardOutput().trimmed().isEmpty())
+        return translated("no hay ningún programa de correo elegido para los enlaces mailto.");
+    return {};
+}
 
 bool XdgEmailClient::compose(const std::string& subject, const std::string& body, const std::string& attachment,
                              LaterFailure laterFailure)

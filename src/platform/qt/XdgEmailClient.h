@@ -16,6 +16,10 @@ public:
     XdgEmailClient(const XdgEmailClient&) = delete;
     XdgEmailClient& operator=(const XdgEmailClient&) = delete;
 
+    // No xdg-email on PATH, or a desktop that names no program for mailto links (then xdg-email could
+    // only hand the message to a web browser, without its attachment). A desktop that does not answer
+    // the question is no proof of a missing program: the message is tried.
+    std::string whyUnavailable() const override;
     bool compose(const std::string& subject, const std::string& body, const std::string& attachment,
                  LaterFailure laterFailure) override;
 

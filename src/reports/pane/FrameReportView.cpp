@@ -56,6 +56,11 @@ const char* const kHeadingKeys[] = {"institution/name",     "institution/departm
                                     "institution/data[1]",  "institution/logo",       "institution/sign",
                                     "institution/printSign"};
 
+std::string keptAtText(const std::string& path)
+{
+    return filledIn(translated("El informe quedó guardado en '%s'."), {path});
+}
+
 void showError(const std::string& text)
 {
     notifier().showMessage(text, MessageType::Error, MessageButtons::Ok);
@@ -466,6 +471,7 @@ std::string TFrameReportView::reportName() const
 
 void TFrameReportView::ToolButton23Click()
 {
+    const std::string unavailable = mailClient().whyUnavailable();
     const std::string folder = reportfiles::mailFolder();
     if (!reportfiles::makeFolder(folder))
         throw Exception(translated("No se pudo crear el directorio. No se enviará el mail."));
@@ -478,9 +484,19 @@ void TFrameReportView::ToolButton23Click()
         showError(failure.toStdString());
         return;
     }
-    const auto mailFailed = [] {
+    if (!unavailable.empty()) {
+        Traza::instancia()->imprimir(0, "No se puede enviar el e-mail: " + unavailable);
+        const MessageAnswer answer =
+            notifier().showMessage(translated("No se puede enviar el informe por e-mail: ") + unavailable + "\n" +
+                                       keptAtText(path) + "\n" + translated("¿Desea guardarlo en otra carpeta?"),
+                                   MessageType::Confirmation, MessageButtons::YesNo);
+        if (answer == MessageAnswer::Yes) savePdf();
+        return;
+    }
+    // Told after the pane may be gone: it names the file, which stays.
+    const auto mailFailed = [path] {
         Traza::instancia()->imprimir(0, "Error al generar e-mail");
-        showError(translated("Error al generar e-mail."));
+        showError(translated("Error al generar e-mail.") + "\n" + keptAtText(path));
     };
     if (!mailClient().compose("Estudio Ostreline", "Ostreline", path, mailFailed)) mailFailed();
 }

@@ -44,6 +44,15 @@ bool isSignalFileName(const std::string& name)
     return extension == ".ecg";
 }
 
+// "3, 4, 7".
+std::string numberList(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (int number : numbers)
+        text += (text.empty() ? "" : ", ") + std::to_string(number);
+    return text;
+}
+
 std::string folderOf(const QLabel* label)
 {
     return QFile::encodeName(label->text()).toStdString();
@@ -178,28 +187,55 @@ void TFormImport::btSearchClick()
 void TFormImport::btImportClick()
 {
     const std::string folder = folderOf(labelImportDir);
-    int imported = 0;
+    std::vector<int> imported;
     for (int i = 0; i < fileList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = fileList->topLevelItem(i);
         if (!item->isSelected()) continue;
         std::string name = item->data(0, kFileNameRole).toByteArray().toStdString();
+        const std::string signal = folder + "/" + name;
         name.resize(name.rfind('.'));
-        if (importRecording(folder + "/" + name + ".*")) ++imported;
+        if (wantedAgain(signal))
+            if (const std::optional<int> number = importRecording(folder + "/" + name + ".*"))
+                imported.push_back(*number);
         item->setSelected(false);
     }
     // Each failure was told on its own; nothing imported is no success to announce.
-    if (imported > 0)
-        notifier().showMessage(translated("Los estudios han sido importados"), MessageType::Information,
-                               MessageButtons::Ok);
+    if (!imported.empty())
+        notifier().showMessage(
+            filledIn(translated(imported.size() == 1 ? "El estudio ha sido importado con el número %s."
+                                                     : "Los estudios han sido importados con los números %s."),
+                     {numberList(imported)}),
+            MessageType::Information, MessageButtons::Ok);
     fileList->setFocus();
 }
 
-bool TFormImport::importRecording(const std::string& pattern)
+bool TFormImport::wantedAgain(const std::string& signal) const
+{
+    std::vector<int> studies;
+    try {
+        studies = studiesWithRecording(ergoDatabase->getDataFolder(), signal);
+    } catch (const Exception& failure) {
+        // A data folder that cannot be listed fails the import itself, with its reason.
+        Traza::instancia()->imprimir(0, "fImport." + failure.message());
+    }
+    if (studies.empty()) return true;
+    return notifier().showMessage(
+               filledIn(
+                   translated("La grabación '%s' ya está en la carpeta de datos (estudio %s: mismo paciente, fecha "
+                              "de grabación y largo de la señal).\n¿Desea importarla otra vez como un estudio "
+                              "nuevo?"),
+                   {signal, numberList(studies)}),
+               MessageType::Confirmation, MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+std::optional<int> TFormImport::importRecording(const std::string& pattern)
 {
     static constexpr GuardTexts kTexts{"Error al cargar estudio de archivo: ", "Error al cargar estudio de archivo: ",
                                        "Error no especificado al cargar estudio de archivo"};
-    return runGuarded("fImport.", kTexts, [&] {
+    std::optional<int> number;
+    runGuarded("fImport.", kTexts, [&] {
         BusyCursor busy;
-        ergoDatabase->importStudyFiles(pattern.c_str());
+        number = ergoDatabase->importStudyFiles(pattern.c_str());
     });
+    return number;
 }

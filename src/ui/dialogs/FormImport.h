@@ -6,6 +6,7 @@
 // remembered per user. One dialog lives for the whole run.
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -36,5 +37,8 @@ private:
     void btSearchClick();
     void btImportClick();
     // True when the recording of the pattern was imported; a failure is told.
-    bool importRecording(const std::string& pattern);
+    // False when the data folder holds the recording already and the user does not want it again.
+    bool wantedAgain(const std::string& signal) const;
+    // The new study's number; none when the import failed (told).
+    std::optional<int> importRecording(const std::string& pattern);
 };

@@ -173,9 +173,15 @@ void TFormStudyOrganizer::ActionDeleteExecute()
         MessageType::Confirmation, MessageButtons::YesNo, translated("Atención"));
     if (answer != MessageAnswer::Yes) return;
     std::set<int> patients;
+    std::string failures;
     for (int id : studies) {
+        const std::string failure = ergoDatabase->deleteStudy(id);
+        if (!failure.empty()) {
+            trace("Estudio no eliminado Id:" + numbertext::formatInt(id) + ": " + failure);
+            failures += (failures.empty() ? "" : "\n") + failure;
+            continue;
+        }
         patients.insert(listStudies->row(listStudies->indexOfStudy(id)).patientId);
-        ergoDatabase->deleteStudy(id);
         trace("Estudio eliminado Id:" + numbertext::formatInt(id));
     }
     // Each study has a patient record of its own, which would otherwise stay
@@ -186,6 +192,7 @@ void TFormStudyOrganizer::ActionDeleteExecute()
     for (int patient : patients)
         ergoDatabase->deletePatient(patient);
     fillStudyList(search->edSearchFilter->text());
+    if (!failures.empty()) notifier().showMessage(failures, MessageType::Error, MessageButtons::Ok);
 }
 
 void TFormStudyOrganizer::ActionArchiveSaveExecute()

@@ -51,6 +51,25 @@ PreparedReport threePapers(RecordingHandler& handler)
     return reportsamples::prepare(*definition);
 }
 
+// An A4 portrait and an A4 landscape page, each with a footer on its last millimetres, as the stress-test
+// report's pages have their number, scale and filters.
+PreparedReport pagesWithFooters(RecordingHandler& handler)
+{
+    ReportBuilder builder;
+    int index = 0;
+    for (const PageOrientation orientation : {PageOrientation::Portrait, PageOrientation::Landscape}) {
+        ++index;
+        ReportPage& page = builder.page(QString("Page%1").arg(index), Paper::a4(), orientation, {10, 10, 10, 10});
+        ReportBand& body = builder.band(page, BandKind::Body, QString("Body%1").arg(index), 60);
+        builder.text(body, QString("Text%1").arg(index), {0, 0, 500, 30}, "Cuerpo [PAGE#]").font.height = 20;
+        ReportBand& footer = builder.band(page, BandKind::PageFooter, QString("Footer%1").arg(index), 30);
+        builder.text(footer, QString("Pie%1").arg(index), {0, 10, 500, 18}, "Pie [PAGE#] 25 mm/seg");
+    }
+    auto definition = builder.build();
+    definition->handler = &handler;
+    return reportsamples::prepare(*definition);
+}
+
 class ReportOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,18 +105,71 @@ TEST_F(ReportOutputTest, EveryPageOfThePdfKeepsItsPaperAndThePrinterWritesTheSam
     const QString printed = QString::fromStdString(folder.file("printed.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize::A4);
     printer.setOutputFileName(printed);
     ASSERT_EQ(ReportPrinting::print(report, printer), "");
     const QString texts[] = {"Hoja vertical 1 <b>&amp;", "Hoja apaisada 2", "Carta 3"};
     for (int page = 1; page <= 3; ++page) {
         EXPECT_EQ(pdfcheck::pageText(pdf, page).trimmed(), texts[page - 1]);
-        EXPECT_EQ(pdfcheck::pageText(printed, page), pdfcheck::pageText(pdf, page)) << page;
+        // The Letter page on the A4 printer is drawn smaller, with its scale said.
+        if (page < 3) {
+            EXPECT_EQ(pdfcheck::pageText(printed, page), pdfcheck::pageText(pdf, page)) << page;
+        }
     }
+    EXPECT_TRUE(pdfcheck::pageText(printed, 3).contains(texts[2]));
+    EXPECT_TRUE(pdfcheck::pageText(printed, 3).contains("Impreso al 97 %"));
     EXPECT_EQ(pdfcheck::pageSizes(printed).size(), 3u);
     // The text sits 10 mm (28.35 pt) inside the paper's corner, 2 units (1.5 pt) further in its box.
     const std::vector<pdfcheck::Word> words = pdfcheck::words(pdf, 3);
     ASSERT_FALSE(words.empty());
     EXPECT_NEAR(words[0].box.left(), 28.35 + 1.5, 0.8);
+}
+
+TEST_F(ReportOutputTest, EachPageIsPrintedWholeOnThePrintersPaperAndAShrunkPageSaysItsScale)
+{
+    const PreparedReport footed = pagesWithFooters(handler);
+    const QString pdf = QString::fromStdString(folder.file("report.pdf"));
+    ASSERT_EQ(ReportPdfWriter::write(footed, pdf, "Informe"), "");
+    struct Case {
+        QPageSize::PageSizeId paper;
+        QSizeF portraitPt;
+        bool shrunk;
+    };
+    const Case cases[] = {{QPageSize::Letter, {612, 792}, true}, {QPageSize::A4, {595.276, 841.89}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QPageSize(c.paper).name().toStdString());
+        const QString printed = QString::fromStdString(folder.file("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(c.paper));
+        printer.setOutputFileName(printed);
+        ASSERT_EQ(ReportPrinting::print(footed, printer), "");
+        const std::vector<QSizeF> sizes = pdfcheck::pageSizes(printed);
+        ASSERT_EQ(sizes.size(), 2u);
+        for (int page = 1; page <= 2; ++page) {
+            const QSizeF expected = page == 1 ? c.portraitPt : c.portraitPt.transposed();
+            EXPECT_NEAR(sizes[page - 1].width(), expected.width(), 0.5) << page;
+            EXPECT_NEAR(sizes[page - 1].height(), expected.height(), 0.5) << page;
+            const QRectF paper(QPointF(0, 0), sizes[page - 1]);
+            int footers = 0;
+            for (const pdfcheck::Word& word : pdfcheck::words(printed, page)) {
+                EXPECT_TRUE(paper.contains(word.box)) << word.text.toStdString() << " on page " << page;
+                footers += word.text == "Pie" ? 1 : 0;
+            }
+            EXPECT_EQ(footers, 1) << page;
+            const QString text = pdfcheck::pageText(printed, page);
+            // Letter holds A4 upright at 92 % (by its height, less the note's line), lying at 94 % (by its width).
+            const QString percent = page == 1 ? "92" : "94";
+            EXPECT_EQ(
+                text.contains("Impreso al " + percent + " %: las escalas en mm de esta hoja (mm/seg, mm/mV) miden el " +
+                              percent + " % de lo indicado."),
+                c.shrunk)
+                << text.toStdString();
+            if (!c.shrunk) {
+                EXPECT_EQ(text, pdfcheck::pageText(pdf, page)) << page;
+            }
+        }
+    }
 }
 
 TEST_F(ReportOutputTest, APdfThatCannotBeWrittenGivesTheReasonAndLeavesNoFile)

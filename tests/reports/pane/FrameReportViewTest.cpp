@@ -439,7 +439,9 @@ TEST_F(FrameReportViewTest, AMailThatFailsOrAFolderThatCannotBeMadeIsToldOnce)
     prepared();
     {
         XdgEmailStub stub(3);
-        ScriptedNotifier notifier({ExpectedBox("Error al generar e-mail.")});
+        ScriptedNotifier notifier(
+            {ExpectedBox("Error al generar e-mail.\nEl informe quedó guardado en '" + mailFolder() + "/" +
+                         std::to_string(study->getId()) + " Peña Ana.pdf'.")});
         TraceLines trace;
         pane->ToolButton23->click();
         QElapsedTimer timer;
@@ -459,6 +461,55 @@ TEST_F(FrameReportViewTest, AMailThatFailsOrAFolderThatCannotBeMadeIsToldOnce)
         QTest::qWait(50);
         EXPECT_FALSE(stub.called());
         fs::remove(mailFolder());
+    }
+}
+
+TEST_F(FrameReportViewTest, WithoutAMailProgramTheUserIsToldAtOnceWhereTheReportIsAndMaySaveItElsewhere)
+{
+    make();
+    prepared();
+    const std::string attached = mailFolder() + "/" + std::to_string(study->getId()) + " Peña Ana.pdf";
+    const std::string question =
+        "\nEl informe quedó guardado en '" + attached + "'.\n¿Desea guardarlo en otra carpeta?";
+    TempFolder elsewhere;
+    struct Case {
+        const char* what;
+        bool programThere;
+        const char* reason;
+        MessageAnswer answer;
+    };
+    const Case cases[] = {
+        {"no xdg-email", false, "no se encontró el programa xdg-email (paquete xdg-utils).", MessageAnswer::Yes},
+        {"no mail program for mailto links", true, "no hay ningún programa de correo elegido para los enlaces mailto.",
+         MessageAnswer::No},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(mailFolder());
+        std::optional<XdgEmailStub> stub(std::in_place);
+        stub->answerMailtoHandler("");
+        std::optional<ScopedEnvironment> path(std::in_place);
+        if (!c.programThere) path->set("PATH", elsewhere.path());
+        ScriptedNotifier notifier(
+            {ExpectedBox(std::string("No se puede enviar el informe por e-mail: ") + c.reason + question,
+                         MessageButtons::YesNo, c.answer)});
+        const std::string copy = elsewhere.file("copia.pdf");
+        std::deque<std::optional<std::string>> answers;
+        if (c.answer == MessageAnswer::Yes) answers.push_back(copy);
+        ScriptedFileDialogs dialogs(answers);
+        QElapsedTimer timer;
+        timer.start();
+        pane->ToolButton23->click();
+        EXPECT_TRUE(notifier.allShown()) << c.what << ": told at once, not after xdg-email gave up";
+        EXPECT_LT(timer.elapsed(), 5000) << c.what;
+        QTest::qWait(50);
+        EXPECT_FALSE(stub->called()) << c.what;
+        EXPECT_TRUE(fs::exists(attached)) << c.what;
+        EXPECT_EQ(dialogs.saveRequests.size(), c.answer == MessageAnswer::Yes ? 1u : 0u) << c.what;
+        path.reset();
+        stub.reset();
+        if (c.answer == MessageAnswer::Yes) {
+            EXPECT_EQ(pdfText(copy), pdfText(attached)) << c.what;
+        }
     }
 }
 
@@ -523,6 +574,31 @@ TEST_F(FrameReportViewTest, TheDataEditorAndTheOptionsPrepareTheReportAgainOnOk)
     pane->ActionOptions->trigger();
     EXPECT_TRUE(options.answered());
     EXPECT_FALSE(pane->isPreparing()) << "Cancel prepares nothing";
+}
+
+TEST_F(FrameReportViewTest, TheStressReportPrintedOnLetterPaperKeepsEveryPagesFooterOnThePage)
+{
+    make();
+    prepared();
+    TempFolder out;
+    const QString printed = QString::fromStdString(out.file("letter.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setOutputFileName(printed);
+    ASSERT_EQ(ReportPrinting::print(pane->preparedReport(), printer), "");
+    const std::vector<QSizeF> sizes = pdfcheck::pageSizes(printed);
+    ASSERT_EQ(sizes.size(), pane->preparedReport().pages.size());
+    for (std::size_t page = 1; page <= sizes.size(); ++page) {
+        const QRectF paper(QPointF(0, 0), sizes[page - 1]);
+        int pageNumbers = 0;
+        for (const pdfcheck::Word& word : pdfcheck::words(printed, static_cast<int>(page))) {
+            EXPECT_TRUE(paper.contains(word.box)) << word.text.toStdString() << " on page " << page;
+            pageNumbers += word.text == "Hoja" ? 1 : 0;
+        }
+        EXPECT_EQ(pageNumbers, 1) << "page " << page;
+        EXPECT_TRUE(pdfcheck::pageText(printed, static_cast<int>(page)).contains("Impreso al ")) << page;
+    }
 }
 
 // Keeps the text of every box.

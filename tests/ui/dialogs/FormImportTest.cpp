@@ -32,6 +32,15 @@ namespace {
 
 constexpr const char* kRegistryKey = "Software\\Ulvetta\\Ostreline Zozodazavu";
 
+// The question before a recording whose signal the data folder already holds.
+ExpectedBox alreadyThere(const std::string& file, const std::string& studies, MessageAnswer answer)
+{
+    return ExpectedBox("La grabación '" + file + "' ya está en la carpeta de datos (estudio " + studies +
+                           ": mismo paciente, fecha de grabación y largo de la señal).\n¿Desea importarla otra vez "
+                           "como un estudio nuevo?",
+                       MessageButtons::YesNo, answer);
+}
+
 void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -127,21 +136,53 @@ TEST_F(FormImportTest, ARowImportsItsRecordingUnderANewNumberAndStaysListed)
     rememberFolder();
     dialog.show();
     selectRows({"r [1]*.ecg"});
-    notifier.expect(ExpectedBox("Los estudios han sido importados"));
+    notifier.expect(alreadyThere(folder + "/r [1]*.ecg", std::to_string(ana), MessageAnswer::Yes));
+    notifier.expect(ExpectedBox("El estudio ha sido importado con el número " + std::to_string(ana + 1) + "."));
     dialog.btImport->click();
     EXPECT_EQ(studyNumbers(), (std::vector<int>{ana, ana + 1}));
     EXPECT_EQ(rows().size(), 3u) << "not rescanned";
     EXPECT_TRUE(dialog.fileList->selectedItems().isEmpty());
     EXPECT_EQ(dialog.focusWidget(), dialog.fileList);
 
-    // The same recording again is another study.
+    // The same recording again is another study when the user wants it so.
     selectRows({"00000012.ecg"});
-    notifier.expect(ExpectedBox("Los estudios han sido importados"));
+    notifier.expect(alreadyThere(folder + "/00000012.ecg", std::to_string(ana) + ", " + std::to_string(ana + 1),
+                                 MessageAnswer::Yes));
+    notifier.expect(ExpectedBox("El estudio ha sido importado con el número " + std::to_string(ana + 2) + "."));
     dialog.btImport->click();
     selectRows({"00000012.ecg"});
-    notifier.expect(ExpectedBox("Los estudios han sido importados"));
+    notifier.expect(alreadyThere(folder + "/00000012.ecg",
+                                 std::to_string(ana) + ", " + std::to_string(ana + 1) + ", " + std::to_string(ana + 2),
+                                 MessageAnswer::Yes));
+    notifier.expect(ExpectedBox("El estudio ha sido importado con el número " + std::to_string(ana + 3) + "."));
     emit dialog.fileList->itemDoubleClicked(dialog.fileList->topLevelItem(0), 0);
     EXPECT_EQ(studyNumbers(), (std::vector<int>{ana, ana + 1, ana + 2, ana + 3}));
+}
+
+TEST_F(FormImportTest, ARecordingAlreadyInTheDataFolderIsAskedAboutAndTheNewNumbersAreSaid)
+{
+    copyRecording("copia");
+    copyRecording("otra");
+    // The same patient and time, one sample longer: another recording.
+    copyRecording("larga");
+    std::ofstream(folder + "/larga.ecg", std::ios::binary | std::ios::app) << std::string(26, '\0');
+    rememberFolder();
+    dialog.show();
+    selectRows({"copia.ecg", "larga.ecg", "otra.ecg"});
+    notifier.expect(alreadyThere(folder + "/copia.ecg", std::to_string(ana), MessageAnswer::No));
+    notifier.expect(alreadyThere(folder + "/otra.ecg", std::to_string(ana), MessageAnswer::Yes));
+    notifier.expect(ExpectedBox("Los estudios han sido importados con los números " + std::to_string(ana + 1) + ", " +
+                                std::to_string(ana + 2) + "."));
+    dialog.btImport->click();
+    EXPECT_EQ(studyNumbers(), (std::vector<int>{ana, ana + 1, ana + 2}));
+    EXPECT_EQ(readFileBytes(studyFile(ana + 1, ".ecg")).size(), readFileBytes(folder + "/larga.ecg").size());
+
+    // Declined, nothing is imported and nothing announced.
+    selectRows({"copia.ecg"});
+    notifier.expect(
+        alreadyThere(folder + "/copia.ecg", std::to_string(ana) + ", " + std::to_string(ana + 2), MessageAnswer::No));
+    dialog.btImport->click();
+    EXPECT_EQ(studyNumbers().size(), 3u);
 }
 
 TEST_F(FormImportTest, OneFailingRecordingIsToldAndTheOthersAreImported)
@@ -159,8 +200,14 @@ TEST_F(FormImportTest, OneFailingRecordingIsToldAndTheOthersAreImported)
     ASSERT_FALSE(text.empty());
     dialog.show();
     selectRows({"a.ecg", "b.ecg", "c.ecg"});
+    notifier.expect(alreadyThere(folder + "/a.ecg", std::to_string(ana), MessageAnswer::Yes));
+    notifier.expect(
+        alreadyThere(folder + "/b.ecg", std::to_string(ana) + ", " + std::to_string(ana + 1), MessageAnswer::Yes));
     notifier.expect(ExpectedBox("Error al cargar estudio de archivo: " + text));
-    notifier.expect(ExpectedBox("Los estudios han sido importados"));
+    notifier.expect(
+        alreadyThere(folder + "/c.ecg", std::to_string(ana) + ", " + std::to_string(ana + 1), MessageAnswer::Yes));
+    notifier.expect(ExpectedBox("Los estudios han sido importados con los números " + std::to_string(ana + 1) + ", " +
+                                std::to_string(ana + 2) + "."));
     TraceLines trace;
     dialog.btImport->click();
     EXPECT_TRUE(trace.has("fImport.Error al cargar estudio de archivo: " + text));
@@ -168,6 +215,9 @@ TEST_F(FormImportTest, OneFailingRecordingIsToldAndTheOthersAreImported)
 
     // Nothing imported is not announced as imported.
     selectRows({"b.ecg"});
+    notifier.expect(alreadyThere(folder + "/b.ecg",
+                                 std::to_string(ana) + ", " + std::to_string(ana + 1) + ", " + std::to_string(ana + 2),
+                                 MessageAnswer::Yes));
     notifier.expect(ExpectedBox("Error al cargar estudio de archivo: " + text));
     dialog.btImport->click();
     EXPECT_EQ(studyNumbers().size(), 3u);

@@ -158,6 +158,30 @@ TEST_F(FormStudyOrganizerTest, AConfirmedDeleteRemovesTheFilesAndLeavesTheListsA
     EXPECT_EQ(patientNumbers(), patients);
 }
 
+TEST_F(FormStudyOrganizerTest, ADeleteThatFailsIsToldWithItsReasonAndKeepsTheStudyListed)
+{
+    // A folder with a file in it where Ana's report file goes resists removal, for root too, as a
+    // read-only data folder does for a user.
+    const std::string blocker = studyFile(ana, ".report");
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directory(blocker);
+    std::ofstream(blocker + "/keep") << "x";
+    organizer.show();
+    select({ana, eva});
+    notifier.expect(ExpectedBox(kQuestion, MessageButtons::YesNo, MessageAnswer::Yes, "Atención"));
+    notifier.expect(ExpectedBox("No se pudo eliminar el estudio " + std::to_string(ana) + ": no se pudo borrar '" +
+                                blocker + "': Directory not empty."));
+    TraceLines trace;
+    organizer.ActionDelete->trigger();
+    EXPECT_EQ(trace.count("Estudio eliminado Id:" + std::to_string(ana)), 0);
+    EXPECT_EQ(trace.count("Estudio eliminado Id:" + std::to_string(eva)), 1);
+    EXPECT_EQ(listed(), (std::vector<int>{luis, ana}));
+    EXPECT_EQ(studyNumbers(), (std::vector<int>{ana, luis}));
+    for (const char* extension : {".study", ".ecg"})
+        EXPECT_TRUE(std::filesystem::exists(studyFile(ana, extension))) << extension;
+    EXPECT_EQ(patientNumbers(), (std::vector<int>{ana, luis}));
+}
+
 TEST_F(FormStudyOrganizerTest, TheProposedArchiveNameNamesThreePatientsAtMost)
 {
     const auto rows = [](std::initializer_list<std::pair<const char*, const char*>> names) {
