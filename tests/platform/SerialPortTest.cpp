@@ -326,7 +326,8 @@ TEST_F(SerialPortTest, AVanishedDeviceFailsReadsAndWritesAtOnceAndStillCloses)
     EXPECT_EQ(port.errorText(), std::strerror(EIO));
     EXPECT_EQ(port.write(&byte, 1), -1);
     EXPECT_FALSE(port.drain());
-    EXPECT_LT(msSince(start), 1000);
+    // Half the total time-out a call that waited on the vanished device would take.
+    EXPECT_LT(msSince(start), 2500);
     EXPECT_TRUE(port.close());
     EXPECT_FALSE(port.drain());
 }

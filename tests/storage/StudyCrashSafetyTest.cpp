@@ -342,16 +342,19 @@ bool writeWhole(int fd, const void* data, std::size_t size)
     return true;
 }
 
-// The child's work: reports every save that answered true and goes on once
-// the test took the report, so that the test knows where it is. Exits 3 when
-// a save fails, 4 when a pipe does.
-int recordAndSave(int reportPipe, int goOnPipe, std::shared_ptr<const TrazaClock> clock)
+// The child's work: reports every save that answered true. From the report
+// the test holds it at on, it goes on only once the test lets it, so that the
+// test knows where it is; before that it does not wait, as every hand-over
+// between the processes is a wait for a processor on a busy computer. Exits 3
+// when a save fails, 4 when a pipe does.
+int recordAndSave(int reportPipe, int goOnPipe, std::size_t heldAt, std::shared_ptr<const TrazaClock> clock)
 {
     GrowingStudy study(std::move(clock));
     for (int step = 0; step < kSaves; ++step) {
         if (!study.step(step)) return 3;
         const Progress covered = study.covered(step);
-        if (!writeWhole(reportPipe, &covered, sizeof covered) || readUpTo(goOnPipe, 1).size() != 1) return 4;
+        if (!writeWhole(reportPipe, &covered, sizeof covered)) return 4;
+        if (static_cast<std::size_t>(step) + 1 >= heldAt && readUpTo(goOnPipe, 1).size() != 1) return 4;
     }
     return 0;
 }
@@ -468,19 +471,15 @@ protected:
         const pid_t pid = startChild([&] {
             ::close(reportPipe[0]);
             ::close(goOnPipe[1]);
-            return recordAndSave(reportPipe[1], goOnPipe[0], clock_);
+            return recordAndSave(reportPipe[1], goOnPipe[0], point.reports, clock_);
         });
         ::close(reportPipe[1]);
         ::close(goOnPipe[0]);
-        std::string reports;
-        bool answered = true;
-        for (std::size_t report = 1; answered && report <= point.reports; ++report) {
-            reports += readUpTo(reportPipe[0], sizeof(Progress));
-            // The child waits for the answer: what was written so far is before the point.
-            if (report == point.reports) writes.forget();
-            answered = reports.size() == report * sizeof(Progress) && writeWhole(goOnPipe[1], "g", 1);
-        }
-        if (answered) writes.await(point.writes, reportPipe[0]);
+        std::string reports = readUpTo(reportPipe[0], point.reports * sizeof(Progress));
+        // The child waits for the answer: what was written so far is before the point.
+        writes.forget();
+        if (reports.size() == point.reports * sizeof(Progress) && writeWhole(goOnPipe[1], "g", 1))
+            writes.await(point.writes, reportPipe[0]);
         ::kill(pid, SIGKILL);
         childCode = waitChild(pid);
         reports += readUpTo(reportPipe[0], std::string::npos);

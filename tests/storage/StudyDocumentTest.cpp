@@ -23,6 +23,7 @@
 #include "storage/SmallStudy.h"
 #include "storage/StorageSupport.h"
 #include "support/TempFolder.h"
+#include "support/ThreadCpuClock.h"
 #include "support/TraceInTempFolder.h"
 
 namespace study_document_test {
@@ -317,9 +318,12 @@ TEST_F(StudyDocumentTest, RepeatedLongValueArraysCostTheirValuesOnly)
         results += element;
     writeBytes(path(), documentWithResults(results));
     TErgoStudy study;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadCpuClock::now();
     ASSERT_TRUE(StudyDocument::readStudyXml(path(), &study));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const auto used = ThreadCpuClock::now() - start;
+    // Processor time, which a busy computer does not stretch: about 0.2 s, and 10 s with every element filling
+    // its count.
+    EXPECT_LT(used, std::chrono::seconds(2));
     const TValueArray& array = study.getResultSet()->bpmPerStage();
     EXPECT_EQ(array.getCount(), StudyDocument::MAX_VALUE_ARRAY_COUNT);
     EXPECT_EQ(array.getValue(0), 7.0);

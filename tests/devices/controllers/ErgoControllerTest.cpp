@@ -154,8 +154,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr ControllerTiming kQuick = shortTiming(20, {5, 60, 5, 60});
-// Three attempts of the longest exchange with their time-outs and pauses, and time to spare.
-constexpr std::chrono::milliseconds kCallBudget{3 * (60 + 5 * 11 + 20) + 250};
+// Three attempts of the longest exchange with their time-outs and pauses, and a second to spare for a busy computer
+// (a silent machine's call took 0.85 s at a load of seven times the cores): still short of the three pauses alone
+// of the machines' own timing, and far from their time-outs.
+constexpr std::chrono::milliseconds kCallBudget{3 * (60 + 5 * 11 + 20) + 1000};
 // Without a port every write fails at once: three attempts take their pauses only. The port's time-outs lie far
 // beyond the budget, so a call that waited on one misses it on an idle computer, and a busy one still makes it.
 constexpr ControllerTiming kVanishing = shortTiming(20, {5, 3000, 5, 3000});

@@ -270,9 +270,10 @@ TEST_F(InbraSportControllerTest, AStopByteThatNeverLeavesFailsAfterItsTries)
     ASSERT_TRUE(controller->setParam("speed", 6));
     ASSERT_TRUE(machine.waitForReceived(1, 2s));
     unplug(machine);
-    // The sender goes on, tracing each frame that fails.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 * kQuick.framePeriodMs));
-    EXPECT_GE(occurrences(trace_.text(), "Error. Escritura invalida. bytes esperados: 3, bytes escritos: 0"), 2u);
+    // The sender goes on, tracing each frame that fails: counted, as a busy computer may send fewer in a while.
+    EXPECT_TRUE(eventually([&] {
+        return occurrences(trace_.text(), "Error. Escritura invalida. bytes esperados: 3, bytes escritos: 0") >= 2;
+    }));
 
     const auto start = Clock::now();
     EXPECT_FALSE(controller->stop());

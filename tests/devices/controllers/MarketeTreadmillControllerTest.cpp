@@ -220,7 +220,8 @@ TEST_F(MarketeDriverTest, AStopEndsTheWorkerWithinItsCycleWait)
     ASSERT_TRUE(keepAlivesCome(1));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(driver_->Stop(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // A sixth of the minute a worker that waited out its cycle would take: a busy computer stays far below it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 TEST_F(MarketeDriverTest, DestroyingARunningDriverEndsItsWorker)

@@ -84,7 +84,8 @@ TEST(XdgEmailClientTest, AMailClientThatStaysOpenIsNoFailureAndOutlivesTheProgra
         QElapsedTimer timer;
         timer.start();
         ASSERT_TRUE(client.compose("s", "b", "/tmp/a.pdf", [&] { ++failures; }));
-        EXPECT_LT(timer.elapsed(), 2000);
+        // A third of the minute the client stays open, which a compose that waited for it would take.
+        EXPECT_LT(timer.elapsed(), 20000);
         runUntil([&] { return stub.running(); });
         ASSERT_TRUE(stub.running());
     }
