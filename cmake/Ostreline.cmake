@@ -346,7 +346,7 @@ function(_ostreline_file_test name executable source excluded)
   set_property(GLOBAL PROPERTY ostreline_test_executable_${name} ${executable})
   set_property(GLOBAL PROPERTY ostreline_test_excluded_${name} "${excluded}")
   set_property(GLOBAL PROPERTY ostreline_test_environment_${name} "${env}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${labels}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${OSTRELINE_TEST_TIMEOUT} LABELS "${labels}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   ostreline_test_filter(${name} "")
 endfunction()
 

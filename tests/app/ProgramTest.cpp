@@ -58,10 +58,11 @@ protected:
     // in sorted order.
     std::string windowsFile() const { return temp.file("windows.txt"); }
 
-    // Waits (bounded) until the file holds the text.
+    // Waits (bounded) until the file holds the text; a sanitizer build on a busy computer starts the program in
+    // well over half a minute.
     static bool waitForText(const std::string& file, const std::string& text)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         while (std::chrono::steady_clock::now() < deadline) {
             if (readFileBytes(file).find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -54,7 +54,7 @@ TEST(StudyWriteLimitTest, AFileSizeLimitMidTestIsReportedOnceAndTheStudyKeepsWha
         const pid_t child = startSessionRun({"--data", home.path(), "--speed", "0", "--monitor", "2", "--at", "1:next",
                                              "--at", "100:next", "--at", "150:end", builtRecording()},
                                             home.file("out.txt"), home.file("err.txt"), limit);
-        EXPECT_EQ(waitChildFor(child, std::chrono::seconds(120)), 1) << "ended on its own, as a failed test";
+        EXPECT_EQ(waitChildFor(child, std::chrono::seconds(600)), 1) << "ended on its own, as a failed test";
         const std::string err = readFileBytes(home.file("err.txt"));
 
         // The operator heard the first failed write once, though the writes went on failing.

@@ -25,7 +25,7 @@ std::string built(const std::string& path)
 // Waits (bounded) until the file holds the text.
 bool waitForText(const std::string& file, const std::string& text)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < deadline) {
         if (readFileBytes(file).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
