@@ -46,6 +46,16 @@ protected:
     std::unique_ptr<TVclErgoDatabase> open() { return std::make_unique<TVclErgoDatabase>(clock_); }
     std::string dataFile(const std::string& name) const { return dataFolder_ + "/" + name; }
 
+    // The data folder made once, the folders above it opened to every user and the folder itself given `mode`,
+    // as a folder shared by the users of one computer is.
+    void letOtherUsersReach(mode_t mode)
+    {
+        open().reset();
+        for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
+            ::chmod(folder.c_str(), 0755);
+        ::chmod(dataFolder_.c_str(), mode);
+    }
+
     std::set<std::string> dataFiles() const
     {
         std::set<std::string> names;
@@ -329,10 +339,7 @@ int runAsAnotherUser(const std::function<int()>& work)
 TEST_F(VclErgoDatabaseTest, AnotherUsersCopyIsKeptOutOfTheHeldCommonFolder)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only a test run as root can become another user to open the folder";
-    open().reset();
-    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
-        ::chmod(folder.c_str(), 0755);
-    ::chmod(dataFolder_.c_str(), 0777);
+    letOtherUsersReach(0777);
     // Left by an earlier run, readable by its owner alone.
     writeBytes(dataFile("OstrelineZurozidavo.lock"), "");
     ::chmod(dataFile("OstrelineZurozidavo.lock").c_str(), 0600);
@@ -357,10 +364,7 @@ TEST_F(VclErgoDatabaseTest, AnotherUsersCopyIsKeptOutOfTheHeldCommonFolder)
 TEST_F(VclErgoDatabaseTest, AFolderWhoseLockCannotBeTakenIsRefusedWithTheReason)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only a test run as root can become another user to open the folder";
-    open().reset();
-    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
-        ::chmod(folder.c_str(), 0755);
-    ::chmod(dataFolder_.c_str(), 0733);
+    letOtherUsersReach(0733);
     const std::string messageFile = home_.file("message.txt");
     writeBytes(messageFile, "");
     ::chmod(messageFile.c_str(), 0666);

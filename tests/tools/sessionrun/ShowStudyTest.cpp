@@ -249,13 +249,27 @@ TEST_F(ShowStudyTest, TheBeatFileHasOneLinePerValidBeatWithTheTrendsValues)
 
 // What a crash left is looked at, never changed.
 // Every file of the data folder, its bytes and when it was last written.
-std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> folderSnapshot(const std::string& folder)
+using FolderSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+
+FolderSnapshot folderSnapshot(const std::string& folder)
 {
-    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+    FolderSnapshot files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
             files[entry.path().string()] = {readFileBytes(entry.path().string()), entry.last_write_time()};
     return files;
+}
+
+// No file of the folder was written since `before` was taken, nor one made.
+void expectFolderAsItWas(const std::string& folder, const FolderSnapshot& before)
+{
+    const auto after = folderSnapshot(folder);
+    for (const auto& [path, file] : before) {
+        ASSERT_TRUE(after.contains(path)) << path;
+        EXPECT_TRUE(after.at(path) == file) << path << " was written";
+    }
+    for (const auto& [path, file] : after)
+        EXPECT_TRUE(before.contains(path)) << path << " was made";
 }
 
 // What a crash left is looked at, never changed: no file of the folder is written, nor one made.
@@ -272,13 +286,7 @@ TEST_F(ShowStudyTest, ShowingAStudyLeavesItsFilesAsTheyWere)
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_THAT(shown.err, HasSubstr("session-run: the event file " + file(number, ".events") +
                                      " is damaged: EVENTS counts only the events it could read\n"));
-    const auto after = folderSnapshot(dataFolder_);
-    for (const auto& [path, file] : before) {
-        ASSERT_TRUE(after.contains(path)) << path;
-        EXPECT_TRUE(after.at(path) == file) << path << " was written";
-    }
-    for (const auto& [path, file] : after)
-        EXPECT_TRUE(before.contains(path)) << path << " was made";
+    expectFolderAsItWas(dataFolder_, before);
 }
 
 // A study document cut short (a crash during its save) is looked at as it is:
@@ -311,17 +319,12 @@ TEST_F(ShowStudyTest, ACutStudyIsShownMendedInMemoryAndLeftAsItWas)
         const auto before = folderSnapshot(dataFolder_);
         const ToolRun shown = show();
         EXPECT_EQ(shown.status, cut.mended ? 0 : 1) << shown.err;
-        if (cut.mended)
+        if (cut.mended) {
             EXPECT_THAT(shown.err,
                         HasSubstr("El documento del estudio " + std::to_string(number) + " está cortado en el byte " +
                                   std::to_string(cut.length) + ", dentro de los valores de '" + lastName + "'"));
-        const auto after = folderSnapshot(dataFolder_);
-        for (const auto& [name, file] : before) {
-            ASSERT_TRUE(after.contains(name)) << name;
-            EXPECT_TRUE(after.at(name) == file) << name << " was written";
         }
-        for (const auto& [name, file] : after)
-            EXPECT_TRUE(before.contains(name)) << name << " was made";
+        expectFolderAsItWas(dataFolder_, before);
     }
 }
 
