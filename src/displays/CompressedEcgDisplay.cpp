@@ -73,7 +73,8 @@ void TCompressedEcgDisplay::setPacemakerPulses(IPacemakerPulses* pulses)
 void TCompressedEcgDisplay::setStartTime(double seconds)
 {
     if (!std::isfinite(seconds)) return;
-    startTime_ = std::max(0.0, seconds);
+    const double lastPage = std::max(0.0, std::ceil(duration() / lineLength_) - lineCount_) * lineLength_;
+    startTime_ = std::clamp(seconds, 0.0, lastPage);
     changed();
 }
 

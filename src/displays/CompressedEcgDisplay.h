@@ -58,8 +58,9 @@ public:
     // 0: clicks only take the focus; 1: a click selects a beat. Stored without redrawing.
     void setMode(int mode) { mode_ = mode; }
     double startTime() const { return startTime_; }
-    // Seconds at the start of the first line, never before the recording; a
-    // time that is not finite is ignored.
+    // Seconds at the start of the first line, never before the recording nor
+    // later than its last page, as the scroll bar's end (a page past the end
+    // would be blank); a time that is not finite is ignored.
     void setStartTime(double seconds);
     double lineLength() const { return lineLength_; }
     // 10 s or more; a page that was scrolled goes back to its start.

@@ -104,6 +104,11 @@ TEST_F(CompressedEcgDisplayTest, TheScrollBarCountsWholeLinesAndLineSettingsBrin
     EXPECT_EQ(display.startTime(), 0);
     display.setStartTime(-20);
     EXPECT_EQ(display.startTime(), 0);
+    // Past the end the last page shows, again and again: never a blank one.
+    for (int again = 0; again < 2; ++again) {
+        display.setStartTime(18000);
+        EXPECT_EQ(display.startTime(), 645);
+    }
 }
 
 TEST_F(CompressedEcgDisplayTest, TheKeypadAndTheShiftedWheelKeepLinesWithinTenAndThirtySeconds)

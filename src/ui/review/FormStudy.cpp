@@ -349,7 +349,7 @@ void TFormStudy::arrhythmiaSelectEvent()
     const auto* arrhythmia = offered<IArrhythmiaPane>(pane("arrhythmia"));
     auto* ecg = offered<IEcgPane>(pane("ecg"));
     if (!arrhythmia || !ecg) return;
-    ecg->centerTime((arrhythmia->episodeStart() + arrhythmia->episodeEnd()) * 0.5, 0);
+    ecg->showStretch(arrhythmia->episodeStart(), arrhythmia->episodeEnd());
     ecg->setHighlight(arrhythmia->episodeStart(), arrhythmia->episodeEnd());
 }
 

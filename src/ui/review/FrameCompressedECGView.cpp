@@ -10,6 +10,7 @@
 
 #include "classification/classes/RawFileBeatClassification.h"
 #include "displays/CompressedEcgDisplay.h"
+#include "platform/DateTime.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translator.h"
@@ -30,7 +31,7 @@ constexpr const char* kUnit = "TFrameCompressedECGView";
 constexpr int kCM5 = 12;
 constexpr int kPacemakerFactor = 14;
 
-// A list that shows nothing until the user picks: each item's value is its data.
+// A list of the values the user may pick, each item's value its data.
 QComboBox* choices(const char* name, const QList<double>& values, int decimals, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
@@ -39,8 +40,13 @@ QComboBox* choices(const char* name, const QList<double>& values, int decimals, 
     for (double value : values)
         combo->addItem(QString::fromStdString(numberformat::formatFloat(value, decimals ? "0.0" : "0", separator)),
                        value);
-    combo->setCurrentIndex(-1);
     return combo;
+}
+
+// The list shows the value the page has, or nothing when it is none of the list's.
+void showValue(QComboBox& combo, double value)
+{
+    combo.setCurrentIndex(combo.findData(value));
 }
 
 QLabel* caption(const char* text, QWidget* parent)
@@ -73,7 +79,7 @@ TFrameCompressedECGView::TFrameCompressedECGView(QWidget* owner, TErgoStudy* stu
 
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(4, 2, 4, 2);
-    const std::pair<const char*, QWidget*> row[] = {{"Ver canal", cbChannel},   {"Ir a horario", edJumpToTime},
+    const std::pair<const char*, QWidget*> row[] = {{"Ver canal", cbChannel},   {"Ir a horario (hh:mm)", edJumpToTime},
                                                     {nullptr, btJumpToTime},    {"Lineas", cbLines},
                                                     {"Segs/linea", cbSecsLine}, {"Factor de amplitud", cbHeightFactor}};
     for (const auto& [text, control] : row) {
@@ -112,6 +118,9 @@ TFrameCompressedECGView::TFrameCompressedECGView(QWidget* owner, TErgoStudy* stu
         cbChannel->setCurrentIndex(0);
         cbChannelChange();
     }
+    showValue(*cbLines, ecgDisplay->lineCount());
+    showValue(*cbSecsLine, ecgDisplay->lineLength());
+    showValue(*cbHeightFactor, ecgDisplay->getChannelHeight(0));
 
     const auto on = [this](const char* name, void (TFrameCompressedECGView::*handler)()) {
         return [this, name, handler] { runCommand(kUnit, name, [&] { (this->*handler)(); }); };
@@ -199,6 +208,17 @@ void TFrameCompressedECGView::btJumpToTimeClick()
     const std::optional<int> seconds = displayformat::parseTimeOfDay(edJumpToTime->text());
     if (!seconds) {
         notifier().showMessage(translated("La hora ingresada no es válida"), MessageType::Error, MessageButtons::Ok);
+        edJumpToTime->setFocus();
+        return;
+    }
+    const double length = study->getSignal() ? study->getSignal()->getDuration() : 0.0;
+    if (*seconds >= length) {
+        notifier().showMessage(
+            QString::fromStdString(translated("La hora %1 está después del final del registro, "
+                                              "que dura %2."))
+                .arg(edJumpToTime->text(), QString::fromStdString(timeOfDayText(displayformat::secondsToDays(length))))
+                .toStdString(),
+            MessageType::Error, MessageButtons::Ok);
         edJumpToTime->setFocus();
         return;
     }

@@ -1,5 +1,7 @@
 #include "ui/review/FrameECGView.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -599,6 +601,13 @@ void TFrameECGView::centerTime(double timeSec, double spanSec)
 {
     if (spanSec != 0) ecgDisplay->setViewTime(std::min(spanSec, TLinearEcgDisplay::maxViewTime));
     ecgDisplay->setStartTime(timeSec - ecgDisplay->viewTime() * ecgDisplay->widthUnit() / 2);
+}
+
+void TFrameECGView::showStretch(double fromSec, double toSec)
+{
+    const double shown = ecgDisplay->viewTime() * ecgDisplay->widthUnit();
+    const double lead = std::clamp(shown - (toSec - fromSec), 0.0, shown / 4);
+    ecgDisplay->setStartTime(fromSec - lead);
 }
 
 double TFrameECGView::stripStartTime() const

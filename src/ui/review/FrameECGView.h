@@ -46,6 +46,7 @@ public:
     void showBeat(int beatId) override;
     void centerTime(double timeSec, double spanSec) override;
     void showTime(double timeSec, double spanSec) override;
+    void showStretch(double fromSec, double toSec) override;
     double stripStartTime() const override;
     void setHighlight(double fromSec, double toSec) override;
     double amplitude() const override;

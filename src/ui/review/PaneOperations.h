@@ -32,6 +32,9 @@ public:
     // spanSec 0 keeps the shown span.
     virtual void centerTime(double timeSec, double spanSec) = 0;
     virtual void showTime(double timeSec, double spanSec) = 0;
+    // A stretch to read from its onset: the onset a quarter of the shown span from the strip's left edge, less when
+    // the stretch would not fit, and at the edge when it is longer than the strip. The span stays.
+    virtual void showStretch(double fromSec, double toSec) = 0;
     // The strip's first shown second.
     virtual double stripStartTime() const = 0;
     virtual void setHighlight(double fromSec, double toSec) = 0;

@@ -250,7 +250,7 @@ TEST_F(FormStudyTest, EachPickIsRoutedToThePanesThatFollowIt)
         {"compressedEcg", &TFrameStudyView::selectBeat, {"ecg showBeat 1"}},
         {"classification", &TFrameStudyView::selectBeat, {"ecg showBeat 0"}},
         {"events", &TFrameStudyView::selectEvent, {"ecg centerTime 12 0", "ecg setHighlight 10 14"}},
-        {"arrhythmia", &TFrameStudyView::selectEvent, {"ecg centerTime 25 0", "ecg setHighlight 20 30"}},
+        {"arrhythmia", &TFrameStudyView::selectEvent, {"ecg showStretch 20 30", "ecg setHighlight 20 30"}},
         {"graphics",
          &TFrameStudyView::selectTime,
          {"ecg centerTime " + EcgPane::text(between) + " 0", "ecg showBeat 41"}},

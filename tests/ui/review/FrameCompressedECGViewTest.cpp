@@ -84,11 +84,12 @@ TEST_F(FrameCompressedECGViewTest, ListsTheLeadsWithCM5OnlyWhenAskedAndShowsLead
     }
 }
 
-TEST_F(FrameCompressedECGViewTest, TheLayoutListsShowNothingUntilPickedAndThenSetThePage)
+TEST_F(FrameCompressedECGViewTest, TheLayoutListsShowThePagesValuesAndThenSetThePage)
 {
     auto pane = makePane();
-    for (QComboBox* list : {pane->cbLines, pane->cbSecsLine, pane->cbHeightFactor})
-        EXPECT_EQ(list->currentText(), "") << list->objectName().toStdString();
+    EXPECT_EQ(pane->cbLines->currentText(), "10");
+    EXPECT_EQ(pane->cbSecsLine->currentText(), "10");
+    EXPECT_EQ(pane->cbHeightFactor->currentText(), "2.0");
     EXPECT_EQ(entries(*pane->cbLines), QStringList({"5", "6", "8", "10"}));
     EXPECT_EQ(entries(*pane->cbSecsLine), QStringList({"10", "15", "20", "30"}));
     EXPECT_EQ(entries(*pane->cbHeightFactor), QStringList({"0.5", "1.0", "1.5", "2.0", "2.5"}));
@@ -121,25 +122,33 @@ TEST_F(FrameCompressedECGViewTest, TheAmplitudesFollowTheUsersLocaleAndTheHandle
     EXPECT_EQ(pane->ecgDisplay->getChannelHeight(0), 1.5);
 }
 
-TEST_F(FrameCompressedECGViewTest, ATypedTimeStartsThePageThereAndATimeThatIsNoneIsRefused)
+// The fixture's recording lasts 65 s: on a page of 5 lines of 10 s, 00:01 is on the last page, which starts at 20 s.
+TEST_F(FrameCompressedECGViewTest, ATypedTimeIsOnThePageShownAndATimeThatIsNoneIsRefused)
 {
     auto pane = makePane();
+    choose(*pane->cbLines, "5");
     EXPECT_EQ(pane->edJumpToTime->inputMask(), "09:99;_");
-    jump(*pane, "0005");
-    EXPECT_EQ(pane->ecgDisplay->startTime(), 300);
-    jump(*pane, "0100");
-    EXPECT_EQ(pane->ecgDisplay->startTime(), 3600);
     jump(*pane, "0001");
-    EXPECT_EQ(pane->ecgDisplay->startTime(), 60);
+    EXPECT_EQ(pane->ecgDisplay->startTime(), 20);
 
     for (const char* typed : {"2", "", "2500", "0075"}) {
         SCOPED_TRACE(typed);
         notifier.expect(ExpectedBox("La hora ingresada no es válida"));
         jump(*pane, typed);
         EXPECT_TRUE(notifier.allShown());
-        EXPECT_EQ(pane->ecgDisplay->startTime(), 60);
+        EXPECT_EQ(pane->ecgDisplay->startTime(), 20);
         EXPECT_EQ(pane->focusWidget(), pane->edJumpToTime);
     }
+    // A time past the end says how long the recording is and leaves the page where it was.
+    for (const char* typed : {"0005", "0500"}) {
+        notifier.expect(ExpectedBox("La hora " + std::string(typed, 2) + ":" + std::string(typed + 2) +
+                                    " está después del final del registro, que dura 00:01:05."));
+        jump(*pane, typed);
+        EXPECT_TRUE(notifier.allShown());
+        EXPECT_EQ(pane->ecgDisplay->startTime(), 20);
+        EXPECT_EQ(pane->focusWidget(), pane->edJumpToTime);
+    }
+
     // The arrow button jumps as Enter does.
     pane->edJumpToTime->setText("00:00");
     QTest::mouseClick(pane->btJumpToTime, Qt::LeftButton);

@@ -200,6 +200,16 @@ TEST_F(FrameECGViewTest, TheWindowsPositionsKeepOrCapTheShownSpan)
     pane->centerTime(30, 4);
     EXPECT_DOUBLE_EQ(pane->stripStartTime(), 28);
 
+    // An episode is read from its onset: a quarter of the 4-s strip before it, less when it would not fit after.
+    const struct {
+        double from, to, start;
+    } stretches[] = {{50, 51, 49}, {50, 53, 49}, {50, 53.5, 49.5}, {50, 54, 50}, {50, 90, 50}, {0.5, 1, 0}};
+    for (const auto& stretch : stretches) {
+        pane->showStretch(stretch.from, stretch.to);
+        EXPECT_DOUBLE_EQ(pane->stripStartTime(), stretch.start) << stretch.from << "-" << stretch.to;
+        EXPECT_DOUBLE_EQ(pane->ecgDisplay->viewTime(), 4);
+    }
+
     QSignalSpy picks(pane.get(), &TFrameStudyView::selectBeat);
     pane->showBeat(20);
     EXPECT_EQ(pane->selectedBeatId(), 20);

@@ -34,6 +34,7 @@ public:
     void showBeat(int id) override { record("showBeat " + std::to_string(id)); }
     void centerTime(double t, double span) override { record("centerTime " + text(t) + " " + text(span)); }
     void showTime(double t, double span) override { record("showTime " + text(t) + " " + text(span)); }
+    void showStretch(double from, double to) override { record("showStretch " + text(from) + " " + text(to)); }
     double stripStartTime() const override { return stripStart; }
     void setHighlight(double from, double to) override { record("setHighlight " + text(from) + " " + text(to)); }
     double amplitude() const override { return amplitudeMm; }
