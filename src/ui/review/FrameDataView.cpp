@@ -41,7 +41,26 @@ std::string number(double value, const char* pattern)
 
 std::string typeLine(const std::string& label)
 {
-    return "Tipo= " + label;
+    return translated("Tipo= ") + label;
+}
+
+std::string secondsText(double value)
+{
+    return number(value, ("0.00 '" + translated("seg.") + "'").c_str());
+}
+
+// A lead's measurements in millimetres at 10 mm/mV, and in seconds.
+const std::pair<int, const char*> kMillimetreLines[] = {{TBeat::stLevelColumn, "Desnivel ST= "},
+                                                        {TBeat::stSlopeColumn, "Pendiente ST= "},
+                                                        {TBeat::qrsAmplitudeColumn, "Amplitud QRS= "}};
+const std::pair<int, const char*> kSecondLines[] = {
+    {TBeat::qrsWidthColumn, "Ancho QRS= "}, {TBeat::prColumn, "Intervalo PR= "}, {TBeat::qtColumn, "Intervalo QT= "}};
+constexpr const char* kQtcLine = "Intervalo QTc= ";
+
+std::string millimetreLine(int column, const char* text, double millimetres)
+{
+    const std::string unit = column == TBeat::stSlopeColumn ? translated("mm/seg") : "mm";
+    return translated(text) + number(millimetres, ("0.0 '" + unit + "'").c_str());
 }
 
 }  // namespace
@@ -78,7 +97,11 @@ QSize TFrameDataView::sizeHint() const
     const auto lineWidth = [&](int depth, const std::string& text) {
         return depth * treeData->indentation() + metrics.horizontalAdvance(QString::fromStdString(text));
     };
-    int longest = lineWidth(2, translated("Intervalo QTc= ") + number(8.88, "0.00 'seg.'"));
+    int longest = lineWidth(2, translated(kQtcLine) + secondsText(8.88));
+    for (const auto& [column, text] : kSecondLines)
+        longest = std::max(longest, lineWidth(2, translated(text) + secondsText(8.88)));
+    for (const auto& [column, text] : kMillimetreLines)
+        longest = std::max(longest, lineWidth(2, millimetreLine(column, text, -88.8)));
     longest = std::max(longest, lineWidth(1, typeLine(translated("No clasificado"))));
     if (TBeatClassification* classification = study->getBeatClassification())
         for (int i = 0; classification->getLabel(i) != nullptr; ++i)
@@ -122,9 +145,9 @@ void TFrameDataView::rebuild()
         }
         addNode(root, translated("Hora= ") + timeOfDayText(displayformat::secondsToDays(beat.getTime())));
         const double rr = beat.getBeatValue(kRR);
-        addNode(root, "RR= " + number(rr, "0.00 'seg.'"));
-        addNode(root, "RR prom.= " + number(beat.getBeatValue(kMeanRR), "0.00 'seg.'"));
-        addNode(root, "FC= " + number(beat.getBeatValue(kHeartRate), "0 'bpm'"));
+        addNode(root, "RR= " + secondsText(rr));
+        addNode(root, translated("RR prom.= ") + secondsText(beat.getBeatValue(kMeanRR)));
+        addNode(root, translated("FC= ") + number(beat.getBeatValue(kHeartRate), "0 'bpm'"));
         TSignal* signal = beat.getSignal();
         const int channels = signal ? signal->getChannelCount() : 0;
         for (int lead = 0; lead < channels; ++lead) {
@@ -151,20 +174,11 @@ void TFrameDataView::addLead(QTreeWidgetItem* root, const TBeat& beat, int lead,
         for (const auto& [column, text] : waves)
             if (!has(column)) addNode(node, translated(text));
     }
-    // Millimetres at 10 mm/mV from counts.
-    const std::pair<int, const char*> millimetres[] = {{TBeat::stLevelColumn, "Desnivel ST= "},
-                                                       {TBeat::stSlopeColumn, "Pendiente ST= "},
-                                                       {TBeat::qrsAmplitudeColumn, "Amplitud QRS= "}};
-    for (const auto& [column, text] : millimetres)
-        if (has(column))
-            addNode(node, translated(text) + number(value(column) * gain * 10,
-                                                    column == TBeat::stSlopeColumn ? "0.0 'mm/seg'" : "0.0 'mm'"));
-    const std::pair<int, const char*> seconds[] = {{TBeat::qrsWidthColumn, "Ancho QRS= "},
-                                                   {TBeat::prColumn, "Intervalo PR= "},
-                                                   {TBeat::qtColumn, "Intervalo QT= "}};
-    for (const auto& [column, text] : seconds)
-        if (has(column)) addNode(node, translated(text) + number(value(column), "0.00 'seg.'"));
+    for (const auto& [column, text] : kMillimetreLines)
+        if (has(column)) addNode(node, millimetreLine(column, text, value(column) * gain * 10));
+    for (const auto& [column, text] : kSecondLines)
+        if (has(column)) addNode(node, translated(text) + secondsText(value(column)));
     const double rr = beat.getBeatValue(kRR);
     if (has(TBeat::qtColumn) && rr > 0)
-        addNode(node, translated("Intervalo QTc= ") + number(value(TBeat::qtColumn) / std::sqrt(rr), "0.00 'seg.'"));
+        addNode(node, translated(kQtcLine) + secondsText(value(TBeat::qtColumn) / std::sqrt(rr)));
 }

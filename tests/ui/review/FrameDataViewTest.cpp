@@ -8,10 +8,12 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
+#include "platform/Translator.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -110,6 +112,40 @@ TEST_F(FrameDataViewTest, AClassifiedBeatNamesItsClassAndShowsQTcAndAFalseBeatSa
 
 // The tree is built once for what came before the event loop ran: an edit's
 // refresh and a pick of another beat give one tree, of that beat.
+// The pane is as wide as its longest line: a two-digit amplitude and a negative slope in the longer English texts
+// were cut ("12.5 mr") at the width the Spanish QTc line asked for.
+TEST_F(FrameDataViewTest, EveryLineFitsThePanesWidthInEitherLanguage)
+{
+    TBeat beat(3, study->getSignal());
+    beat.setTime(65.4);
+    beat.setValid(true);
+    beat.setBeatValue(0, 0.8);
+    beat.setBeatValue(1, 0.8);
+    beat.setBeatValue(2, 75);
+    const double perMillimetre = 1 / (study->getSignal()->getGain() * 10);
+    beat.setLeadValue(0, TBeat::qrsAmplitudeColumn, 22.5 * perMillimetre);
+    beat.setLeadValue(0, TBeat::stSlopeColumn, -12.5 * perMillimetre);
+    beat.setLeadValue(0, TBeat::stLevelColumn, -10.5 * perMillimetre);
+    beat.setLeadValue(0, TBeat::qtColumn, 0.38);
+    study->getBeatList()->updateBeat(beat);
+    for (const char* language : {"es", "en"}) {
+        SCOPED_TRACE(language);
+        applicationTranslator().setLanguage(language);
+        TFrameDataView pane(nullptr, study);
+        pane.setBeat(3);
+        pane.resize(pane.sizeHint().width(), 400);
+        pane.show();
+        QCoreApplication::processEvents();
+        applicationTranslator().setLanguage("es");
+        const QTreeWidgetItem* lead = pane.treeData->topLevelItem(0)->child(5);
+        ASSERT_GE(lead->childCount(), 4);
+        for (int i = 0; i < lead->childCount(); ++i)
+            EXPECT_LE(pane.treeData->visualItemRect(lead->child(i)).right(), pane.treeData->viewport()->width())
+                << lead->child(i)->text(0).toStdString();
+        EXPECT_EQ(pane.treeData->horizontalScrollBar()->maximum(), 0);
+    }
+}
+
 TEST_F(FrameDataViewTest, ABeatPastTheEndGivesAnEmptyTreeAndTheTreeIsBuiltOnceForWhatCameBefore)
 {
     int builds = 0;  // outlives the pane, whose tree's model resets once more as the pane goes
