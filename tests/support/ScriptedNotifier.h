@@ -44,10 +44,13 @@ public:
 
     void expect(ExpectedBox box) { boxes_.push_back(std::move(box)); }
     bool allShown() const { return boxes_.empty(); }
+    // The text of the last box shown, whole where the test expected only its beginning.
+    const std::string& lastShown() const { return lastShown_; }
 
     MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons buttons,
                               const std::string& caption = {}) override
     {
+        lastShown_ = text;
         if (boxes_.empty()) {
             ADD_FAILURE() << "unexpected box: " << text;
             return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
@@ -65,4 +68,5 @@ public:
 
 private:
     std::deque<ExpectedBox> boxes_;
+    std::string lastShown_;
 };

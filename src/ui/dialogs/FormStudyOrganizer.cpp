@@ -49,6 +49,20 @@ std::string dialogTitle(const QAction* action)
 
 }  // namespace
 
+// The studies a question is about, one line each: number, patient and date, so the user sees which will go. A long
+// selection names its first ten and counts the rest.
+std::string namedStudies(const std::vector<StudyRow>& rows)
+{
+    constexpr std::size_t kNamed = 10;
+    QString text;
+    for (std::size_t i = 0; i < rows.size() && i < kNamed; ++i)
+        text += "\n" + translatedText("Estudio") + " " + QString::number(rows[i].id) + ": " + rows[i].surname + ", " +
+                rows[i].name + " - " + rows[i].dateText;
+    if (rows.size() > kNamed)
+        text += "\n" + translatedText("y %1 estudios más").arg(static_cast<qulonglong>(rows.size() - kNamed));
+    return text.toStdString();
+}
+
 QString proposedArchiveName(const std::vector<StudyRow>& rows)
 {
     QString name = translatedText("Archivo Zurozidavo");
@@ -167,9 +181,13 @@ void TFormStudyOrganizer::ActionDeleteExecute()
                 "El estudio seleccionado se encuentra abierto en edición.\nAntes de eliminarlo debe cerrar la "
                 "ventana correspondiente."))
         return;
+    std::vector<StudyRow> rows;
+    for (int id : studies)
+        rows.push_back(listStudies->row(listStudies->indexOfStudy(id)));
     const MessageAnswer answer = notifier().showMessage(
         translated("ATENCIÓN: se eliminará el ECG y todos los archivos\nasociados al estudio seleccionado. ¿Desea "
-                   "eliminar este estudio?"),
+                   "eliminar este estudio?") +
+            "\n" + namedStudies(rows),
         MessageType::Confirmation, MessageButtons::YesNo, translated("Atención"));
     if (answer != MessageAnswer::Yes) return;
     std::set<int> patients;

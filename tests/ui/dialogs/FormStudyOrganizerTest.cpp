@@ -64,6 +64,21 @@ protected:
             organizer.listStudies->topLevelItem(organizer.listStudies->indexOfStudy(id))->setSelected(true);
     }
 
+    // The delete question, whichever studies it names.
+    static ExpectedBox asked(MessageAnswer answer)
+    {
+        ExpectedBox box = ExpectedBox::beginningWith(std::string(kQuestion) + "\n");
+        box.buttons = MessageButtons::YesNo;
+        box.answer = answer;
+        box.caption = "Atención";
+        return box;
+    }
+
+    std::string dateShown(int study) const
+    {
+        return organizer.listStudies->row(organizer.listStudies->indexOfStudy(study)).dateText.toStdString();
+    }
+
     std::vector<int> studyNumbers() const { return listedStudyNumbers(*database); }
     std::vector<int> patientNumbers() const { return listedPatientNumbers(*database); }
 
@@ -134,11 +149,11 @@ TEST_F(FormStudyOrganizerTest, AConfirmedDeleteRemovesTheFilesAndLeavesTheListsA
 {
     organizer.show();
     select({ana, eva});
-    notifier.expect(ExpectedBox(kQuestion, MessageButtons::YesNo, MessageAnswer::No, "Atención"));
+    notifier.expect(asked(MessageAnswer::No));
     organizer.ActionDelete->trigger();
     EXPECT_EQ(studyNumbers(), (std::vector<int>{ana, luis, eva})) << "answered No";
 
-    notifier.expect(ExpectedBox(kQuestion, MessageButtons::YesNo, MessageAnswer::Yes, "Atención"));
+    notifier.expect(asked(MessageAnswer::Yes));
     TraceLines trace;
     organizer.btDelete->click();
     EXPECT_EQ(trace.count("Estudio eliminado Id:" + std::to_string(ana)), 1);
@@ -158,6 +173,31 @@ TEST_F(FormStudyOrganizerTest, AConfirmedDeleteRemovesTheFilesAndLeavesTheListsA
     EXPECT_EQ(patientNumbers(), patients);
 }
 
+// The question names what it would delete: each study's number, patient and date; a long selection its first ten.
+TEST_F(FormStudyOrganizerTest, TheDeleteQuestionNamesTheSelectedStudies)
+{
+    organizer.show();
+    select({ana, eva});
+    // In the list's order, the latest first.
+    const std::string named = std::string(kQuestion) + "\n\nEstudio " + std::to_string(eva) + ": Zapata, Eva - " +
+                              dateShown(eva) + "\nEstudio " + std::to_string(ana) + ": Peña, Ana - " + dateShown(ana);
+    notifier.expect(ExpectedBox(named, MessageButtons::YesNo, MessageAnswer::No, "Atención"));
+    organizer.ActionDelete->trigger();
+    EXPECT_TRUE(notifier.allShown());
+
+    for (int i = 0; i < 10; ++i)
+        addStudy("Otro", "Paciente", "20250101120000");
+    organizer.close();
+    TFormStudyOrganizer full{nullptr};
+    full.show();
+    full.listStudies->selectAll();
+    notifier.expect(asked(MessageAnswer::No));
+    full.ActionDelete->trigger();
+    const std::string& question = notifier.lastShown();
+    EXPECT_EQ(std::count(question.begin(), question.end(), '\n'), 1 + 1 + 10 + 1) << question;
+    EXPECT_TRUE(question.ends_with("\ny 3 estudios más")) << question;
+}
+
 TEST_F(FormStudyOrganizerTest, ADeleteThatFailsIsToldWithItsReasonAndKeepsTheStudyListed)
 {
     // A folder with a file in it where Ana's report file goes resists removal, for root too, as a
@@ -168,7 +208,7 @@ TEST_F(FormStudyOrganizerTest, ADeleteThatFailsIsToldWithItsReasonAndKeepsTheStu
     std::ofstream(blocker + "/keep") << "x";
     organizer.show();
     select({ana, eva});
-    notifier.expect(ExpectedBox(kQuestion, MessageButtons::YesNo, MessageAnswer::Yes, "Atención"));
+    notifier.expect(asked(MessageAnswer::Yes));
     notifier.expect(ExpectedBox("No se pudo eliminar el estudio " + std::to_string(ana) + ": no se pudo borrar '" +
                                 blocker + "': Directory not empty."));
     TraceLines trace;
