@@ -120,7 +120,7 @@ TFrameAverageView::TFrameAverageView(QWidget* owner, TErgoStudy* study)
     translateWidgets(this);
     readColours();
 
-    lbFilterText->setText(study->averagesFiltered ? kFilterText : "");
+    lbFilterText->setText(study->averagesFiltered ? QString::fromStdString(translated(kFilterText)) : QString());
     const TErgoProtocol* protocol = study->getProtocol();
     btSave->setVisible(protocol->getType() == TErgoProtocol::ECG);
     // Without stages there is no cell to measure: saving would store zeros.

@@ -115,7 +115,8 @@ QComboBox* scaleCombo(const char* name, const QList<double>& values, double show
 // "mm" over the unit, as on ECG paper.
 QLabel* unitCaption(const char* unit, QWidget* parent)
 {
-    auto* label = new QLabel(QString("<center>mm<br>%1</center>").arg(unit), parent);
+    auto* label =
+        new QLabel(QString("<center>mm<br>%1</center>").arg(QString::fromStdString(translated(unit))), parent);
     label->setTextFormat(Qt::RichText);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.8);
@@ -343,7 +344,7 @@ void TFrameECGView::buildLeadPanel()
     cbChannels = new QComboBox(panelLeads);
     cbChannels->setObjectName("cbChannels");
     for (const char* name : kLeadSetNames)
-        cbChannels->addItem(name);
+        cbChannels->addItem(QString::fromStdString(translated(name)));
     auto* layout = new QVBoxLayout(panelLeads);
     layout->addWidget(cbChannels);
     auto* boxes = new QGridLayout;
