@@ -8,10 +8,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/Translator.h"
+
 namespace {
 
 constexpr int kWidth = 360;
 constexpr int kHeight = 420;
+// The picture's title, in a band of its own under the drawing, clear of the lowest electrodes' names.
+constexpr int kTitleBand = 24;
 
 struct Electrode {
     const char* name;
@@ -42,7 +46,7 @@ void drawTorso(QPainter& painter)
 
 QPixmap placement(const std::vector<Electrode>& electrodes, const char* title)
 {
-    QPixmap pixmap(kWidth, kHeight);
+    QPixmap pixmap(kWidth, kHeight + kTitleBand);
     pixmap.fill(Qt::white);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -61,7 +65,7 @@ QPixmap placement(const std::vector<Electrode>& electrodes, const char* title)
     painter.setPen(Qt::black);
     font.setPixelSize(14);
     painter.setFont(font);
-    painter.drawText(QRect(0, kHeight - 20, kWidth, 20), Qt::AlignCenter, title);
+    painter.drawText(QRect(0, kHeight, kWidth, kTitleBand), Qt::AlignCenter, QString::fromStdString(translated(title)));
     return pixmap;
 }
 
@@ -89,7 +93,7 @@ TFormDerivationImage::TFormDerivationImage(QWidget* owner, const std::function<s
                          Qt::WindowStaysOnTopHint)
 {
     setObjectName("FormDerivationImage");
-    setWindowTitle("Derivaciones");
+    setWindowTitle(QString::fromStdString(translated("Derivaciones")));
     pcImage = new QTabWidget(this);
     pcImage->setObjectName("pcImage");
     std::vector<Electrode> exercise = chestLeads();
@@ -102,7 +106,7 @@ TFormDerivationImage::TFormDerivationImage(QWidget* owner, const std::function<s
     auto* tsECG = new QWidget(pcImage);
     tsECG->setObjectName("tsECG");
     (new QVBoxLayout(tsECG))->addWidget(picture(tsECG, "ECG", placement(resting, "ECG de reposo")));
-    pcImage->addTab(tsErgo, "Ergometrtía");
+    pcImage->addTab(tsErgo, QString::fromStdString(translated("Ergometría")));
     pcImage->addTab(tsECG, "ECG");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pcImage);
