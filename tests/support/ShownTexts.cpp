@@ -189,13 +189,22 @@ const CatalogueWords& CatalogueWords::of(const std::string& language)
     if (const auto found = loaded.find(language); found != loaded.end()) return found->second;
     const char* source = std::getenv("OSTRELINE_SOURCE_DIR");
     if (!source) throw std::runtime_error("OSTRELINE_SOURCE_DIR is not set");
+    // Spanish shows the English catalogues' ids, and the translations of the few ids that are keys rather than
+    // texts (the colour names), which a Spanish catalogue of its own gives.
     CatalogueWords catalogue;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(source) / "locale/en/LC_MESSAGES"))
-        if (entry.path().extension() == ".po")
-            for (const auto& [id, translation] : messages(entry.path()))
-                for (const std::string& word : wordsOf(language == "en" ? translation : id))
-                    catalogue.words_.insert(word);
+    const auto addWords = [&](const char* folder, bool ids) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) / folder))
+            if (entry.path().extension() == ".po")
+                for (const auto& [id, translation] : messages(entry.path()))
+                    for (const std::string& word : wordsOf(ids ? id : translation))
+                        catalogue.words_.insert(word);
+    };
+    if (language == "en") {
+        addWords("locale/en/LC_MESSAGES", false);
+    } else {
+        addWords("locale/en/LC_MESSAGES", true);
+        addWords("locale/es/LC_MESSAGES", false);
+    }
     return loaded.emplace(language, std::move(catalogue)).first->second;
 }
 
@@ -212,4 +221,19 @@ std::vector<std::string> wordsOutsideCatalogue(const std::string& text, const st
         if (!catalogue.holds(word) && !dataWords().contains(word) && !dataLowered.contains(word))
             outside.push_back(word);
     return outside;
+}
+
+std::vector<std::string> uncataloguedTexts(const QWidget& window, const std::string& language,
+                                           const std::set<std::string>& data)
+{
+    std::vector<std::string> lines;
+    for (const ShownText& shown : shownTexts(window)) {
+        const std::vector<std::string> outside = wordsOutsideCatalogue(shown.text, language, data);
+        if (outside.empty()) continue;
+        std::string line = window.objectName().toStdString() + " " + shown.where + ": \"" + shown.text + "\" holds";
+        for (const std::string& word : outside)
+            line += " " + word;
+        lines.push_back(line);
+    }
+    return lines;
 }

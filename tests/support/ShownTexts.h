@@ -21,7 +21,8 @@ struct ShownText {
 std::vector<ShownText> shownTexts(const QWidget& window);
 
 // The words of a language's texts in the interface's catalogues under locale/ of the source tree: the English
-// translations (msgstr of locale/en), or the Spanish source texts (msgid), which the program shows untranslated.
+// translations (msgstr of locale/en), or the Spanish source texts (msgid), which the program shows untranslated,
+// with the Spanish catalogue's translations of the ids that are keys.
 class CatalogueWords {
 public:
     static const CatalogueWords& of(const std::string& language);
@@ -35,3 +36,8 @@ private:
 // dates, units and the names of leads are data; so is each word of `data` (names the test's study stores).
 std::vector<std::string> wordsOutsideCatalogue(const std::string& text, const std::string& language,
                                                const std::set<std::string>& data = {});
+
+// Each text of the window with words outside the language's catalogue, as a line that says where it shows, the text
+// and those words; none when the window speaks the language throughout.
+std::vector<std::string> uncataloguedTexts(const QWidget& window, const std::string& language,
+                                           const std::set<std::string>& data = {});

@@ -127,7 +127,7 @@ TFrameProtocolEdit::TFrameProtocolEdit(TFormProtocolStageEdit* stageEditor, QWid
     rgProtocolMode->setEnabled(false);
     cbAutoPrint = new QCheckBox("Impresión automática", this);
     cbAutoPrint->setObjectName("cbAutoPrint");
-    cbAutoPrint->setToolTip("Imprime automáticamente al finalizar cada etapa");
+    setHint(cbAutoPrint, "Imprime automáticamente al finalizar cada etapa");
 
     ActionNewProtocol = action("ActionNewProtocol", "Nuevo", this);
     ActionDeleteProtocol = action("ActionDeleteProtocol", "Eliminar", this);

@@ -41,14 +41,7 @@ protected:
         applicationTranslator().setLanguage("es");
         // The stored study's patient and protocol, and the folder the import starts in.
         const std::set<std::string> data = {"Ana", "Peña", "Bruce", QDir::homePath().toStdString()};
-        for (const ShownText& shown : shownTexts(*dialog)) {
-            const std::vector<std::string> outside = wordsOutsideCatalogue(shown.text, language, data);
-            std::string words;
-            for (const std::string& word : outside)
-                words += " " + word;
-            EXPECT_TRUE(outside.empty()) << dialog->objectName().toStdString() << " " << shown.where << ": \""
-                                         << shown.text << "\" holds" << words;
-        }
+        EXPECT_EQ(uncataloguedTexts(*dialog, language, data), std::vector<std::string>{});
     }
 
     ScriptedNotifier notifier;

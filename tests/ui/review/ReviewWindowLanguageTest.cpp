@@ -61,13 +61,7 @@ TEST_P(ReviewWindowLanguageTest, EveryTextOfEveryPaneIsTheCataloguesOrData)
         data.insert(beatClass->getLabel());
     for (int i = 0; i < study->getEventList()->getCount(); ++i)
         data.insert(study->getEventList()->getEvent(i)->getDescription());
-    for (const ShownText& shown : shownTexts(*window)) {
-        const std::vector<std::string> outside = wordsOutsideCatalogue(shown.text, language, data);
-        std::string words;
-        for (const std::string& word : outside)
-            words += " " + word;
-        EXPECT_TRUE(outside.empty()) << shown.where << ": \"" << shown.text << "\" holds" << words;
-    }
+    EXPECT_EQ(uncataloguedTexts(*window, language, data), std::vector<std::string>{});
     window->close();
 }
 
