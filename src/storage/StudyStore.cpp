@@ -21,6 +21,7 @@
 #include "platform/Notifier.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "platform/WriteAccess.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -301,10 +302,13 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
                                 "ECG necesita al menos %s Hz."),
                      {std::to_string(studyId), std::to_string(rateHz), std::to_string(kMinimumSampleRateHz)}));
 
+    // A study that refuses writes is opened as an inspection opens it: what is not stored could not be kept.
+    const std::string readOnly = inspect ? std::string() : readOnlyReason(studyId);
+    const bool asStored = inspect || !readOnly.empty();
     bool processed = record.status == TErgoStudy::PROCESSED_STUDY;
     bool newSignal = record.status == TErgoStudy::NEW_STUDY;
     const std::string signalPath = studyFilePath(studyId, ".ecg");
-    if (inspect) {
+    if (asStored) {
         processed = false;
         newSignal = false;
     } else if (!isKnownStatus(record.status) || (newSignal && holdsSamples(signalPath))) {
@@ -314,7 +318,7 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
         newSignal = false;
     }
     open->signal = openedFile(signalPath, [&] { return studySignal(signalPath.c_str(), record, newSignal ? 1 : 0); });
-    openParts(*open, inspect                                       ? Parts::Inspected
+    openParts(*open, asStored                                      ? Parts::Inspected
                      : processed                                   ? Parts::Processed
                      : record.status == TErgoStudy::ACQUIRED_STUDY ? Parts::Acquired
                                                                    : Parts::New);
@@ -335,7 +339,25 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
         study.averagesFiltered = true;
         open->attach();
     }
+    if (!readOnly.empty()) {
+        study.setReadOnlyReason(readOnly);
+        trace(numbertext::formatC("study %d opened read-only: ", studyId) + readOnly);
+        notifier().showMessage(filledIn(translated("Estudio %s abierto sólo para lectura: %s. Se puede revisar, pero "
+                                                   "no modificar."),
+                                        {std::to_string(studyId), readOnly}),
+                               MessageType::Warning, MessageButtons::Ok);
+    }
     return adopt(std::move(open));
+}
+
+std::string StudyStore::readOnlyReason(int number) const
+{
+    std::vector<std::string> paths{dataFolder_};
+    for (const char* extension : kStudyFileExtensions)
+        if (const std::string path = studyFilePath(number, extension); studyFileExists(path)) paths.push_back(path);
+    for (const std::string& path : paths)
+        if (std::string refusal = writeRefusalText(path); !refusal.empty()) return refusal;
+    return {};
 }
 
 void StudyStore::openParts(OpenStudy& open, Parts parts)
@@ -499,6 +521,12 @@ bool StudyStore::saveStudy(TErgoStudy* study)
         saveFailure_.failed(numbertext::formatC("El estudio %d no está abierto.", studyId));
         return false;
     }
+    if (study->isReadOnly()) {
+        trace(numbertext::formatC("study %d not saved: it is open read-only", studyId));
+        saveFailure_.failed(filledIn(translated("El estudio %s está abierto sólo para lectura: %s."),
+                                     {std::to_string(studyId), study->readOnlyReason()}));
+        return false;
+    }
     const Ergo::StudyData record = recordOf(*study);
     std::vector<std::string> failures;
     std::string documentFailure;
@@ -585,6 +613,11 @@ bool StudyStore::closeStudy(TErgoStudy* study)
 {
     OpenStudy* open = find(study);
     if (open == nullptr) return false;
+    // Nothing of it could have changed, and nothing of it could be written.
+    if (study->isReadOnly()) {
+        releaseStudy(study);
+        return true;
+    }
     // Written while still open: a close that fails leaves the study open with
     // its edits, so the user can free space and close it again.
     std::vector<std::string> failures;
