@@ -80,15 +80,16 @@ std::string headerNotWrittenText(int number)
 
 // Said once, as the study opens: its original is kept aside now, and the close
 // writes the events that were read, so the next open finds the file whole. A
-// file that could not be read at all is never written over.
-void tellOfADamagedEventFile(TXmlFileErgoEventList& events)
+// file that could not be read at all, or that is kept as it is (a study open
+// read-only), is never written over.
+void tellOfADamagedEventFile(TXmlFileErgoEventList& events, bool keptAsItIs)
 {
     std::string text = filledIn(translated("No se pudo leer entero el archivo de eventos %s: el estudio se abre con "
                                            "los eventos que se pudieron leer (%s)."),
                                 {events.getPath(), std::to_string(events.getCount())}) +
                        " ";
     try {
-        const std::string copy = events.keepDamagedOriginal();
+        const std::string copy = keptAsItIs ? std::string() : events.keepDamagedOriginal();
         text += copy.empty() ? translated("El archivo no se modificará.")
                              : filledIn(translated("El original se conserva en %s."), {copy});
     } catch (const Exception& failure) {
@@ -340,6 +341,7 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
         open->attach();
     }
     if (!readOnly.empty()) {
+        if (!open->events->loadedWhole()) tellOfADamagedEventFile(*open->events, true);
         study.setReadOnlyReason(readOnly);
         trace(numbertext::formatC("study %d opened read-only: ", studyId) + readOnly);
         notifier().showMessage(filledIn(translated("Estudio %s abierto sólo para lectura: %s. Se puede revisar, pero "
@@ -403,7 +405,7 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
     open.events = std::make_unique<TXmlFileErgoEventList>(open.signal.get(), eventsPath.c_str(), listMode, clock_);
     open.events->reportSaveFailuresTo(&saveFailure_);
     if (listMode == TXmlFileErgoEventList::openMode && !open.events->loadedWhole())
-        tellOfADamagedEventFile(*open.events);
+        tellOfADamagedEventFile(*open.events, false);
     const std::string reportPath = studyFilePath(number, ".report");
     if (inspected) {
         open.report =

@@ -684,6 +684,49 @@ TEST_F(StudyStoreTest, AStudyThatCannotBeWrittenOpensReadOnlyAndSaysWhy)
     }
 }
 
+// A study that cannot be written whose event file was cut short still says
+// so, with every whole event it holds, and leaves the file as it is.
+TEST_F(StudyStoreTest, AReadOnlyStudyWithACutEventFileSaysSoAndKeepsTheFile)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 2.0);
+    for (const char* description : {"Fin de etapa", "Dolor precordial"})
+        study->getEventList()->addEvent()->setDescription(description);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    const std::string events = file(1, ".events");
+    const std::string whole = readFileBytes(events);
+    const std::string cut = whole.substr(0, whole.find("Dolor precordial"));
+    writeBytes(events, cut);
+    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
+        ::chmod(folder.c_str(), 0755);
+    for (const std::string& name : dataFiles())
+        ::chmod((dataFolder_ + "/" + name).c_str(), 0444);
+    ::chmod(dataFolder_.c_str(), 0555);
+    const std::set<std::string> before = dataFiles();
+
+    const int code = runInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+        TErgoStudy* review = database_->openStudy(1);
+        if (review == nullptr || review->getEventList()->getCount() != 1) return 1;
+        const std::vector<std::string> told = {
+            "No se pudo leer entero el archivo de eventos " + events +
+                ": el estudio se abre con los eventos que se pudieron leer (1). El archivo no se modificará.",
+            "Estudio 1 abierto sólo para lectura: no se puede escribir en '" + dataFolder_ + "' (" +
+                std::strerror(EACCES) + "). Se puede revisar, pero no modificar."};
+        if (notices_.messages != told) {
+            for (const std::string& message : notices_.messages)
+                std::fprintf(stderr, "told: %s\n", message.c_str());
+            return 2;
+        }
+        return database_->closeStudy(review) ? 0 : 3;
+    });
+    ::chmod(dataFolder_.c_str(), 0755);
+    EXPECT_EQ(code, 0) << "1 not opened with the whole event, 2 not told, 3 not closed";
+    EXPECT_EQ(readFileBytes(events), cut);
+    EXPECT_EQ(dataFiles(), before) << "nothing kept aside";
+}
+
 // Whatever part of a study cannot be opened, the message names its file.
 TEST_F(StudyStoreTest, AnOpenThatFailsNamesTheFile)
 {
