@@ -21,6 +21,7 @@
 #include "platform/Notifier.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "platform/WriteAccess.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -79,15 +80,16 @@ std::string headerNotWrittenText(int number)
 
 // Said once, as the study opens: its original is kept aside now, and the close
 // writes the events that were read, so the next open finds the file whole. A
-// file that could not be read at all is never written over.
-void tellOfADamagedEventFile(TXmlFileErgoEventList& events)
+// file that could not be read at all, or that is kept as it is (a study open
+// read-only), is never written over.
+void tellOfADamagedEventFile(TXmlFileErgoEventList& events, bool keptAsItIs)
 {
     std::string text = filledIn(translated("No se pudo leer entero el archivo de eventos %s: el estudio se abre con "
                                            "los eventos que se pudieron leer (%s)."),
                                 {events.getPath(), std::to_string(events.getCount())}) +
                        " ";
     try {
-        const std::string copy = events.keepDamagedOriginal();
+        const std::string copy = keptAsItIs ? std::string() : events.keepDamagedOriginal();
         text += copy.empty() ? translated("El archivo no se modificará.")
                              : filledIn(translated("El original se conserva en %s."), {copy});
     } catch (const Exception& failure) {
@@ -301,10 +303,13 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
                                 "ECG necesita al menos %s Hz."),
                      {std::to_string(studyId), std::to_string(rateHz), std::to_string(kMinimumSampleRateHz)}));
 
+    // A study that refuses writes is opened as an inspection opens it: what is not stored could not be kept.
+    const std::string readOnly = inspect ? std::string() : readOnlyReason(studyId);
+    const bool asStored = inspect || !readOnly.empty();
     bool processed = record.status == TErgoStudy::PROCESSED_STUDY;
     bool newSignal = record.status == TErgoStudy::NEW_STUDY;
     const std::string signalPath = studyFilePath(studyId, ".ecg");
-    if (inspect) {
+    if (asStored) {
         processed = false;
         newSignal = false;
     } else if (!isKnownStatus(record.status) || (newSignal && holdsSamples(signalPath))) {
@@ -314,7 +319,7 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
         newSignal = false;
     }
     open->signal = openedFile(signalPath, [&] { return studySignal(signalPath.c_str(), record, newSignal ? 1 : 0); });
-    openParts(*open, inspect                                       ? Parts::Inspected
+    openParts(*open, asStored                                      ? Parts::Inspected
                      : processed                                   ? Parts::Processed
                      : record.status == TErgoStudy::ACQUIRED_STUDY ? Parts::Acquired
                                                                    : Parts::New);
@@ -335,7 +340,26 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
         study.averagesFiltered = true;
         open->attach();
     }
+    if (!readOnly.empty()) {
+        if (!open->events->loadedWhole()) tellOfADamagedEventFile(*open->events, true);
+        study.setReadOnlyReason(readOnly);
+        trace(numbertext::formatC("study %d opened read-only: ", studyId) + readOnly);
+        notifier().showMessage(filledIn(translated("Estudio %s abierto sólo para lectura: %s. Se puede revisar, pero "
+                                                   "no modificar."),
+                                        {std::to_string(studyId), readOnly}),
+                               MessageType::Warning, MessageButtons::Ok);
+    }
     return adopt(std::move(open));
+}
+
+std::string StudyStore::readOnlyReason(int number) const
+{
+    std::vector<std::string> paths{dataFolder_};
+    for (const char* extension : kStudyFileExtensions)
+        if (const std::string path = studyFilePath(number, extension); studyFileExists(path)) paths.push_back(path);
+    for (const std::string& path : paths)
+        if (std::string refusal = writeRefusalText(path); !refusal.empty()) return refusal;
+    return {};
 }
 
 void StudyStore::openParts(OpenStudy& open, Parts parts)
@@ -381,7 +405,7 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
     open.events = std::make_unique<TXmlFileErgoEventList>(open.signal.get(), eventsPath.c_str(), listMode, clock_);
     open.events->reportSaveFailuresTo(&saveFailure_);
     if (listMode == TXmlFileErgoEventList::openMode && !open.events->loadedWhole())
-        tellOfADamagedEventFile(*open.events);
+        tellOfADamagedEventFile(*open.events, false);
     const std::string reportPath = studyFilePath(number, ".report");
     if (inspected) {
         open.report =
@@ -499,6 +523,12 @@ bool StudyStore::saveStudy(TErgoStudy* study)
         saveFailure_.failed(numbertext::formatC("El estudio %d no está abierto.", studyId));
         return false;
     }
+    if (study->isReadOnly()) {
+        trace(numbertext::formatC("study %d not saved: it is open read-only", studyId));
+        saveFailure_.failed(filledIn(translated("El estudio %s está abierto sólo para lectura: %s."),
+                                     {std::to_string(studyId), study->readOnlyReason()}));
+        return false;
+    }
     const Ergo::StudyData record = recordOf(*study);
     std::vector<std::string> failures;
     std::string documentFailure;
@@ -585,6 +615,11 @@ bool StudyStore::closeStudy(TErgoStudy* study)
 {
     OpenStudy* open = find(study);
     if (open == nullptr) return false;
+    // Nothing of it could have changed, and nothing of it could be written.
+    if (study->isReadOnly()) {
+        releaseStudy(study);
+        return true;
+    }
     // Written while still open: a close that fails leaves the study open with
     // its edits, so the user can free space and close it again.
     std::vector<std::string> failures;

@@ -62,9 +62,11 @@ public:
     // Null when the number is not in the study list. Throws Exception, every
     // file left as it was, when the study is open already, its document does
     // not load whole or its sample rate is below kMinimumSampleRateHz, and
-    // when a part cannot be opened (the text then names the file). A file
-    // that cannot be written is opened for reading only, so a study in a
-    // read-only folder can be reviewed.
+    // when a part cannot be opened (the text then names the file). A study
+    // whose folder or any of whose files refuses writes is opened read-only
+    // (TErgoStudy::readOnlyReason says why) with its files as inspectStudy
+    // takes them, and the user is told; its saves write nothing and fail
+    // with that reason, its close writes nothing.
     TErgoStudy* openStudy(int studyId);
     // Opens a study as openStudy does, to be looked at and released: no part
     // ever writes, so every file stays as it was, a damaged event or report
@@ -114,6 +116,8 @@ private:
     TErgoStudy* adopt(std::unique_ptr<OpenStudy> open);
     void openParts(OpenStudy& open, Parts parts);
     void keepDerivedFilesAside(int number) const;
+    // Why the data folder or a file of the study refuses writes, for the user; empty when none does.
+    std::string readOnlyReason(int number) const;
     void fillInfo(TErgoStudy& study, const Ergo::StudyData& record, const Ergo::PatientData& patient) const;
     Ergo::PatientData patientOf(int studyId) const;
     Ergo::StudyData recordOf(TErgoStudy& study) const;

@@ -8,6 +8,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
+#include "platform/WriteAccess.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/ColorTable.h"
 #include "storage/EcgHeader.h"
@@ -170,6 +171,11 @@ bool TVclErgoDatabase::closeStudy(TErgoStudy* study)
 const std::string& TVclErgoDatabase::getLastSaveFailure() const
 {
     return lastSaveFailure_.reason();
+}
+
+std::string TVclErgoDatabase::getReadOnlyReason() const
+{
+    return writeRefusalText(dataFolder);
 }
 
 std::string TVclErgoDatabase::deleteStudy(int studyId)

@@ -68,6 +68,7 @@ public:
     std::string deleteStudy(int studyId) override;
     bool isStudyOpen(int studyId) override;
     const std::string& getLastSaveFailure() const override;
+    std::string getReadOnlyReason() const override;
     void resetDefaultReportOptions() override;
     void rebuildStudyList() override;
     void rebuildPatientList() override;

@@ -9,6 +9,11 @@ std::string TErgoDatabase::getDataFolder() const
     return {};
 }
 
+std::string TErgoDatabase::getReadOnlyReason() const
+{
+    return {};
+}
+
 const std::string& TErgoDatabase::getLastSaveFailure() const
 {
     static const std::string none;

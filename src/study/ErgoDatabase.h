@@ -59,6 +59,10 @@ public:
     // closeStudy, or the save of an open study's event list or report data.
     // Empty after a save that worked, and here.
     virtual const std::string& getLastSaveFailure() const;
+    // Why the data folder refuses writes now, in words for the user; empty
+    // when it takes them, and here. While it refuses, studies open read-only
+    // and no study can be made, imported or deleted.
+    virtual std::string getReadOnlyReason() const;
     virtual void resetDefaultReportOptions();
     // Remake the lists from the study files.
     virtual void rebuildStudyList();

@@ -84,6 +84,11 @@ template <class Edit>
 void TErgoStudy::editBeats(const char* operation, Edit edit)
 {
     if (!partsAttached(operation)) return;
+    // The beat records would change at once and never be saved: the review would show what is not stored.
+    if (isReadOnly()) {
+        Traza::instancia()->imprimir(0, "TErgoStudy::%s : the study is open read-only, nothing done", operation);
+        return;
+    }
     BeatEditor editor(*beatList_, *beatClassification_);
     if (!edit(editor)) return;
     analysisUpToDate_ = false;

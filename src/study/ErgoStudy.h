@@ -97,6 +97,13 @@ public:
     // True once beats or classes were edited after the last analysis run.
     bool needsAnalysis() const { return !analysisUpToDate_; }
 
+    // Why the study's files cannot be written, in words for the user; empty
+    // when they can. A study opened read-only is reviewed as stored: its
+    // beat edits are traced and skipped, and the database saves nothing of it.
+    const std::string& readOnlyReason() const { return readOnlyReason_; }
+    void setReadOnlyReason(std::string reason) { readOnlyReason_ = std::move(reason); }
+    bool isReadOnly() const { return !readOnlyReason_.empty(); }
+
     // Beat edits take beat numbers (indexes into the beat list) and class
     // codes. An edit that changes something marks the analysis out of date
     // and notifies beatsChanged once; one that changes nothing is silent.
@@ -156,6 +163,7 @@ private:
     std::string studyDateTime_ = "00000000000000";
     std::string recordingDateTime_ = "00000000000000";
     bool analysisUpToDate_ = true;
+    std::string readOnlyReason_;
     std::unique_ptr<TErgoProtocol> protocol_;
     std::vector<RiskFactorData> riskFactors_;
     ObserverList<IErgoStudyObserver> observers_;

@@ -612,6 +612,121 @@ TEST_F(StudyStoreTest, AStudyInAFolderThatCannotBeWrittenIsReviewed)
     EXPECT_EQ(code, 0);
 }
 
+// A study that cannot be written is opened as stored and says so with the
+// file that refused: an acquired one is neither re-derived nor copied aside,
+// a save writes nothing and says why, and the close writes nothing either.
+TEST_F(StudyStoreTest, AStudyThatCannotBeWrittenOpensReadOnlyAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        int status;
+        bool filesReadOnly;
+        bool folderReadOnly;
+    };
+    const Case cases[] = {{"files read-only in a writable folder", TErgoStudy::PROCESSED_STUDY, true, false},
+                          {"a read-only folder", TErgoStudy::PROCESSED_STUDY, false, true},
+                          {"an acquired study in a read-only folder", TErgoStudy::ACQUIRED_STUDY, true, true}};
+    const std::vector<std::string> folders = {home_.path(), home_.path() + "/Ulvetta", dataFolder_};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        database_.reset();
+        std::filesystem::remove_all(dataFolder_);
+        database_ = std::make_unique<TVclErgoDatabase>(clock_);
+        TErgoStudy* study = newStudy(test.status);
+        appendSeconds(*study->getSignal(), 2.0);
+        addBeat(*study, 0.5);
+        study->getEventList()->addEvent()->setDescription("Fin de etapa");
+        ASSERT_TRUE(database_->saveStudy(study));
+        ASSERT_TRUE(database_->closeStudy(study));
+        for (const std::string& folder : folders)
+            ::chmod(folder.c_str(), 0755);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : dataFiles()) {
+            if (test.filesReadOnly) ::chmod((dataFolder_ + "/" + name).c_str(), 0444);
+            if (std::filesystem::is_regular_file(dataFolder_ + "/" + name))
+                before[name] = readFileBytes(dataFolder_ + "/" + name);
+        }
+        // Writable by whoever the child reads as, or by nobody.
+        ::chmod(dataFolder_.c_str(), test.folderReadOnly ? 0555 : 0777);
+        const std::string refused = test.folderReadOnly ? dataFolder_ : file(1, ".study");
+        notices_.messages.clear();
+
+        // Root writes whatever the modes say: the child of a root test reads as an ordinary user.
+        const int code = runInChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+            TErgoStudy* review = nullptr;
+            try {
+                review = database_->openStudy(1);
+            } catch (const Exception&) {
+                return 1;
+            }
+            if (review == nullptr || review->getBeatList()->getCount() != 1 || review->getEventList()->getCount() != 1)
+                return 2;
+            const std::string notice = "Estudio 1 abierto sólo para lectura: no se puede escribir en '" + refused +
+                                       "' (" + std::strerror(EACCES) + "). Se puede revisar, pero no modificar.";
+            if (notices_.messages != std::vector<std::string>{notice}) {
+                for (const std::string& message : notices_.messages)
+                    std::fprintf(stderr, "told: %s\n", message.c_str());
+                return 3;
+            }
+            review->setInfo("conclusion", "Cambiada");
+            if (database_->saveStudy(review)) return 4;
+            if (database_->getLastSaveFailure().find("sólo para lectura") == std::string::npos) return 5;
+            return database_->closeStudy(review) ? 0 : 6;
+        });
+        ::chmod(dataFolder_.c_str(), 0755);
+        EXPECT_EQ(code, 0) << "1 not opened, 2 not whole, 3 not told, 4 saved, 5 not said why, 6 not closed";
+        std::map<std::string, std::string> after;
+        for (const std::string& name : dataFiles())
+            if (std::filesystem::is_regular_file(dataFolder_ + "/" + name))
+                after[name] = readFileBytes(dataFolder_ + "/" + name);
+        EXPECT_EQ(after, before) << "every file as it was, none added";
+    }
+}
+
+// A study that cannot be written whose event file was cut short still says
+// so, with every whole event it holds, and leaves the file as it is.
+TEST_F(StudyStoreTest, AReadOnlyStudyWithACutEventFileSaysSoAndKeepsTheFile)
+{
+    TErgoStudy* study = newStudy();
+    appendSeconds(*study->getSignal(), 2.0);
+    for (const char* description : {"Fin de etapa", "Dolor precordial"})
+        study->getEventList()->addEvent()->setDescription(description);
+    ASSERT_TRUE(database_->saveStudy(study));
+    ASSERT_TRUE(database_->closeStudy(study));
+    const std::string events = file(1, ".events");
+    const std::string whole = readFileBytes(events);
+    const std::string cut = whole.substr(0, whole.find("Dolor precordial"));
+    writeBytes(events, cut);
+    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
+        ::chmod(folder.c_str(), 0755);
+    for (const std::string& name : dataFiles())
+        ::chmod((dataFolder_ + "/" + name).c_str(), 0444);
+    ::chmod(dataFolder_.c_str(), 0555);
+    const std::set<std::string> before = dataFiles();
+
+    const int code = runInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+        TErgoStudy* review = database_->openStudy(1);
+        if (review == nullptr || review->getEventList()->getCount() != 1) return 1;
+        const std::vector<std::string> told = {
+            "No se pudo leer entero el archivo de eventos " + events +
+                ": el estudio se abre con los eventos que se pudieron leer (1). El archivo no se modificará.",
+            "Estudio 1 abierto sólo para lectura: no se puede escribir en '" + dataFolder_ + "' (" +
+                std::strerror(EACCES) + "). Se puede revisar, pero no modificar."};
+        if (notices_.messages != told) {
+            for (const std::string& message : notices_.messages)
+                std::fprintf(stderr, "told: %s\n", message.c_str());
+            return 2;
+        }
+        return database_->closeStudy(review) ? 0 : 3;
+    });
+    ::chmod(dataFolder_.c_str(), 0755);
+    EXPECT_EQ(code, 0) << "1 not opened with the whole event, 2 not told, 3 not closed";
+    EXPECT_EQ(readFileBytes(events), cut);
+    EXPECT_EQ(dataFiles(), before) << "nothing kept aside";
+}
+
 // Whatever part of a study cannot be opened, the message names its file.
 TEST_F(StudyStoreTest, AnOpenThatFailsNamesTheFile)
 {

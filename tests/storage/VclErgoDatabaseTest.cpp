@@ -359,6 +359,33 @@ TEST_F(VclErgoDatabaseTest, AnotherUsersCopyIsKeptOutOfTheHeldCommonFolder)
     EXPECT_EQ(openAsAnotherUser(), 1) << "another user's copy was not refused as the folder is in use";
 }
 
+// A data folder the user can read but not write is opened, and tells why it
+// cannot be written for as long as that lasts.
+TEST_F(VclErgoDatabaseTest, ADataFolderThatCannotBeWrittenSaysWhy)
+{
+    open().reset();
+    for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
+        ::chmod(folder.c_str(), 0755);
+    const std::string refused =
+        "no se puede escribir en '" + dataFolder_ + "' (" + std::string(std::strerror(EACCES)) + ")";
+    for (const auto& [mode, reason] : {std::pair<mode_t, std::string>{0777, ""}, {0555, refused}}) {
+        SCOPED_TRACE(mode);
+        ::chmod(dataFolder_.c_str(), mode);
+        const std::string reasonFile = home_.file("reason.txt");
+        writeBytes(reasonFile, "-");
+        ::chmod(reasonFile.c_str(), 0666);
+        // Root writes whatever the modes say: the child of a root test is an ordinary user.
+        const int code = runInChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+            writeBytes(reasonFile, open()->getReadOnlyReason());
+            return 0;
+        });
+        ::chmod(dataFolder_.c_str(), 0755);
+        EXPECT_EQ(code, 0) << "not opened";
+        EXPECT_EQ(readFileBytes(reasonFile), reason);
+    }
+}
+
 // A folder a user may write but not read cannot be locked by that user: it
 // is not opened, and the message says why.
 TEST_F(VclErgoDatabaseTest, AFolderWhoseLockCannotBeTakenIsRefusedWithTheReason)

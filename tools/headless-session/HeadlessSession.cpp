@@ -51,8 +51,15 @@ bool HeadlessSession::run()
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
     const bool saved = database_.saveStudy(&study_);
     lookedAt(std::chrono::steady_clock::now());
-    if (driven) waitForMachine();
+    // Interrupted, the machine's stop is waited for only as long as its worker waits for it when let go, the
+    // bound the operator was told of; otherwise until the machine has settled.
+    const bool interrupted = supervisor_.end() == RunEnd::Interrupted;
+    if (driven && !interrupted) waitForMachine();
+    const auto released = std::chrono::steady_clock::now();
     manager_ = nullptr;
+    if (driven && interrupted)
+        machineFinish_ =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
     return inTime && protocolEnded_ && saved;
 }
 

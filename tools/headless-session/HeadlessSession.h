@@ -26,7 +26,9 @@
 //      one, then the protocol ends (which stops the machine).
 //   6. The manager is reset, the study is marked processed and saved; then
 //      the operator waits, the queue still drained, for the machine's last
-//      command (its stop), and the manager is deleted.
+//      command (its stop), and the manager is deleted. After a termination
+//      request the manager is deleted at once: the machine's worker then
+//      waits for the stop no longer than its stop wait.
 // It drains the headless main thread from its own loop, and resets or
 // deletes a manager only between notifications, never from inside one.
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "devices/ErgoDevice.h"
 #include "devices/ErgoSource.h"
+#include "devices/controllers/ControllerTiming.h"
 #include "devices/controllers/ErgoController.h"
 #include "devices/controllers/MachineWorker.h"
 #include "headless-session/HeadlessSession.h"
@@ -133,11 +135,14 @@ private:
 
 // SIGINT and SIGTERM end the test as the operator ends it, the machine stopped and the study saved, instead of
 // killing the tool with a treadmill still running. One at a time: the flag is the process's.
+// The first request writes the notice given, the only thing its handler may do besides setting the flag; a second
+// one ends the program at once, for an operator who will not wait for an unanswering machine.
 class TerminationRequests {
 public:
-    TerminationRequests()
+    explicit TerminationRequests(const std::string& notice)
     {
         requested_ = false;
+        noticeBytes_ = notice.copy(notice_, sizeof notice_);
         struct sigaction action {};
         action.sa_handler = &TerminationRequests::onSignal;
         ::sigemptyset(&action.sa_mask);
@@ -155,21 +160,49 @@ public:
     const std::atomic<bool>& requested() const { return requested_; }
 
 private:
-    static void onSignal(int) { requested_ = true; }
+    static void onSignal(int)
+    {
+        if (requested_.exchange(true)) ::_exit(kFailed);
+        if (noticeBytes_ > 0 && ::write(STDERR_FILENO, notice_, noticeBytes_) < 0) {
+            // Nothing more a handler may do.
+        }
+    }
 
     static inline std::atomic<bool> requested_{false};
+    static inline char notice_[160]{};
+    static inline std::size_t noticeBytes_ = 0;
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
     struct sigaction previousInterrupt_ {};
     struct sigaction previousTerminate_ {};
 };
+
+// The longest the machine of --controller takes to stop, which is how long an interrupted test waits for it.
+std::chrono::milliseconds machineStopWait(const CommandLine& line)
+{
+    return TErgoController::longestStop(line.controllerType.c_str(), defaultControllerTiming());
+}
+
+// What a termination request says at once: how long the machine's stop may still hold the test.
+std::string terminationNotice(const CommandLine& line)
+{
+    if (line.controllerType.empty()) return {};
+    try {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(machineStopWait(line)).count();
+        return formatC("session-run: stopping the machine (at most %lld s)\n", static_cast<long long>(seconds));
+    } catch (const Exception&) {
+        // No such kind: the test is refused with the factory's text before it starts.
+        return {};
+    }
+}
 
 // The machine of --controller on --port on a thread of its own; none without one. Throws Exception with the
 // factory's or the machine's text.
 std::unique_ptr<MachineWorker> makeMachine(const CommandLine& line)
 {
     if (line.controllerType.empty()) return nullptr;
-    return std::make_unique<MachineWorker>(std::unique_ptr<TErgoController>(
-        TErgoController::createController(line.controllerType.c_str(), line.port.c_str())));
+    return std::make_unique<MachineWorker>(std::unique_ptr<TErgoController>(TErgoController::createController(
+                                               line.controllerType.c_str(), line.port.c_str())),
+                                           machineStopWait(line));
 }
 
 // The word of the counts line's END= for a script; "write" when the test ended as planned but its study was not
@@ -341,7 +374,7 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
                     << "\n";
                 return kNotStarted;
             }
-        const TerminationRequests termination;
+        const TerminationRequests termination(terminationNotice(line));
         return runOnUnit(line, hooks, *database, folder.path(), termination.requested(), out, err);
     } catch (const Exception& failure) {
         err << "session-run: " << failure.message() << "\n";

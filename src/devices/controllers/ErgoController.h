@@ -4,8 +4,11 @@
 // ("speed" km/h, "incline" percent, "workload" watts); each kind converts them
 // for its machine. Names compare without regard to case.
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+struct ControllerTiming;
 
 class TErgoController {
 public:
@@ -21,6 +24,10 @@ public:
     static TErgoController* createController(const char* type, const char* port);
     // Accepts null.
     static void destroyController(TErgoController* controller);
+    // The longest a stop of the kind takes at those timings on a machine that never answers: every read
+    // waited out, every attempt made, with its pauses (the test controller's none). Throws Exception as
+    // createController for a name that is no kind.
+    static std::chrono::milliseconds longestStop(const char* type, const ControllerTiming& timing);
     // "<type name>/<display name>" for each kind the operator may choose, then an empty entry.
     static const std::vector<std::string>& controllerTypeList();
     // The ports the operator may choose, then an empty entry.

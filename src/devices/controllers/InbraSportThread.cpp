@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kBaudRate = 9600;
 constexpr int kByteMax = 255;
-constexpr int kFrameSize = 3;
 
 // A value the frame's byte cannot hold is sent as the nearest one it can, never wrapped: a wrapped 17 km/h
 // would ask the treadmill for 0 km/h.
@@ -92,17 +91,17 @@ void TInbraSportThread::sendFrame()
         // Read under the lock: a frame built before stop's standstill values must not leave after them.
         speed = speedValue_;
         elevation = elevationValue_;
-        const std::uint8_t frame[kFrameSize] = {kFrameStart, static_cast<std::uint8_t>(speed),
-                                                static_cast<std::uint8_t>(elevation)};
+        const std::uint8_t frame[kFrameBytes] = {kFrameStart, static_cast<std::uint8_t>(speed),
+                                                 static_cast<std::uint8_t>(elevation)};
         port_.purge();
-        written = port_.writeBytes(frame, kFrameSize);
+        written = port_.writeBytes(frame, kFrameBytes);
         // Held until the frame has left, so no later discard drops it; one that has not left in time is
         // repeated a period later anyway.
         port_.drain();
     }
-    lastFrameFailed_ = written != kFrameSize;
+    lastFrameFailed_ = written != kFrameBytes;
     // A failed write has traced its own line.
-    if (written >= 0 && written < kFrameSize) {
+    if (written >= 0 && written < kFrameBytes) {
         char line[96];
         std::snprintf(line, sizeof line, "Fallo el envio de comando [0xA0]. speed: %d, elevation: %d", speed,
                       elevation);

@@ -18,6 +18,7 @@
 class TInbraSportThread {
 public:
     static constexpr std::uint8_t kFrameStart = 0xA0;
+    static constexpr int kFrameBytes = 3;
     static constexpr std::uint8_t kStopByte = 0xAA;
     static constexpr int kStopTries = 3;
     // The values of a frame that asks for 0 km/h and no elevation.

@@ -17,15 +17,16 @@
 //
 // finish cannot cut a controller call short: a call ends only when the
 // machine answers or the kind's time-outs run out. The longest a stop takes
-// at the kinds' own timings (and what the destructor waits at most, by
-// default):
+// at the kinds' own timings (TErgoController::longestStop; the longest of
+// them is what the destructor waits at most, by default):
 //   one-byte kinds (Challenger, Parker V2, TrackMaster): two exchanges of
 //     three attempts, each a 5.1-s read and a 0.5-s pause: 33.6 s;
-//   Parker (first set), KIP Machines: one exchange, 16.8 s;
+//   Parker (first set): one exchange of a two-byte answer, 17.1 s;
+//   KIP Machines: one exchange of its seven-byte frame, 18.6 s;
 //   Markete: the driver's 3-s wait for its worker, then speed, incline and
 //     stop with 10-s reads: 33 s;
 //   InbraSport: a frame, three stop-byte writes with 0.5-s pauses and the
-//     end of the sender, every write at its 5.1-s time-out: 27 s;
+//     end of the sender, every write at its time-out: 27.4 s;
 //   test controller: no port, at once (its message box aside).
 // A command already running adds its own time: a one-byte start, the
 // slowest, runs three exchanges, up to 50.4 s.

@@ -403,9 +403,16 @@ void TFrameConclusionView::select(QStandardItem* node)
     tvPhrases->setCurrentIndex(node ? node->index() : QModelIndex());
 }
 
+void TFrameConclusionView::writeCommandsChanged()
+{
+    frmConclusionEdit->setToolBarVisible(writeCommandsEnabled());
+    frmConclusionEdit->textControl()->setReadOnly(!writeCommandsEnabled());
+    frmConclusionEdit->textControl()->setAcceptDrops(writeCommandsEnabled());
+}
+
 void TFrameConclusionView::insertSelectedPhrase()
 {
-    if (!PhraseLibrary::carriesPhrase(selectedNode())) return;
+    if (!PhraseLibrary::carriesPhrase(selectedNode()) || !writeCommandsEnabled()) return;
     try {
         const QTextDocumentFragment phrase(frmPhraseEdit->textControl()->document());
         frmConclusionEdit->textControl()->textCursor().insertFragment(phrase);

@@ -40,6 +40,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void writeCommandsChanged() override;
 
 private:
     QAction* addAction(const char* name, const QString& text, void (TFrameConclusionView::*handler)());

@@ -533,6 +533,13 @@ void TFrameReportView::filterExecute(QAction* filter, const char* key)
     });
 }
 
+void TFrameReportView::writeCommandsChanged()
+{
+    for (QAction* command :
+         {ActionEdit, ActionOptions, ActionFilterLineNotch, ActionFilterLowPass, ActionFilterBaseline})
+        command->setEnabled(writeCommandsEnabled());
+}
+
 void TFrameReportView::saveReportData()
 {
     if (!study->getReportData()->save()) reportSaveFailure(kUnit);

@@ -85,6 +85,9 @@ public:
     std::unique_ptr<TFormErgoReport> ergoReport;
     std::unique_ptr<TFormEcgReport> ecgReport;
 
+protected:
+    void writeCommandsChanged() override;
+
 private:
     FlowLayout* buildToolBar();
     void buildPopupMenu();

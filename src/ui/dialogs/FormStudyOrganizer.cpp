@@ -158,8 +158,11 @@ void TFormStudyOrganizer::fillStudyList(const QString& filter)
 void TFormStudyOrganizer::updateActions()
 {
     const bool selected = !listStudies->selectedItems().isEmpty();
-    ActionDelete->setEnabled(selected);
+    // A data folder that cannot be written can still be archived from, not deleted from or loaded into.
+    const bool writable = ergoDatabase->getReadOnlyReason().empty();
+    ActionDelete->setEnabled(selected && writable);
     ActionArchiveSave->setEnabled(selected);
+    ActionArchiveLoad->setEnabled(writable);
 }
 
 bool TFormStudyOrganizer::anyOpen(const std::vector<int>& studies, const char* message) const

@@ -110,6 +110,10 @@ void TFrameHome::bind(QAction* fileNew, QAction* fileOpen, QAction* fileOrganize
 {
     const std::pair<QCommandLinkButton*, QAction*> bindings[] = {
         {btNew, fileNew}, {btOpen, fileOpen}, {btOrganizer, fileOrganizer}, {btExit, fileExit}};
-    for (const auto& [button, action] : bindings)
+    for (const auto& [button, action] : bindings) {
         connect(button, &QCommandLinkButton::clicked, action, &QAction::trigger);
+        // A command the program cannot run now (no new test in a read-only data folder) is greyed here too.
+        button->setEnabled(action->isEnabled());
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    }
 }

@@ -450,6 +450,14 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+    if (const std::string readOnly = ergoDatabase->getReadOnlyReason(); !readOnly.empty()) {
+        trace("The data folder is read-only: " + readOnly);
+        notifier().showMessage(filledIn(translated("El programa trabaja sólo para lectura: %s. Los estudios se abren "
+                                                   "sólo para lectura, y no se pueden hacer pruebas nuevas ni "
+                                                   "importar o eliminar estudios."),
+                                        {readOnly}),
+                               MessageType::Warning, MessageButtons::Ok);
+    }
     const bool warned = ergoDatabase->readConfigFlag("show/resWarning");
     const QSize screen = services_.screenSize();
     if ((screen.width() < 1024 || screen.height() < 600) && !warned && services_.windows->screenRes)
@@ -806,6 +814,12 @@ void TMainForm::updateActions()
     ReviewWindow* window = activeReviewWindow();
     for (const auto& [name, item] : actions_)
         if (item->property("needsReviewWindow").toBool()) item->setEnabled(window != nullptr);
+    // Nothing is made, brought in or changed where it could not be written.
+    const bool folderWritable = ergoDatabase->getReadOnlyReason().empty();
+    action("FileNew")->setEnabled(folderWritable);
+    action("FileCopyAndLoad")->setEnabled(folderWritable);
+    for (const char* edit : {"StudyData", "RiskFactor"})
+        action(edit)->setEnabled(window && !window->getStudy()->isReadOnly());
     for (const auto& [name, key] : viewKeys_)
         action(name)->setChecked(window && window->isViewVisible(key));
     action("WindowTileHorizontal")->setEnabled(!workspace->subWindowList().isEmpty());

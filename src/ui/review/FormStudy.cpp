@@ -155,6 +155,14 @@ void TFormStudy::buildPanes()
         panelData->setFixedWidth(std::max(kDataPanelWidth, pane("data")->sizeHint().width()));
     fillEcgPanel();
     FormCreate();
+    enableWriteCommands();
+}
+
+// A study open read-only is shown whole, with no command that would change it.
+void TFormStudy::enableWriteCommands()
+{
+    for (const auto& [key, view] : views)
+        view->enableWriteCommands(!study->isReadOnly());
 }
 
 TFormStudy::~TFormStudy() = default;

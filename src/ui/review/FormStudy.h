@@ -59,6 +59,7 @@ private:
     void fillEcgPanel();
     void dockEcgPanel();
     void rebuildEventCheckBoxes();
+    void enableWriteCommands();
     void beatsChanged();
     void resultsChanged();
     void splitterECGMoved();

@@ -124,7 +124,7 @@ TFrameAverageView::TFrameAverageView(QWidget* owner, TErgoStudy* study)
     const TErgoProtocol* protocol = study->getProtocol();
     btSave->setVisible(protocol->getType() == TErgoProtocol::ECG);
     // Without stages there is no cell to measure: saving would store zeros.
-    btSave->setEnabled(hasStages());
+    btSave->setEnabled(hasStages() && writeCommandsEnabled());
     TSignal* averages = study->getAverages();
     storedWindows_ = !study->averagesFiltered && averages &&
                      ReviewAverages::holdsStoredWindows(*averages, protocol->getStageCount());

@@ -86,6 +86,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void writeCommandsChanged() override { btSave->setEnabled(hasStages() && writeCommandsEnabled()); }
 
 private:
     friend class AverageCellDelegate;

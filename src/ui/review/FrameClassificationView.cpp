@@ -390,8 +390,9 @@ bool TFrameClassificationView::eventFilter(QObject* watched, QEvent* event)
 
 void TFrameClassificationView::updateActions()
 {
-    const bool classFocus = classDisplay->hasFocus();
-    const bool beatFocus = beatsDisplay->hasFocus();
+    // Every command of the two menus relabels or discards beats.
+    const bool classFocus = classDisplay->hasFocus() && writeCommandsEnabled();
+    const bool beatFocus = beatsDisplay->hasFocus() && writeCommandsEnabled();
     const int shownClass = beatsDisplay->selectedClassId();
     const bool beatSelected = beatsDisplay->selectedBeatId() >= 0;
     ActionDeleteGroup->setEnabled(classFocus && classDisplay->selectedClassId() > 0);

@@ -58,6 +58,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void writeCommandsChanged() override { updateActions(); }
 
 private:
     void buildMenus();

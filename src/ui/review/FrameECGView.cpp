@@ -724,7 +724,7 @@ void TFrameECGView::PopupMenu1Popup()
         action->setEnabled(false);
     bool valid = false;
     int classId = -1;
-    if (!selectedBeat(valid, classId)) return;
+    if (!writeCommandsEnabled() || !selectedBeat(valid, classId)) return;
     TBeatClassification* classification = study->getBeatClassification();
     // A code that names no class (a class file cut short) leaves no group to relabel.
     const bool inClass = classId > 0 && classification && classification->getClass(classId);
@@ -737,6 +737,13 @@ void TFrameECGView::PopupMenu1Popup()
         for (int i = 0; classification && classification->getLabel(i); ++i)
             menu->addAction(QString::fromUtf8(classification->getLabel(i)))->setData(i);
     }
+}
+
+void TFrameECGView::writeCommandsChanged()
+{
+    Button1->setEnabled(writeCommandsEnabled());
+    edHeartAxis->setReadOnly(!writeCommandsEnabled());
+    if (!writeCommandsEnabled()) btSaveElec->setEnabled(false);
 }
 
 void TFrameECGView::edit(const std::function<void()>& change)

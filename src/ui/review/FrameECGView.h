@@ -98,6 +98,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void writeCommandsChanged() override;
 
 private:
     void buildToolBar();

@@ -116,7 +116,7 @@ TFrameEventView::TFrameEventView(QWidget* owner, TErgoStudy* study, TFormEventEd
     connect(ActionDelete, &QAction::triggered, this,
             [this] { runCommand(kUnit, "ActionDeleteExecute", [this] { ActionDeleteExecute(); }); });
     connect(listEvents, &QTreeWidget::itemDoubleClicked, this,
-            [this] { runCommand(kUnit, "listEventsDblClick", [this] { ActionEditExecute(); }); });
+            [this] { runCommand(kUnit, "listEventsDblClick", [this] { ActionEdit->trigger(); }); });
     for (QToolButton* button : {ToolButtonAllIn, ToolButtonAllOut})
         connect(button, &QToolButton::clicked, this,
                 [this, button] { runCommand(kUnit, "ToolButton7Click", [&] { ToolButton7Click(button); }); });
@@ -169,7 +169,7 @@ void TFrameEventView::updateView()
         auto* row = new QTreeWidgetItem({QString::number(i + 1), QString::fromUtf8(event.getDescription()),
                                          timeText(start), timeText(start + duration), QString()});
         row->setData(0, Qt::UserRole, i);
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setFlags(row->flags().setFlag(Qt::ItemIsUserCheckable, writeCommandsEnabled()));
         rows << row;
     }
     listEvents->addTopLevelItems(rows);
@@ -192,8 +192,17 @@ void TFrameEventView::rebuildCheckBoxes(int)
 void TFrameEventView::updateActions()
 {
     const bool selected = !listEvents->selectedItems().isEmpty();
-    ActionEdit->setEnabled(selected);
-    ActionDelete->setEnabled(selected);
+    ActionNew->setEnabled(writeCommandsEnabled());
+    ActionEdit->setEnabled(selected && writeCommandsEnabled());
+    ActionDelete->setEnabled(selected && writeCommandsEnabled());
+}
+
+void TFrameEventView::writeCommandsChanged()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{ToolButtonAllIn, ToolButtonAllOut, ToolButtonOneIn,
+                                                            ToolButtonOneOut, CheckBox1})
+        control->setEnabled(writeCommandsEnabled());
+    updateView();
 }
 
 void TFrameEventView::saveEvents()

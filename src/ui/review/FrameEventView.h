@@ -40,6 +40,9 @@ public:
     QCheckBox* CheckBox1;
     QTreeWidget* listEvents;
 
+protected:
+    void writeCommandsChanged() override;
+
 private:
     static constexpr int kReportColumn = 4;
 

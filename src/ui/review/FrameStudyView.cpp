@@ -4,3 +4,9 @@ TFrameStudyView::TFrameStudyView(QWidget* owner, TErgoStudy* study) : QFrame(own
 {
     resize(320, 240);
 }
+
+void TFrameStudyView::enableWriteCommands(bool enabled)
+{
+    writeCommandsEnabled_ = enabled;
+    writeCommandsChanged();
+}

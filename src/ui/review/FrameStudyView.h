@@ -22,6 +22,12 @@ public:
     virtual void updateView() {}
     virtual void initView() {}
 
+    // The commands that would change the study (menus, context menus,
+    // buttons) are on, or off for a study open read-only; the pane keeps
+    // showing everything either way.
+    void enableWriteCommands(bool enabled);
+    bool writeCommandsEnabled() const { return writeCommandsEnabled_; }
+
     TErgoStudy* const study;
 
 signals:
@@ -32,4 +38,11 @@ signals:
     void selectTime();
     void stageEdit();
     void pacemakerChanged();
+
+protected:
+    // A pane with commands that write sets them from writeCommandsEnabled here.
+    virtual void writeCommandsChanged() {}
+
+private:
+    bool writeCommandsEnabled_ = true;
 };

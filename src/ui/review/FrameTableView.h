@@ -67,6 +67,13 @@ public:
     QTreeWidget* lvSTLevel;
     QTreeWidget* lvSTSlope;
 
+protected:
+    void writeCommandsChanged() override
+    {
+        ActionEdit->setEnabled(writeCommandsEnabled());
+        Button1->setEnabled(writeCommandsEnabled());
+    }
+
 private:
     enum Page { general, stLevel, stSlope, pageCount };
 

@@ -10,6 +10,8 @@
 
 #include "ControllerRegistry.h"
 #include "ControllerTrace.h"
+#include "devices/controllers/ControllerTiming.h"
+#include "devices/controllers/MachineWorker.h"
 #include "devices/controllers/TestController.h"
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
@@ -127,6 +129,33 @@ TEST_F(ErgoControllerTest, ATargetTextIsCutAt127Characters)
     const std::string longName(200, 'x');
     EXPECT_TRUE(controller.setParam(longName.c_str(), 1e300));
     EXPECT_EQ(notifier_.boxes.back().text, ("SetParam " + longName).substr(0, 127));
+}
+
+// How long each kind's stop can hold a test whose machine no longer answers, at the kinds' own timings: the
+// one-byte kinds' two exchanges are the longest any kind takes, and the worker waits that long by default.
+TEST(ErgoControllerStopTest, EachKindsLongestStopFollowsItsAttemptsAndTimeOuts)
+{
+    const ControllerTiming timing;
+    const std::pair<const char*, int> kinds[] = {
+        {"trackmasterTreadmill", 33600},  // two exchanges, three attempts of a 5.1-s read and a 0.5-s pause
+        {"challengerStressTrak", 33600},
+        {"parkerTreadmillV2", 33600},
+        {"parkerTreadmill", 17100},       // one exchange, a two-byte answer
+        {"kipMachinesTreadmill", 18600},  // one exchange, the seven-byte frame echoed
+        {"kipMachinesErgometer", 18600},
+        {"inbraSportTreadmillClassic", 27400},  // two frames and three stop bytes at 5.1 s or more, three pauses
+        {"marketeTreadmill", 33000},            // the worker's 3 s, then three 10-s reads
+        {"testController", 0},
+    };
+    for (const auto& [kind, stopMs] : kinds) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(TErgoController::longestStop(kind, timing).count(), stopMs);
+        EXPECT_LE(TErgoController::longestStop(kind, timing), MachineWorker::kLongestStop);
+    }
+    // Shorter waits, shorter stops: a test's quick timings are accounted for the same way.
+    const ControllerTiming quick = shortTiming(20, {5, 60, 5, 60});
+    EXPECT_EQ(TErgoController::longestStop("TRACKMASTERTREADMILL", quick).count(), 2 * 3 * (5 + 60 + 20));
+    EXPECT_THROW(TErgoController::longestStop("noSuchKind", timing), Exception);
 }
 
 TEST_F(ErgoControllerTest, DestroyingNothingDoesNothing)
