@@ -490,34 +490,54 @@ bool StudyStore::writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) c
     return !signal.hasFileError();
 }
 
-bool StudyStore::saveStudy(TErgoStudy* study)
+StudyStore::OpenStudy* StudyStore::openToSave(TErgoStudy* study)
 {
-    OpenStudy* open = find(study);
+    if (OpenStudy* open = find(study)) return open;
     const int studyId = study != nullptr ? study->getId() : 0;
-    if (open == nullptr) {
-        trace(numbertext::formatC("study %d not saved: it is not open", studyId));
-        saveFailure_.failed(numbertext::formatC("El estudio %d no está abierto.", studyId));
-        return false;
-    }
-    const Ergo::StudyData record = recordOf(*study);
-    std::vector<std::string> failures;
+    trace(numbertext::formatC("study %d not saved: it is not open", studyId));
+    saveFailure_.failed(numbertext::formatC("El estudio %d no está abierto.", studyId));
+    return nullptr;
+}
+
+void StudyStore::writeDocument(OpenStudy& open, std::vector<std::string>& failures)
+{
+    TErgoStudy& study = *open.study;
+    const Ergo::StudyData record = recordOf(study);
     std::string documentFailure;
-    if (!StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, study, &documentFailure))
+    if (!StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, &study, &documentFailure))
         failures.push_back(documentFailure);
-    const bool signalFlushed = open->signal->flush();
-    if (!open->beats->flush()) failures.push_back(notWritten(studyFilePath(record.id, ".beats")));
-    if (auto* averagesFile = dynamic_cast<TRawFileSignal<short>*>(open->averages.get()))
-        if (!averagesFile->flush()) failures.push_back(notWritten(studyFilePath(record.id, ".averages")));
-    if (!writeHeader(*study, *open->signal) || !signalFlushed)
-        failures.push_back(notWritten(studyFilePath(record.id, ".ecg")));
-    saveEventsAndClasses(*open, true, failures);
+    // The header first, so the flush takes it to the disk too, and a header a full disk refused before is whole
+    // again before the flush asks.
+    const bool headerWritten = writeHeader(study, *open.signal);
+    if (!open.signal->flush() || !headerWritten) failures.push_back(notWritten(studyFilePath(record.id, ".ecg")));
     try {
-        saveListRecords(*study, record);
+        saveListRecords(study, record);
     } catch (const Exception& failure) {
         trace(failure.message());
         failures.push_back(failure.message());
     }
-    return answerSave(record.id, failures);
+}
+
+bool StudyStore::saveStudy(TErgoStudy* study)
+{
+    OpenStudy* open = openToSave(study);
+    if (open == nullptr) return false;
+    std::vector<std::string> failures;
+    writeDocument(*open, failures);
+    if (!open->beats->flush()) failures.push_back(notWritten(studyFilePath(study->getId(), ".beats")));
+    if (auto* averagesFile = dynamic_cast<TRawFileSignal<short>*>(open->averages.get()))
+        if (!averagesFile->flush()) failures.push_back(notWritten(studyFilePath(study->getId(), ".averages")));
+    saveEventsAndClasses(*open, true, failures);
+    return answerSave(study->getId(), failures);
+}
+
+bool StudyStore::saveStudyDocument(TErgoStudy* study)
+{
+    OpenStudy* open = openToSave(study);
+    if (open == nullptr) return false;
+    std::vector<std::string> failures;
+    writeDocument(*open, failures);
+    return answerSave(study->getId(), failures);
 }
 
 // A list in memory is what its document holds (it changes only once written),

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 
+class StudyEdits;
 class TErgoStudy;
 
 class TFrameStudyView : public QFrame {
@@ -22,7 +23,14 @@ public:
     virtual void updateView() {}
     virtual void initView() {}
 
+    // The one way the pane's edits of the study go (not owned): handed by
+    // the window that holds the pane before any edit, outliving the pane.
+    void setEdits(StudyEdits& edits) { edits_ = &edits; }
+
     TErgoStudy* const study;
+
+protected:
+    StudyEdits& edits() const { return *edits_; }
 
 signals:
     void selectBeat();
@@ -32,4 +40,7 @@ signals:
     void selectTime();
     void stageEdit();
     void pacemakerChanged();
+
+private:
+    StudyEdits* edits_ = nullptr;
 };
