@@ -504,8 +504,11 @@ void StudyStore::writeDocument(OpenStudy& open, std::vector<std::string>& failur
     TErgoStudy& study = *open.study;
     const Ergo::StudyData record = recordOf(study);
     std::string documentFailure;
-    if (!StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, &study, &documentFailure))
+    if (!StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, &study, &documentFailure)) {
+        // What the header and the lists repeat of the document follows it: none of the edit is written elsewhere.
         failures.push_back(documentFailure);
+        return;
+    }
     // The header first, so the flush takes it to the disk too, and a header a full disk refused before is whole
     // again before the flush asks.
     const bool headerWritten = writeHeader(study, *open.signal);

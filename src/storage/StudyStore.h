@@ -124,7 +124,8 @@ private:
     bool writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) const;
     // The study's place among the open ones; null, the save failure saying so, for one not open here.
     OpenStudy* openToSave(TErgoStudy* study);
-    // Writes the document, the signal's header and the list records, adding the reason of each failed write.
+    // Writes the document, then the signal's header and the list records, adding the reason of each failed
+    // write; a document not written leaves the header and the lists as they were.
     void writeDocument(OpenStudy& open, std::vector<std::string>& failures);
     void saveListRecords(TErgoStudy& study, const Ergo::StudyData& record);
     // Adds the reason of each write that failed to failures. With

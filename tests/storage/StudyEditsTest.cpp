@@ -213,6 +213,38 @@ TEST_F(StudyEditsTest, EditsThatFailedToSaveOnAFullDiskAreAllWrittenByTheCloseOn
     ASSERT_TRUE(database_->closeStudy(study));
 }
 
+// An edit whose study document cannot be written is written nowhere else either: the lists and the signal's
+// header, which repeat parts of the document, keep their bytes and times until the document takes it.
+TEST_F(StudyEditsTest, AnEditTheDocumentRefusesIsWrittenNowhereElse)
+{
+    storeStudy();
+    TErgoStudy* study = database_->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    StudyEdits edits(*study, *database_);
+    const std::string document = file(1, ".study");
+    // A folder in the document's place: the new file cannot be renamed over it, not even by root.
+    std::filesystem::rename(document, document + ".aside");
+    std::filesystem::create_directories(document + "/in the way");
+    const std::map<std::string, FileState> before = folderState();
+    const std::string told = edits.edit(StudyAspect::StudyData, [&] {
+        study->setInfo("conclusion", "Prueba positiva");
+        study->setInfo("patient/surname", "Peña");
+    });
+    EXPECT_THAT(told, HasSubstr(document));
+    for (const auto& [name, state] : folderState()) {
+        // The text a failed document save leaves beside it for rescue by hand, which no reader takes for the study.
+        if (name == "00000001.study.raw") continue;
+        EXPECT_TRUE(before.contains(name) && before.at(name) == state) << name << " was written";
+    }
+
+    std::filesystem::remove_all(document);
+    std::filesystem::rename(document + ".aside", document);
+    EXPECT_EQ(edits.saveUnsaved(), "");
+    for (const char* name : {"STUDIES", "PATIENTS", "00000001.study"})
+        EXPECT_FALSE(before.at(name) == folderState().at(name)) << name << " follows the saved edit";
+    EXPECT_EQ(edits.close(), "");
+}
+
 // An edit saved at once leaves nothing for the close, and the observers hear of each aspect once.
 TEST_F(StudyEditsTest, ASavedEditIsToldToTheObserversAndLeavesNothingUnsaved)
 {
