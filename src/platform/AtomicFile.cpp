@@ -52,7 +52,25 @@ int createTemporaryFile(const std::string& path, std::string& temp)
     return -1;
 }
 
+// The error opening the existing file for writing gives (0 when it opens, or is not there yet); the file
+// is closed again untouched. Non-blocking, so a FIFO put in the file's place never holds the caller.
+int openForWritingError(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno == ENOENT ? 0 : errno;
+}
+
 }  // namespace
+
+std::string writeRefusal(const std::string& path)
+{
+    const int error = openForWritingError(path);
+    return error == 0 ? std::string() : fileNotSavedText(path) + ": " + std::strerror(error);
+}
 
 void writeFileAtomically(const std::string& path, std::string_view contents)
 {
@@ -62,6 +80,8 @@ void writeFileAtomically(const std::string& path, std::string_view contents)
 void writeFilePiecesAtomically(const std::string& path, std::span<const std::string_view> pieces)
 {
     const std::filesystem::path target(path);
+    // A file the user made read-only is not replaced behind its mode: the rename would take no notice of it.
+    if (const int refused = openForWritingError(path); refused != 0) fail(path, refused);
     std::string temp;
     const int fd = createTemporaryFile(path, temp);
     if (fd < 0) fail(path, errno);

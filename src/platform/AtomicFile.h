@@ -1,13 +1,20 @@
 #pragma once
 // A file the system writes is there whole or not at all: the text goes to a
 // temporary file in the same folder, is flushed and synced, and then renamed
-// over the old file. A failure leaves the old file as it was.
+// over the old file. A failure leaves the old file as it was. A file that
+// cannot be opened for writing (made read-only by its user) is never
+// replaced: that is a failed save, with the reason opening it gave.
 
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/FileTexts.h"
+
+// Why an existing file cannot be opened for writing: "No se pudo guardar el
+// archivo '<path>': <reason>"; empty when it can, or when there is none yet.
+// Nothing is written.
+std::string writeRefusal(const std::string& path);
 
 // Throws Exception("No se pudo guardar el archivo '<path>': <reason>") on any failure;
 // the temporary file is removed then.

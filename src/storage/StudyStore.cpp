@@ -514,40 +514,64 @@ bool StudyStore::writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) c
     return !signal.hasFileError();
 }
 
-bool StudyStore::saveStudy(TErgoStudy* study)
+StudyStore::OpenStudy* StudyStore::openToSave(TErgoStudy* study)
 {
     OpenStudy* open = find(study);
+    if (open != nullptr && !study->isReadOnly()) return open;
     const int studyId = study != nullptr ? study->getId() : 0;
-    if (open == nullptr) {
-        trace(numbertext::formatC("study %d not saved: it is not open", studyId));
-        saveFailure_.failed(numbertext::formatC("El estudio %d no está abierto.", studyId));
-        return false;
-    }
-    if (study->isReadOnly()) {
+    if (open != nullptr) {
         trace(numbertext::formatC("study %d not saved: it is open read-only", studyId));
         saveFailure_.failed(filledIn(translated("El estudio %s está abierto sólo para lectura: %s."),
                                      {std::to_string(studyId), study->readOnlyReason()}));
-        return false;
+        return nullptr;
     }
-    const Ergo::StudyData record = recordOf(*study);
-    std::vector<std::string> failures;
+    trace(numbertext::formatC("study %d not saved: it is not open", studyId));
+    saveFailure_.failed(numbertext::formatC("El estudio %d no está abierto.", studyId));
+    return nullptr;
+}
+
+void StudyStore::writeDocument(OpenStudy& open, std::vector<std::string>& failures)
+{
+    TErgoStudy& study = *open.study;
+    const Ergo::StudyData record = recordOf(study);
     std::string documentFailure;
-    if (!StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, study, &documentFailure))
+    if (!StudyDocument::writeStudyFile(studyFilePath(record.id, ".study"), record, &study, &documentFailure)) {
+        // What the header and the lists repeat of the document follows it: none of the edit is written elsewhere.
         failures.push_back(documentFailure);
-    const bool signalFlushed = open->signal->flush();
-    if (!open->beats->flush()) failures.push_back(notWritten(studyFilePath(record.id, ".beats")));
-    if (auto* averagesFile = dynamic_cast<TRawFileSignal<short>*>(open->averages.get()))
-        if (!averagesFile->flush()) failures.push_back(notWritten(studyFilePath(record.id, ".averages")));
-    if (!writeHeader(*study, *open->signal) || !signalFlushed)
-        failures.push_back(notWritten(studyFilePath(record.id, ".ecg")));
-    saveEventsAndClasses(*open, true, failures);
+        return;
+    }
+    // The header first, so the flush takes it to the disk too, and a header a full disk refused before is whole
+    // again before the flush asks.
+    const bool headerWritten = writeHeader(study, *open.signal);
+    if (!open.signal->flush() || !headerWritten) failures.push_back(notWritten(studyFilePath(record.id, ".ecg")));
     try {
-        saveListRecords(*study, record);
+        saveListRecords(study, record);
     } catch (const Exception& failure) {
         trace(failure.message());
         failures.push_back(failure.message());
     }
-    return answerSave(record.id, failures);
+}
+
+bool StudyStore::saveStudy(TErgoStudy* study)
+{
+    OpenStudy* open = openToSave(study);
+    if (open == nullptr) return false;
+    std::vector<std::string> failures;
+    writeDocument(*open, failures);
+    if (!open->beats->flush()) failures.push_back(notWritten(studyFilePath(study->getId(), ".beats")));
+    if (auto* averagesFile = dynamic_cast<TRawFileSignal<short>*>(open->averages.get()))
+        if (!averagesFile->flush()) failures.push_back(notWritten(studyFilePath(study->getId(), ".averages")));
+    saveEventsAndClasses(*open, true, failures);
+    return answerSave(study->getId(), failures);
+}
+
+bool StudyStore::saveStudyDocument(TErgoStudy* study)
+{
+    OpenStudy* open = openToSave(study);
+    if (open == nullptr) return false;
+    std::vector<std::string> failures;
+    writeDocument(*open, failures);
+    return answerSave(study->getId(), failures);
 }
 
 // A list in memory is what its document holds (it changes only once written),

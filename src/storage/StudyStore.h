@@ -81,6 +81,10 @@ public:
     // reasons, one a line, and is emptied by a save that wrote everything. A
     // study missing from the study or patient list is added back (traced).
     bool saveStudy(TErgoStudy* study);
+    // The part of saveStudy that the study's data, conclusion, stages and
+    // results are kept in: the document, the signal's header and the list
+    // records. False as saveStudy, the save failure then saying why.
+    bool saveStudyDocument(TErgoStudy* study);
     // Writes the events and the classes that changed while the study is
     // still open, then releases every part and the study. False when the
     // study is not open here, or when a write failed: the study then stays
@@ -122,6 +126,11 @@ private:
     Ergo::PatientData patientOf(int studyId) const;
     Ergo::StudyData recordOf(TErgoStudy& study) const;
     bool writeHeader(TErgoStudy& study, TRawFileSignal<short>& signal) const;
+    // The study's place among the open ones; null, the save failure saying so, for one not open here.
+    OpenStudy* openToSave(TErgoStudy* study);
+    // Writes the document, then the signal's header and the list records, adding the reason of each failed
+    // write; a document not written leaves the header and the lists as they were.
+    void writeDocument(OpenStudy& open, std::vector<std::string>& failures);
     void saveListRecords(TErgoStudy& study, const Ergo::StudyData& record);
     // Adds the reason of each write that failed to failures. With
     // unchanged, the events and classes are written even when they hold

@@ -163,6 +163,11 @@ bool TVclErgoDatabase::saveStudy(TErgoStudy* study)
     return studies_->saveStudy(study);
 }
 
+bool TVclErgoDatabase::saveStudyDocument(TErgoStudy* study)
+{
+    return studies_->saveStudyDocument(study);
+}
+
 bool TVclErgoDatabase::closeStudy(TErgoStudy* study)
 {
     return studies_->closeStudy(study);

@@ -64,6 +64,7 @@ public:
     // See StudyStore::inspectStudy.
     TErgoStudy* inspectStudy(int studyId);
     bool saveStudy(TErgoStudy* study) override;
+    bool saveStudyDocument(TErgoStudy* study) override;
     bool closeStudy(TErgoStudy* study) override;
     std::string deleteStudy(int studyId) override;
     bool isStudyOpen(int studyId) override;

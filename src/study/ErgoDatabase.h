@@ -46,6 +46,10 @@ public:
     // False when something could not be written (traced); the study stays
     // as it is in memory.
     virtual bool saveStudy(TErgoStudy* study) = 0;
+    // Writes only what the study's data, conclusion, stages and results are
+    // kept in (the study document, with what the lists and the signal's
+    // header repeat of it); false as saveStudy. Here: saveStudy.
+    virtual bool saveStudyDocument(TErgoStudy* study) { return saveStudy(study); }
     // Writes what the study holds while it is still open, then releases it.
     // False when the study was not open here, or when a write failed: the
     // study then stays open with its edits, so it can be closed again.

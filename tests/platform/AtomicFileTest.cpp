@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -217,6 +218,38 @@ TEST_F(AtomicFileTest, AMoveIntoPlaceNeverReplacesAFileThatHoldsTheName)
     moveWithoutReplacing(from, folder_.file("00000022.ecg"));
     EXPECT_EQ(readFileBytes(folder_.file("00000022.ecg")), "imported signal");
     EXPECT_FALSE(std::filesystem::exists(from));
+}
+
+// A file its user made read-only is no file to replace, though the folder lets a new one take its name: the
+// save fails with the reason, and the file keeps its bytes and time. Run as an ordinary user, for whom the
+// mode holds; 100: the test could not become one.
+TEST_F(AtomicFileTest, AFileMadeReadOnlyIsNeverReplacedAndTheSaveFailsWithTheReason)
+{
+    const std::string path = folder_.file("00000001.class");
+    writeFileAtomically(path, "as the user left it");
+    ::chmod(path.c_str(), 0444);
+    ::chmod(folder_.path().c_str(), 0777);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    const int code = runInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+        const std::string expected = "No se pudo guardar el archivo '" + path + "': " + std::strerror(EACCES);
+        if (writeRefusal(path) != expected || !writeRefusal(folder_.file("new.txt")).empty()) return 1;
+        try {
+            writeFileAtomically(path, "written over");
+        } catch (const Exception& failure) {
+            return failure.message() == expected ? 0 : 2;
+        }
+        return 3;
+    });
+    if (code == 100) GTEST_SKIP() << "the test could not run as an ordinary user, so no file mode holds";
+    EXPECT_EQ(code, 0);
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(readFileBytes(path), "as the user left it");
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced by another file";
+    EXPECT_EQ(folderContents(), std::set<std::string>{"00000001.class"});
 }
 
 }  // namespace

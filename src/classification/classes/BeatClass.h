@@ -42,8 +42,11 @@ class TBeatClass {
 public:
     // The class neither owns nor outlives the signal and the beat list.
     TBeatClass(int code, TSignal* signal, TBeatList* beatList);
-    TBeatClass(const TBeatClass&) = delete;
-    TBeatClass& operator=(const TBeatClass&) = delete;
+    // Copied only on purpose (copy()), never by accident; moved freely.
+    TBeatClass(TBeatClass&&) = default;
+    TBeatClass& operator=(TBeatClass&&) = default;
+    // The whole class as it is now, its changed mark included.
+    TBeatClass copy() const { return TBeatClass(*this); }
 
     int getCode() const { return code_; }
     int getBeatCount() const { return static_cast<int>(beatIds_.size()); }
@@ -125,6 +128,7 @@ public:
     void setLeadSum(int lead, double sum);
 
 private:
+    TBeatClass(const TBeatClass&) = default;
     bool isLead(int lead) const { return lead >= 0 && lead < getLeadCount(); }
     // Adds (sign +1) or takes off (sign -1) what the beat gives every sum.
     void applyBeat(const TBeat& beat, int sign);

@@ -288,6 +288,25 @@ void TRawFileBeatClassification::save()
     forgetChanges();
 }
 
+TRawFileBeatClassification::Snapshot TRawFileBeatClassification::snapshot() const
+{
+    std::map<int, TBeatClass> classes;
+    for (const auto& [code, beatClass] : classes_)
+        classes.emplace(code, beatClass->copy());
+    return Snapshot(std::move(classes), unclassified_.copy(), discarded_.copy(), changed_);
+}
+
+void TRawFileBeatClassification::restore(Snapshot snapshot)
+{
+    classes_.clear();
+    for (auto& [code, beatClass] : snapshot.classes_)
+        classes_.emplace(code, std::make_unique<TBeatClass>(std::move(beatClass)));
+    unclassified_ = std::move(snapshot.unclassified_);
+    discarded_ = std::move(snapshot.discarded_);
+    changed_ = snapshot.changed_;
+    // A walk under way goes on among the classes brought back.
+}
+
 bool TRawFileBeatClassification::hasChanges() const
 {
     if (changed_ || discarded_.isChanged() || unclassified_.isChanged()) return true;

@@ -100,6 +100,14 @@ public:
     // be kept, the previous file then being left as it was.
     void save() override;
 
+    // Every class as it is now, to be brought back whole by restore when an
+    // edit made after it cannot be kept.
+    class Snapshot;
+    Snapshot snapshot() const;
+    // The classes become those of the snapshot, their changed marks too;
+    // pointers to classes given out since it was taken are no longer valid.
+    void restore(Snapshot snapshot);
+
     const std::string& getPath() const { return path_; }
     // A class was created, deleted, merged away or changed since the file
     // was opened or last saved.
@@ -136,4 +144,21 @@ private:
     // A change that no class records: the file created, a class created, deleted or merged away.
     bool changed_ = false;
     DamagedOriginal damagedOriginal_;
+};
+
+class TRawFileBeatClassification::Snapshot {
+private:
+    friend class TRawFileBeatClassification;
+    Snapshot(std::map<int, TBeatClass> classes, TBeatClass unclassified, TBeatClass discarded, bool changed)
+        : classes_(std::move(classes)),
+          unclassified_(std::move(unclassified)),
+          discarded_(std::move(discarded)),
+          changed_(changed)
+    {
+    }
+
+    std::map<int, TBeatClass> classes_;
+    TBeatClass unclassified_;
+    TBeatClass discarded_;
+    bool changed_;
 };

@@ -36,6 +36,7 @@
 #include "reports/conclusion/PhraseLibrary.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/SaveFailure.h"
@@ -382,12 +383,11 @@ void TFrameConclusionView::loadConclusion()
 void TFrameConclusionView::frmConclusionEditActionSaveExecute()
 {
     const std::string rtf = frmConclusionEdit->richText();
-    study->setInfo("conclusion", rtf.c_str());
-    if (!ergoDatabase->saveStudy(study)) {
+    const std::string told = edits().edit(StudyAspect::Conclusion, [&] { study->setInfo("conclusion", rtf.c_str()); });
+    if (!told.empty()) {
         // The edits stay marked as changed, so they can be saved again and leaving still asks.
-        const std::string reason = ergoDatabase->getLastSaveFailure();
-        trace("No se pudo guardar la conclusión del estudio: " + reason);
-        notice(saveFailureText(reason));
+        trace("No se pudo guardar la conclusión del estudio: " + told);
+        notice(told);
         return;
     }
     frmConclusionEdit->ActionSaveExecute();

@@ -54,12 +54,14 @@ public:
     // there is not counted and is overwritten by the next one): bytes missed
     // there are no longer a failure.
     void forgetUnwrittenFrom(std::int64_t offset) { forgetUnwritten(offset, INT64_MAX); }
+    // Drops [from, to) from the unwritten ranges: a write over it landed, or
+    // the owner no longer holds anything there that the file lacks (an edit
+    // taken back whose writes never reached the file).
+    void forgetUnwritten(std::int64_t from, std::int64_t to);
 
 private:
     // Traces the failure.
     void fail(const char* operation, std::int64_t offset, std::size_t done, std::size_t asked);
-    // Drops [from, to) from the unwritten ranges (a write over it landed, or records it anew).
-    void forgetUnwritten(std::int64_t from, std::int64_t to);
 
     std::string name_;
     std::FILE* stream_ = nullptr;

@@ -105,7 +105,7 @@ void TRawFileBeatList::updateBeat(const TBeat& beat)
     readAheadCount_ = 0;
     if (index < 0 || index >= count_) return;
     beat.pack(record_.data(), leadCount_);
-    file_.writeAt(recordOffset(index), record_.data(), record_.size());
+    rewrite(index, 0, record_.data(), record_.size());
 }
 
 void TRawFileBeatList::discardBeat(int index)
@@ -126,5 +126,44 @@ void TRawFileBeatList::writeClassId(int index, int classId)
     const unsigned char littleEndian[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
                                            static_cast<unsigned char>(bits >> 16),
                                            static_cast<unsigned char>(bits >> 24)};
-    file_.writeAt(recordOffset(index) + TBeat::recordClassIdOffset, littleEndian, sizeof littleEndian);
+    rewrite(index, TBeat::recordClassIdOffset, littleEndian, sizeof littleEndian);
+}
+
+void TRawFileBeatList::rewrite(int index, int offsetInRecord, const unsigned char* bytes, std::size_t size)
+{
+    Original* original = nullptr;
+    if (originals_) {
+        const auto [entry, first] = originals_->try_emplace(index);
+        original = &entry->second;
+        if (first) {
+            original->record.resize(static_cast<std::size_t>(recordSize_));
+            original->read = file_.readAt(recordOffset(index), original->record.data(), original->record.size());
+        }
+    }
+    const std::size_t landed = file_.writeAt(recordOffset(index) + offsetInRecord, bytes, size);
+    if (original != nullptr && landed > 0) original->reached = true;
+}
+
+void TRawFileBeatList::keepOriginals()
+{
+    originals_.emplace();
+}
+
+bool TRawFileBeatList::restoreOriginals()
+{
+    if (!originals_) return true;
+    readAheadCount_ = 0;
+    bool restored = true;
+    for (const auto& [index, original] : *originals_) {
+        const long long offset = recordOffset(index);
+        if (!original.reached)
+            file_.forgetUnwritten(offset, offset + recordSize_);
+        else
+            restored =
+                original.read &&
+                file_.writeAt(offset, original.record.data(), original.record.size()) == original.record.size() &&
+                restored;
+    }
+    originals_.reset();
+    return restored;
 }

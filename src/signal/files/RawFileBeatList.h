@@ -20,6 +20,9 @@
 // wrote. Changes made to the file by anyone else may go unseen for as long
 // as the read-ahead holds the records they touch.
 
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "signal/beats/BeatList.h"
@@ -61,8 +64,26 @@ public:
         return file_.flush();
     }
     bool hasFileError() const { return file_.hasError(); }
+    const std::string& getFileName() const { return file_.getName(); }
+
+    // Taking an edit back: from keepOriginals on, each record is kept as it
+    // was before the first write to it. restoreOriginals writes them back (a
+    // record that no write of the edit reached is on disk as it was, so what
+    // those writes missed is no longer a failure) and answers whether every
+    // record the edit reached was written back; dropOriginals keeps the edit.
+    // Either ends the keeping.
+    void keepOriginals();
+    bool restoreOriginals();
+    void dropOriginals() { originals_.reset(); }
 
 private:
+    struct Original {
+        std::vector<unsigned char> record;
+        bool read = false;     // the record could be read before the edit
+        bool reached = false;  // a write of the edit landed some of its bytes
+    };
+    // Every in-place write of part of a record goes through here.
+    void rewrite(int index, int offsetInRecord, const unsigned char* bytes, std::size_t size);
     long long recordOffset(int index) const { return static_cast<long long>(index) * recordSize_; }
     void writeClassId(int index, int classId);
     // Reads the record at index into the read-ahead, with its neighbours on
@@ -83,4 +104,6 @@ private:
     mutable std::vector<unsigned char> readAhead_;
     mutable int readAheadFirst_ = 0;
     mutable int readAheadCount_ = 0;
+    // By index, while an edit may be taken back.
+    std::optional<std::map<int, Original>> originals_;
 };

@@ -4,7 +4,6 @@
 #include "platform/Translator.h"
 #include "study/ErgoDatabase.h"
 #include "trace/Traza.h"
-#include "ui/common/BusyCursor.h"
 
 std::string saveFailureText(const std::string& reason)
 {
@@ -25,9 +24,10 @@ bool saveStudyEdits(const char* unit, TErgoStudy* study)
     return false;
 }
 
-void editStudy(const char* unit, TErgoStudy* study, const std::function<void()>& change)
+bool tellEditOutcome(const char* unit, const std::string& told)
 {
-    BusyCursor busy;
-    change();
-    saveStudyEdits(unit, study);
+    if (told.empty()) return true;
+    Traza::instancia()->imprimir(0, std::string(unit) + ".Error al guardar: " + told);
+    notifier().showMessage(told, MessageType::Error, MessageButtons::Ok);
+    return false;
 }

@@ -2,7 +2,6 @@
 // The one text every window shows when a study's changes could not be saved,
 // and the save that follows every edit made in a window.
 
-#include <functional>
 #include <string>
 
 class TErgoStudy;
@@ -19,5 +18,7 @@ void reportSaveFailure(const char* unit);
 // change stays in memory for the next save and the failure is reported.
 bool saveStudyEdits(const char* unit, TErgoStudy* study);
 
-// A beat or class edit under the busy cursor, then saveStudyEdits.
-void editStudy(const char* unit, TErgoStudy* study, const std::function<void()>& change);
+// What an edit of the study answered (StudyEdits): nothing when it was
+// saved; else traced as "<unit>.Error al guardar: <text>" and shown once.
+// Answers whether it was saved.
+bool tellEditOutcome(const char* unit, const std::string& told);

@@ -195,6 +195,7 @@ void TFormEventEditor::FormCloseOk()
     action = std::max(actionChoice_->checkedId(), 0);
     Traza::instancia()->imprimir(0, "Cierra el formulario para editar eventos - Aceptar");
     rememberDescription(text);
+    if (saveOnOk && !saveOnOk()) return;
     QDialog::accept();
 }
 

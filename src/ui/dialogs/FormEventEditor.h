@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <string>
 
 class QButtonGroup;
@@ -35,6 +36,10 @@ public:
     bool showInReport = true;
     int action = 0;  // 0 "Guardar", 1 "Imprimir", 2 "Ambas"
     std::string dataFolder;
+    // Run by OK once the entries are taken: false (the save failed, and the
+    // user was told) keeps the dialog open, so OK can try again or Cancel
+    // give up. None: OK closes.
+    std::function<bool()> saveOnOk;
 
     QComboBox* comboHistorial;
     QLineEdit* edStartTime;

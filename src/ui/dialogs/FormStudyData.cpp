@@ -844,6 +844,7 @@ void TFormStudyData::done(int result)
         handle("FormClose", [this, &accepted] {
             accepted = validate();
             if (accepted) fillRecords();
+            if (accepted && saveOnOk) accepted = saveOnOk();
         });
         if (!accepted) return;
     }

@@ -65,6 +65,11 @@ public:
     int maxHeartRateBase() const { return maxHeartRateBase_; }
     ProtocolFrame* protocolFrame() const { return frame_; }
 
+    // Run by OK once the entries are taken into the records: false (the save
+    // failed, and the user was told) keeps the dialog open, so OK can try
+    // again or Cancel give up. None: OK closes.
+    std::function<bool()> saveOnOk;
+
     // The rows of the risk page are rebuilt from a copy of factors.
     void setRiskFactors(const std::vector<RiskFactorData>& factors);
     std::vector<RiskFactorData> getRiskFactors() const { return riskFactors_; }

@@ -176,7 +176,7 @@ TFormSummaryEdit::TFormSummaryEdit(QWidget* owner) : QDialog(owner)
     connect(edDuration, &QLineEdit::textEdited, this, [this] { durationChanged = true; });
     connect(btOK, &QPushButton::clicked, this, [this] {
         runCommand("TFormSummaryEdit", "FormClose", [this] {
-            if (FormClose()) accept();
+            if (FormClose() && (!saveOnOk || saveOnOk())) accept();
         });
     });
     connect(btCancel, &QPushButton::clicked, this,

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -67,6 +68,11 @@ public:
     QLabel* lbFilterWarning;
     QPushButton* btOK;
     QPushButton* btCancel;
+
+    // Run by OK once the entries are taken: false (the save failed, and the
+    // user was told) keeps the dialog open, so OK can try again or Cancel
+    // give up. None: OK closes.
+    std::function<bool()> saveOnOk;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
@@ -35,6 +36,7 @@
 #include "storage/RecordTexts.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
@@ -762,28 +764,30 @@ void TMainForm::editStudyData(bool riskPage)
     for (const RecordText<Ergo::PatientData>& text : kPatientTexts)
         patient.*text.field = study->getInfo(text.infoKey);
     dialog->setRiskFactors(study->getRiskFactors());
-    if (dialog->exec() != QDialog::Accepted) return;
-
-    study->getRiskFactors() = dialog->getRiskFactors();
-    study->setPatientId(record.patientId);
-    for (const RecordText<Ergo::StudyData>& text : editedStudyTexts())
-        study->setInfo(text.infoKey, (record.*text.field).c_str());
-    study->setRecordingDateTime(record.recordingDateTime.substr(0, 16).c_str());
-    study->setStudyDateTime(record.studyDateTime.substr(0, 16).c_str());
-    for (const RecordText<Ergo::PatientData>& text : kPatientTexts)
-        study->setInfo(text.infoKey, (patient.*text.field).c_str());
-    // Lists from before patients were numbered as their studies: the record under the study's patient number.
-    Ergo::PatientData listed;
-    if (study->getPatientId() != study->getId() && ergoDatabase->findPatient(study->getPatientId(), listed)) {
-        Ergo::PatientData updated = patient;
-        updated.id = study->getPatientId();
-        ergoDatabase->updatePatient(updated);
-    }
-    if (!ergoDatabase->saveStudy(study))
-        notifier().showMessage(saveFailureText(ergoDatabase->getLastSaveFailure()), MessageType::Error,
-                               MessageButtons::Ok);
-    window->updateView("ecg");
-    window->updateView("compressedEcg");
+    // Kept on the screen until the data are saved or the user gives up; the study's panes follow the edit
+    // through the study's edits.
+    dialog->saveOnOk = [&] {
+        return tellEditOutcome("fMain", window->getEdits().edit(StudyAspect::StudyData, [&] {
+            study->getRiskFactors() = dialog->getRiskFactors();
+            study->setPatientId(record.patientId);
+            for (const RecordText<Ergo::StudyData>& text : editedStudyTexts())
+                study->setInfo(text.infoKey, (record.*text.field).c_str());
+            study->setRecordingDateTime(record.recordingDateTime.substr(0, 16).c_str());
+            study->setStudyDateTime(record.studyDateTime.substr(0, 16).c_str());
+            for (const RecordText<Ergo::PatientData>& text : kPatientTexts)
+                study->setInfo(text.infoKey, (patient.*text.field).c_str());
+            // Lists from before patients were numbered as their studies: the record under the study's patient
+            // number.
+            Ergo::PatientData listed;
+            if (study->getPatientId() != study->getId() && ergoDatabase->findPatient(study->getPatientId(), listed)) {
+                Ergo::PatientData updated = patient;
+                updated.id = study->getPatientId();
+                ergoDatabase->updatePatient(updated);
+            }
+        }));
+    };
+    const auto forget = qScopeGuard([dialog] { dialog->saveOnOk = nullptr; });
+    dialog->exec();
     window->setWindowTitle(studyCaption(*study));
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/Translator.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoDatabase.h"
@@ -17,10 +18,10 @@
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
 #include "study/ErgoStudyObserver.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
-#include "ui/common/SaveFailure.h"
 #include "ui/review/FrameStudyView.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/review/PaneOperations.h"
@@ -84,9 +85,23 @@ private:
     TFormStudy& window_;
 };
 
+class TFormStudy::EditsListener : public IStudyEditsObserver {
+public:
+    explicit EditsListener(TFormStudy& window) : window_(window) {}
+    void changed(StudyAspect aspect) override { window_.editsChanged(aspect); }
+
+private:
+    TFormStudy& window_;
+};
+
 TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes)
-    : ReviewWindow(owner), panes_(panes), study(study)
+    : ReviewWindow(owner),
+      panes_(panes),
+      study(study),
+      edits_(std::make_unique<StudyEdits>(*study, *ergoDatabase)),
+      editsListener_(std::make_unique<EditsListener>(*this))
 {
+    edits_->attachObserver(editsListener_.get());
     Traced traced("TFormStudy (con parametros)");
     setObjectName("FormStudy");
     splitterData = new QSplitter(Qt::Horizontal, this);
@@ -125,6 +140,7 @@ void TFormStudy::buildPanes()
                                                       {"report", panelView}};
     for (const auto& [key, holder] : table) {
         TFrameStudyView* view = panes_.make(key, holder == panelECG ? this : nullptr, study);
+        view->setEdits(*edits_);
         views[key] = view;
         view->setParent(holder);
         holder->layout()->addWidget(view);
@@ -258,6 +274,7 @@ void TFormStudy::showView(const std::string& key)
         rebuildEventCheckBoxes();
         dockEcgPanel();
     }
+    refreshStaleInSight();
     emit viewsChanged();
 }
 
@@ -275,6 +292,7 @@ void TFormStudy::hideView(const std::string& key)
     } else if (pane(key)) {
         fillEcgPanel();
     }
+    refreshStaleInSight();
     emit viewsChanged();
 }
 
@@ -292,9 +310,48 @@ void TFormStudy::doCommand(const std::string& command)
 void TFormStudy::beatsChanged()
 {
     Traced traced("beatsChanged");
-    for (const char* key : {"ecg", "data", "classification", "compressedEcg"})
-        pane(key)->updateView();
+    markStale({"ecg", "data", "classification", "compressedEcg"});
     emit studyBeatsChanged();
+}
+
+void TFormStudy::editsChanged(StudyAspect aspect)
+{
+    switch (aspect) {
+        case StudyAspect::Beats:
+            break;  // the study tells of its beats itself, also of an edit taken back
+        case StudyAspect::Events:
+            markStale({"events", "ecg", "report"});
+            break;
+        case StudyAspect::StudyData:
+            markStale({"ecg", "compressedEcg", "report"});
+            break;
+        case StudyAspect::Conclusion:
+        case StudyAspect::ReportData:
+            markStale({"report"});
+            break;
+        case StudyAspect::Stages:
+            markStale({"tables", "graphics", "report"});
+            break;
+    }
+}
+
+void TFormStudy::markStale(std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        if (std::find(stale_.begin(), stale_.end(), key) == stale_.end()) stale_.push_back(key);
+    refreshStaleInSight();
+}
+
+void TFormStudy::refreshStaleInSight()
+{
+    std::vector<std::string> inSight;
+    std::erase_if(stale_, [&](const std::string& key) {
+        if (pane(key) && !isViewVisible(key)) return false;
+        inSight.push_back(key);
+        return true;
+    });
+    for (const std::string& key : inSight)
+        if (TFrameStudyView* view = pane(key)) view->updateView();
 }
 
 void TFormStudy::resultsChanged()
@@ -430,16 +487,16 @@ void TFormStudy::closeEvent(QCloseEvent* event)
     // The panes go while the study they show is still open.
     guarded("removePanes", [this] { removePanes(); });
     const int studyId = study->getId();
-    bool written = false;
-    guarded("closeStudy", [this, &written] { written = ergoDatabase->closeStudy(study); });
+    std::string reason = translated("No se pudo cerrar el estudio.");
+    guarded("closeStudy", [this, &reason] { reason = edits_->close(); });
+    const bool written = reason.empty();
     if (!written) {
-        const std::string reason = ergoDatabase->getLastSaveFailure();
         Traza::instancia()->imprimir(0, "No se pudo guardar el estudio %d al cerrarlo: %s", studyId, reason.c_str());
         if (!endsWithTheRun()) {
             // Still open with its edits: the user can free space and close it again.
             event->ignore();
             guarded("buildPanes", [this] { buildPanes(); });
-            notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
+            notifier().showMessage(reason, MessageType::Error, MessageButtons::Ok);
             return;
         }
     }

@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "study/StudyEditsObserver.h"
 
 #include "ui/review/ReviewWindow.h"
 
@@ -20,11 +23,14 @@ class TFormStudy : public ReviewWindow {
     Q_OBJECT
 
 public:
-    // The study is open in the database; the window closes it when it
-    // closes. A study that cannot be written then is told to the user with
-    // the reason, and the window stays open with it (with new panes), so the
-    // user can free space and close again; a window that ends with the run
-    // traces the failure and closes. The pane factory outlives the window.
+    // The study is open in the database; the window makes the study's
+    // edits, hands them to its panes, and closes the study through them when
+    // it closes. A study whose edits cannot all be written then is told to
+    // the user with the reason, and the window stays open with it (with new
+    // panes), so the user can free space and close again; a window that ends
+    // with the run traces the failure and closes. The pane factory outlives
+    // the window. A pane shows what an edit changed when it is next shown;
+    // only the panes in sight refresh at once.
     TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes);
     explicit TFormStudy(QWidget* owner) = delete;
     ~TFormStudy() override;
@@ -35,6 +41,7 @@ public:
     void updateView(const std::string& key) override;
     void doCommand(const std::string& command) override;
     TErgoStudy* getStudy() const override { return study; }
+    StudyEdits& getEdits() const override { return *edits_; }
     // None for a key the window has no pane for.
     TFrameStudyView* getView(const std::string& key);
 
@@ -51,6 +58,11 @@ protected:
 
 private:
     class TErgoStudyEventListener;
+    class EditsListener;
+    void editsChanged(StudyAspect aspect);
+    // The panes of the keys show their study anew when next in sight.
+    void markStale(std::initializer_list<const char*> keys);
+    void refreshStaleInSight();
     void buildPanes();
     void removePanes();
     void FormCreate();
@@ -81,6 +93,9 @@ private:
     const PaneFactory& panes_;
     TErgoStudy* study;
     std::unique_ptr<TErgoStudyEventListener> listener;
+    std::unique_ptr<StudyEdits> edits_;
+    std::unique_ptr<EditsListener> editsListener_;
+    std::vector<std::string> stale_;  // in the order they went stale
     std::map<std::string, TFrameStudyView*> views;
     bool closed_ = false;
 };

@@ -25,6 +25,7 @@
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/ColorSet.h"
 #include "ui/common/CommandBoundary.h"
@@ -411,10 +412,11 @@ void TFrameClassificationView::rebuildLabelMenu(QMenu* menu)
         menu->addAction(QString::fromUtf8(classification->getLabel(i)))->setData(i);
 }
 
-void TFrameClassificationView::edit(const std::function<void()>& change)
+void TFrameClassificationView::edit(const std::function<std::string(StudyEdits&)>& change)
 {
     const QScopedValueRollback<bool> own(ownEdit_, true);
-    editStudy(kUnit, study, change);
+    BusyCursor busy;
+    tellEditOutcome(kUnit, change(edits()));
 }
 
 bool TFrameClassificationView::confirm(const std::string& text) const
@@ -428,13 +430,13 @@ void TFrameClassificationView::miReclassifyClassClick(const QString& label)
     const std::string text = label.toStdString();
     const std::vector<int> marked = classDisplay->getMultipleSelectionClasses();
     if (!marked.empty()) {
-        edit([&] { study->reclassifyClasses(marked.data(), static_cast<int>(marked.size()), text.c_str()); });
+        edit([&](StudyEdits& edits) { return edits.reclassifyClasses(marked, text.c_str()); });
         classDisplay->clearMultipleSelection();
         return;
     }
     const int code = classDisplay->selectedClassId();
     if (code <= 0) return;
-    edit([&] { study->reclassifyClass(code, text.c_str()); });
+    edit([&](StudyEdits& edits) { return edits.reclassifyClasses(std::span(&code, 1), text.c_str()); });
 }
 
 void TFrameClassificationView::miReclassifyBeatClick(const QString& label)
@@ -443,13 +445,13 @@ void TFrameClassificationView::miReclassifyBeatClick(const QString& label)
     const std::string text = label.toStdString();
     const std::vector<int> marked = beatsDisplay->getMultipleSelectionBeats();
     if (!marked.empty()) {
-        edit([&] { study->reclassifyBeats(marked.data(), static_cast<int>(marked.size()), text.c_str()); });
+        edit([&](StudyEdits& edits) { return edits.reclassifyBeats(marked, text.c_str()); });
         beatsDisplay->clearMultipleSelection();
         return;
     }
     const int id = beatsDisplay->selectedBeatId();
     if (id < 0) return;
-    edit([&] { study->reclassifyBeat(id, text.c_str()); });
+    edit([&](StudyEdits& edits) { return edits.reclassifyBeats(std::span(&id, 1), text.c_str()); });
 }
 
 void TFrameClassificationView::ActionDeleteBeatExecute()
@@ -460,13 +462,13 @@ void TFrameClassificationView::ActionDeleteBeatExecute()
         if (!confirm(printed(translated("Se eliminarán %i latido(s) seleccionado(s). ¿Continuar?"),
                              static_cast<int>(marked.size()))))
             return;
-        edit([&] { study->deleteBeats(marked.data(), static_cast<int>(marked.size())); });
+        edit([&](StudyEdits& edits) { return edits.deleteBeats(marked); });
         beatsDisplay->clearMultipleSelection();
         return;
     }
     const int id = beatsDisplay->selectedBeatId();
     if (id < 0) return;
-    edit([&] { study->deleteBeat(id); });
+    edit([&](StudyEdits& edits) { return edits.deleteBeats(std::span(&id, 1)); });
 }
 
 void TFrameClassificationView::ActionDeleteGroupExecute()
@@ -482,7 +484,7 @@ void TFrameClassificationView::ActionDeleteGroupExecute()
         const TBeatClass* beatClass = classification && code > 0 ? classification->getClass(code) : nullptr;
         if (beatClass) ids.insert(ids.end(), beatClass->getBeatIds().begin(), beatClass->getBeatIds().end());
     }
-    if (!ids.empty()) edit([&] { study->deleteBeats(ids.data(), static_cast<int>(ids.size())); });
+    if (!ids.empty()) edit([&](StudyEdits& edits) { return edits.deleteBeats(ids); });
     if (many) classDisplay->clearMultipleSelection();
 }
 
@@ -490,7 +492,7 @@ void TFrameClassificationView::ActionUndeleteBeatExecute()
 {
     const int id = beatsDisplay->selectedBeatId();
     if (id < 0) return;
-    edit([&] { study->undeleteBeat(id); });
+    edit([&](StudyEdits& edits) { return edits.undeleteBeat(id); });
 }
 
 void TFrameClassificationView::updateView()

@@ -19,6 +19,7 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TBeatClassDisplay;
+class StudyEdits;
 class TBeatSelectionDisplay;
 
 class TFrameClassificationView : public TFrameStudyView, public IBeatPickPane, public IClassificationPane {
@@ -79,7 +80,7 @@ private:
     void ActionUndeleteBeatExecute();
     void frameSelections();
     void showClassPanel(bool shown);
-    void edit(const std::function<void()>& change);
+    void edit(const std::function<std::string(StudyEdits&)>& change);
     QTreeWidgetItem* findNode(int tag, const std::string& label) const;
     std::string labelOfTag(int tag) const;
     bool confirm(const std::string& text) const;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -34,7 +35,9 @@
 #include "study/ErgoReportData.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
+#include "ui/common/BusyCursor.h"
 #include "ui/common/ClippingAdapter.h"
 #include "ui/common/ColorSet.h"
 #include "ui/common/CommandBoundary.h"
@@ -697,15 +700,20 @@ void TFrameECGView::Button1Click()
     eventEditor_->endTime = displayformat::secondsToDays(start + ecgDisplay->span());
     eventEditor_->showInReport = true;
     eventEditor_->rgAction->hide();
-    if (eventEditor_->exec() != QDialog::Accepted) return;
-    TErgoEvent* event = study->getEventList()->addEvent();
-    const double from = displayformat::daysToSeconds(eventEditor_->startTime);
-    event->setPosition(from);
-    event->setDuration(displayformat::daysToSeconds(eventEditor_->endTime) - from);
-    event->setDescription(eventEditor_->description.c_str());
-    event->setShowReport(eventEditor_->showInReport);
-    if (!study->getEventList()->save()) reportSaveFailure(kUnit);
-    emit addEvent();
+    // Kept on the screen until the event is saved or the user gives up; added once, however often OK tries.
+    TErgoEvent* event = nullptr;
+    eventEditor_->saveOnOk = [this, &event] {
+        return tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, [&] {
+            if (!event) event = study->getEventList()->addEvent();
+            const double from = displayformat::daysToSeconds(eventEditor_->startTime);
+            event->setPosition(from);
+            event->setDuration(displayformat::daysToSeconds(eventEditor_->endTime) - from);
+            event->setDescription(eventEditor_->description.c_str());
+            event->setShowReport(eventEditor_->showInReport);
+        }));
+    };
+    const auto forget = qScopeGuard([this] { eventEditor_->saveOnOk = nullptr; });
+    if (eventEditor_->exec() == QDialog::Accepted) emit addEvent();
 }
 
 bool TFrameECGView::selectedBeat(bool& valid, int& classId) const
@@ -746,9 +754,10 @@ void TFrameECGView::writeCommandsChanged()
     if (!writeCommandsEnabled()) btSaveElec->setEnabled(false);
 }
 
-void TFrameECGView::edit(const std::function<void()>& change)
+void TFrameECGView::edit(const std::function<std::string(StudyEdits&)>& change)
 {
-    editStudy(kUnit, study, change);
+    BusyCursor busy;
+    tellEditOutcome(kUnit, change(edits()));
 }
 
 void TFrameECGView::miReclassifyClassClick(const QString& label)
@@ -756,7 +765,8 @@ void TFrameECGView::miReclassifyClassClick(const QString& label)
     bool valid = false;
     int classId = -1;
     if (!selectedBeat(valid, classId) || !valid || classId <= 0) return;
-    edit([&] { study->reclassifyClass(classId, label.toUtf8().constData()); });
+    edit(
+        [&](StudyEdits& edits) { return edits.reclassifyClasses(std::span(&classId, 1), label.toUtf8().constData()); });
 }
 
 void TFrameECGView::miReclassifyBeatClick(const QString& label)
@@ -765,19 +775,19 @@ void TFrameECGView::miReclassifyBeatClick(const QString& label)
     int classId = -1;
     if (!selectedBeat(valid, classId) || !valid || classId < 0) return;
     const int id = ecgDisplay->selectedBeatId();
-    edit([&] { study->reclassifyBeat(id, label.toUtf8().constData()); });
+    edit([&](StudyEdits& edits) { return edits.reclassifyBeats(std::span(&id, 1), label.toUtf8().constData()); });
 }
 
 void TFrameECGView::ActionDeleteBeatExecute()
 {
     const int id = ecgDisplay->selectedBeatId();
-    edit([&] { study->deleteBeat(id); });
+    edit([&](StudyEdits& edits) { return edits.deleteBeats(std::span(&id, 1)); });
 }
 
 void TFrameECGView::ActionUndeleteBeatExecute()
 {
     const int id = ecgDisplay->selectedBeatId();
-    edit([&] { study->undeleteBeat(id); });
+    edit([&](StudyEdits& edits) { return edits.undeleteBeat(id); });
 }
 
 bool TFrameECGView::pacemakerFactorStated() const
@@ -789,9 +799,9 @@ bool TFrameECGView::pacemakerFactorStated() const
 void TFrameECGView::checkPacemakerClick()
 {
     if (!pacemakerFactorStated()) return;
-    study->getRiskFactors()[kPacemakerFactor].state =
-        checkPacemaker->isChecked() ? RiskFactorData::YES : RiskFactorData::NO;
-    saveStudyEdits(kUnit, study);
+    const auto state = checkPacemaker->isChecked() ? RiskFactorData::YES : RiskFactorData::NO;
+    tellEditOutcome(
+        kUnit, edits().edit(StudyAspect::StudyData, [&] { study->getRiskFactors()[kPacemakerFactor].state = state; }));
     updateView();
     emit pacemakerChanged();
 }
@@ -815,7 +825,7 @@ void TFrameECGView::btSaveElecClick()
 {
     const QString axis = edHeartAxis->text().trimmed();
     if (!kAxisText.match(axis).hasMatch() || !study->getSignal()) return;
-    study->getSignal()->setHeartAxis(axis.toUtf8().constData());
-    saveStudyEdits(kUnit, study);
+    tellEditOutcome(kUnit, edits().edit(StudyAspect::StudyData,
+                                        [&] { study->getSignal()->setHeartAxis(axis.toUtf8().constData()); }));
     btSaveElec->setEnabled(false);
 }

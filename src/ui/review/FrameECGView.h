@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class Gauge;
+class StudyEdits;
 class TClippingAdapter;
 class TECGFilter;
 class TFormEventEditor;
@@ -135,7 +136,7 @@ private:
     bool pacemakerFactorStated() const;
     // The display's selected beat, its validity and class: false when the list does not hold it.
     bool selectedBeat(bool& valid, int& classId) const;
-    void edit(const std::function<void()>& change);
+    void edit(const std::function<std::string(StudyEdits&)>& change);
     std::function<void()> command(const char* name, void (TFrameECGView::*handler)());
 
     TFormEventEditor* eventEditor_;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/SaveFailure.h"
@@ -205,12 +207,12 @@ void TFrameEventView::writeCommandsChanged()
     updateView();
 }
 
-void TFrameEventView::saveEvents()
+void TFrameEventView::editEvents(const std::function<void()>& change)
 {
-    if (!events()->save()) reportSaveFailure(kUnit);
+    tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, change));
 }
 
-bool TFrameEventView::showEditor(const TErgoEvent* event)
+bool TFrameEventView::showEditor(const TErgoEvent* event, const std::function<void()>& take)
 {
     if (!editor_ || !events()) return false;
     const double position = event ? std::max(event->getPosition(), 0.0) : 0.0;
@@ -219,6 +221,9 @@ bool TFrameEventView::showEditor(const TErgoEvent* event)
     editor_->endTime = displayformat::secondsToDays(event ? position + std::max(event->getDuration(), 0.0) : 0.0);
     editor_->showInReport = event ? event->getShowReport() : true;
     editor_->rgAction->hide();
+    // Kept on the screen until the event is saved or the user gives up.
+    editor_->saveOnOk = [this, &take] { return tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, take)); };
+    const auto forget = qScopeGuard([this] { editor_->saveOnOk = nullptr; });
     return editor_->exec() == QDialog::Accepted;
 }
 
@@ -233,9 +238,12 @@ void TFrameEventView::takeEntries(TErgoEvent& event) const
 
 void TFrameEventView::ActionNewExecute()
 {
-    if (!showEditor(nullptr)) return;
-    takeEntries(*events()->addEvent());
-    saveEvents();
+    // Added once, however often OK tries to save it.
+    TErgoEvent* added = nullptr;
+    showEditor(nullptr, [&] {
+        if (!added) added = events()->addEvent();
+        takeEntries(*added);
+    });
     updateView();
 }
 
@@ -243,9 +251,8 @@ void TFrameEventView::ActionEditExecute()
 {
     const int index = selectedEventIndex_;
     TErgoEvent* event = events() ? events()->getEvent(index) : nullptr;
-    if (!event || !showEditor(event)) return;
-    takeEntries(*event);
-    saveEvents();
+    if (!event) return;
+    showEditor(event, [&] { takeEntries(*event); });
     refreshKeepingSelection();
 }
 
@@ -255,9 +262,8 @@ void TFrameEventView::ActionDeleteExecute()
     if (notifier().showMessage(translated("¿Eliminar el evento seleccionado?"), MessageType::Confirmation,
                                MessageButtons::YesNo, translated("Atención")) != MessageAnswer::Yes)
         return;
-    events()->deleteEvent(selectedEventIndex_);
-    // At once: a crash or a failed close must not bring the event back.
-    saveEvents();
+    // Saved at once: a crash or a failed close must not bring the event back.
+    editEvents([&] { events()->deleteEvent(selectedEventIndex_); });
     updateView();
 }
 
@@ -265,9 +271,10 @@ void TFrameEventView::ToolButton7Click(QObject* sender)
 {
     if (!events()) return;
     const bool show = sender->property("tag").toInt() == 0;
-    for (int i = 0; i < events()->getCount(); ++i)
-        events()->getEvent(i)->setShowReport(show);
-    saveEvents();
+    editEvents([&] {
+        for (int i = 0; i < events()->getCount(); ++i)
+            events()->getEvent(i)->setShowReport(show);
+    });
     refreshKeepingSelection();
 }
 
@@ -275,8 +282,7 @@ void TFrameEventView::ToolButton1Click(QObject* sender)
 {
     TErgoEvent* event = events() ? events()->getEvent(selectedEventIndex_) : nullptr;
     if (!event) return;
-    event->setShowReport(sender->property("tag").toInt() == 0);
-    saveEvents();
+    editEvents([&] { event->setShowReport(sender->property("tag").toInt() == 0); });
     refreshKeepingSelection();
 }
 
@@ -292,8 +298,7 @@ void TFrameEventView::reportBoxClick(QTreeWidgetItem* item)
 {
     TErgoEvent* event = events() ? events()->getEvent(item->data(0, Qt::UserRole).toInt()) : nullptr;
     if (!event) return;
-    event->setShowReport(item->checkState(kReportColumn) == Qt::Checked);
-    saveEvents();
+    editEvents([&] { event->setShowReport(item->checkState(kReportColumn) == Qt::Checked); });
 }
 
 void TFrameEventView::refreshKeepingSelection()

@@ -3,7 +3,10 @@
 // flags, created, edited and deleted through the event editor, and put in
 // or taken out of the report one by one or all at once. Every change is
 // saved at once; a save that fails is told with its reason and the change
-// stays on screen and in memory for the next save.
+// stays on screen and in memory, unsaved, for the next save or the close.
+// The editor stays open until its event was saved or the user gave up.
+
+#include <functional>
 
 #include "ui/review/FrameStudyView.h"
 #include "ui/review/PaneOperations.h"
@@ -58,9 +61,11 @@ private:
     void updateActions();
     // The editor's entries into the event.
     void takeEntries(TErgoEvent& event) const;
-    bool showEditor(const TErgoEvent* event);
-    // The list written; a failure traced and shown once with its reason.
-    void saveEvents();
+    // The editor over the event (none: a new one), kept open until take, run as an edit of the events, was
+    // saved or the user gave up; whether it closed with OK.
+    bool showEditor(const TErgoEvent* event, const std::function<void()>& take);
+    // An edit of the events, saved at once; a failed save is told.
+    void editEvents(const std::function<void()>& change);
     // updateView, then the row of the event that was selected, selected again.
     void refreshKeepingSelection();
     TErgoEventList* events() const;

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 
+class StudyEdits;
 class TErgoStudy;
 
 class TFrameStudyView : public QFrame {
@@ -28,7 +29,14 @@ public:
     void enableWriteCommands(bool enabled);
     bool writeCommandsEnabled() const { return writeCommandsEnabled_; }
 
+    // The one way the pane's edits of the study go (not owned): handed by
+    // the window that holds the pane before any edit, outliving the pane.
+    void setEdits(StudyEdits& edits) { edits_ = &edits; }
+
     TErgoStudy* const study;
+
+protected:
+    StudyEdits& edits() const { return *edits_; }
 
 signals:
     void selectBeat();
@@ -45,4 +53,5 @@ protected:
 
 private:
     bool writeCommandsEnabled_ = true;
+    StudyEdits* edits_ = nullptr;
 };

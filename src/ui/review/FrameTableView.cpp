@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/StageEdit.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
@@ -431,12 +433,22 @@ void TFrameTableView::ActionEditExecute()
     if (!summaryEdit_) return;
     const StageRow row = rows[static_cast<std::size_t>(r)];
     loadEditor(row);
-    if (summaryEdit_->exec() != QDialog::Accepted) return;
-    storeEdit(row);
-    BusyCursor busy;
-    saveStudy();
-    updateView();
-    emit stageEdit();
+    if (liveSession_) {
+        if (summaryEdit_->exec() != QDialog::Accepted) return;
+        storeEdit(row);
+        BusyCursor busy;
+        saveStudy();
+        updateView();
+        emit stageEdit();
+        return;
+    }
+    // Kept on the screen until the stage is saved or the user gives up; the panes follow through the edits.
+    summaryEdit_->saveOnOk = [this, &row] {
+        BusyCursor busy;
+        return tellEditOutcome(kUnit, edits().edit(StudyAspect::Stages, [&] { storeEdit(row); }));
+    };
+    const auto forget = qScopeGuard([this] { summaryEdit_->saveOnOk = nullptr; });
+    if (summaryEdit_->exec() == QDialog::Accepted) emit stageEdit();
 }
 
 void TFrameTableView::loadEditor(const StageRow& row)

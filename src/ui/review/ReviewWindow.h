@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <string>
 
+class StudyEdits;
 class TErgoStudy;
 
 class ReviewWindow : public QWidget {
@@ -23,6 +24,8 @@ public:
     // "saveReport" or "printReport"; any other text does nothing.
     virtual void doCommand(const std::string& command) = 0;
     virtual TErgoStudy* getStudy() const = 0;
+    // The one way every edit of the window's study goes, for the dialogs the main window shows over it.
+    virtual StudyEdits& getEdits() const = 0;
 
     // The run is ending (the main window closes for good): a study that
     // cannot be written at the close is traced, and the window closes anyway.

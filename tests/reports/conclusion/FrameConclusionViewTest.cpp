@@ -43,6 +43,7 @@
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "study/MockErgoDatabase.h"
+#include "study/StudyEdits.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
@@ -93,10 +94,19 @@ protected:
         auto* layout = new QVBoxLayout(host.get());
         layout->addWidget(outside);
         panes.push_back(new TFrameConclusionView(host.get(), study));
+        editThrough(*panes.back(), *database);
         layout->addWidget(panes.back());
         host->resize(900, 500);
         host->show();
         return *panes.back();
+    }
+
+    // The pane's edits of the study go to the database given, which the rest of the program reaches too.
+    void editThrough(TFrameConclusionView& pane, TErgoDatabase& saves)
+    {
+        ergoDatabase = &saves;
+        edits.push_back(std::make_unique<StudyEdits>(*study, saves));
+        pane.setEdits(*edits.back());
     }
 
     TFrameRichEdit& editor(TFrameConclusionView& pane) { return *pane.findChild<TFrameRichEdit*>("frmConclusionEdit"); }
@@ -116,6 +126,7 @@ protected:
 
     std::unique_ptr<TVclErgoDatabase> database;
     TErgoStudy* study = nullptr;
+    std::vector<std::unique_ptr<StudyEdits>> edits;
     std::unique_ptr<QWidget> host;
     QLineEdit* outside = nullptr;
     std::vector<TFrameConclusionView*> panes;
@@ -151,7 +162,7 @@ TEST_F(FrameConclusionViewTest, APlainTextConclusionIsSavedBackAsRichText)
     study->setInfo("conclusion", "Sin cambios");
     TFrameConclusionView& pane = makePane();
     ScriptedSaves saves;
-    ergoDatabase = &saves;
+    editThrough(pane, saves);
     EXPECT_CALL(saves, saveStudy(study)).WillOnce(Return(true));
     type(pane, " del ST");
     editorAction(pane, "ActionSave").trigger();
@@ -168,7 +179,7 @@ TEST_F(FrameConclusionViewTest, LeavingWithEditsAsksAndSavesOrReloads)
         study->setInfo("conclusion", "{\\rtf1 Guardada\\par}");
         TFrameConclusionView& pane = makePane();
         ScriptedSaves saves;
-        ergoDatabase = &saves;
+        editThrough(pane, saves);
         ON_CALL(saves, saveStudy(study)).WillByDefault(Return(true));
         EXPECT_CALL(saves, saveStudy(study)).Times(answer == MessageAnswer::Yes ? 1 : 0);
         type(pane, " y editada");
@@ -188,12 +199,14 @@ TEST_F(FrameConclusionViewTest, AFailedSaveIsShownAndTheEditsStay)
     study->setInfo("conclusion", "");
     TFrameConclusionView& pane = makePane();
     ScriptedSaves saves;
-    ergoDatabase = &saves;
+    editThrough(pane, saves);
     EXPECT_CALL(saves, saveStudy(study)).WillOnce(Return(false)).WillOnce(Return(true));
     type(pane, "Conclusion");
     {
-        ScriptedNotifier boxes({{"No se pudieron guardar los cambios del estudio: no queda espacio en el disco",
-                                 MessageButtons::Ok, MessageAnswer::Ok, "Atención"}});
+        ScriptedNotifier boxes(
+            {{"No se pudieron guardar los cambios del estudio: no queda espacio en el disco\nEl "
+              "cambio se conserva sin guardar y se guardará al cerrar el estudio.",
+              MessageButtons::Ok, MessageAnswer::Ok, "Atención"}});
         editorAction(pane, "ActionSave").trigger();
     }
     EXPECT_TRUE(editorAction(pane, "ActionSave").isEnabled());
@@ -290,7 +303,7 @@ TEST_F(FrameConclusionViewTest, SavedAndShownAgainWithoutPreferencesTheTextStays
     study->setInfo("conclusion", "");
     TFrameConclusionView& pane = makePane();
     ScriptedSaves saves;
-    ergoDatabase = &saves;
+    editThrough(pane, saves);
     ON_CALL(saves, saveStudy(study)).WillByDefault(Return(true));
     type(pane, "Prueba negativa");
     {
@@ -356,7 +369,7 @@ TEST_F(FrameConclusionViewTest, TextTypedInThePreferredColourIsShownAndSavedInIt
         study->setInfo("conclusion", "");
         TFrameConclusionView& pane = makePane();
         ScriptedSaves saves;
-        ergoDatabase = &saves;
+        editThrough(pane, saves);
         EXPECT_CALL(saves, saveStudy(study)).WillOnce(Return(true));
         type(pane, "Conclusion");
         EXPECT_EQ(shownColour(text(pane), 0), c.shownAndSaved) << c.what;

@@ -1,7 +1,8 @@
 #pragma once
 // A review window that writes each call the main window makes to the trace
 // ("ventana: showView report"), keeps its views as a set of keys, may refuse
-// to close, and forwards its study's notifications as a real one does.
+// to close, forwards its study's notifications as a real one does, and
+// writes each change its study's edits tell ("ventana: changed 2").
 
 #include <gtest/gtest.h>
 #include <QCloseEvent>
@@ -16,12 +17,17 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "study/ErgoStudyObserver.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/review/ReviewWindow.h"
 
-class FakeReviewWindow : public ReviewWindow, private IErgoStudyObserver {
+class FakeReviewWindow : public ReviewWindow, private IErgoStudyObserver, private IStudyEditsObserver {
 public:
-    explicit FakeReviewWindow(TErgoStudy* study) : study_(study) { study_->attachObserver(this); }
+    explicit FakeReviewWindow(TErgoStudy* study) : study_(study), edits_(*study, *ergoDatabase)
+    {
+        study_->attachObserver(this);
+        edits_.attachObserver(this);
+    }
 
     bool isViewVisible(const std::string& key) const override { return visible_.count(key) > 0; }
     void showView(const std::string& key) override
@@ -44,6 +50,7 @@ public:
     void updateView(const std::string& key) override { record("updateView " + key); }
     void doCommand(const std::string& command) override { record("doCommand " + command); }
     TErgoStudy* getStudy() const override { return study_; }
+    StudyEdits& getEdits() const override { return edits_; }
 
     bool refuseClose = false;
     bool failToShow = false;
@@ -58,12 +65,14 @@ protected:
 private:
     void beatsChanged(TErgoStudy*) override { emit studyBeatsChanged(); }
     void resultsChanged(TErgoStudy*) override { emit studyResultsChanged(); }
+    void changed(StudyAspect aspect) override { record("changed " + std::to_string(static_cast<int>(aspect))); }
     void record(const std::string& call)
     {
         Traza::instancia()->imprimir(0, "ventana " + objectName().toStdString() + ": " + call);
     }
 
     TErgoStudy* study_;
+    mutable StudyEdits edits_;
     std::set<std::string> visible_ = {"ecg", "data"};
 };
 

@@ -795,8 +795,7 @@ TEST_F(MainFormTest, StudyDataEditsTheActiveStudyAndItsPatientAndSaysWhenTheSave
         window->action("StudyData")->trigger();
         EXPECT_TRUE(runner.answered());
         EXPECT_EQ(trace.count("Click en fMain.Datos del estudio"), 1);
-        EXPECT_TRUE(trace.has("ventana w1: updateView ecg"));
-        EXPECT_TRUE(trace.has("ventana w1: updateView compressedEcg"));
+        EXPECT_TRUE(trace.has("ventana w1: changed " + std::to_string(static_cast<int>(StudyAspect::StudyData))));
     }
     const std::pair<const char*, const char*> keys[] = {{"patient/surname", "Peñalba"},
                                                         {"patient/name", "Ana"},
@@ -858,23 +857,32 @@ TEST_F(MainFormTest, StudyDataEditsTheActiveStudyAndItsPatientAndSaysWhenTheSave
     ASSERT_TRUE(ergoDatabase->findPatient(other.id, other));
     EXPECT_EQ(other.surname, "Ortiz");
 
-    // A save that fails is said with its reason; the study keeps the edit in memory.
+    // A save that fails is said with its reason, and the dialog stays open with the entries: the edit is kept
+    // unsaved, and OK saves it once the study's file can be written again.
     const std::string studyFile =
         ergoDatabase->getDataFolder() + "/" + QString("%1.study").arg(study->getId(), 8, 10, QChar('0')).toStdString();
     std::filesystem::remove(studyFile);
     std::filesystem::create_directories(studyFile + "/in the way");
-    ASSERT_FALSE(ergoDatabase->saveStudy(study));
-    notifier.expect({saveFailureText(ergoDatabase->getLastSaveFailure())});
+    ASSERT_FALSE(ergoDatabase->saveStudyDocument(study));
+    notifier.expect({saveFailureText(ergoDatabase->getLastSaveFailure()) + "\n" +
+                     "El cambio se conserva sin guardar y se guardará al cerrar el estudio."});
     {
-        ModalRunner<TFormStudyData> runner([](TFormStudyData& dialog) {
+        ModalRunner<TFormStudyData> runner([&](TFormStudyData& dialog) {
             dialog.edName->setText("Luisa");
+            dialog.memoComments->setPlainText("Repetir en un mes");
+            dialog.btOK->click();
+            EXPECT_TRUE(dialog.isVisible()) << "closed over a failed save";
+            EXPECT_TRUE(review->getEdits().isUnsaved(StudyAspect::StudyData));
+            std::filesystem::remove_all(studyFile);
             dialog.btOK->click();
         });
         window->action("StudyData")->trigger();
+        EXPECT_TRUE(runner.answered());
     }
     EXPECT_TRUE(notifier.allShown());
     EXPECT_STREQ(study->getInfo("patient/name"), "Luisa");
-    std::filesystem::remove_all(studyFile);
+    EXPECT_FALSE(review->getEdits().isUnsaved(StudyAspect::StudyData));
+    EXPECT_NE(readFileBytes(studyFile).find("Repetir en un mes"), std::string::npos);
     QLocale::setDefault(previous);
     closeReview(review);
 }

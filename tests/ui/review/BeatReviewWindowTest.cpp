@@ -218,7 +218,8 @@ TEST_F(BeatReviewWindowTest, ADoubleClickOnTheStripOpensTheClassificationAtThatB
 }
 
 // Each correction, from the strip's popup or the classification's grids, as
-// the physician makes it: every beat pane refreshed once and agreeing on the
+// the physician makes it: every beat pane refreshed once (one out of sight
+// when it is shown) and agreeing on the
 // selected beat, the next beat's RR as the study model repairs it, the study
 // needing its analyses again, and the files already holding the edit before
 // the close, for any other reader and for the reopened study.
@@ -293,7 +294,14 @@ TEST_F(BeatReviewWindowTest, EachCorrectionReachesEveryBeatPaneAndTheFilesAtOnce
         item->trigger();
         QCoreApplication::processEvents();
         EXPECT_EQ(dataRefreshes, 1) << "the beat data";
-        EXPECT_EQ(treeRefreshes, 1) << "the classification's tree";
+        // A pane out of sight refreshes when it is shown, once.
+        const bool treeInSight = window->isViewVisible("classification");
+        EXPECT_EQ(treeRefreshes, treeInSight ? 1 : 0) << "the classification's tree";
+        if (!treeInSight) {
+            window->showView("classification");
+            EXPECT_EQ(treeRefreshes, 1) << "the classification's tree, shown";
+            window->hideView("classification");
+        }
         if (c.fromStrip) {
             EXPECT_EQ(stripPicks.count(), 0) << "the strip keeps the beat the physician corrected";
             EXPECT_EQ(ecg().selectedBeatId(), c.walkFrom);

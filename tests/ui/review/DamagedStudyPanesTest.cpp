@@ -107,6 +107,7 @@ TEST_F(DamagedStudyPanesTest, AnEventFileThatIsNotXmlListsNoEventAndTheNextChang
     openDamaged(Damage::eventsNotXml);
     {
         TFrameEventView pane(nullptr, study, &editor);
+        pane.setEdits(studyEdits());
         EXPECT_EQ(pane.listEvents->topLevelItemCount(), 0);
         ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) {
             dialog.comboHistorial->setEditText("Dolor");
@@ -151,6 +152,7 @@ TEST_F(DamagedStudyPanesTest, ABeatPastTheCutOfTheSignalIsSelectedAndCorrectedOn
     ASSERT_TRUE(last.isValid());
     {
         TFrameECGView pane(nullptr, study, nullptr);
+        pane.setEdits(studyEdits());
         pane.resize(1200, 600);
         pane.show();
         pane.showBeat(last.getId());

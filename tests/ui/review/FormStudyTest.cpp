@@ -9,11 +9,13 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -33,6 +35,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "support/ReviewStudy.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
@@ -93,6 +96,15 @@ protected:
     int studyId = 0;
     QPointer<TFormStudy> window;
 };
+
+// The refreshes among the calls logged, in order.
+PaneLog refreshes(const PaneLog& log)
+{
+    PaneLog refreshed;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(refreshed),
+                 [](const std::string& call) { return call.ends_with(" updateView"); });
+    return refreshed;
+}
 
 std::vector<std::string> visibleViews(const TFormStudy& window)
 {
@@ -160,7 +172,7 @@ TEST_F(FormStudyTest, AViewIsRedrawnByItsKeyAndAKeyWithoutAPaneRedrawsNothing)
 {
     for (const char* key : {"ecg", "compressedEcg", "nada"})
         window->updateView(key);
-    EXPECT_EQ(log, (PaneLog{"ecg updateView", "compressedEcg updateView"}));
+    EXPECT_EQ(refreshes(log), (PaneLog{"ecg updateView", "compressedEcg updateView"}));
 }
 
 TEST_F(FormStudyTest, AMiddlePaneDocksTheEcgAtHalfHeightAndTheDraggedHeightComesBack)
@@ -287,9 +299,13 @@ TEST_F(FormStudyTest, TheStudysNotificationsRefreshTheirPanesInOrder)
     QSignalSpy beats(window.data(), &ReviewWindow::studyBeatsChanged);
     QSignalSpy results(window.data(), &ReviewWindow::studyResultsChanged);
     study->reclassifyBeat(0, "Normal");
-    EXPECT_EQ(log,
-              (PaneLog{"ecg updateView", "data updateView", "classification updateView", "compressedEcg updateView"}));
+    EXPECT_EQ(log, (PaneLog{"ecg updateView", "data updateView"})) << "the panes in sight";
     EXPECT_EQ(beats.count(), 1);
+    log.clear();
+    window->showView("classification");
+    window->showView("compressedEcg");
+    EXPECT_EQ(refreshes(log), (PaneLog{"classification updateView", "compressedEcg updateView"}))
+        << "each when it is shown";
     log.clear();
     study->analyze(nullptr);
     EXPECT_EQ(log, PaneLog{"arrhythmia updateView"});
@@ -310,6 +326,42 @@ TEST_F(FormStudyTest, ClosingLeavesTheConclusionSavesThePhrasesDeletesThePanesAn
     TErgoStudy* again = database->openStudy(studyId);
     ASSERT_NE(again, nullptr) << "the study opens again";
     database->closeStudy(again);
+}
+
+// Each edit refreshes the panes in sight that show what it changed, the report among them, and the rest when
+// they are next shown, once.
+TEST_F(FormStudyTest, AnEditRefreshesThePanesInSightThatShowItAndTheOthersWhenShown)
+{
+    window->showView("report");
+    log.clear();
+    EXPECT_EQ(window->getEdits().edit(StudyAspect::StudyData, [&] { study->setInfo("patient/weight", "82"); }), "");
+    EXPECT_EQ(log, PaneLog{"report updateView"});
+    log.clear();
+    window->hideView("report");
+    window->showView("compressedEcg");
+    EXPECT_EQ(refreshes(log), (PaneLog{"ecg updateView", "compressedEcg updateView"}));
+    log.clear();
+    window->showView("report");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "report updateView"), 1) << "no refresh of its own edit left";
+
+    const struct {
+        StudyAspect aspect;
+        PaneLog refreshed;
+    } cases[] = {
+        {StudyAspect::Conclusion, {"report updateView"}},
+        {StudyAspect::ReportData, {"report updateView"}},
+        {StudyAspect::Stages, {"report updateView"}},
+        {StudyAspect::Events, {"report updateView"}},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_EQ(window->getEdits().edit(c.aspect, [] {}), "");
+        EXPECT_EQ(log, c.refreshed) << static_cast<int>(c.aspect);
+    }
+    log.clear();
+    window->showView("tables");
+    window->showView("events");
+    EXPECT_EQ(refreshes(log), (PaneLog{"tables updateView", "events updateView"}));
 }
 
 // A pane that fails at the close does not keep the study from being written and closed.
@@ -338,11 +390,12 @@ TEST_F(FormStudyTest, AStudyThatCannotBeWrittenAtTheCloseKeepsItsWindowOpenUntil
         study->getEventList()->addEvent()->setDescription("Extrasístole ventricular aislada del registro");
     const std::string eventFile =
         database->getDataFolder() + "/" + QString::asprintf("%08d", studyId).toStdString() + ".events";
+    const std::string told = "No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
+                             eventFile + "': " + std::strerror(EFBIG) +
+                             "\nEl estudio sigue abierto con todos sus cambios.";
     TraceLines traced;
     {
-        ScriptedNotifier boxes(
-            {ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" + eventFile +
-                         "': " + std::strerror(EFBIG))});
+        ScriptedNotifier boxes({ExpectedBox(told)});
         setFileSizeLimit(limit);
         window->close();
         setFileSizeLimit(RLIM_INFINITY);
@@ -363,8 +416,9 @@ TEST_F(FormStudyTest, AStudyThatCannotBeWrittenAtTheCloseKeepsItsWindowOpenUntil
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(database->isStudyOpen(studyId));
+    // The trace keeps the text's first line on the line it starts.
     EXPECT_TRUE(traced.has("No se pudo guardar el estudio " + std::to_string(studyId) +
-                           " al cerrarlo: No se pudo guardar el archivo '" + eventFile + "': " + std::strerror(EFBIG)));
+                           " al cerrarlo: " + told.substr(0, told.find('\n'))));
 
     ASSERT_TRUE(database->closeStudy(study));
     TErgoStudy* again = database->openStudy(studyId);

@@ -35,6 +35,7 @@ protected:
     std::unique_ptr<TFrameClassificationView> makePane()
     {
         auto pane = std::make_unique<TFrameClassificationView>(nullptr, study);
+        pane->setEdits(studyEdits());
         pane->resize(1200, 700);
         pane->show();
         pane->activateWindow();
@@ -269,7 +270,9 @@ TEST_F(FrameClassificationViewTest, MarksAreClearedByTheRefreshAndTheTreeKeepsTh
 
 // A save that fails (the class file, rewritten whole, cannot grow) is shown
 // once with its reason; the change stays on screen and the next edit writes it.
-TEST_F(FrameClassificationViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWritesTheChange)
+// A deletion that cannot be saved is shown once with its reason and taken back whole, on screen and on disk;
+// the next one is saved alone.
+TEST_F(FrameClassificationViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheEditIsTakenBackWhole)
 {
     auto pane = makePane();
     TBeatSelectionDisplay& beats = *pane->beatsDisplay;
@@ -279,22 +282,21 @@ TEST_F(FrameClassificationViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNex
     const int falseBefore = count(-1);
     expectFailedSave("TFrameClassificationView", [&] { pane->ActionDeleteBeat->trigger(); });
     pane->updateView();
-    EXPECT_EQ(count(-1), falseBefore + 1) << "the change stays";
-    EXPECT_NE(node(*pane, TFrameClassificationView::falseBeatsTag)->text(0).indexOf(QString::number(falseBefore + 1)),
-              -1);
+    EXPECT_EQ(count(-1), falseBefore) << "taken back";
+    EXPECT_NE(node(*pane, TFrameClassificationView::falseBeatsTag)->text(0).indexOf(QString::number(falseBefore)), -1);
 
-    clickCell(beats, 0);
+    clickCell(beats, 1);
     const int second = beats.selectedBeatId();
     ASSERT_NE(second, first);
     pane->ActionDeleteBeat->trigger();
     pane.reset();
     reopenStudy();
     ASSERT_NE(study, nullptr);
-    EXPECT_EQ(count(-1), falseBefore + 2);
+    EXPECT_EQ(count(-1), falseBefore + 1);
     for (const int beatId : {first, second}) {
         TBeat beat;
         ASSERT_TRUE(study->getBeatList()->getBeat(beatId, beat));
-        EXPECT_FALSE(beat.isValid()) << beatId;
+        EXPECT_EQ(beat.isValid(), beatId == first) << beatId;
     }
 }
 

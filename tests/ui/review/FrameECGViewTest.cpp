@@ -57,6 +57,7 @@ protected:
     std::unique_ptr<TFrameECGView> makePane(TFormEventEditor* editor = nullptr)
     {
         auto pane = std::make_unique<TFrameECGView>(nullptr, study, editor);
+        pane->setEdits(studyEdits());
         pane->resize(1400, 700);
         pane->show();
         return pane;
@@ -78,9 +79,9 @@ protected:
     }
 
     // The first beat that is valid and of a class above 0 (or of class 0 with classified false).
-    int findBeat(bool valid, bool classified) const
+    int findBeat(bool valid, bool classified, int from = 0) const
     {
-        for (int id = 0; id < study->getBeatList()->getCount(); ++id) {
+        for (int id = from; id < study->getBeatList()->getCount(); ++id) {
             const TBeat b = beat(id);
             if (b.isValid() == valid && (!valid || (b.getClassId() > 0) == classified)) return id;
         }
@@ -338,22 +339,27 @@ TEST_F(FrameECGViewTest, EveryCorrectionIsOnDiskWhenTheHandlerReturns)
     EXPECT_TRUE(study->needsAnalysis());
 }
 
-TEST_F(FrameECGViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheNextEditWritesTheChange)
+// A deletion that cannot be saved is shown once with its reason and taken back whole, in memory and on disk;
+// the next one is saved alone.
+TEST_F(FrameECGViewTest, AFailedSaveIsShownOnceWithItsReasonAndTheEditIsTakenBackWhole)
 {
     const int first = findBeat(true, true);
+    const int classId = beat(first).getClassId();
     auto pane = makePane();
     pane->ecgDisplay->setSelectedBeatId(first);
     expectFailedSave("TFrameECGView", [&] { pane->ActionDeleteBeat->trigger(); });
-    EXPECT_FALSE(beat(first).isValid()) << "the change stays";
+    EXPECT_TRUE(beat(first).isValid()) << "taken back";
+    EXPECT_EQ(beat(first).getClassId(), classId);
 
-    const int second = findBeat(true, true);
+    const int second = findBeat(true, true, first + 1);
     pane->ecgDisplay->setSelectedBeatId(second);
     pane->ActionDeleteBeat->trigger();
     // The pane reads the study's signal until it goes, as in the review window, which closes it first.
     pane.reset();
     reopenStudy();
     ASSERT_NE(study, nullptr);
-    EXPECT_FALSE(beat(first).isValid());
+    EXPECT_TRUE(beat(first).isValid());
+    EXPECT_EQ(beat(first).getClassId(), classId);
     EXPECT_FALSE(beat(second).isValid());
 }
 

@@ -90,6 +90,7 @@ protected:
     {
         if (!pane_) {
             pane_ = std::make_unique<TFrameEventView>(nullptr, study, &editor);
+            pane_->setEdits(studyEdits());
             pane_->resize(700, 400);
             pane_->show();
         }
@@ -336,13 +337,12 @@ TEST_F(FrameEventViewTest, AFailedSaveIsToldOnceAndTheChangeIsWrittenByTheNextSa
     std::filesystem::rename(path, path + ".apartado");
     std::filesystem::create_directory(path);
     TraceLines trace;
-    notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
-                                path + "': Is a directory"));
+    const std::string told = "No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" + path +
+                             "': Is a directory\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.";
+    notifier.expect(ExpectedBox(told));
     pane().ToolButtonAllOut->click();
     EXPECT_TRUE(notifier.allShown());
-    EXPECT_EQ(
-        trace.count("TFrameEventView.Error al guardar: No se pudo guardar el archivo '" + path + "': Is a directory"),
-        1);
+    EXPECT_EQ(trace.count("TFrameEventView.Error al guardar: " + told.substr(0, told.find('\n'))), 1);
     EXPECT_EQ(flags(), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(boxes(), (std::vector<bool>{false, false, false}));
 
@@ -364,7 +364,8 @@ TEST_F(FrameEventViewTest, AFailedSaveIsToldInTheInterfacesLanguage)
     std::filesystem::create_directory(path);
     applicationTranslator().setLanguage("en");
     notifier.expect(ExpectedBox("The changes to the study could not be saved: Could not save the file '" + path +
-                                "': Is a directory"));
+                                "': Is a directory\nThe change is kept unsaved and will be saved when the study is "
+                                "closed."));
     pane().ToolButtonAllOut->click();
     applicationTranslator().setLanguage("es");
     EXPECT_TRUE(notifier.allShown());

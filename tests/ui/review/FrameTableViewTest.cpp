@@ -98,6 +98,7 @@ protected:
         TErgoProtocol columns;
         columns.setType(type);
         auto pane = std::make_unique<TFrameTableView>(nullptr, columns, study, &editor);
+        pane->setEdits(studyEdits());
         pane->resize(1000, 500);
         pane->refresh();
         return pane;
@@ -288,6 +289,9 @@ TEST_F(FrameTableViewTest, AnEditReachesTheStudyItsTrendsAndTheFileAndSurvivesAR
     });
     pane->ActionEdit->trigger();
     EXPECT_EQ(edited.count(), 1);
+    EXPECT_FALSE(studyEdits().isUnsaved(StudyAspect::Stages));
+    // The review window that holds the pane refreshes it after each edit of the stages.
+    pane->updateView();
     EXPECT_EQ(results().sysBpTrend().getCount(), 1);
     // The editor keeps whole seconds: the stage now ends at 10 + 185 s.
     EXPECT_DOUBLE_EQ(results().sysBpTrend().getTime(0), 10 + 185);
@@ -329,6 +333,8 @@ TEST_F(FrameTableViewTest, CancelChangesNothingAndNoRowAsksForOne)
     EXPECT_EQ(studyFileBytes(), before);
 }
 
+// A stage edit that cannot be saved is told once with its reason; the editor stays open for another try, and
+// given up it leaves the edit in the study, unsaved, for the next save.
 TEST_F(FrameTableViewTest, AFailedSaveIsToldOnceWithItsReasonAndTheEditStaysOnScreen)
 {
     makeSixStages();
@@ -340,25 +346,31 @@ TEST_F(FrameTableViewTest, AFailedSaveIsToldOnceWithItsReasonAndTheEditStaysOnSc
     auto pane = makePane();
     select(pane->lvGeneral, 1);
     TraceLines trace;
-    notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
-                                path + "': Is a directory"));
+    const std::string told = "No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" + path +
+                             "': Is a directory\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.";
+    notifier.expect(ExpectedBox(told));
     ModalRunner<TFormSummaryEdit> runner([](TFormSummaryEdit& dialog) {
         dialog.edBPM->setText("150");
         dialog.edSysBP->setText("140");
         dialog.edDiaBP->setText("80");
         dialog.btOK->click();
+        EXPECT_TRUE(dialog.isVisible()) << "closed over a failed save";
+        dialog.btCancel->click();
     });
+    QSignalSpy edited(pane.get(), &TFrameStudyView::stageEdit);
     pane->ActionEdit->trigger();
+    EXPECT_TRUE(runner.answered());
     EXPECT_TRUE(notifier.allShown());
-    EXPECT_EQ(
-        trace.count("TFrameTableView.Error al guardar: No se pudo guardar el archivo '" + path + "': Is a directory"),
-        1);
+    EXPECT_EQ(trace.count("TFrameTableView.Error al guardar: " + told.substr(0, told.find('\n'))), 1);
+    EXPECT_EQ(edited.count(), 0);
+    pane->updateView();
     EXPECT_EQ(pane->lvGeneral->topLevelItem(1)->text(5), "140/80");
+    EXPECT_TRUE(studyEdits().isUnsaved(StudyAspect::Stages));
 
     // The next save writes the edit.
     std::filesystem::remove(path);
     std::filesystem::rename(path + ".apartado", path);
-    ASSERT_TRUE(database->saveStudy(study));
+    EXPECT_EQ(studyEdits().saveUnsaved(), "");
     EXPECT_NE(studyFileBytes().find("140"), std::string::npos);
 }
 

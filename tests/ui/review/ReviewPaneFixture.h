@@ -2,7 +2,7 @@
 // The panes' tests: a fresh copy of the fixture study open in the real
 // database over the window tests' settings, its files, a notifier that records
 // every box, a save made to fail, the texts of a tree's rows and a click on a
-// grid's cell.
+// grid's cell, and the study's edits for the panes that edit it.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 #include "ui/common/SaveFailure.h"
@@ -85,8 +86,8 @@ protected:
         study = database->openStudy(id);
     }
 
-    // Runs an edit whose save fails (the class file, rewritten whole, may not grow) and expects the
-    // failure traced under the pane's unit and shown once with its reason.
+    // Runs a beat edit whose save fails (the class file, rewritten whole, may not grow) and expects the
+    // failure traced under the pane's unit and shown once with its reason and the edit taken back.
     void expectFailedSave(const char* unit, const std::function<void()>& edit)
     {
         const std::string classFile = studyFile(".class");
@@ -95,14 +96,26 @@ protected:
         setFileSizeLimit(std::filesystem::file_size(classFile) - 1);
         edit();
         setFileSizeLimit(RLIM_INFINITY);
-        const std::string reason = database->getLastSaveFailure();
-        EXPECT_NE(reason.find("'" + classFile + "': " + std::strerror(EFBIG)), std::string::npos) << reason;
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{saveFailureText(reason)});
-        EXPECT_TRUE(traced.has(std::string(unit) + ".Error al guardar: " + reason));
+        const std::string told =
+            saveFailureText("No se pudo guardar el archivo '" + classFile + "': " + std::strerror(EFBIG)) +
+            "\nEl cambio se ha deshecho.";
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{told});
+        // The trace keeps the text's first line on the line it starts.
+        EXPECT_TRUE(traced.has(std::string(unit) + ".Error al guardar: " + told.substr(0, told.find('\n'))));
+    }
+
+    // The edits of the study open now, as the review window hands them to its panes.
+    StudyEdits& studyEdits()
+    {
+        if (!edits_ || &edits_->getStudy() != study) edits_ = std::make_unique<StudyEdits>(*study, *database);
+        return *edits_;
     }
 
     std::unique_ptr<TVclErgoDatabase> database;
     TErgoStudy* study = nullptr;
+
+private:
+    std::unique_ptr<StudyEdits> edits_;
 };
 
 // Each row's texts of the columns, one text a row with the columns joined by "|".
