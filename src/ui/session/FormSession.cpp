@@ -275,6 +275,7 @@ TFormSession::TFormSession(QWidget* parent, Source* source_, TErgoStudy* study_,
     : QDialog(parent),
       source(source_),
       study(study_),
+      edits_(std::make_unique<StudyEdits>(*study_, *ergoDatabase)),
       protocol(givenProtocol),
       machine(std::move(machine_)),
       windows_(windows)
@@ -368,9 +369,11 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     tabSheetTables->layout()->addWidget(tableView);
     if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
     tableView->setLiveSession(true);
+    tableView->setEdits(*edits_);
     // The study has no stage to edit before the test starts: every save of an edit comes during the test.
     tableView->setSaveOutcome([this](bool saved, const std::string& failure) { tableSaves_.record(saved, failure); });
     conclusionView = new TFrameConclusionView(tabSheetConclusion, study);
+    conclusionView->setEdits(*edits_);
     tabSheetConclusion->layout()->addWidget(conclusionView);
     for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})
         if (auto* control = conclusionView->findChild<QWidget*>(name)) control->hide();

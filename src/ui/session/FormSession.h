@@ -29,6 +29,7 @@
 #include "session/ErrorReport.h"
 #include "session/StudyWriteReport.h"
 #include "study/ErgoProtocol.h"
+#include "study/StudyEdits.h"
 #include "ui/session/SessionSettings.h"
 #include "ui/session/SessionWindows.h"
 
@@ -360,6 +361,8 @@ private:
     int predictedSubMaxBPM = 0;
     Source* source = nullptr;
     TErgoStudy* study = nullptr;
+    // The conclusion and the stage readings edited during the test go through it, as in the review.
+    std::unique_ptr<StudyEdits> edits_;
     TErgoProtocol protocol;
     std::unique_ptr<MachineWorker> machine;
     TErgoManager* manager = nullptr;
