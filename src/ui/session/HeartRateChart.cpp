@@ -1,11 +1,16 @@
 #include "ui/session/HeartRateChart.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
-HeartRateChart::HeartRateChart(QWidget* parent) : QWidget(parent)
+HeartRateChart::HeartRateChart(QWidget* parent)
+    : QWidget(parent), maxLabel_(new QLabel(this)), subMaxLabel_(new QLabel(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    maxLabel_->setObjectName("lbMx");
+    subMaxLabel_->setObjectName("lbSmx");
     reset(0, 0);
 }
 
@@ -14,7 +19,27 @@ void HeartRateChart::reset(double subMaxBpm, double maxBpm)
     bars_.assign(kPoints, 0.0);
     subMax_.assign(kPoints, subMaxBpm);
     max_.assign(kPoints, maxBpm);
+    maxLabel_->setText(QString::number(maxBpm));
+    subMaxLabel_->setText(QString::number(subMaxBpm));
+    maxLabel_->adjustSize();
+    subMaxLabel_->adjustSize();
+    placeLabels();
     update();
+}
+
+void HeartRateChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeLabels();
+}
+
+void HeartRateChart::placeLabels()
+{
+    const int h = height();
+    for (const auto& [label, line] : {std::pair{maxLabel_, &max_}, std::pair{subMaxLabel_, &subMax_}}) {
+        const int top = h - static_cast<int>(std::floor(h * (line->front() - kAxisMin) / 170 + 0.5)) - 15;
+        label->move(2, std::clamp(top, 0, std::max(0, h - label->height())));
+    }
 }
 
 void HeartRateChart::addRate(double bpm)
