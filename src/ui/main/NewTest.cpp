@@ -24,7 +24,6 @@
 #include "ui/common/SaveFailure.h"
 #include "ui/common/StudyCaption.h"
 #include "ui/dialogs/FormStudyData.h"
-#include "ui/main/FrameHome.h"
 #include "ui/main/MainForm.h"
 #include "ui/session/FormPreStudyDialog.h"
 #include "ui/session/FormSession.h"
@@ -153,7 +152,7 @@ bool NewTest::askSettings()
 
 void NewTest::buildChain()
 {
-    mainForm_.FrameHome->repaint();
+    mainForm_.repaintHome();
     const std::string source = ergoDatabase->readConfig("adquisition/source").substr(0, 63);
     if (sameText(source, "usbV2")) {
         mainForm_.classifyAfterTest = ergoDatabase->readConfig("show/classification").substr(0, 71) == "1";

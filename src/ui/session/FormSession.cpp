@@ -367,14 +367,12 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     sbTablesClick();
     tableView = new TFrameTableView(tabSheetTables, givenProtocol, study, windows_.summaryEdit);
     tabSheetTables->layout()->addWidget(tableView);
-    if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
     tableView->setLiveSession(true);
     // The study has no stage to edit before the test starts: every save of an edit comes during the test.
     tableView->setSaveOutcome([this](bool saved, const std::string& failure) { tableSaves_.record(saved, failure); });
     conclusionView = new TFrameConclusionView(tabSheetConclusion, study);
     tabSheetConclusion->layout()->addWidget(conclusionView);
-    for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})
-        if (auto* control = conclusionView->findChild<QWidget*>(name)) control->hide();
+    conclusionView->setPhraseToolsVisible(false);
     averageBaselineOffset = 0;
     const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
     for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})
@@ -1903,7 +1901,7 @@ void TFormSession::stageCommand(bool recovery)
         manager->gotoRecovery();
     else
         manager->nextStage();
-    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->edPAS->setFocus();
+    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->focusEntry();
 }
 
 void TFormSession::btEndClick()
@@ -2104,7 +2102,7 @@ void TFormSession::terminateTest()
         // the focus out of its pane.
         conclusionView->leaveSaving();
         if (manager->isRecording()) {
-            if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
+            if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->cancel();
             const TErgoProtocolStage* stage = manager->getCurrentStage();
             if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
                 manager->setBloodPressurePending(false);
