@@ -36,10 +36,16 @@ void HeartRateChart::resizeEvent(QResizeEvent* event)
 void HeartRateChart::placeLabels()
 {
     const int h = height();
-    for (const auto& [label, line] : {std::pair{maxLabel_, &max_}, std::pair{subMaxLabel_, &subMax_}}) {
-        const int top = h - static_cast<int>(std::floor(h * (line->front() - kAxisMin) / 170 + 0.5)) - 15;
-        label->move(2, std::clamp(top, 0, std::max(0, h - label->height())));
-    }
+    const auto topOf = [h](const QLabel* label, double bpm) {
+        const int top = h - static_cast<int>(std::floor(h * (bpm - kAxisMin) / 170 + 0.5)) - 15;
+        return std::clamp(top, 0, std::max(0, h - label->height()));
+    };
+    maxLabel_->move(2, topOf(maxLabel_, max_.front()));
+    // On a low chart both rates land at its top: the submaximal one, the lower line, reads under the maximal one.
+    int subMaxTop = topOf(subMaxLabel_, subMax_.front());
+    if (subMaxTop < maxLabel_->geometry().bottom() + 1 && subMaxTop + subMaxLabel_->height() > maxLabel_->y())
+        subMaxTop = std::min(maxLabel_->geometry().bottom() + 1, std::max(0, h - subMaxLabel_->height()));
+    subMaxLabel_->move(2, subMaxTop);
 }
 
 void HeartRateChart::addRate(double bpm)

@@ -113,10 +113,13 @@ TEST_F(LiveWindowOperatorTest, TheHeartRateLabelsFollowTheChartsRealHeightThroug
             auto* label = child<QLabel>(name);
             EXPECT_TRUE(label->isVisible()) << name;
             EXPECT_EQ(label->text(), QString::number(rate)) << name;
-            const int top = h - static_cast<int>(std::floor(h * (rate - 40.0) / 170 + 0.5)) - 15;
-            EXPECT_EQ(label->y(), std::clamp(top, 0, h - label->height())) << name;
             EXPECT_TRUE(chart->rect().contains(label->geometry())) << name;
         }
+        auto* max = child<QLabel>("lbMx");
+        const int top = h - static_cast<int>(std::floor(h * (172 - 40.0) / 170 + 0.5)) - 15;
+        EXPECT_EQ(max->y(), std::clamp(top, 0, h - max->height()));
+        EXPECT_FALSE(max->geometry().intersects(child<QLabel>("lbSmx")->geometry())) << "both rates can be read";
+        EXPECT_LT(max->y(), child<QLabel>("lbSmx")->y());
     }
 }
 
