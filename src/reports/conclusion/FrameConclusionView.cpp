@@ -611,3 +611,9 @@ bool TFrameConclusionView::eventFilter(QObject* watched, QEvent* event)
     }
     return TFrameStudyView::eventFilter(watched, event);
 }
+
+void TFrameConclusionView::setPhraseToolsVisible(bool visible)
+{
+    for (QWidget* tool : std::initializer_list<QWidget*>{frmPhraseEdit, ToolButton1, ToolButton2, ToolButton3})
+        tool->setVisible(visible);
+}

@@ -33,6 +33,8 @@ public:
     // termination request, with no one to answer.
     void leaveSaving();
     void savePhrases() override;
+    // The phrase preview and the phrase list's tools; a live test offers the conclusion's text alone.
+    void setPhraseToolsVisible(bool visible);
 
     void loadConclusion();
 

@@ -829,6 +829,11 @@ void TMainForm::updateActions()
     action("WindowTileHorizontal")->setEnabled(!workspace->subWindowList().isEmpty());
 }
 
+void TMainForm::repaintHome()
+{
+    FrameHome->repaint();
+}
+
 void TMainForm::updateHomePage()
 {
     FrameHome->setVisible(!activeReviewWindow() && panelClassificationProgress->isHidden());

@@ -122,6 +122,8 @@ public:
 
     QAction* action(const QString& name) const;
     ReviewWindow* activeReviewWindow() const;
+    // The home page painted at once, before a step that holds the GUI thread (a new test's unit identification).
+    void repaintHome();
     // The manual of the language in use.
     std::string helpFile() const;
 

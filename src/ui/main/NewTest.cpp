@@ -15,6 +15,7 @@
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
 #include "platform/ftdi/LibFtdiDriver.h"
+#include "signal/core/Signal.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "trace/Traza.h"
@@ -23,7 +24,6 @@
 #include "ui/common/SaveFailure.h"
 #include "ui/common/StudyCaption.h"
 #include "ui/dialogs/FormStudyData.h"
-#include "ui/main/FrameHome.h"
 #include "ui/main/MainForm.h"
 #include "ui/session/FormPreStudyDialog.h"
 #include "ui/session/FormSession.h"
@@ -130,6 +130,7 @@ void NewTest::start()
 
 void NewTest::terminate()
 {
+    terminated_ = true;
     if (runner_) runner_->terminate();
 }
 
@@ -151,7 +152,7 @@ bool NewTest::askSettings()
 
 void NewTest::buildChain()
 {
-    mainForm_.FrameHome->repaint();
+    mainForm_.repaintHome();
     const std::string source = ergoDatabase->readConfig("adquisition/source").substr(0, 63);
     if (sameText(source, "usbV2")) {
         mainForm_.classifyAfterTest = ergoDatabase->readConfig("show/classification").substr(0, 71) == "1";
@@ -257,6 +258,10 @@ void NewTest::runLiveTest()
     });
     if (!ran) return;
     tearDown();
+    if (!keepStudy()) {
+        if (guarded(Row::Database, [this] { discardStudy(); })) finish();
+        return;
+    }
     const bool saved = guarded(Row::Database, [this] {
         trace("Controller eliminado correctamente. Cambiando el estado del estudio");
         study_->setStatus(TErgoStudy::PROCESSED_STUDY);
@@ -265,6 +270,40 @@ void NewTest::runLiveTest()
         trace("Estado del estudio cambiado correctamente. Realizando clasificación de latidos");
     });
     if (saved) classify();
+}
+
+bool NewTest::keepStudy() const
+{
+    // A program being closed asks nothing: the study stays for the user to open or delete.
+    if (terminated_ || study_->getSignal()->getSampleCount() > 0) return true;
+    return notifier().showMessage(translated("La prueba se cerró antes de comenzar: el estudio no tiene señal "
+                                             "grabada.\n¿Desea conservar el estudio?"),
+                                  MessageType::Confirmation, MessageButtons::YesNo,
+                                  translated("Atención")) == MessageAnswer::Yes;
+}
+
+void NewTest::discardStudy()
+{
+    const int studyId = study_->getId();
+    const int patientId = study_->getPatientId();
+    TErgoStudy* closing = std::exchange(study_, nullptr);
+    if (!ergoDatabase->closeStudy(closing)) {
+        study_ = closing;
+        throw Exception(saveFailureText(ergoDatabase->getLastSaveFailure()));
+    }
+    const std::string failure = ergoDatabase->deleteStudy(studyId);
+    if (!failure.empty()) {
+        // Closed and listed: the organizer can delete it later.
+        trace("Estudio no eliminado Id:" + numbertext::formatInt(studyId) + ": " + failure);
+        notifier().showMessage(failure, MessageType::Error, MessageButtons::Ok, translated("Atención"));
+        return;
+    }
+    trace("Estudio eliminado Id:" + numbertext::formatInt(studyId));
+    // The patient record was made for this study alone, unless another study has taken it since.
+    Ergo::StudyData other;
+    for (bool more = ergoDatabase->getFirstStudy(other); more; more = ergoDatabase->getNextStudy(other))
+        if (other.patientId == patientId) return;
+    ergoDatabase->deletePatient(patientId);
 }
 
 void NewTest::tearDown()

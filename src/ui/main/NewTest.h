@@ -6,7 +6,10 @@
 // adds the patient and creates the study, the live window runs the test
 // while the main window is hidden, the chain is torn down, the study is
 // saved, its beats are classified off the GUI thread, and it is reopened,
-// analysed and shown for review.
+// analysed and shown for review. A live window closed before anything was
+// recorded asks whether to keep the study; one not kept is deleted with its
+// patient record, as the study organizer deletes it, and no review opens;
+// a program being closed keeps it without a question.
 //
 // The command waits twice without holding the GUI thread: for the machine's
 // worker to open the controller, and for the classification. It goes on from
@@ -106,6 +109,9 @@ private:
     void controllerOpened(const MachineWorker::Result& result);
     void createStudy();
     void runLiveTest();
+    // True when the study holds a recording, or the user keeps it without one.
+    bool keepStudy() const;
+    void discardStudy();
     void tearDown();
     void classify();
     void classified(std::exception_ptr failure);
@@ -127,4 +133,5 @@ private:
     TErgoProtocol protocol_;
     TErgoStudy* study_ = nullptr;
     bool ended_ = false;
+    bool terminated_ = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/review/FormStudy.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Translator.h"
 #include "signal/beats/Beat.h"
+#include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoEvent.h"
@@ -22,6 +24,7 @@
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
+#include "ui/common/WidgetTranslation.h"
 #include "ui/review/FrameStudyView.h"
 #include "ui/review/PaneFactory.h"
 #include "ui/review/PaneOperations.h"
@@ -117,6 +120,14 @@ TFormStudy::TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& pan
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitterData);
+    if (study->getSignal()->getSampleCount() == 0) {
+        // A test closed before anything was recorded: every pane would be empty, which reads as a fault.
+        auto* notice = new QLabel(translatedText("El estudio no tiene señal grabada."), this);
+        notice->setObjectName("lbNoSignal");
+        notice->setAlignment(Qt::AlignCenter);
+        layout->addWidget(notice);
+        splitterData->hide();
+    }
 
     buildPanes();
 }

@@ -515,3 +515,9 @@ void TFrameTableView::saveStudy()
     Traza::instancia()->imprimir(0, std::string(kUnit) + ".Error al guardar: " + reason);
     notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
 }
+
+void TFrameTableView::setLiveSession(bool live)
+{
+    liveSession_ = live;
+    pnEdit->setVisible(!live);
+}

@@ -36,7 +36,8 @@ public:
                     TFormSummaryEdit* summaryEdit = nullptr);
 
     double selectedTime() const override { return selectedTime_; }
-    void setLiveSession(bool live) override { liveSession_ = live; }
+    // A live test offers no stage editing: its stages are still being recorded.
+    void setLiveSession(bool live) override;
     bool isLiveSession() const { return liveSession_; }
     // updateView, then the stages page.
     void refresh() override;

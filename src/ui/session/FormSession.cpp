@@ -85,6 +85,7 @@
 #include "ui/session/StripReport.h"
 #include "ui/session/StripReportPrinter.h"
 #include "ui/session/TrendGraphicValues.h"
+#include "ui/session/WindowKeys.h"
 
 namespace {
 
@@ -367,7 +368,6 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     sbTablesClick();
     tableView = new TFrameTableView(tabSheetTables, givenProtocol, study, windows_.summaryEdit);
     tabSheetTables->layout()->addWidget(tableView);
-    if (auto* pnEdit = tableView->findChild<QWidget*>("pnEdit")) pnEdit->hide();
     tableView->setLiveSession(true);
     tableView->setEdits(*edits_);
     // The study has no stage to edit before the test starts: every save of an edit comes during the test.
@@ -375,8 +375,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     conclusionView = new TFrameConclusionView(tabSheetConclusion, study);
     conclusionView->setEdits(*edits_);
     tabSheetConclusion->layout()->addWidget(conclusionView);
-    for (const char* name : {"frmPhraseEdit", "ToolButton1", "ToolButton2", "ToolButton3"})
-        if (auto* control = conclusionView->findChild<QWidget*>(name)) control->hide();
+    conclusionView->setPhraseToolsVisible(false);
     averageBaselineOffset = 0;
     const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
     for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})
@@ -589,8 +588,6 @@ QFrame* TFormSession::buildTopPanel()
     chartLayout->setContentsMargins(0, 0, 0, 0);
     Chart1 = named(new HeartRateChart(TabSheet2), "Chart1");
     chartLayout->addWidget(Chart1);
-    lbSmx = label(Chart1, "lbSmx", "");
-    lbMx = label(Chart1, "lbMx", "");
     TabSheet3 = named(new QWidget(pcFC), "TabSheet3");
     auto* gauges = new QGridLayout(TabSheet3);
     auto* sPanel1 = named(new QWidget(TabSheet3), "sPanel1");
@@ -832,7 +829,10 @@ QWidget* TFormSession::buildAveragesPage()
 QWidget* TFormSession::buildCursorsPage()
 {
     tsAverage = named(new QWidget(PageControl1), "tsAverage");
-    auto* page = new QHBoxLayout(tsAverage);
+    // The averaged beat is the operator's only large one during the test: it takes the page's width, and the ST
+    // list of every lead runs under it.
+    auto* page = new QVBoxLayout(tsAverage);
+    auto* top = new QHBoxLayout;
     auto* panel7 = panel(tsAverage, "Panel7");
     auto* beat = new QHBoxLayout(panel7);
     pbAverageBeat = new PaintBox(panel7, "pbAverageBeat");
@@ -851,7 +851,7 @@ QWidget* TFormSession::buildCursorsPage()
     comboAverageChannel = combo(panel6, "comboAverageChannel");
     calipers->addWidget(comboAverageChannel, calipers->rowCount(), 0, 1, 2);
     beat->addWidget(panel6);
-    page->addWidget(panel7, 1);
+    top->addWidget(panel7, 1);
 
     auto* side = new QVBoxLayout;
     GroupBox1 = named(new QGroupBox("Configuración de sonido", tsAverage), "GroupBox1");
@@ -868,14 +868,20 @@ QWidget* TFormSession::buildCursorsPage()
     sound->addWidget(TrackBar2, 1, 1);
     GroupBox1->hide();
     side->addWidget(GroupBox1);
+    side->addStretch(1);
+    Button1 = button(tsAverage, "Button1", "Ver promedio");
+    side->addWidget(Button1);
+    top->addLayout(side);
+    page->addLayout(top, 1);
+
     lvST = named(new QTreeWidget(tsAverage), "lvST");
     lvST->setRootIsDecorated(false);
     lvST->setHeaderLabels({"Canal", "ST"});
-    lvST->header()->resizeSection(0, 60);
-    side->addWidget(lvST, 1);
-    Button1 = button(tsAverage, "Button1", "Ver promedio");
-    side->addWidget(Button1);
-    page->addLayout(side);
+    lvST->header()->setStretchLastSection(false);
+    lvST->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lvST->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    lvST->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    page->addWidget(lvST, 0, Qt::AlignLeft);
     return tsAverage;
 }
 
@@ -1066,9 +1072,10 @@ void TFormSession::connectTestHandlers()
                 markEvent("", middle - kTrendEventHalfSpan / 86400, middle + kTrendEventHalfSpan / 86400, true, 0);
             });
         });
-    for (QObject* watched : std::initializer_list<QObject*>{this, ecgDisplay0, ecgDisplay1, ecgDisplay2, cbScale,
-                                                            cbTimeScale, memoComment})
-        watched->installEventFilter(this);
+    memoComment->installEventFilter(this);
+    Panel5->installEventFilter(this);
+    keys_ = std::make_unique<WindowKeys>(*this, [this](const QKeyEvent& key) { return keyCommand(key); });
+    keys_->keepOwnKeys(FrameSetBloodPressure1);
 }
 
 void TFormSession::connectAverageHandlers()
@@ -1442,14 +1449,6 @@ void TFormSession::updateTrends()
 void TFormSession::placeHeartRateMarks()
 {
     Chart1->reset(predictedSubMaxBPM, predictedMaxBPM);
-    lbMx->setText(QString::number(predictedMaxBPM));
-    lbSmx->setText(QString::number(predictedSubMaxBPM));
-    const int h = Chart1->height();
-    const auto topOf = [h](int bpm) { return h - static_cast<int>(std::floor(h * (bpm - 40.0) / 170 + 0.5)) - 15; };
-    lbMx->adjustSize();
-    lbSmx->adjustSize();
-    lbMx->move(2, topOf(predictedMaxBPM));
-    lbSmx->move(2, topOf(predictedSubMaxBPM));
 }
 
 void TFormSession::showHeartRate(int bpm)
@@ -1459,6 +1458,7 @@ void TFormSession::showHeartRate(int bpm)
 
 void TFormSession::showBloodPressureFrame()
 {
+    placeBloodPressureFrame();
     FrameSetBloodPressure1->showForStage(lbStage->text());
 }
 
@@ -1642,10 +1642,6 @@ void TFormSession::updateSTList()
         lvST->setHeaderLabels(captions);
         auto* row = new QTreeWidgetItem(lvST, QStringList{translatedText("ST")});
         lvST->addTopLevelItem(row);
-        int width = lvST->header()->sectionSize(0);
-        for (int column = 1; column < lvST->columnCount(); ++column)
-            width += lvST->header()->sectionSize(column) + 2;
-        lvST->setFixedWidth(width);
     }
     QTreeWidgetItem* row = lvST->topLevelItem(0);
     for (int channel = 0; channel + 1 < lvST->columnCount(); ++channel) {
@@ -1908,7 +1904,7 @@ void TFormSession::stageCommand(bool recovery)
         manager->gotoRecovery();
     else
         manager->nextStage();
-    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->edPAS->setFocus();
+    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->focusEntry();
 }
 
 void TFormSession::btEndClick()
@@ -1956,8 +1952,6 @@ void TFormSession::btCommentUpdateClick()
 
 bool TFormSession::keyCommand(const QKeyEvent& key)
 {
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus->focusPolicy() & Qt::TabFocus)) return false;
     const QString text = key.text();
     if (key.key() == Qt::Key_Escape) {
         runCommand(kUnit, "FormKeyDown", [this] {
@@ -2111,7 +2105,7 @@ void TFormSession::terminateTest()
         // the focus out of its pane.
         conclusionView->leaveSaving();
         if (manager->isRecording()) {
-            if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->btCancelar->click();
+            if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->cancel();
             const TErgoProtocolStage* stage = manager->getCurrentStage();
             if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
                 manager->setBloodPressurePending(false);
@@ -2153,15 +2147,25 @@ void TFormSession::FormCreate()
 
 void TFormSession::FormShow()
 {
-    centreBloodPressureFrame();
+    placeBloodPressureFrame();
     btStart->setFocus();
 }
 
-void TFormSession::centreBloodPressureFrame()
+void TFormSession::placeBloodPressureFrame()
 {
+    // The operator types the reading at peak exercise, watching the ECG: the pane never covers a trace. It sits
+    // over the trends and tables, at their right; with that panel hidden, over the commands above the monitors,
+    // which wait for the reading anyway.
     FrameSetBloodPressure1->adjustSize();
-    FrameSetBloodPressure1->move(width() / 2 - FrameSetBloodPressure1->width() / 2,
-                                 height() / 2 - FrameSetBloodPressure1->height() / 2);
+    const QSize pane = FrameSetBloodPressure1->size();
+    int x = 2;
+    QRect area(0, 0, width(), ecgDisplay1->mapTo(this, QPoint(0, 0)).y());
+    if (Panel5->isVisibleTo(this)) {
+        area = QRect(Panel5->mapTo(this, QPoint(0, 0)), Panel5->size());
+        x = area.right() + 1 - pane.width() - 8;
+    }
+    const int y = std::min(area.top() + (area.height() - pane.height()) / 2, height() - pane.height());
+    FrameSetBloodPressure1->move(std::max(0, x), std::max(0, y));
 }
 
 void TFormSession::showEvent(QShowEvent* event)
@@ -2174,7 +2178,7 @@ void TFormSession::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     // A maximised window gets its final size after it is shown.
-    centreBloodPressureFrame();
+    placeBloodPressureFrame();
 }
 
 void TFormSession::keyPressEvent(QKeyEvent* event)
@@ -2200,9 +2204,6 @@ bool TFormSession::eventFilter(QObject* watched, QEvent* event)
             });
             return true;
         }
-        if (watched == this || watched == ecgDisplay0 || watched == ecgDisplay1 || watched == ecgDisplay2 ||
-            watched == cbScale || watched == cbTimeScale)
-            return keyCommand(key);
     }
     if (watched == panelMonitor && event->type() == QEvent::Resize) {
         sToolBar1->setGeometry(0, 0, panelMonitor->width(), kToolBarHeight - 2);
@@ -2210,6 +2211,9 @@ bool TFormSession::eventFilter(QObject* watched, QEvent* event)
         panelWaitMessage->move((panelMonitor->width() - panelWaitMessage->width()) / 2,
                                (panelMonitor->height() - panelWaitMessage->height()) / 2);
         panelSimulationWarning->move(panelMonitor->width() - panelSimulationWarning->width() - 8, kToolBarHeight + 4);
+    } else if (watched == Panel5 && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+                                     event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        placeBloodPressureFrame();
     } else if (watched == tabSheetTrends && event->type() == QEvent::Resize) {
         layoutTrends();
     } else if (watched == tabSheetTrends && event->type() == QEvent::Show) {

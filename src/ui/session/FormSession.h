@@ -74,6 +74,7 @@ class TSignalMonitorDisplay;
 class TTrendGraphic;
 class TTrendGraphicValues;
 class UpDown;
+class WindowKeys;
 
 class TFormSession : public QDialog, private IErrorReport {
     Q_OBJECT
@@ -234,7 +235,7 @@ private:
     void miIIClick(int index);
     void FormCreate();
     void FormShow();
-    void centreBloodPressureFrame();
+    void placeBloodPressureFrame();
     void setPacemakerMarksVisible(bool visible);
     void setBaselineIcon(bool electrodeOff);
 
@@ -269,8 +270,6 @@ private:
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet3 = nullptr;
     HeartRateChart* Chart1 = nullptr;
-    QLabel* lbSmx = nullptr;
-    QLabel* lbMx = nullptr;
     QLabel* lbSubMaxBPM = nullptr;
     QLabel* lbMaxBPM = nullptr;
     Gauge* gaugeMaxBPM = nullptr;
@@ -398,4 +397,5 @@ private:
     bool closeAfterPressure_ = false;  // the close goes on once the pane has reported
     bool stageChanging_ = false;       // the manager is telling a stage change
     int emptyReadingsWaiting_ = 0;     // stages' empty entries that follow the open pane's entry
+    std::unique_ptr<WindowKeys> keys_;
 };

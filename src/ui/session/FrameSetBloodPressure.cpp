@@ -173,3 +173,13 @@ void TFrameSetBloodPressure::btCancelarClick()
     emit bbPressureClick(this);
     hide();
 }
+
+void TFrameSetBloodPressure::cancel()
+{
+    btCancelar->click();
+}
+
+void TFrameSetBloodPressure::focusEntry()
+{
+    edPAS->setFocus();
+}

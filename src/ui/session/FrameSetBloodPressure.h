@@ -21,6 +21,10 @@ public:
     int getDiastolic() const { return diastolic; }
     // Cancels a prompt still open, then shows an empty pane for the stage.
     void showForStage(const QString& stageLabel);
+    // As "Cancelar": the entry is reported with zeros and the pane hides.
+    void cancel();
+    // The systolic field takes the focus, where the operator starts typing.
+    void focusEntry();
 
     QLabel* lblTempStage;
     QLabel* lblStage;

@@ -1,11 +1,16 @@
 #include "ui/session/HeartRateChart.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
-HeartRateChart::HeartRateChart(QWidget* parent) : QWidget(parent)
+HeartRateChart::HeartRateChart(QWidget* parent)
+    : QWidget(parent), maxLabel_(new QLabel(this)), subMaxLabel_(new QLabel(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    maxLabel_->setObjectName("lbMx");
+    subMaxLabel_->setObjectName("lbSmx");
     reset(0, 0);
 }
 
@@ -14,7 +19,33 @@ void HeartRateChart::reset(double subMaxBpm, double maxBpm)
     bars_.assign(kPoints, 0.0);
     subMax_.assign(kPoints, subMaxBpm);
     max_.assign(kPoints, maxBpm);
+    maxLabel_->setText(QString::number(maxBpm));
+    subMaxLabel_->setText(QString::number(subMaxBpm));
+    maxLabel_->adjustSize();
+    subMaxLabel_->adjustSize();
+    placeLabels();
     update();
+}
+
+void HeartRateChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeLabels();
+}
+
+void HeartRateChart::placeLabels()
+{
+    const int h = height();
+    const auto topOf = [h](const QLabel* label, double bpm) {
+        const int top = h - static_cast<int>(std::floor(h * (bpm - kAxisMin) / 170 + 0.5)) - 15;
+        return std::clamp(top, 0, std::max(0, h - label->height()));
+    };
+    maxLabel_->move(2, topOf(maxLabel_, max_.front()));
+    // On a low chart both rates land at its top: the submaximal one, the lower line, reads under the maximal one.
+    int subMaxTop = topOf(subMaxLabel_, subMax_.front());
+    if (subMaxTop < maxLabel_->geometry().bottom() + 1 && subMaxTop + subMaxLabel_->height() > maxLabel_->y())
+        subMaxTop = std::min(maxLabel_->geometry().bottom() + 1, std::max(0, h - subMaxLabel_->height()));
+    subMaxLabel_->move(2, subMaxTop);
 }
 
 void HeartRateChart::addRate(double bpm)

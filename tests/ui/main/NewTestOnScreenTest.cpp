@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -324,13 +325,18 @@ TEST_F(NewTestOnScreenTest, AWholeTestRunOnScreenEndsClassifiedInItsReviewWindow
     }
 }
 
-// A live window closed before the test started records nothing; the road goes on, and the empty study is saved,
-// reopened and shown for review.
-TEST_F(NewTestOnScreenTest, ALiveWindowClosedBeforeTheTestStartedLeavesAnEmptyStudyReviewedAndListed)
+// A live window closed before the test started records nothing; the user keeps the study, the road goes on, and
+// the empty study is saved, reopened and shown for review, which says it holds no signal.
+TEST_F(NewTestOnScreenTest, ALiveWindowClosedBeforeTheTestStartedLeavesAKeptEmptyStudyReviewedAndListed)
 {
     TraceLines trace;
-    ModalRunner<TFormSession> live([](TFormSession& session) {
+    std::optional<ScriptedNotifier> keep;
+    ModalRunner<TFormSession> live([&](TFormSession& session) {
         waitForTheMonitor(session);
+        keep.emplace(
+            std::deque<ExpectedBox>{{"La prueba se cerró antes de comenzar: el estudio no tiene señal "
+                                     "grabada.\n¿Desea conservar el estudio?",
+                                     MessageButtons::YesNo, MessageAnswer::Yes, "Atención"}});
         session.close();  // the title bar's close box
         EXPECT_FALSE(session.isVisible());
     });
@@ -345,6 +351,9 @@ TEST_F(NewTestOnScreenTest, ALiveWindowClosedBeforeTheTestStartedLeavesAnEmptySt
     EXPECT_TRUE(trace.has("Estudio abierto correctamente"));
     EXPECT_EQ(lastListedStudy(), std::make_pair(study.getId(), QString("Procesado")));
     EXPECT_TRUE(window->isVisible());
+    auto* notice = review->findChild<QLabel*>("lbNoSignal");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
 }
 
 // SIGTERM in the middle of the test, through the program's own handler: the test ends saved without a question,

@@ -25,12 +25,14 @@
 #include "classification/classes/RawFileBeatClassification.h"
 #include "devices/ErgoSource.h"
 #include "platform/qt/QtMainThread.h"
+#include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "support/ThreadCount.h"
 #include "trace/Traza.h"
 #include "ui/main/ClassificatorProgress.h"
 #include "ui/main/FrameHome.h"
 #include "ui/main/NewTestFixture.h"
+#include "ui/session/FormSession.h"
 
 namespace new_test_test {
 
@@ -648,6 +650,42 @@ TEST_F(NewTestTest, AProtocolWithoutStagesIsRefusedByTheLiveWindowAndLeavesTheSt
     EXPECT_FALSE(ergoDatabase->isStudyOpen(listed[0].id));
     EXPECT_EQ(window->activeReviewWindow(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The live window closed with its close box before "Iniciar": the user chooses whether the study, which holds no
+// signal, stays; one not kept goes with its patient record, and no review window opens on nothing.
+TEST_F(NewTestTest, ALiveWindowClosedBeforeTheStartAsksWhetherToKeepTheEmptyStudy)
+{
+    QtMainThread qtMainThread;
+    setMainThread(&qtMainThread);
+    makeRunner = [] { return makeLiveWindowRunner(SessionWindows{nullptr}); };
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "kept" : "deleted");
+        TraceLines trace;
+        ModalRunner<TFormSession> closedBeforeStart([](TFormSession& live) { live.close(); });
+        ScriptedNotifier notifier(
+            {{"La prueba se cerró antes de comenzar: el estudio no tiene señal grabada.\n"
+              "¿Desea conservar el estudio?",
+              MessageButtons::YesNo, answer, "Atención"}});
+        runNewTest();
+        EXPECT_TRUE(closedBeforeStart.answered());
+        const std::vector<Ergo::StudyData> listed = listedStudies();
+        if (answer == MessageAnswer::No) {
+            EXPECT_TRUE(listed.empty());
+            EXPECT_TRUE(trace.has("Estudio eliminado Id:1"));
+            Ergo::PatientData patient;
+            EXPECT_FALSE(ergoDatabase->findPatient(1, patient)) << "the patient record made for the study goes too";
+            EXPECT_EQ(window->activeReviewWindow(), nullptr);
+        } else {
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].status, TErgoStudy::PROCESSED_STUDY);
+            ASSERT_NE(window->activeReviewWindow(), nullptr);
+            EXPECT_EQ(window->activeReviewWindow()->getStudy()->getSignal()->getSampleCount(), 0);
+        }
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    setMainThread(nullptr);
 }
 
 }  // namespace new_test_test

@@ -199,6 +199,37 @@ TEST_F(DamagedStudyPanesTest, AveragesEmptyOrShorterThanTheStagesDrawFlatAndMeas
     showEveryPane();
 }
 
+// A study whose test was closed before anything was recorded says so in place of panes that would all be empty.
+TEST_F(DamagedStudyPanesTest, AStudyWithNoRecordedSignalSaysSoInPlaceOfItsPanes)
+{
+    Ergo::PatientData patient;
+    patient.surname = "Paz";
+    database->addPatient(patient);
+    Ergo::StudyData data;
+    data.patientId = patient.id;
+    data.ECGChannels = "13";
+    data.ECGSamplingRate = "1000";
+    data.ECGResolution = "12";
+    TErgoStudy* empty = database->createStudy(data);
+    ASSERT_EQ(empty->getSignal()->getSampleCount(), 0);
+    registerReviewPanes(&editor);
+    for (TErgoStudy* shown : {empty, study}) {
+        const bool recorded = shown == study;
+        SCOPED_TRACE(recorded);
+        TFormStudy window(nullptr, shown, reviewPanes());
+        window.resize(1200, 800);
+        window.show();
+        auto* notice = window.findChild<QLabel*>("lbNoSignal");
+        ASSERT_EQ(notice != nullptr, !recorded);
+        if (notice) {
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_EQ(notice->text().toStdString(), "El estudio no tiene señal grabada.");
+        }
+        EXPECT_EQ(window.findChild<QWidget*>("splitterData")->isVisible(), recorded);
+    }
+    database->closeStudy(empty);
+}
+
 }  // namespace
 
 }  // namespace damaged_study_panes_test

@@ -325,17 +325,20 @@ TEST_F(SessionPanelsTest, ASourceErrorShowsOneWarningWithTheCommunicationText)
     ASSERT_TRUE(source->runUntilWaiting());
 }
 
-TEST_F(SessionPanelsTest, TheBloodPressurePaneOpensCentredOverTheWindowForTheStageShown)
+TEST_F(SessionPanelsTest, TheBloodPressurePaneOpensOverTheTablesForTheStageShown)
 {
     open();
     window->show();
     window->resize(1100, 800);
+    QTest::qWait(0);
     window->showBloodPressureFrame();
     auto* pane = child<QWidget>("FrameSetBloodPressure1");
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(child<QLabel>("lblStage")->text(), "---");
-    EXPECT_EQ(pane->x(), window->width() / 2 - pane->width() / 2);
-    EXPECT_EQ(pane->y(), window->height() / 2 - pane->height() / 2);
+    auto* tables = child<QWidget>("Panel5");
+    const QRect area(tables->mapTo(window.get(), QPoint(0, 0)), tables->size());
+    EXPECT_EQ(pane->x(), area.right() + 1 - pane->width() - 8);
+    EXPECT_EQ(pane->y(), area.top() + (area.height() - pane->height()) / 2);
 }
 
 TEST_F(SessionPanelsTest, TheLeadPictureShowsWithoutBlockingTheWindow)
