@@ -22,7 +22,7 @@
 // disk; on the local disk the real time shows the fsync'd writes);
 // StageChangeRamDiskHour times the stage changes of minutes 48 to 60 of a
 // test in 3-min stages, when the study document is twice as long (budget
-// 10 ms of CPU).
+// 10 ms of CPU), StageChangeRamDiskStart those of minutes 3 to 15.
 // HourResidentSize gives the resident size during a 60-min test.
 
 #include <benchmark/benchmark.h>
@@ -410,22 +410,21 @@ void StageChangeLocalDisk(benchmark::State& state)
     runStageChange(state, localTempFolder());
 }
 
-// Stage changes every 3 min, as the stage clock makes them, up to minute 45,
-// then the timed ones, each after 3 min more: the last at minute 60.
-void StageChangeRamDiskHour(benchmark::State& state)
+// Stage changes every 3 min, as the stage clock makes them, after
+// untimedStages of them, then the timed ones, each after 3 min more.
+void runStageChangesOf3Min(benchmark::State& state, int untimedStages)
 {
     constexpr int kStageMinutes = 3;
-    constexpr int kUntimedStages = 15;
     auto database = std::make_unique<BenchDatabase>("/dev/shm");
     ergoDatabase = &database->database();
     TErgoStudy* study = createStudy(*database);
     IdleSource source;
-    auto manager = std::make_unique<TErgoManager>(&source, study, manyStages(kUntimedStages + kHourStageChanges + 1),
+    auto manager = std::make_unique<TErgoManager>(&source, study, manyStages(untimedStages + kHourStageChanges + 1),
                                                   database->database(), nullptr);
     manager->start(true);
     manager->setDisplayFilter(true, true, true);
     manager->startProtocol("20261212093000");
-    for (int stage = 0; stage < kUntimedStages; ++stage) {
+    for (int stage = 0; stage < untimedStages; ++stage) {
         feed(*manager, kStageMinutes * 60);
         manager->nextStage();
     }
@@ -435,12 +434,25 @@ void StageChangeRamDiskHour(benchmark::State& state)
         state.ResumeTiming();
         manager->nextStage();
     }
-    if (manager->getCurrentStageIndex() != kUntimedStages + kHourStageChanges)
+    if (manager->getCurrentStageIndex() != untimedStages + kHourStageChanges)
         state.SkipWithError("a stage change did not happen");
     manager->reset();
     manager = nullptr;
     database->database().closeStudy(study);
     ergoDatabase = nullptr;
+}
+
+// The last of them at minute 60.
+void StageChangeRamDiskHour(benchmark::State& state)
+{
+    runStageChangesOf3Min(state, 15);
+}
+
+// The same stage changes at minutes 3 to 15: what the hour's cost against it
+// is the part that grows with the test.
+void StageChangeRamDiskStart(benchmark::State& state)
+{
+    runStageChangesOf3Min(state, 0);
 }
 
 // The process's resident size in MiB (VmRSS of /proc/self/status).
@@ -499,5 +511,6 @@ BENCHMARK(DisplayOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeRamDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeLocalDisk)->Iterations(kStageChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(StageChangeRamDiskStart)->Iterations(kHourStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(StageChangeRamDiskHour)->Iterations(kHourStageChanges)->Unit(benchmark::kMillisecond);
 BENCHMARK(HourResidentSize)->Iterations(1)->Unit(benchmark::kSecond);

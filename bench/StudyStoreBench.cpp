@@ -47,6 +47,7 @@
 #include "storage/ReviewAverages.h"
 #include "storage/StudyDocument.h"
 #include "storage/VclErgoDatabase.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
@@ -436,7 +437,7 @@ void BM_FilterAverages(benchmark::State& state)
     TRawFileSignal<short> averages(studyFile(studies.dataFolder(), kBigStudy, ".averages").c_str(), kLeads, kRateHz, 0,
                                    0);
     for (auto _ : state) {
-        auto filtered = ReviewAverages::filteredCopy(averages, protocol, "50hz", "AdaptiveGaussian");
+        auto filtered = ReviewAverages::filteredCopy(averages, protocol, {"50hz", "AdaptiveGaussian"});
         if (filtered == nullptr) state.SkipWithError("the averages were not filtered");
         benchmark::DoNotOptimize(filtered);
     }

@@ -22,14 +22,14 @@ public:
     {
         const bool visited = XMLPrinter::Visit(text);
         if (const auto found = verbatim_.find(&text); found != verbatim_.end())
-            splices.emplace_back(printed().size(), found->second);
+            splices.emplace_back(printed().size(), &found->second);
         return visited;
     }
 
     std::string_view printed() const { return {CStr(), static_cast<std::size_t>(CStrSize() - 1)}; }
 
     // Each verbatim text with the length of the printed text it follows, in order.
-    std::vector<std::pair<std::size_t, std::string_view>> splices;
+    std::vector<std::pair<std::size_t, const std::vector<std::string_view>*>> splices;
 
 private:
     const XmlVerbatimTexts& verbatim_;
@@ -89,9 +89,9 @@ public:
         // Reserved, so that the pieces' views of the converted texts stay valid.
         converted_.reserve(printer.splices.size() + 1);
         std::size_t from = 0;
-        for (const auto& [at, text] : printer.splices) {
+        for (const auto& [at, texts] : printer.splices) {
             add(printed.substr(from, at - from));
-            pieces.push_back(text);
+            pieces.insert(pieces.end(), texts->begin(), texts->end());
             from = at;
         }
         add(printed.substr(from));

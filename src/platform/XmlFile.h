@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <tinyxml2.h>
 
@@ -36,10 +37,10 @@ XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document
 XmlFileLoad parseXmlBytes(std::string bytes, tinyxml2::XMLDocument& document);
 
 // Texts printed in place of the empty text nodes they are keyed by, as they
-// stand: each is ASCII without "&", "<" or ">", and so its own escaped
-// Windows-1252 form. A long text given this way is not copied into the
-// document, scanned by its printer nor converted.
-using XmlVerbatimTexts = std::unordered_map<const tinyxml2::XMLText*, std::string_view>;
+// stand, each in pieces written one after another: each is ASCII without "&",
+// "<" or ">", and so its own escaped Windows-1252 form. A long text given this
+// way is not copied into the document, scanned by its printer nor converted.
+using XmlVerbatimTexts = std::unordered_map<const tinyxml2::XMLText*, std::vector<std::string_view>>;
 
 // The document as it stands, indented (no declaration is added), as the
 // Windows-1252 bytes of its file, with the verbatim texts in their places.

@@ -12,6 +12,7 @@
 #include "session/SessionTrace.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
@@ -109,17 +110,10 @@ TSignal* TErgoManager::setDisplayFilter(bool lineNotch, bool lowPass, bool basel
 
     // The manager's own protocol: the study's keeps its default type until
     // the protocol starts.
-    const char* lowPassKey = protocol_.getProtocol().getType() == TErgoProtocol::TREADMILL
-                                 ? "filter/lowPassTypeTreadmill"
-                                 : "filter/lowPassTypeErgometer";
-    const std::string notchType = database_.readConfig("filter/lineNotchType");
-    const std::string lowPassType = database_.readConfig(lowPassKey);
-    displayFilter_ =
-        std::make_unique<TECGStreamFilter>(displayInput_.get(), &chain_.getBeatList(), &chain_.getBeatAverager());
-    displayFilter_->setLineNotchOptions(notchType.c_str());
-    displayFilter_->setLowPassOptions(lowPassType.c_str());
+    const DisplayFilterTypes types(database_, protocol_.getProtocol().getType());
+    displayFilter_ = types.liveChain(displayInput_.get(), &chain_.getBeatList(), &chain_.getBeatAverager());
     // The adaptive low-pass follows detected beats: without detection it would have none.
-    if (lowPassType == "AdaptiveGaussian" && !qrsProcessing_) lowPass = false;
+    if (types.lowPass() == "AdaptiveGaussian" && !qrsProcessing_) lowPass = false;
     displayFilter_->configure(lineNotch, lowPass, baseline);
     return displayFilter_->getOutputSignal();
 }

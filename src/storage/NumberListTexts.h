@@ -2,12 +2,16 @@
 // The number lists of the study documents as they are written: each number
 // with six significant digits ("%g") followed by one blank. The texts are kept
 // from one save to the next, so a list that only grew since is formatted for
-// its new numbers alone: the save at a stage change stays short however long
-// the test has run. A list changed elsewhere is formatted anew from its first
-// changed number on.
+// its new numbers alone; and the text, the numbers and where each number's
+// text ends are kept in pieces that stay where they are as the list grows,
+// so nothing is copied to grow: the save at a stage change stays short
+// however long the test has run. A list changed
+// elsewhere is formatted anew from its first changed number on.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,38 +21,49 @@
 
 class NumberListTexts {
 public:
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+    // pieceBytes: the size of a piece (at least a number's text).
+    explicit NumberListTexts(std::size_t pieceBytes = kPieceBytes) : pieceBytes_(pieceBytes) {}
+
     // The text of the count numbers numberAt(0) to numberAt(count - 1) kept
-    // under key; valid until the next call with that key.
+    // under key, in pieces to be written one after another; valid until the
+    // next call with that key.
     template <class NumberAt>
-    std::string_view text(const std::string& key, int count, NumberAt numberAt)
+    const std::vector<std::string_view>& text(const std::string& key, int count, NumberAt numberAt)
     {
         List& list = lists_[key];
         const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
         const std::size_t kept = sameLeadingNumbers(list.numbers, wanted, numberAt);
         list.numbers.resize(kept);
         list.ends.resize(kept);
-        list.text.resize(kept > 0 ? list.ends.back() : 0);
+        cut(list, kept > 0 ? list.ends.back() : 0);
         for (std::size_t i = kept; i < wanted; ++i) {
             const double number = numberAt(static_cast<int>(i));
-            list.text += numbertext::formatG(number);
-            list.text += ' ';
+            append(list, numbertext::formatG(number) + ' ');
             list.numbers.push_back(number);
-            list.ends.push_back(list.text.size());
+            list.ends.push_back(list.length);
         }
-        return list.text;
+        list.views.assign(list.pieces.begin(), list.pieces.end());
+        return list.views;
     }
+
+    // The pieces as one text.
+    static std::string joined(const std::vector<std::string_view>& pieces);
 
 private:
     struct List {
-        std::vector<double> numbers;    // those the text shows
-        std::vector<std::size_t> ends;  // where each one's text ends
-        std::string text;
+        std::deque<double> numbers;    // those the text shows
+        std::deque<std::size_t> ends;  // where each one's text ends in the whole text
+        std::vector<std::string> pieces;
+        std::size_t length = 0;  // of the whole text
+        std::vector<std::string_view> views;
     };
 
     // How many of the kept numbers are the first of the wanted ones, bit for
     // bit: 0 and -0 compare equal but are written apart.
     template <class NumberAt>
-    static std::size_t sameLeadingNumbers(const std::vector<double>& numbers, std::size_t wanted, NumberAt numberAt)
+    static std::size_t sameLeadingNumbers(const std::deque<double>& numbers, std::size_t wanted, NumberAt numberAt)
     {
         const std::size_t common = std::min(numbers.size(), wanted);
         for (std::size_t i = 0; i < common; ++i) {
@@ -58,5 +73,11 @@ private:
         return common;
     }
 
+    // Adds a number's text in the last piece, or in a new one where it does not fit.
+    void append(List& list, const std::string& numberText) const;
+    // Shortens the whole text to length.
+    static void cut(List& list, std::size_t length);
+
+    std::size_t pieceBytes_;
     std::unordered_map<std::string, List> lists_;
 };

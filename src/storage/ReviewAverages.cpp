@@ -11,6 +11,7 @@
 #include "signal/beats/BufferedBeatList.h"
 #include "signal/core/ExtendedPrecision.h"
 #include "signal/filters/ECGFilter.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoProtocol.h"
 #include "trace/Traza.h"
 
@@ -106,11 +107,6 @@ std::unique_ptr<TBufferedSignal<double>> cutSegments(TSignal& filtered, int stag
 
 }  // namespace
 
-const char* ReviewAverages::lowPassSettingKey(int protocolType)
-{
-    return protocolType == TErgoProtocol::TREADMILL ? "filter/lowPassTypeTreadmill" : "filter/lowPassTypeErgometer";
-}
-
 bool ReviewAverages::holdsStoredWindows(const TSignal& averages, int stageCount)
 {
     const int count = averages.getSampleCount();
@@ -123,8 +119,7 @@ ReviewAverages::Segment ReviewAverages::storedSegment(const TSignal& averages, i
 }
 
 std::unique_ptr<TBufferedSignal<double>> ReviewAverages::filteredCopy(TSignal& averages, const TErgoProtocol& protocol,
-                                                                      const char* lineNotchType,
-                                                                      const char* lowPassType)
+                                                                      const DisplayFilterTypes& types)
 {
     const int stages = protocol.getStageCount();
     if (!holdsStoredWindows(averages, stages)) return nullptr;
@@ -134,15 +129,13 @@ std::unique_ptr<TBufferedSignal<double>> ReviewAverages::filteredCopy(TSignal& a
     }
     const WindowLayout layout = layoutOf(averages);
     const std::unique_ptr<TBufferedBeatList> beats = windowBeats(averages, layout);
-    TECGFilter chain(&averages, beats.get());
-    chain.setLineNotchOptions(lineNotchType);
-    chain.setLowPassOptions(lowPassType);
+    const std::unique_ptr<TECGFilter> chain = types.recordedChain(&averages, beats.get());
     try {
-        chain.configure(true, true, true);
+        chain->configure(true, true, true);
     } catch (const Exception& e) {
         Traza::instancia()->imprimir(0, "ReviewAverages : %s, the averages at %d Hz stay as stored", e.what(),
                                      averages.getSampleRate());
         return nullptr;
     }
-    return cutSegments(*chain.getOutputSignal(), stages, layout);
+    return cutSegments(*chain->getOutputSignal(), stages, layout);
 }

@@ -21,15 +21,11 @@
 
 #include "signal/core/BufferedSignal.h"
 
+class DisplayFilterTypes;
 class TErgoProtocol;
 class TSignal;
 
 namespace ReviewAverages {
-
-// The setting that names the averages' low-pass type for a protocol of this
-// type: "filter/lowPassTypeTreadmill" for a treadmill, else
-// "filter/lowPassTypeErgometer".
-const char* lowPassSettingKey(int protocolType);
 
 // Whether the averages hold their stored windows rather than a cut copy: they
 // hold samples, and not exactly one segment a stage. Stored windows may be
@@ -55,9 +51,8 @@ Segment storedSegment(const TSignal& averages, int stage);
 // stages or a rate the chain refuses (the adaptive Gaussian low-pass takes
 // 250 and 1000 Hz only). The segment of a stage whose window the file does
 // not hold whole (none stored, or a piece a failed write left) reads zeros.
-// The averages are only read; the chain is gone when this returns. Null
-// option texts are empty ones.
+// The averages are only read; the chain is gone when this returns.
 std::unique_ptr<TBufferedSignal<double>> filteredCopy(TSignal& averages, const TErgoProtocol& protocol,
-                                                      const char* lineNotchType, const char* lowPassType);
+                                                      const DisplayFilterTypes& types);
 
 }  // namespace ReviewAverages

@@ -64,13 +64,13 @@ void addNumberList(tinyxml2::XMLElement* element, const char* name, int count, N
 {
     const char* resultName = element->Attribute("name");
     const std::string key = std::string(resultName != nullptr ? resultName : "") + '/' + name;
-    const std::string_view text = numberListTexts().text(key, count, numberAt);
+    const std::vector<std::string_view>& pieces = numberListTexts().text(key, count, numberAt);
     if (verbatim == nullptr) {
-        addXmlTextElement(element, name, std::string(text));
+        addXmlTextElement(element, name, NumberListTexts::joined(pieces));
         return;
     }
     const tinyxml2::XMLElement* child = addXmlTextElement(element, name, "");
-    verbatim->emplace(child->FirstChild()->ToText(), text);
+    verbatim->emplace(child->FirstChild()->ToText(), pieces);
 }
 
 double numberAttribute(const tinyxml2::XMLElement* element, const char* name)

@@ -33,6 +33,7 @@
 #include "storage/StudyDocument.h"
 #include "storage/StudyFileNames.h"
 #include "storage/StudyPatientLists.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
@@ -331,10 +332,8 @@ TErgoStudy* StudyStore::open(int studyId, bool inspect)
     open->analyses =
         StudyAnalyses::createAnalyses(study, [this](const char* key) { return database_.readConfig(key); });
 
-    const int type = study.getProtocol()->getType();
     auto filtered = ReviewAverages::filteredCopy(*open->averages, *study.getProtocol(),
-                                                 database_.readConfig("filter/lineNotchType").c_str(),
-                                                 database_.readConfig(ReviewAverages::lowPassSettingKey(type)).c_str());
+                                                 DisplayFilterTypes(database_, study.getProtocol()->getType()));
     if (filtered) {
         open->averages = std::move(filtered);
         study.averagesFiltered = true;

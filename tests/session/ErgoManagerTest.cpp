@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -666,6 +667,76 @@ TEST_F(ErgoManagerTest, TheDisplayLowPassSettingFollowsTheTestsProtocolType)
         EXPECT_EQ(m.getDisplayLowPassType(), c.lowPass);
         m.setDisplayFilter(true, true, true);
         EXPECT_EQ(m.getDisplayLowPassType(), c.lowPass);
+    }
+}
+
+// The display chain's output over 60 s recordings appended in 200-sample
+// blocks, each followed by its newData: a hash of every output sample, lead
+// by lead within each stretch the chain put out, so that any change in what
+// the live window shows shows here. The first recording is the one the
+// manager's benchmark runs on; the noisy ones give the adaptive low-pass
+// noise to smooth and the notch mains to remove.
+TEST_F(ErgoManagerTest, TheDisplayChainsOutputIsTheGoldenOne)
+{
+    constexpr int kSeconds = 60;
+    constexpr int kBlock = 200;
+    struct Case {
+        const char* name;
+        std::uint64_t seed;
+        double bpm;
+        double muscleUv;
+        double mainsUv;
+        const char* notch;
+        const char* lowPass;
+        std::uint64_t hash;
+        int outputSamples;
+    };
+    for (const Case& c :
+         {Case{"benchmark", 5, 170, 0, 0, "50hz", "AdaptiveGaussian", 0x9a941b8e2de700f9, 27452},
+          Case{"noisy, adaptive", 7, 120, 60, 100, "50hz", "AdaptiveGaussian", 0x5cd135bd5d562df1, 27452},
+          Case{"noisy, fixed", 7, 120, 60, 100, "60hz", "40hz", 0x56a1aba9f7a5bf92, 29445}}) {
+        SCOPED_TRACE(c.name);
+        ecgsynth::SynthOptions options;
+        options.seed = c.seed;
+        options.course = ecgsynth::RateCourse::constant(c.bpm, kSeconds);
+        options.muscle = {c.muscleUv, c.muscleUv};
+        options.mains.amplitudeUv = c.mainsUv;
+        const ScriptedSource::Recording leads =
+            ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
+
+        ::testing::Mock::VerifyAndClearExpectations(&database);
+        ON_CALL(database, readConfig(_)).WillByDefault(Return(std::string()));
+        ON_CALL(database, readConfig(StrEq("filter/lineNotchType"))).WillByDefault(Return(c.notch));
+        ON_CALL(database, readConfig(StrEq("filter/lowPassTypeTreadmill"))).WillByDefault(Return(c.lowPass));
+        IdleSource idle(kRateHz);
+        TErgoManager m(&idle, &study, longRest(), database, nullptr);
+        m.start(true);
+        TSignal* output = m.setDisplayFilter(true, true, true);
+        TSignal& raw = *m.getSignal();
+
+        // FNV-1a over the samples' 16 bits.
+        std::uint64_t hash = 14695981039346656037ULL;
+        int hashed = 0;
+        std::vector<const short*> block(kLeads);
+        for (int first = 0; first + kBlock <= kSeconds * kRateHz; first += kBlock) {
+            for (int lead = 0; lead < kLeads; ++lead)
+                block[static_cast<std::size_t>(lead)] = leads[static_cast<std::size_t>(lead)].data() + first;
+            raw.appendChannelData(block.data(), kBlock);
+            m.newData(nullptr);
+            const int count = output->getSampleCount();
+            for (int lead = 0; lead < kLeads; ++lead)
+                for (int s = hashed; s < count; ++s) {
+                    const auto value = static_cast<std::uint16_t>(output->getSample(lead, s));
+                    for (int byte = 0; byte < 2; ++byte) {
+                        hash ^= (value >> (8 * byte)) & 0xffU;
+                        hash *= 1099511628211ULL;
+                    }
+                }
+            hashed = count;
+        }
+        m.reset();
+        EXPECT_EQ(hashed, c.outputSamples);
+        EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
     }
 }
 

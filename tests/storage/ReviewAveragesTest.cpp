@@ -14,6 +14,7 @@
 
 #include "signal/files/RawFileSignal.h"
 #include "storage/StorageSupport.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoProtocol.h"
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
@@ -112,7 +113,7 @@ TEST_F(ReviewAveragesTest, EachStageKeepsTheSegmentOfItsWindowAtEveryRate)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rateHz);
         const auto averages = storedAverages(2, c.rateHz, 5, c.stride, markerAt(c.segmentStart));
-        const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(5), "50hz", "40hz");
+        const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(5), {"50hz", "40hz"});
         ASSERT_NE(cut, nullptr);
         EXPECT_EQ(cut->getChannelCount(), 2);
         EXPECT_EQ(cut->getSampleRate(), c.rateHz);
@@ -128,7 +129,7 @@ TEST_F(ReviewAveragesTest, WindowsOfTheAveragersBareLengthAreCutWithTheirOwnStri
     // 5 × 3799 samples: not a whole number of 3800-sample windows. Read with a
     // stride of 3800, stage j would be cut j samples late.
     const auto averages = storedAverages(2, 1000, 5, 3799, markerAt(1500));
-    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(5), "50hz", "40hz");
+    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(5), {"50hz", "40hz"});
     ASSERT_NE(cut, nullptr);
     expectMarkersAtSegmentStarts(*cut, 5, 800);
 }
@@ -137,7 +138,7 @@ TEST_F(ReviewAveragesTest, EveryStageOfALongTestIsKept)
 {
     // 240 × 800 samples, beyond a buffer of 190000 that would lose the first stages.
     const auto averages = storedAverages(1, 1000, 240, 3800, markerAt(1500));
-    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(240), "50hz", "40hz");
+    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(240), {"50hz", "40hz"});
     ASSERT_NE(cut, nullptr);
     expectMarkersAtSegmentStarts(*cut, 240, 800);
 }
@@ -147,7 +148,7 @@ TEST_F(ReviewAveragesTest, AStageWhoseWindowIsNotStoredWholeReadsZeros)
     // Three whole windows and 41 % of the fourth, the piece a failed stage
     // change leaves: it holds the first 58 samples of the fourth segment.
     const auto averages = storedAverages(2, 1000, 3, 3800, markerAt(1500), 1558);
-    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(4), "50hz", "40hz");
+    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(4), {"50hz", "40hz"});
     ASSERT_NE(cut, nullptr);
     ASSERT_EQ(cut->getSampleCount(), 4 * 800);
     for (int c = 0; c < 2; ++c) {
@@ -170,7 +171,7 @@ TEST_F(ReviewAveragesTest, OnlyACutCopyOrNoAveragesStayAsStored)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples);
         const auto averages = storedAverages(2, 1000, 1, c.samples, markerAt(1500));
-        const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(5), "50hz", "40hz");
+        const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(5), {"50hz", "40hz"});
         EXPECT_EQ(cut != nullptr, c.filtered);
         if (cut != nullptr) {
             EXPECT_EQ(cut->getSampleCount(), 4000);
@@ -186,7 +187,7 @@ TEST_F(ReviewAveragesTest, FewerWindowsThanStagesAreCutByTheirStride)
         SCOPED_TRACE(stride);
         const auto averages = storedAverages(2, 1000, 2, stride, markerAt(1500));
         EXPECT_TRUE(ReviewAverages::holdsStoredWindows(*averages, 10));
-        const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(10), "50hz", "40hz");
+        const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(10), {"50hz", "40hz"});
         ASSERT_NE(cut, nullptr);
         ASSERT_EQ(cut->getSampleCount(), 10 * 800);
         for (int c = 0; c < 2; ++c) {
@@ -214,7 +215,7 @@ TEST_F(ReviewAveragesTest, ARateTheChainRefusesOrAProtocolWithoutStagesLeavesThe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.traced);
         const auto averages = storedAverages(2, c.rateHz, 5, c.rateHz * 38 / 10, markerAt(0));
-        EXPECT_EQ(ReviewAverages::filteredCopy(*averages, protocolOf(c.stages), "50hz", c.lowPass), nullptr);
+        EXPECT_EQ(ReviewAverages::filteredCopy(*averages, protocolOf(c.stages), {"50hz", c.lowPass}), nullptr);
         EXPECT_THAT(TraceInTempFolder::tracedText(), HasSubstr(c.traced));
     }
 }
@@ -253,7 +254,7 @@ TEST_F(ReviewAveragesTest, TheAdaptiveLowPassSmoothsTheNoiseAndKeepsTheAveragedC
     // Without beats of the averages the filter leaves every lead as it is;
     // with beats whose QRS regions miss the complexes it halves the R waves.
     const auto averages = storedAverages(2, 1000, 6, 3800, averagedBeat);
-    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(6), "50hz", "AdaptiveGaussian");
+    const auto cut = ReviewAverages::filteredCopy(*averages, protocolOf(6), {"50hz", "AdaptiveGaussian"});
     ASSERT_NE(cut, nullptr);
     for (int lead = 0; lead < 2; ++lead) {
         const std::vector<double> stored = samplesOf(*averages, lead);
@@ -327,13 +328,6 @@ TEST_F(ReviewAveragesTest, EveryStagesSegmentOfDamagedStoredAveragesReadsWhatThe
             EXPECT_EQ(std::count(held, samples.end(), 0.0), samples.end() - held) << "stage " << stage;
         }
     }
-}
-
-TEST(ReviewAveragesLowPassSetting, TreadmillProtocolsHaveTheirOwnSetting)
-{
-    EXPECT_STREQ(ReviewAverages::lowPassSettingKey(TErgoProtocol::TREADMILL), "filter/lowPassTypeTreadmill");
-    for (int type : {TErgoProtocol::ERGOMETER, TErgoProtocol::ECG, TErgoProtocol::GENERIC})
-        EXPECT_STREQ(ReviewAverages::lowPassSettingKey(type), "filter/lowPassTypeErgometer");
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/filters/ECGFilter.h"
-#include "storage/ReviewAverages.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
@@ -97,8 +96,7 @@ TFormEcgReport::~TFormEcgReport() = default;
 void TFormEcgReport::setStudy(TErgoStudy& study)
 {
     study_ = &study;
-    lineNotchType_ = database_.readConfig("filter/lineNotchType");
-    lowPassType_ = database_.readConfig(ReviewAverages::lowPassSettingKey(study.getProtocol()->getType()));
+    filterTypes_ = DisplayFilterTypes(database_, study.getProtocol()->getType());
     readReportOptions();
     layoutReport();
 
@@ -172,9 +170,7 @@ void TFormEcgReport::layoutReport()
 
 std::unique_ptr<TECGFilter> TFormEcgReport::createEcgFilter() const
 {
-    auto filter = std::make_unique<TECGFilter>(study_->getSignal(), study_->getBeatList());
-    filter->setLineNotchOptions(lineNotchType_.c_str());
-    filter->setLowPassOptions(lowPassType_.c_str());
+    auto filter = filterTypes_.recordedChain(study_->getSignal(), study_->getBeatList());
     filter->configure(filterLineNotch_, filterLowPass_, filterBaseline_);
     return filter;
 }
@@ -297,7 +293,8 @@ QString TFormEcgReport::filterText() const
     const std::string no = translated("no");
     return QString::fromStdString(numberformat::formatPrintf(
         ".", translated("notch de línea: %s, ruido muscular: %s, corrección de línea de base: %s").c_str(),
-        filterLineNotch_ ? lineNotchType_.c_str() : no.c_str(), filterLowPass_ ? lowPassType_.c_str() : no.c_str(),
+        filterLineNotch_ ? filterTypes_.lineNotch().c_str() : no.c_str(),
+        filterLowPass_ ? filterTypes_.lowPass().c_str() : no.c_str(),
         filterBaseline_ ? translated("si").c_str() : no.c_str()));
 }
 

@@ -20,6 +20,7 @@
 #include "reports/layer/ReportDefinition.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportHandler.h"
+#include "study/DisplayFilterTypes.h"
 
 class IReportProgress;
 class TBeatList;
@@ -100,7 +101,7 @@ private:
     std::array<std::uint8_t, 16> leadMask_{};
     int rhythmIndex_ = 0;
     bool filterLineNotch_ = false, filterLowPass_ = false, filterBaseline_ = false;
-    std::string lineNotchType_, lowPassType_;
+    DisplayFilterTypes filterTypes_;
     double ecgStripStartTime_ = 0;
     std::set<QString> warnings_;
 };

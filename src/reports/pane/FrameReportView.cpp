@@ -28,7 +28,7 @@
 #include "reports/pane/ReportFiles.h"
 #include "reports/pane/ZoomSteps.h"
 #include "reports/stress/FormErgoReport.h"
-#include "storage/ReviewAverages.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
@@ -90,11 +90,11 @@ TFrameReportView::TFrameReportView(QWidget* owner, TErgoStudy* study) : TFrameSt
     const int type = study->getProtocol()->getType();
     // Set after the translation, which would take the setting's value for part of the text; the buttons show
     // their actions' tips.
+    const DisplayFilterTypes filterTypes(*ergoDatabase, type);
     ActionFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
-                                      QString::fromStdString(ergoDatabase->readConfig("filter/lineNotchType")));
-    ActionFilterLowPass->setToolTip(
-        translatedText("Filtro de ruido muscular ") +
-        QString::fromStdString(ergoDatabase->readConfig(ReviewAverages::lowPassSettingKey(type))));
+                                      QString::fromStdString(filterTypes.lineNotch()));
+    ActionFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
+                                    QString::fromStdString(filterTypes.lowPass()));
     updateFilterChecks();
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {

@@ -15,7 +15,6 @@
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/filters/ECGFilter.h"
-#include "storage/ReviewAverages.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
@@ -70,8 +69,7 @@ void TFormErgoReport::setStudy(TErgoStudy& study)
     speedUnits_ = database_.readConfig("workingUnits/treadmillSpeed");
     inclineUnits_ = database_.readConfig("workingUnits/treadmillIncline");
     workloadUnits_ = database_.readConfig("workingUnits/ergometerWorkload");
-    lineNotchType_ = database_.readConfig("filter/lineNotchType");
-    lowPassType_ = database_.readConfig(ReviewAverages::lowPassSettingKey(study.getProtocol()->getType()));
+    filterTypes_ = DisplayFilterTypes(database_, study.getProtocol()->getType());
 
     TSignal* signal = study.getSignal();
     const int channels = signal ? signal->getChannelCount() : 0;
@@ -83,9 +81,7 @@ void TFormErgoReport::setStudy(TErgoStudy& study)
     filteredSignal_ = nullptr;
     filter_.reset();
     if (signal) {
-        filter_ = std::make_unique<TECGFilter>(signal, study.getBeatList());
-        filter_->setLineNotchOptions(lineNotchType_.c_str());
-        filter_->setLowPassOptions(lowPassType_.c_str());
+        filter_ = filterTypes_.recordedChain(signal, study.getBeatList());
         filter_->configure(options_.filterLineNotch, options_.filterLowPass, options_.filterBaseline);
         filteredSignal_ = filter_->getOutputSignal();
     }

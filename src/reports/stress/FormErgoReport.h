@@ -21,6 +21,7 @@
 #include "reports/layer/ReportHandler.h"
 #include "reports/stress/StressReportOptions.h"
 #include "reports/stress/StressReportRows.h"
+#include "study/DisplayFilterTypes.h"
 
 class IReportProgress;
 class TECGFilter;
@@ -61,8 +62,8 @@ public:
     const std::string& speedUnits() const { return speedUnits_; }
     const std::string& inclineUnits() const { return inclineUnits_; }
     const std::string& workloadUnits() const { return workloadUnits_; }
-    const std::string& lineNotchType() const { return lineNotchType_; }
-    const std::string& lowPassType() const { return lowPassType_; }
+    const std::string& lineNotchType() const { return filterTypes_.lineNotch(); }
+    const std::string& lowPassType() const { return filterTypes_.lowPass(); }
     // The share of page 6 one event strip takes, in percent.
     double eventBandShare() const { return eventBandShare_; }
     // Where the data sets stand while the report is prepared.
@@ -130,7 +131,7 @@ private:
 
     TErgoStudy* study_ = nullptr;
     std::string speedUnits_, inclineUnits_, workloadUnits_;
-    std::string lineNotchType_, lowPassType_;
+    DisplayFilterTypes filterTypes_;
     StressReportOptions options_;
     double eventBandShare_ = 100;
     double eventStripGain_ = 10;

@@ -95,13 +95,6 @@ int TAdaptiveGaussianSmoother::halfWidthOf(double s, double referencePower, int 
     return halfWidth(ratio, near);
 }
 
-short TAdaptiveGaussianSmoother::smooth(const double* y, double s, double referencePower) const
-{
-    short out = 0;
-    smoothRun(y, &s, 1, referencePower, &out);
-    return out;
-}
-
 void TAdaptiveGaussianSmoother::smoothRun(const double* y, const double* s, int count, double referencePower,
                                           short* out) const
 {

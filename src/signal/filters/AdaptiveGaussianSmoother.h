@@ -47,12 +47,11 @@ public:
     // any near gives the same m.
     int halfWidth(double ratio, int near = -1) const;
     // The largest m any ratio inside the limits gives: how far around the
-    // sample `smooth` reads.
+    // sample `smoothRun` reads.
     int getMaxHalfWidth() const { return maxHalfWidth_; }
 
-    // The smoothed value of y[0], reading y[−m] … y[m] (whole numbers).
-    short smooth(const double* y, double s, double referencePower) const;
-    // out[k] = smooth(y + k, s[k], referencePower) for k < count, reading
+    // out[k] = the smoothed value of y[k] with noise estimate s[k], reading
+    // y[k − m] … y[k + m] (whole numbers), for k < count; it reads
     // y[−getMaxHalfWidth()] … y[count − 1 + getMaxHalfWidth()].
     void smoothRun(const double* y, const double* s, int count, double referencePower, short* out) const;
 

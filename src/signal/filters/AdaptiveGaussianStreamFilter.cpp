@@ -26,7 +26,8 @@ constexpr int kRun = 4096;
 
 template <typename In, typename Out>
 void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::init(TSignal* input, TBeatAverager* averager,
-                                                                     TSignal* markSignal, int channel)
+                                                                     TSignal* markSignal, int channel,
+                                                                     const TAdaptiveGaussianSmoother& smoother)
 {
     input_ = input;
     channel_ = channel;
@@ -37,7 +38,7 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::init(TSignal* in
     smoothed_ = std::make_unique<TBufferedSignal<short>>(block, kRingBlocks * block, 1, rateHz);
     fit_.emplace(rateHz / 25 - 1);
     varianceWindow_ = rateHz / 10;
-    smoother_ = TAdaptiveGaussianSmoother(rateHz * 0.002);
+    smoother_ = smoother;
     referencePower_ = 0.0;
     noiseSum_ = 0;
     noiseSample_ = -1;
@@ -120,16 +121,26 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::processRange(int
     marks_.resize(static_cast<std::size_t>(count));
     FilterKernel::readSamples(*markSignal_, channel_, from, count, marks_.data());
 
+    const double* x = inputs_.data() + (from - inputsFirst_);
+    if (referencePower_ < AdaptiveGaussian::kMinReferencePower) {
+        for (int k = 0; k < count; ++k)
+            out[k] = saturatingCast<short>(x[k]);
+        return;
+    }
+    // The noise estimates first, as the low-pass steps through them; a noise
+    // of 0 keeps its sample as it is. The run is then smoothed many samples
+    // at a time.
+    noise_.resize(static_cast<std::size_t>(count));
     for (int i = from; i < to; ++i) {
-        const double* x = inputs_.data() + (i - inputsFirst_);
-        short& result = out[i - from];
-        result = saturatingCast<short>(x[0]);
-        if (i < length || referencePower_ < AdaptiveGaussian::kMinReferencePower) continue;
+        double& s = noise_[static_cast<std::size_t>(i - from)];
+        s = 0.0;
+        if (i < length) continue;
         double v = static_cast<double>(noiseSum(i)) / (length - 1);
         if (marks_[static_cast<std::size_t>(i - from)] != 0)
             v = v / (AdaptiveGaussian::kQrsFactor * AdaptiveGaussian::kQrsFactor);
-        result = smoother_.smooth(x, lowPass_.step(v), referencePower_);
+        s = lowPass_.step(v);
     }
+    smoother_.smoothRun(x, noise_.data(), count, referencePower_, out);
 }
 
 // ---- TAdaptiveGaussianStreamFilter -------------------------------------------
@@ -156,12 +167,6 @@ int TAdaptiveGaussianStreamFilter<In, Out>::processRange(int, int)
 }
 
 template <typename In, typename Out>
-bool TAdaptiveGaussianStreamFilter<In, Out>::isInQrs(const TBeat& beat, int sample, int lead) const
-{
-    return AdaptiveGaussian::isInQrs(beat, sample, lead, kRateHz);
-}
-
-template <typename In, typename Out>
 void TAdaptiveGaussianStreamFilter<In, Out>::setUp()
 {
     if (input_->getSampleRate() != kRateHz)
@@ -170,10 +175,12 @@ void TAdaptiveGaussianStreamFilter<In, Out>::setUp()
     markSignal_ = std::make_unique<TBufferedSignal<short>>(block, kRingBlocks * block, input_->getChannelCount(),
                                                            input_->getSampleRate());
     lastBeat_ = -1;
+    // One smoother's step-up table serves every channel: it depends on the rate alone.
+    const TAdaptiveGaussianSmoother smoother(kRateHz * 0.002);
     for (int c = 0; c < input_->getChannelCount(); ++c) {
         auto& processor = processors_[static_cast<std::size_t>(c)];
         processor = std::make_unique<TChannelProcessor>();
-        processor->init(input_, averager_, markSignal_.get(), c);
+        processor->init(input_, averager_, markSignal_.get(), c, smoother);
     }
     resetNeeded_ = true;
     firstCall_ = false;
@@ -212,7 +219,10 @@ bool TAdaptiveGaussianStreamFilter<In, Out>::markNextBeat()
     const int i0 = std::max(ExtendedPrecision::truncatedProduct(beat.getTime(), kRateHz), marked);
     const int i1 = ExtendedPrecision::truncatedProduct(beat.getTime() + beat.getDuration(), kRateHz);
     appendMarks(i0 - marked, [](int, int) { return false; });
-    appendMarks(i1 - i0, [&](int i, int c) { return isInQrs(beat, i0 + i, c); });
+    std::array<AdaptiveGaussian::QrsRegion, TSignal::kMaxChannels> regions;
+    for (int c = 0; c < input_->getChannelCount(); ++c)
+        regions[static_cast<std::size_t>(c)] = AdaptiveGaussian::qrsRegion(beat, c);
+    appendMarks(i1 - i0, [&](int i, int c) { return regions[static_cast<std::size_t>(c)].holds(i0 + i, kRateHz); });
     lastBeat_ = id;
     lastBeatTimeSec_ = timeSec;
     return true;

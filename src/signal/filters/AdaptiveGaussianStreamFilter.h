@@ -73,9 +73,11 @@ public:
         TChannelProcessor(const TChannelProcessor&) = delete;
         TChannelProcessor& operator=(const TChannelProcessor&) = delete;
 
-        // N = rate / 25 − 1 (19), L = rate / 10 (50); the smoothed signal
-        // empty; reference power, running sum and histories zero.
-        void init(TSignal* input, TBeatAverager* averager, TSignal* markSignal, int channel);
+        // N = rate / 25 − 1 (19), L = rate / 10 (50), a copy of the
+        // smoother of the input's rate; the smoothed signal empty; reference
+        // power, running sum and histories zero.
+        void init(TSignal* input, TBeatAverager* averager, TSignal* markSignal, int channel,
+                  const TAdaptiveGaussianSmoother& smoother);
         // The reference power from the averager's current average
         // (AdaptiveGaussian::referencePower).
         void resetReference();
@@ -120,6 +122,7 @@ public:
         std::vector<double> inputs_;
         std::vector<double> smoothedValues_;
         std::vector<double> marks_;
+        std::vector<double> noise_;
         std::vector<double> fitInputs_;
         std::vector<short> fitValues_;
         int inputsFirst_ = 0;
@@ -139,11 +142,9 @@ public:
 
     // Marks the next valid beat after the last one marked (the first one
     // after the start time at first): rows of 0 up to its start, then its
-    // samples by isInQrs, from the mark signal's end on. False when there is
-    // none.
+    // samples by their leads' QRS regions (AdaptiveGaussian::isInQrs at
+    // 500 Hz), from the mark signal's end on. False when there is none.
     bool markNextBeat();
-    // The QRS-region test at 500 Hz (AdaptiveGaussian::isInQrs).
-    bool isInQrs(const TBeat& beat, int sample, int lead) const;
 
     // Null before the first process.
     TBufferedSignal<short>* getMarkSignal() const { return markSignal_.get(); }

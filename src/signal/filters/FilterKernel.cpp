@@ -47,45 +47,50 @@ template <typename V>
     std::memcpy(p, &v, sizeof v);
 }
 
-// Outputs accumulated side by side in four vectors: enough independent sums
-// to hide the latency of the additions, few enough to stay in registers.
-// Answers how many outputs it wrote, a multiple of four vectors' lanes.
-template <typename V>
+// Outputs accumulated side by side in `vectors` vectors: four are enough
+// independent sums to hide the latency of the additions and few enough to
+// stay in registers; one takes the outputs that four vectors leave. Answers
+// how many outputs it wrote, a multiple of that many vectors' lanes.
+template <typename V, int vectors>
 [[gnu::always_inline]] inline int convolveSideBySide(const double* c, int length, const double* x, int count, double* y)
 {
     constexpr int lanes = sizeof(V) / sizeof(double);
     int k = 0;
-    for (; k + 4 * lanes <= count; k += 4 * lanes) {
-        V s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    for (; k + vectors * lanes <= count; k += vectors * lanes) {
+        V sums[vectors] = {};
         const double* last = x + k + length - 1;
         for (int j = 0; j < length; ++j) {
             V coefficient;
             for (int lane = 0; lane < lanes; ++lane)
                 coefficient[lane] = c[j];
             const double* in = last - j;
-            V x0, x1, x2, x3;
-            load(x0, in);
-            load(x1, in + lanes);
-            load(x2, in + 2 * lanes);
-            load(x3, in + 3 * lanes);
-            s0 += coefficient * x0;
-            s1 += coefficient * x1;
-            s2 += coefficient * x2;
-            s3 += coefficient * x3;
+#pragma GCC unroll 4
+            for (int v = 0; v < vectors; ++v) {
+                V samples;
+                load(samples, in + v * lanes);
+                sums[v] += coefficient * samples;
+            }
         }
-        store(y + k, s0);
-        store(y + k + lanes, s1);
-        store(y + k + 2 * lanes, s2);
-        store(y + k + 3 * lanes, s3);
+#pragma GCC unroll 4
+        for (int v = 0; v < vectors; ++v)
+            store(y + k + v * lanes, sums[v]);
     }
     return k;
+}
+
+// Four vectors at a time, then one.
+template <typename V>
+[[gnu::always_inline]] inline int convolveVectors(const double* c, int length, const double* x, int count, double* y)
+{
+    const int k = convolveSideBySide<V, 4>(c, length, x, count, y);
+    return k + convolveSideBySide<V, 1>(c, length, x + k, count - k, y + k);
 }
 
 // Four lanes where the processor has 256-bit registers (without fused
 // multiply-adds, which the build forbids anyway): twice the outputs per tap.
 [[gnu::target("avx2")]] int convolveWide(const double* c, int length, const double* x, int count, double* y)
 {
-    return convolveSideBySide<Quad>(c, length, x, count, y);
+    return convolveVectors<Quad>(c, length, x, count, y);
 }
 
 bool hasWideVectors()
@@ -97,7 +102,7 @@ bool hasWideVectors()
 // Eight lanes where the processor has 512-bit registers.
 [[gnu::target("avx512f")]] int convolveWidest(const double* c, int length, const double* x, int count, double* y)
 {
-    return convolveSideBySide<Octet>(c, length, x, count, y);
+    return convolveVectors<Octet>(c, length, x, count, y);
 }
 
 bool hasWidestVectors()
@@ -116,7 +121,7 @@ void convolve(const double* c, int length, const double* x, int count, int strid
         // The widest vectors first, narrower ones for the outputs they leave.
         if (hasWidestVectors()) k = convolveWidest(c, length, x, count, y);
         k += hasWideVectors() ? convolveWide(c, length, x + k, count - k, y + k)
-                              : convolveSideBySide<Pair>(c, length, x + k, count - k, y + k);
+                              : convolveVectors<Pair>(c, length, x + k, count - k, y + k);
     }
     for (; k < count; ++k) {
         double sum = 0.0;

@@ -27,6 +27,7 @@
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/filters/ECGFilter.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -156,6 +157,14 @@ std::string readSetting(const char* key)
     return ergoDatabase ? ergoDatabase->readConfig(key) : std::string();
 }
 
+// The display chain's types for the study's test (a study without a protocol
+// takes the ergometer's low-pass); none without a database.
+DisplayFilterTypes filterTypesOf(TErgoStudy& study)
+{
+    if (!ergoDatabase) return {};
+    return {*ergoDatabase, study.getProtocol() ? study.getProtocol()->getType() : TErgoProtocol::ERGOMETER};
+}
+
 }  // namespace
 
 TFrameECGView::TFrameECGView(QWidget* owner, TErgoStudy* study, TFormEventEditor* eventEditor)
@@ -196,11 +205,7 @@ TFrameECGView::TFrameECGView(QWidget* owner, TErgoStudy* study, TFormEventEditor
 
     setFilterHints();
     TSignal* signal = study->getSignal();
-    filter_ = std::make_unique<TECGFilter>(signal, study->getBeatList());
-    filter_->setLineNotchOptions(readSetting("filter/lineNotchType").c_str());
-    const bool treadmill = study->getProtocol() && study->getProtocol()->getType() == kTreadmill;
-    filter_->setLowPassOptions(
-        readSetting(treadmill ? "filter/lowPassTypeTreadmill" : "filter/lowPassTypeErgometer").c_str());
+    filter_ = filterTypesOf(*study).recordedChain(signal, study->getBeatList());
     for (int channel = 0; signal && channel < signal->getChannelCount(); ++channel)
         ecgDisplay->setVisibleChannel(channel, false);
     ecgDisplay->setSignal(filter_->getOutputSignal());
@@ -442,12 +447,9 @@ void TFrameECGView::buildPopup()
 
 void TFrameECGView::setFilterHints()
 {
-    const bool treadmill = study->getProtocol() && study->getProtocol()->getType() == kTreadmill;
-    setHint(checkFilterLineNotch,
-            QString::fromStdString(translated("Filtro Notch de linea ") + readSetting("filter/lineNotchType")));
-    setHint(checkFilterLowPass, QString::fromStdString(translated("Filtro de ruido muscular ") +
-                                                       readSetting(treadmill ? "filter/lowPassTypeTreadmill"
-                                                                             : "filter/lowPassTypeErgometer")));
+    const DisplayFilterTypes types = filterTypesOf(*study);
+    setHint(checkFilterLineNotch, QString::fromStdString(translated("Filtro Notch de linea ") + types.lineNotch()));
+    setHint(checkFilterLowPass, QString::fromStdString(translated("Filtro de ruido muscular ") + types.lowPass()));
 }
 
 void TFrameECGView::applyColours()

@@ -54,6 +54,7 @@
 #include "signal/filters/ECGFilter.h"
 #include "signal/results/Trend.h"
 #include "storage/EcgHeader.h"
+#include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -317,14 +318,12 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     manager->start(false);
     Traza::instancia()->imprimir(0, "Se inicia adquisición del estudio Id:%d", study->getId());
     // The test's own protocol; the study's keeps its default type until the protocol starts.
-    const std::string notchType = ergoDatabase->readConfig("filter/lineNotchType");
-    const std::string lowPassType = ergoDatabase->readConfig(
-        protocol.getType() == TErgoProtocol::TREADMILL ? "filter/lowPassTypeTreadmill" : "filter/lowPassTypeErgometer");
-    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") + QString::fromStdString(notchType));
-    checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") + QString::fromStdString(lowPassType));
-    ecgFilter = new TECGFilter(study->getSignal(), study->getBeatList());
-    ecgFilter->setLineNotchOptions(notchType.c_str());
-    ecgFilter->setLowPassOptions(lowPassType.c_str());
+    const DisplayFilterTypes filterTypes(*ergoDatabase, protocol.getType());
+    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
+                                     QString::fromStdString(filterTypes.lineNotch()));
+    checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
+                                   QString::fromStdString(filterTypes.lowPass()));
+    ecgFilter = filterTypes.recordedChain(study->getSignal(), study->getBeatList()).release();
     report = std::make_unique<StripReport>(*study, *ecgFilter);
     // The strip shows channel 1 alone (the display starts with every channel shown).
     for (int channel = 0; channel <= 12; ++channel)
