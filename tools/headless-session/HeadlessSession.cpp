@@ -49,11 +49,11 @@ bool HeadlessSession::run()
     manager_->reset();
     lastLook_ = std::chrono::steady_clock::now();
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
-    const bool saved = database_.saveStudy(&study_);
+    saved_ = database_.saveStudy(&study_);
     lookedAt(std::chrono::steady_clock::now());
     if (driven) waitForMachine();
     manager_ = nullptr;
-    return inTime && protocolEnded_ && saved;
+    return inTime && protocolEnded_ && saved_;
 }
 
 void HeadlessSession::startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine)
