@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
 
 #include "classification/ClassificationSupport.h"
 #include "reports/layer/ReportPdfWriter.h"
+#include "reports/layer/ReportPrinting.h"
 #include "reports/layer/TextLayout.h"
 #include "reports/stress/FormErgoReport.h"
 #include "reports/support/PdfCheck.h"
@@ -208,14 +210,15 @@ TEST_F(StressReportStudyTest, EveryPrintedTextIsInTheReportsLanguage)
         {"es",
          {"Paciente Ana Pérez", "Hoja 1", "5/3/24 09:10:00", "Máx. frec. cardíaca alcanzada:", "lpm", "FC en PA",
           "1º Esfuerzo", "1º Recuperación", "Tendencias", "Nivel ST promedio (mm.)", "25 mm/seg - 10 mm/mV",
-          "Filtro: Notch de línea: Si, Ruido muscular: Si", "ECG comprimido \"full disclosure\" ( I ) - 00:00 hs."},
+          "Filtro: Notch de línea: Si, Ruido muscular: Si", "ECG comprimido \"full disclosure\" ( I ) - 00:00 hs.",
+          "Impreso al "},
          {"Patient", "Page", "Date", "Stage", "Rest", "Exercise", "Recovery", "Filter", "Filters", "Trends", "Results",
           "Conclusions", "Yes", "Max", "Protocol", "Weight", "Age", "Sex", "continued"}},
         {"en",
          {"Patient Ana Pérez", "Page 1", "3/5/24 09:10:00", "Max. heart rate reached:", "bpm", "HR at BP",
           "1. Exercise", "1. Recovery", "Trends", "Mean ST level (mm)", "25 mm/s - 10 mm/mV",
           "Filter: Line notch: Yes, Muscle noise: Yes", "Filters: Line notch: Yes",
-          "Full disclosure ECG ( I ) - 00:00 h"},
+          "Full disclosure ECG ( I ) - 00:00 h", "Printed at "},
          {"Paciente", "Hoja",       "Fecha",      "Etapa",        "Reposo", "Esfuerzo",   "Recuperación", "Filtro",
           "Filtros",  "Tendencias", "Resultados", "Conclusiones", "Si",     "Máx",        "Protocolo",    "Peso",
           "Edad",     "Sexo",       "lpm",        "seg",          "hs",     "comprimido", "continuado",   "promedio"}},
@@ -223,10 +226,19 @@ TEST_F(StressReportStudyTest, EveryPrintedTextIsInTheReportsLanguage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         SettingsStore().writeConfig("language/report", c.language);
-        const QString pdf = write(prepare(false, std::string(binary) + "/bin/locale"));
+        const PreparedReport report = prepare(false, std::string(binary) + "/bin/locale");
+        const QString pdf = write(report);
         QString text;
         for (std::size_t page = 1; page <= pdfcheck::pageSizes(pdf).size(); ++page)
             text += pdfcheck::pageText(pdf, static_cast<int>(page)).simplified() + "\n";
+        // Printed on Letter paper, the A4 pages shrink and say so under them, in the same language.
+        const QString printed = QString::fromStdString(folder.file("letter.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setOutputFileName(printed);
+        ASSERT_EQ(ReportPrinting::print(report, printer), "");
+        text += pdfcheck::pageText(printed, 1).simplified() + "\n";
         for (const QString& shown : c.shown)
             EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
         for (int i = 0; i < study->getEventList()->getCount(); ++i)
