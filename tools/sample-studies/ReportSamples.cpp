@@ -24,9 +24,8 @@ TextObject& memo(ReportBuilder& builder, ReportBand& band, const QString& name, 
     return added;
 }
 
-PreparedReport prepare(ReportDefinition& definition, const Translator& translator)
+PreparedReport prepare(ReportDefinition& definition, const Translator& translator, const ReportFormat& format)
 {
-    const ReportFormat format;
     const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
     ReportPreparation preparation(definition, translator, format, clock);
     preparation.run();
@@ -37,12 +36,12 @@ PreparedReport prepare(ReportDefinition& definition, const Translator& translato
 
 PreparedReport prepare(ReportDefinition& definition)
 {
-    return prepare(definition, Translator("/nonexistent"));
+    return prepare(definition, Translator("/nonexistent"), ReportFormat());
 }
 
 PreparedReport prepare(TFormErgoReport& report)
 {
-    return prepare(report.activeReport(), report.reportTranslator());
+    return prepare(report.activeReport(), report.reportTranslator(), report.reportFormat());
 }
 
 std::unique_ptr<ReportDefinition> liveStripPage()

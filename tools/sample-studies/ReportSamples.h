@@ -23,7 +23,7 @@ namespace reportsamples {
 
 // Prepares a definition with its own handler: Spanish texts, printed on 5 March 2026 at 9:30.
 PreparedReport prepare(ReportDefinition& definition);
-// Prepares the stress-test report readied for its study (setStudy) with its own translator, on the same date.
+// Prepares the stress-test report readied for its study (setStudy) in its own language, on the same date.
 PreparedReport prepare(TFormErgoReport& report);
 
 // The live window's strip page with its strip view "currentStripGraphic" over the placeholder

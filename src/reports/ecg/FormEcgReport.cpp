@@ -9,6 +9,7 @@
 #include "platform/NumberText.h"
 #include "reports/common/ReportStudyValues.h"
 #include "reports/ecg/EcgReportDefinition.h"
+#include "reports/layer/ReportLanguage.h"
 #include "reports/layer/ReportViewRegistry.h"
 #include "reports/layer/RichTextObject.h"
 #include "reports/stress/ReportProgress.h"
@@ -45,11 +46,6 @@ double rhythmStart(double mainStart, double mainSeconds, double rhythmSeconds, d
 {
     const double centred = mainStart - (rhythmSeconds - mainSeconds) / 2;
     return std::max(0.0, std::min(centred, recordedSeconds - rhythmSeconds));
-}
-
-QString tr(const char* text)
-{
-    return QString::fromStdString(translated(text));
 }
 
 }  // namespace
@@ -123,6 +119,7 @@ void TFormEcgReport::setStudy(TErgoStudy& study)
 
     const std::string language = database_.readConfig("language/report");
     reportTranslator_.setLanguage(language.empty() ? userInterfaceLanguage(QLocale::system()) : language);
+    format_ = ReportFormat(reportLocale(language));
 }
 
 void TFormEcgReport::setCardPrinted(bool printed)
@@ -208,7 +205,7 @@ void TFormEcgReport::beforePrint(ReportObject& object)
         reportstudy::fillConclusion(static_cast<RichTextObject&>(object), *study_);
     } else if (name == "EcgStripGraphic") {
         auto& view = static_cast<TfrxEcgView&>(object);
-        view.saturationNote = tr("Presencia de señal saturada");
+        view.saturationNote = reportText(reportTranslator_, "Presencia de señal saturada");
         view.setSingleColumn(false);
         fillStrip(view, stripDuration_, ecgStripStartTime_, {leadMask_.begin(), leadMask_.end()});
     } else if (name == "EcgReferenceGraphic") {
@@ -224,7 +221,7 @@ void TFormEcgReport::beforePrint(ReportObject& object)
         auto& view = static_cast<TfrxEcgView&>(object);
         std::vector<std::uint8_t> mask(16, 1);
         mask[kCM5] = 0;
-        view.saturationNote = tr("Presencia de señal saturada");
+        view.saturationNote = reportText(reportTranslator_, "Presencia de señal saturada");
         view.setSingleColumn(false);
         view.setShowGrid(false);
         view.setShowCalibration(false);
@@ -232,7 +229,7 @@ void TFormEcgReport::beforePrint(ReportObject& object)
     }
 }
 
-std::optional<QString> TFormEcgReport::userData(const QString& name, const char* form) const
+std::optional<QString> TFormEcgReport::userData(const QString& name, const QString& form) const
 {
     TErgoReportData* data = study_->getReportData();
     const std::string key = name.toStdString();
@@ -244,58 +241,66 @@ std::optional<QString> TFormEcgReport::userData(const QString& name, const char*
         text.replace('.', separator).replace(',', separator);
     }
     return QString::fromStdString(
-        numberformat::formatPrintf(".", translated(form).c_str(), text.toStdString().c_str()));
+        numberformat::formatPrintf(".", form.toStdString().c_str(), text.toStdString().c_str()));
 }
 
 QString TFormEcgReport::intervalValue(const QString& name) const
 {
     const EcgIntervalSums& s = sums_;
+    const auto measured = [this](const QString& form, auto... values) {
+        return format_.printf(form.toStdString().c_str(), values...);
+    };
     if (name == "PR_INTERVAL") {
-        if (auto typed = userData(name, "Int.PR: %s mSeg")) return *typed;
-        return s.prCount >= 1 ? format_.printf(translated("Int.PR: %0.0f mSeg").c_str(), s.pr / s.prCount * 1000)
-                              : tr("Int.PR: ---");
+        if (auto typed = userData(name, reportText(reportTranslator_, "Int.PR: %s mSeg"))) return *typed;
+        return s.prCount >= 1 ? measured(reportText(reportTranslator_, "Int.PR: %0.0f mSeg"), s.pr / s.prCount * 1000)
+                              : reportText(reportTranslator_, "Int.PR: ---");
     }
     if (name == "QRS_INTERVAL") {
-        if (auto typed = userData(name, "Int.QRS: %s mSeg")) return *typed;
-        return s.qrsCount >= 1 ? format_.printf(translated("Int.QRS: %0.0f mSeg").c_str(), s.qrs / s.qrsCount * 1000)
-                               : tr("Int.QRS: ---");
+        if (auto typed = userData(name, reportText(reportTranslator_, "Int.QRS: %s mSeg"))) return *typed;
+        return s.qrsCount >= 1
+                   ? measured(reportText(reportTranslator_, "Int.QRS: %0.0f mSeg"), s.qrs / s.qrsCount * 1000)
+                   : reportText(reportTranslator_, "Int.QRS: ---");
     }
     if (name == "QT_INTERVAL") {
-        if (auto typed = userData(name, "Int.QT/QTc: %s mSeg")) return *typed;
-        if (s.qtCount < 1) return tr("Int.QT/QTc: ---");
+        if (auto typed = userData(name, reportText(reportTranslator_, "Int.QT/QTc: %s mSeg"))) return *typed;
+        if (s.qtCount < 1) return reportText(reportTranslator_, "Int.QT/QTc: ---");
         const double qtc = s.qtcCount >= 1 ? s.qtc / s.qtcCount * 1000 : 0;
-        return format_.printf(translated("Int.QT/QTc: %0.0f / %0.0f mSeg").c_str(), s.qt / s.qtCount * 1000, qtc);
+        return measured(reportText(reportTranslator_, "Int.QT/QTc: %0.0f / %0.0f mSeg"), s.qt / s.qtCount * 1000, qtc);
     }
     // ST_SLOPE: the beats' slope is in counts per second; printed in mm/s at 10 mm/mV.
-    if (auto typed = userData(name, "Pend.ST: %s mm/seg")) return *typed;
+    if (auto typed = userData(name, reportText(reportTranslator_, "Pend.ST: %s mm/seg"))) return *typed;
     const TSignal* signal = study_->getSignal();
-    if (s.stSlopeCount < 1 || !signal) return tr("Pend.ST: ---");
-    return format_.printf(translated("Pend.ST: %0.1f mm/seg").c_str(),
-                          s.stSlope / s.stSlopeCount * signal->getGain() * 10);
+    if (s.stSlopeCount < 1 || !signal) return reportText(reportTranslator_, "Pend.ST: ---");
+    return measured(reportText(reportTranslator_, "Pend.ST: %0.1f mm/seg"),
+                    s.stSlope / s.stSlopeCount * signal->getGain() * 10);
 }
 
 QString TFormEcgReport::pressureValue(const QString& name) const
 {
     const bool systolic = name == "SYS_BP_PER_STAGE";
-    if (auto typed = userData(name, systolic ? "PA: %s / " : "%s")) return *typed;
+    const QString form = systolic ? reportText(reportTranslator_, "PA: %s / ") : QString("%s");
+    if (auto typed = userData(name, form)) return *typed;
     const auto* values =
         dynamic_cast<const TValueArray*>(study_->getResultSet()->getResult(name.toStdString().c_str()));
     const double value = values && values->getCount() > 0 ? values->getValue(0) : 0;
     if (!(value > 0)) return " ";
     const QString number = format_.number(value, "0");
-    return systolic ? QString::fromStdString(numberformat::formatPrintf(".", translated("PA: %s / ").c_str(),
-                                                                        number.toStdString().c_str()))
+    return systolic ? QString::fromStdString(
+                          numberformat::formatPrintf(".", form.toStdString().c_str(), number.toStdString().c_str()))
                     : number;
 }
 
 QString TFormEcgReport::filterText() const
 {
-    const std::string no = translated("no");
+    const std::string no = reportText(reportTranslator_, "no").toStdString();
+    const std::string yes = reportText(reportTranslator_, "si").toStdString();
     return QString::fromStdString(numberformat::formatPrintf(
-        ".", translated("notch de línea: %s, ruido muscular: %s, corrección de línea de base: %s").c_str(),
+        ".",
+        reportText(reportTranslator_, "notch de línea: %s, ruido muscular: %s, corrección de línea de base: %s")
+            .toStdString()
+            .c_str(),
         filterLineNotch_ ? filterTypes_.lineNotch().c_str() : no.c_str(),
-        filterLowPass_ ? filterTypes_.lowPass().c_str() : no.c_str(),
-        filterBaseline_ ? translated("si").c_str() : no.c_str()));
+        filterLowPass_ ? filterTypes_.lowPass().c_str() : no.c_str(), filterBaseline_ ? yes.c_str() : no.c_str()));
 }
 
 std::optional<QString> TFormEcgReport::getValue(const QString& name)
@@ -308,8 +313,8 @@ std::optional<QString> TFormEcgReport::getValue(const QString& name)
         const TSignal* signal = study_->getSignal();
         const std::string axis = signal ? signal->getHeartAxis() : "";
         if (axis.empty()) return QString();
-        return QString::fromStdString(
-            numberformat::formatPrintf(".", translated("Eje eléctrico: %sº").c_str(), axis.c_str()));
+        return QString::fromStdString(numberformat::formatPrintf(
+            ".", reportText(reportTranslator_, "Eje eléctrico: %sº").toStdString().c_str(), axis.c_str()));
     }
     if (name == "filter") return filterText();
     return std::nullopt;

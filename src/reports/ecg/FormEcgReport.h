@@ -50,6 +50,8 @@ public:
 
     ReportDefinition& activeReport() { return *activeReport_; }
     const Translator& reportTranslator() const { return reportTranslator_; }
+    // Its dates in the form of that language.
+    const ReportFormat& reportFormat() const { return format_; }
 
     // Readies the report of the study; call it before every preparation. A definition object
     // missing is a programming error and throws Exception.
@@ -82,7 +84,7 @@ private:
     void warn(const std::optional<QString>& text);
 
     // A user's override of the variable in its "%s" form, numbers with the user's decimal separator.
-    std::optional<QString> userData(const QString& name, const char* form) const;
+    std::optional<QString> userData(const QString& name, const QString& form) const;
     QString intervalValue(const QString& name) const;
     QString pressureValue(const QString& name) const;
     QString filterText() const;

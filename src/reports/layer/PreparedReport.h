@@ -83,4 +83,7 @@ struct PreparedPage {
 
 struct PreparedReport {
     std::vector<PreparedPage> pages;
+    // What a page printed shrunk onto smaller paper says under it, in the report's language; each "%s" is the
+    // percentage.
+    QString scaleNote;
 };

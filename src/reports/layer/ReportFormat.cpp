@@ -17,12 +17,12 @@ QString ReportFormat::number(double value, std::string_view pattern) const
 
 QString ReportFormat::shortDate(TDateTime t) const
 {
-    return displayformat::shortDateText(t);
+    return displayformat::shortDateText(t, dates_.value_or(QLocale()));
 }
 
 QString ReportFormat::shortDateTime(TDateTime t) const
 {
-    return displayformat::shortDateTimeText(t);
+    return displayformat::shortDateTimeText(t, dates_.value_or(QLocale()));
 }
 
 QString ReportFormat::dateTime(TDateTime t, const QString& format) const

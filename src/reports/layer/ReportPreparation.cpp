@@ -6,6 +6,7 @@
 #include "reports/layer/ReportDefinition.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportHandler.h"
+#include "reports/layer/ReportLanguage.h"
 #include "reports/layer/TextLayout.h"
 #include "ui/common/DisplayFormat.h"
 
@@ -35,6 +36,8 @@ ReportPreparation::ReportPreparation(ReportDefinition& definition, const Transla
                  [this](const QString& name) { return builtIn(name); })
 {
     textlayout::traceArialSubstitute();
+    result_.scaleNote = reportText(
+        translator, "Impreso al %s %: las escalas en mm de esta hoja (mm/seg, mm/mV) miden el %s % de lo indicado.");
 }
 
 std::optional<QString> ReportPreparation::builtIn(const QString& name) const

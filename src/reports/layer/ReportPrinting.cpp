@@ -56,7 +56,7 @@ Placement placement(const QSizeF& pageMm, const Paper& paper)
     return {{room.left() + (room.width() - pageMm.width() * scale) / 2, room.top()}, scale};
 }
 
-void printPage(const PreparedPage& page, const QPrinter& printer, QPainter& painter)
+void printPage(const PreparedPage& page, const QString& scaleNote, const QPrinter& printer, QPainter& painter)
 {
     const double pixelsPerMm = printer.resolution() / 25.4;
     const Paper paper = paperOf(printer);
@@ -75,9 +75,7 @@ void printPage(const PreparedPage& page, const QPrinter& printer, QPainter& pain
                       kScaleNoteMm);
     painter.drawText(
         QRectF(note.topLeft() * pixelsPerMm, note.size() * pixelsPerMm), Qt::AlignCenter,
-        QString::fromStdString(filledIn(
-            translated("Impreso al %s %: las escalas en mm de esta hoja (mm/seg, mm/mV) miden el %s % de lo indicado."),
-            {std::to_string(percent), std::to_string(percent)})));
+        QString::fromStdString(filledIn(scaleNote.toStdString(), {std::to_string(percent), std::to_string(percent)})));
 }
 
 }  // namespace
@@ -94,7 +92,7 @@ QString ReportPrinting::print(const PreparedReport& report, QPrinter& printer)
             printer.setPageOrientation(paperOrientation(report.pages[i]));
             if (!printer.newPage()) return "No se pudo imprimir en '" + printer.printerName() + "'.";
         }
-        printPage(report.pages[i], printer, painter);
+        printPage(report.pages[i], report.scaleNote, printer, painter);
     }
     return painter.end() ? QString() : "No se pudo imprimir en '" + printer.printerName() + "'.";
 }

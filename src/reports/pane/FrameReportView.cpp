@@ -352,7 +352,7 @@ void TFrameReportView::readyErgoReport()
     currentReport = &ergoReport->activeReport();
     ergoReport->setEventStripAmplitude(ecgAmplitude_);
     ergoReport->setStudy(*study);
-    startPreparation(*currentReport, ergoReport->reportTranslator());
+    startPreparation(*currentReport, ergoReport->reportTranslator(), ergoReport->reportFormat());
 }
 
 void TFrameReportView::readyEcgReport()
@@ -362,13 +362,14 @@ void TFrameReportView::readyEcgReport()
     currentReport = &ecgReport->activeReport();
     ecgReport->setStudy(*study);
     ecgReport->setCardPrinted(tbCard->isChecked());
-    startPreparation(*currentReport, ecgReport->reportTranslator());
+    startPreparation(*currentReport, ecgReport->reportTranslator(), ecgReport->reportFormat());
 }
 
-void TFrameReportView::startPreparation(ReportDefinition& definition, const Translator& translator)
+void TFrameReportView::startPreparation(ReportDefinition& definition, const Translator& translator,
+                                        const ReportFormat& format)
 {
     warnings_.clear();
-    preparation_ = std::make_unique<ReportPreparation>(definition, translator, format_, localClock());
+    preparation_ = std::make_unique<ReportPreparation>(definition, translator, format, localClock());
     // While the report is prepared, so the first zoom to the largest step finds its memory mapped.
     frxPreview1->reservePictures(zoomsteps::kSteps.back());
     stepTimer_->start();

@@ -97,7 +97,7 @@ private:
     // The report readied for the study and its preparation started; throws what setStudy throws.
     void readyErgoReport();
     void readyEcgReport();
-    void startPreparation(ReportDefinition& definition, const Translator& translator);
+    void startPreparation(ReportDefinition& definition, const Translator& translator, const ReportFormat& format);
     void prepareStep();
     void endPreparation();
     // Runs command now, or once the running preparation has ended.
@@ -124,7 +124,6 @@ private:
     bool ecgBranch_ = false;
     QAction* popupSeparator2_ = nullptr;
 
-    ReportFormat format_;
     std::unique_ptr<ReportPreparation> preparation_;
     std::optional<BusyCursor> busy_;
     QTimer* stepTimer_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Exception.h"
+#include "reports/layer/ReportLanguage.h"
 #include "reports/layer/ReportViewRegistry.h"
 #include "reports/layer/ShapeObject.h"
 #include "reports/layer/TextObject.h"
@@ -88,6 +89,7 @@ void TFormErgoReport::setStudy(TErgoStudy& study)
 
     const std::string language = database_.readConfig("language/report");
     reportTranslator_.setLanguage(language.empty() ? userInterfaceLanguage(QLocale::system()) : language);
+    format_ = ReportFormat(reportLocale(language));
 }
 
 void TFormErgoReport::replacePlaceholder(const QString& placeholder, const QString& className,

@@ -49,6 +49,8 @@ public:
     bool showCM5() const { return showCM5_; }
     // The definitions' texts are translated with it, in the language of "language/report".
     const Translator& reportTranslator() const { return reportTranslator_; }
+    // Its dates in the form of that language.
+    const ReportFormat& reportFormat() const { return format_; }
 
     // Readies the report of the study; call it before every preparation. Throws Exception with the
     // filter's or the protocol's text when the study cannot be shown; a definition object missing
@@ -97,6 +99,8 @@ private:
     QString eventWorkLoad(const TErgoEvent& event) const;
     QString eventPasPad(const TErgoEvent& event) const;
     QString riskFactorLines(int column) const;
+    // The three display filters' states as the report names them.
+    QString filtersText(bool lineNotch, bool lowPass, bool baseline) const;
     QString channelName(int channel) const;
 
     // Graphics (FormErgoReportGraphics.cpp). The strips and the full-disclosure page leave their samples

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "classification/classes/RawFileBeatClassification.h"
-#include "platform/Translator.h"
 #include "reports/common/ReportStudyValues.h"
+#include "reports/layer/ReportLanguage.h"
 #include "reports/layer/RichTextObject.h"
 #include "reports/stress/FormErgoReport.h"
 #include "reports/stress/ReportProgress.h"
@@ -113,7 +113,7 @@ void TFormErgoReport::fillEventStrip(TfrxSignalView& view)
     if (eventStripGain_ > 0) view.setAmplitudeScale(10 / eventStripGain_);
     view.setStartTime(event->getPosition() + rows_.eventOffset);
     view.twoColumns = options_.printTwoColumns;
-    view.saturationLabel = QString::fromStdString(translated("Presencia de señal saturada"));
+    view.saturationLabel = reportText(reportTranslator_, "Presencia de señal saturada");
     setStripSignal(view, {options_.leadMask.begin(), options_.leadMask.end()});
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Translator.h"
 #include "reports/common/ReportStudyValues.h"
+#include "reports/layer/ReportLanguage.h"
 #include "reports/layer/ReportView.h"
 #include "reports/stress/FormErgoReport.h"
 #include "signal/core/Channel.h"
@@ -20,15 +21,6 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/ValueArray.h"
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QString::fromStdString(translated(text));
-}
-
-}  // namespace
 
 void TFormErgoReport::bindDataSets()
 {
@@ -135,16 +127,17 @@ QString TFormErgoReport::stageName() const
 {
     const TErgoProtocol& protocol = *study_->getProtocol();
     const int phase = protocol.getStage(rows_.stageIndex).getPhase();
-    static const char* const names[] = {"Reposo", "Esfuerzo", "Recuperación"};
-    const QString name = phase >= 0 && phase < 3 ? tr(names[phase]) : QString();
+    const QString names[] = {reportText(reportTranslator_, "Reposo"), reportText(reportTranslator_, "Esfuerzo"),
+                             reportText(reportTranslator_, "Recuperación")};
+    const QString name = phase >= 0 && phase < 3 ? names[phase] : QString();
     if (protocol.getMode() == TErgoProtocol::RAMP) return name;
     // The stage's number within its phase, counted over the stages before it: the same whichever
     // table, page or repeated header asks.
     int number = 0;
     for (int i = 0; i <= rows_.stageIndex; ++i)
         number += protocol.getStage(i).getPhase() == phase;
-    return QString::fromStdString(
-        numberformat::formatPrintf(".", translated("%dº %s").c_str(), number, name.toStdString().c_str()));
+    return QString::fromStdString(numberformat::formatPrintf(
+        ".", reportText(reportTranslator_, "%dº %s").toStdString().c_str(), number, name.toStdString().c_str()));
 }
 
 QString TFormErgoReport::stageParameter(const char* parameter, const std::string& units, int type, int stage) const
@@ -186,8 +179,11 @@ QString TFormErgoReport::riskFactorLines(int column) const
     QStringList lines;
     for (const RiskFactorData& factor : study_->getRiskFactors()) {
         if (factor.state < 0) continue;
-        if (column == 0) lines << tr(factor.name.c_str());
-        if (column == 1) lines << tr(factor.state == RiskFactorData::YES ? "Si" : "No");
+        // The program's own factor names come in the report's language; a name the user added reads as typed.
+        if (column == 0) lines << QString::fromStdString(reportTranslator_.translate(factor.name));
+        if (column == 1)
+            lines << (factor.state == RiskFactorData::YES ? reportText(reportTranslator_, "Si")
+                                                          : reportText(reportTranslator_, "No"));
         if (column == 2) lines << QString::fromStdString(factor.comment);
     }
     return lines.join('\n');
@@ -200,6 +196,19 @@ QString TFormErgoReport::channelName(int channel) const
     return QString::fromStdString(signal->getChannel(channel)->getName());
 }
 
+QString TFormErgoReport::filtersText(bool lineNotch, bool lowPass, bool baseline) const
+{
+    const auto yesNo = [this](bool on) {
+        return (on ? reportText(reportTranslator_, "Si") : reportText(reportTranslator_, "No")).toStdString();
+    };
+    return QString::fromStdString(numberformat::formatPrintf(
+        ".",
+        reportText(reportTranslator_, "Notch de línea: %s, Ruido muscular: %s, Corrección de línea de base: %s")
+            .toStdString()
+            .c_str(),
+        yesNo(lineNotch).c_str(), yesNo(lowPass).c_str(), yesNo(baseline).c_str()));
+}
+
 std::optional<QString> TFormErgoReport::getValue(const QString& name)
 {
     if (auto value = reportstudy::userValue(name, *study_)) return value;
@@ -210,10 +219,7 @@ std::optional<QString> TFormErgoReport::getValue(const QString& name)
     if (name == "speedUnits") return QString::fromStdString(speedUnits_);
     if (name == "inclineUnits") return QString::fromStdString(inclineUnits_);
     if (name == "workloadUnits") return QString::fromStdString(workloadUnits_);
-    if (name == "avg_filters")
-        return study_->averagesFiltered
-                   ? QString("Notch de línea: Si, Ruido Muscular: Si, Corrección de linea de base: Si")
-                   : QString();
+    if (name == "avg_filters") return study_->averagesFiltered ? filtersText(true, true, true) : QString();
     if (name == "protocolName") return QString::fromStdString(protocol.getName());
     if (name == "PREDICTED_MAX_BPM" || name == "PREDICTED_SUBMAX_BPM" || name == "MAX_BPM")
         return format_.number(resultValue(key.c_str()), "0");
@@ -259,7 +265,8 @@ std::optional<QString> TFormErgoReport::getValue(const QString& name)
         if (!event) return QString();
         if (name == "eventWorkLoad") return eventWorkLoad(*event);
         if (name == "eventPasPad") return eventPasPad(*event);
-        return QString::fromStdString(event->getDescription()) + (rows_.eventOffset != 0 ? tr(" (continuado)") : "");
+        return QString::fromStdString(event->getDescription()) +
+               (rows_.eventOffset != 0 ? reportText(reportTranslator_, " (continuado)") : "");
     }
     if (name == "fullDisclosurePageStartTime") return format_.dateTime(rows_.fullDisclosurePageStart / 86400, "hh:nn");
     if (name == "fullDisclosureLead") return channelName(options_.fullDisclosureChannel);
@@ -267,13 +274,7 @@ std::optional<QString> TFormErgoReport::getValue(const QString& name)
     if (name == "riskFactorName") return riskFactorLines(0);
     if (name == "riskFactorState") return riskFactorLines(1);
     if (name == "riskFactorComment") return riskFactorLines(2);
-    if (name == "filter") {
-        const auto yesNo = [](bool on) { return translated(on ? "Si" : "No"); };
-        return QString::fromStdString(numberformat::formatPrintf(
-            ".", translated("Notch de línea: %s, Ruido muscular: %s, Corrección de línea de base: %s").c_str(),
-            yesNo(options_.filterLineNotch).c_str(), yesNo(options_.filterLowPass).c_str(),
-            yesNo(options_.filterBaseline).c_str()));
-    }
+    if (name == "filter") return filtersText(options_.filterLineNotch, options_.filterLowPass, options_.filterBaseline);
     if (name == "eventStripGain")
         return format_.number(eventStripGain_, std::fmod(eventStripGain_, 1) == 0 ? "0" : "0.0");
     return std::nullopt;

@@ -21,14 +21,14 @@ QDate dateOf(TDateTime t)
 
 }  // namespace
 
-QString shortDateText(TDateTime t)
+QString shortDateText(TDateTime t, const QLocale& locale)
 {
-    return QLocale().toString(dateOf(t), QLocale::ShortFormat);
+    return locale.toString(dateOf(t), QLocale::ShortFormat);
 }
 
-QString shortDateTimeText(TDateTime t)
+QString shortDateTimeText(TDateTime t, const QLocale& locale)
 {
-    return shortDateText(t) + " " + QString::fromStdString(timeOfDayText(t));
+    return shortDateText(t, locale) + " " + QString::fromStdString(timeOfDayText(t));
 }
 
 std::optional<TDateTime> parseStamp(const std::string& stamp)

@@ -4,6 +4,7 @@
 // (numbertext, formatPrintf with ".").
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -13,10 +14,10 @@
 
 namespace displayformat {
 
-// The locale's short date of the day t falls in.
-QString shortDateText(TDateTime t);
+// The locale's short date of the day t falls in (the user's locale unless another is given).
+QString shortDateText(TDateTime t, const QLocale& locale = QLocale());
 // The short date and the time of day ("hh:nn:ss"), joined by one blank.
-QString shortDateTimeText(TDateTime t);
+QString shortDateTimeText(TDateTime t, const QLocale& locale = QLocale());
 
 // A 14-digit "yyyymmddhhnnss" text read as "%4d%2d%2d%2d%2d%2d" reads it;
 // none when it does not hold six numbers making a valid date and time.

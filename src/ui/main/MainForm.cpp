@@ -118,6 +118,17 @@ void setTypeLabel(int type, const std::string& label)
     TBeatClassification::setBasicTypeLabel(type, label.c_str());
 }
 
+// The keys of the file commands outside Spanish: the platform's usual ones, the organizer leaving Ctrl+O to
+// Open. Spanish keeps the program's own (Abrir Ctrl+A, Guardar Ctrl+G, Imprimir Ctrl+I, Organizador Ctrl+O).
+QList<QKeySequence> usualKeys(const QString& command)
+{
+    if (command == "FileOpen") return QKeySequence::keyBindings(QKeySequence::Open);
+    if (command == "FileSaveReport") return QKeySequence::keyBindings(QKeySequence::Save);
+    if (command == "FilePrintReport") return QKeySequence::keyBindings(QKeySequence::Print);
+    if (command == "FileOrganizer") return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)};
+    return {};
+}
+
 }  // namespace
 
 TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
@@ -326,6 +337,7 @@ QAction* TMainForm::addCommand(const CommandEntry& command)
     auto* item = new QAction(command.caption, this);
     item->setObjectName(command.name);
     item->setShortcut(QKeySequence(command.shortcut));
+    item->setProperty("ownKey", QKeySequence(command.shortcut));
     if (*command.hint) setHint(item, command.hint);
     if (command.viewKey) {
         item->setCheckable(true);
@@ -431,7 +443,18 @@ void TMainForm::applyLanguage(const std::string& language)
     // Qt's own dialogs (the save dialog's lists, buttons and questions) speak the same language.
     useQtTranslation(applicationTranslator().language());
     retranslateWidgets(this);
+    applyMenuKeys(applicationTranslator().language());
     update();
+}
+
+void TMainForm::applyMenuKeys(const std::string& language)
+{
+    const bool spanish = language.starts_with("es");
+    for (const auto& [name, item] : actions_) {
+        const QList<QKeySequence> usual = usualKeys(name);
+        if (!usual.isEmpty())
+            item->setShortcuts(spanish ? QList{item->property("ownKey").value<QKeySequence>()} : usual);
+    }
 }
 
 std::string TMainForm::helpFile() const

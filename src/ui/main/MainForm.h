@@ -147,6 +147,8 @@ private:
     void createButtonBar();
     void FormCreate();
     void applyLanguage(const std::string& language);
+    // The menu keys of the language's conventions.
+    void applyMenuKeys(const std::string& language);
     void FormShow();
     QAction* addCommand(const CommandEntry& command);
     void runMainCommand(const CommandEntry& command);

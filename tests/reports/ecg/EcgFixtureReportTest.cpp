@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <cstdlib>
 #include <memory>
 
 #include "classification/ClassificationSupport.h"
@@ -18,6 +20,7 @@
 #include "signal/beats/Beat.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
+#include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
@@ -77,6 +80,58 @@ TEST(EcgFixtureReportTest, ThePrintedIntervalsAreTheMeansOfTheBeatFilesLastTwent
     const QString page = pdfcheck::pageText(pdf, 1);
     EXPECT_TRUE(page.contains(prText)) << page.toStdString();
     EXPECT_TRUE(page.contains(qtText)) << page.toStdString();
+    database.closeStudy(study);
+    ergoDatabase = nullptr;
+}
+
+// The report's language holds for its captions, intervals, units, filters and the study's date; the
+// institution, the patient and the lead names print as stored.
+TEST(EcgFixtureReportTest, EveryPrintedTextIsInTheReportsLanguage)
+{
+    const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
+    if (!binary) GTEST_SKIP() << "OSTRELINE_BINARY_DIR is not set (run through ctest)";
+    writeWindowTestSettings();
+    installBasicTypeLabels();
+    QLocale::setDefault(QLocale::c());
+    registerReportViews();
+    TVclErgoDatabase database;
+    ergoDatabase = &database;
+    TErgoStudy* study = openFixtureStudy(database);
+    struct Case {
+        const char* language;
+        QStringList shown;
+        QStringList otherLanguage;  // whole words
+    };
+    const Case cases[] = {
+        {"es",
+         {"Fecha del estudio 5/3/24", "Int.PR:", "mSeg", "Pend.ST:", "Paciente:", "Estatura", "Referido por",
+          "Filtro: notch de línea: 50hz, ruido muscular: AdaptiveGaussian, corrección de línea de base: si",
+          "25 mm/seg - 10 mm/mV"},
+         {"Study", "Date", "Patient", "Height", "Weight", "Age", "Referred", "Filter", "int", "slope", "ms", "yes"}},
+        {"en",
+         {"Study date 3/5/24", "PR int.:", " ms", "ST slope:", "Patient:", "Height", "Referred by",
+          "Filter: line notch: 50hz, muscle noise: AdaptiveGaussian, baseline correction: yes", "25 mm/s - 10 mm/mV"},
+         {"Fecha", "estudio", "Paciente", "Estatura", "Peso", "Edad", "Referido", "Filtro", "notch de", "Int", "Pend",
+          "mSeg", "seg", "si"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        SettingsStore().writeConfig("language/report", c.language);
+        TFormEcgReport report(database, nullptr, std::string(binary) + "/bin/locale");
+        report.setStudy(*study);
+        const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
+        ReportPreparation preparation(report.activeReport(), report.reportTranslator(), report.reportFormat(), clock);
+        preparation.run();
+        TempFolder folder;
+        const QString pdf = QString::fromStdString(folder.file("ecg.pdf"));
+        ASSERT_EQ(ReportPdfWriter::write(preparation.result(), pdf, "ECG"), "");
+        const QString page = pdfcheck::pageText(pdf, 1).simplified();
+        for (const QString& shown : c.shown)
+            EXPECT_TRUE(page.contains(shown)) << shown.toStdString() << "\n" << page.toStdString();
+        for (const QString& word : c.otherLanguage)
+            EXPECT_FALSE(page.contains(QRegularExpression("\\b" + word + "\\b"))) << word.toStdString();
+    }
+    SettingsStore().writeConfig("language/report", "");
     database.closeStudy(study);
     ergoDatabase = nullptr;
 }

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdlib>
 
 #include "classification/ClassificationSupport.h"
 #include "reports/layer/ReportPdfWriter.h"
+#include "reports/layer/ReportPrinting.h"
 #include "reports/layer/TextLayout.h"
 #include "reports/stress/FormErgoReport.h"
 #include "reports/support/PdfCheck.h"
@@ -22,6 +25,7 @@
 #include "signal/core/Signal.h"
 #include "signal/results/Trend.h"
 #include "signal/results/Value.h"
+#include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -54,11 +58,11 @@ protected:
         QLocale::setDefault(QLocale::system());
     }
 
-    // The study's report, prepared as the report pane prepares it.
-    PreparedReport prepare(bool paced)
+    // The study's report, prepared as the report pane prepares it, its catalogues looked up in the folder given.
+    PreparedReport prepare(bool paced, const std::string& catalogueFolder = Translator::defaultCatalogueFolder())
     {
-        study = openStressFixtureStudy(database, paced);
-        TFormErgoReport report(database);
+        if (!study) study = openStressFixtureStudy(database, paced);
+        TFormErgoReport report(database, nullptr, catalogueFolder);
         report.setStudy(*study);
         return reportsamples::prepare(report);
     }
@@ -188,6 +192,63 @@ TEST_F(StressReportStudyTest, ThePdfPrintsTheStudysValuesInTheirRowsAndColumns)
         << disclosure.toStdString();
     for (const char* row : {"00:00:00", "00:00:10", "00:01:20", "00:04:50"})
         EXPECT_TRUE(disclosure.contains(row)) << row;
+}
+
+// Every text of every page comes in the report's language: headings, captions, units, footers, stage names
+// and filters, and the dates take that language's form. What the study stored (names, the conclusion, the
+// events' descriptions) prints as stored, so those are taken out before looking for the other language.
+TEST_F(StressReportStudyTest, EveryPrintedTextIsInTheReportsLanguage)
+{
+    const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
+    if (!binary) GTEST_SKIP() << "OSTRELINE_BINARY_DIR is not set (run through ctest)";
+    struct Case {
+        const char* language;
+        QStringList shown;
+        QStringList otherLanguage;  // whole words
+    };
+    const Case cases[] = {
+        {"es",
+         {"Paciente Ana Pérez", "Hoja 1", "5/3/24 09:10:00", "Máx. frec. cardíaca alcanzada:", "lpm", "FC en PA",
+          "1º Esfuerzo", "1º Recuperación", "Tendencias", "Nivel ST promedio (mm.)", "25 mm/seg - 10 mm/mV",
+          "Filtro: Notch de línea: Si, Ruido muscular: Si", "ECG comprimido \"full disclosure\" ( I ) - 00:00 hs.",
+          "Impreso al "},
+         {"Patient", "Page", "Date", "Stage", "Rest", "Exercise", "Recovery", "Filter", "Filters", "Trends", "Results",
+          "Conclusions", "Yes", "Max", "Protocol", "Weight", "Age", "Sex", "continued"}},
+        {"en",
+         {"Patient Ana Pérez", "Page 1", "3/5/24 09:10:00", "Max. heart rate reached:", "bpm", "HR at BP",
+          "1. Exercise", "1. Recovery", "Trends", "Mean ST level (mm)", "25 mm/s - 10 mm/mV",
+          "Filter: Line notch: Yes, Muscle noise: Yes", "Filters: Line notch: Yes",
+          "Full disclosure ECG ( I ) - 00:00 h", "Printed at "},
+         {"Paciente", "Hoja",       "Fecha",      "Etapa",        "Reposo", "Esfuerzo",   "Recuperación", "Filtro",
+          "Filtros",  "Tendencias", "Resultados", "Conclusiones", "Si",     "Máx",        "Protocolo",    "Peso",
+          "Edad",     "Sexo",       "lpm",        "seg",          "hs",     "comprimido", "continuado",   "promedio"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        SettingsStore().writeConfig("language/report", c.language);
+        const PreparedReport report = prepare(false, std::string(binary) + "/bin/locale");
+        const QString pdf = write(report);
+        QString text;
+        for (std::size_t page = 1; page <= pdfcheck::pageSizes(pdf).size(); ++page)
+            text += pdfcheck::pageText(pdf, static_cast<int>(page)).simplified() + "\n";
+        // Printed on Letter paper, the A4 pages shrink and say so under them, in the same language.
+        const QString printed = QString::fromStdString(folder.file("letter.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setOutputFileName(printed);
+        ASSERT_EQ(ReportPrinting::print(report, printer), "");
+        text += pdfcheck::pageText(printed, 1).simplified() + "\n";
+        for (const QString& shown : c.shown)
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+        for (int i = 0; i < study->getEventList()->getCount(); ++i)
+            text.remove(QString::fromStdString(study->getEventList()->getEvent(i)->getDescription()));
+        for (const QString& stored : {"Prueba negativa para isquemia", "Cinta corta"})
+            text.remove(stored);
+        for (const QString& word : c.otherLanguage)
+            EXPECT_FALSE(text.contains(QRegularExpression("\\b" + word + "\\b"))) << word.toStdString();
+    }
+    SettingsStore().writeConfig("language/report", "");
 }
 
 // The pages a physician reads, as pictures: the summary, the tables and trends, the ST level trends,

@@ -79,8 +79,9 @@ TEST_F(StressReportValuesTest, TheLintFindsNoFaultInEitherDefinition)
     }
 }
 
-// The definitions' texts come in the report's language, the texts the code makes in the application's.
-TEST_F(StressReportValuesTest, AReportLanguageTranslatesTheDefinitionsTextsOnly)
+// Every text comes from the report's own catalogue: one it holds prints translated, one it lacks (here the
+// stage names and "Si" of this small catalogue) prints in Spanish, the source language.
+TEST_F(StressReportValuesTest, AReportCatalogueTranslatesWhatItHoldsAndLeavesTheRestInSpanish)
 {
     const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
     if (!binary) GTEST_SKIP() << "OSTRELINE_BINARY_DIR is not set (run through ctest)";

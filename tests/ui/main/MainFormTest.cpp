@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,11 +19,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -586,6 +590,71 @@ TEST_F(MainFormTest, TheWindowRetranslatesWhenTheLanguageChanges)
     window.reset();
     SettingsStore().writeConfig("language/application", "es");
     window = makeWindow();  // the labels go back to Spanish for the other tests
+}
+
+// Spanish keeps the program's own file keys; English takes the platform's usual ones, the organizer leaving
+// Ctrl+O to Open; a switch of language switches the keys.
+TEST_F(MainFormTest, TheFileCommandsKeysFollowTheLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* open;
+        const char* save;
+        const char* print;
+        const char* organizer;
+    };
+    const Case cases[] = {{"es", "Ctrl+A", "Ctrl+G", "Ctrl+I", "Ctrl+O"},
+                          {"en", "Ctrl+O", "Ctrl+S", "Ctrl+P", "Ctrl+Shift+O"},
+                          {"es", "Ctrl+A", "Ctrl+G", "Ctrl+I", "Ctrl+O"}};
+    auto window = makeWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        SettingsStore().writeConfig("language/application", c.language);
+        window->action("ConfigLanguage")->trigger();
+        EXPECT_EQ(window->action("FileOpen")->shortcut().toString(), c.open);
+        EXPECT_EQ(window->action("FileSaveReport")->shortcut().toString(), c.save);
+        EXPECT_EQ(window->action("FilePrintReport")->shortcut().toString(), c.print);
+        EXPECT_EQ(window->action("FileOrganizer")->shortcut().toString(), c.organizer);
+        EXPECT_EQ(window->action("FileNew")->shortcut().toString(), "Ctrl+N");
+        EXPECT_EQ(window->action("StudyData")->shortcut().toString(), "F2");
+    }
+}
+
+// A key that a text field uses belongs to the field while it has the focus: Ctrl+A selects what was typed
+// and opens no study, whichever kind of field it is.
+TEST_F(MainFormTest, ATextFieldKeepsTheKeysItUses)
+{
+    auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EditableStudy study;
+    FakeReviewWindow* review = openFake(*window, study.study);
+    const std::pair<const char*, std::function<QWidget*()>> fields[] = {
+        {"line", [&] { return new QLineEdit("texto", review); }},
+        {"text", [&] { return new QTextEdit("texto", review); }},
+        {"plain", [&] { return new QPlainTextEdit("texto", review); }},
+        {"spin", [&] { return new QSpinBox(review); }},
+        {"double", [&] { return new QDoubleSpinBox(review); }},
+        {"time", [&] { return new QTimeEdit(review); }},
+        {"date", [&] { return new QDateEdit(review); }},
+        {"combo",
+         [&] {
+             auto* combo = new QComboBox(review);
+             combo->setEditable(true);
+             return combo;
+         }},
+    };
+    for (const auto& [kind, make] : fields) {
+        QWidget* field = make();
+        field->show();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus() || field->focusWidget() == QApplication::focusWidget()) << kind;
+        TraceLines trace;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_FALSE(trace.has("Click en fMain.Abrir Estudio")) << kind;
+        delete field;
+    }
 }
 
 TEST_F(MainFormTest, TheConfigurationCommandsShowTheirDialogsModallyAfterTheirOwnTraceLine)

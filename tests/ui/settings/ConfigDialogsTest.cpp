@@ -464,7 +464,7 @@ TEST_F(ConfigDialogsTest, TheLanguageListsOfferTheSystemLanguageSpanishAndEveryC
 {
     TFormLanguageConfig dialog;
     EXPECT_EQ(dialog.applicationCodes(), (std::vector<std::string>{"", "es", "en"}));
-    EXPECT_EQ(dialog.reportCodes(), (std::vector<std::string>{"", "es"}));
+    EXPECT_EQ(dialog.reportCodes(), (std::vector<std::string>{"", "es", "en"}));
 
     struct Case {
         const char* stored;
@@ -480,8 +480,8 @@ TEST_F(ConfigDialogsTest, TheLanguageListsOfferTheSystemLanguageSpanishAndEveryC
         dialog.show();
         EXPECT_EQ(dialog.cbAppLanguage->currentText().toStdString(), c.application) << c.stored;
         EXPECT_EQ(dialog.cbAppLanguage->currentIndex(), c.index) << c.stored;
-        // No report catalogue but Spanish's yet.
-        EXPECT_EQ(dialog.cbReportLanguage->currentIndex(), c.index == 1 ? 1 : 0) << c.stored;
+        EXPECT_EQ(dialog.cbReportLanguage->currentText().toStdString(), c.application) << c.stored;
+        EXPECT_EQ(dialog.cbReportLanguage->currentIndex(), c.index) << c.stored;
         dialog.btOK->click();
         EXPECT_EQ(stored("language/application"), dialog.applicationCodes()[c.index]) << c.stored;
     }
