@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class Gauge;
+class StoredClearedLeads;
 class TClippingAdapter;
 class TECGFilter;
 class TFormEventEditor;
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<TECGFilter> filter_;
     std::unique_ptr<TPacemakerAdapter> pacemaker_;
     std::unique_ptr<TClippingAdapter> clipping_;
+    std::unique_ptr<StoredClearedLeads> clearedLeads_;  // read from the stored, unfiltered signal
     QWidget* stageValuesBlock_;
     QWidget* heartRateBlock_;
     QWidget* axisBlock_;
