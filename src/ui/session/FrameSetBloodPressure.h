@@ -21,6 +21,8 @@ public:
     int getDiastolic() const { return diastolic; }
     // Cancels a prompt still open, then shows an empty pane for the stage.
     void showForStage(const QString& stageLabel);
+    // The end of the test was asked for while the pane is open: it says the end waits for this reading.
+    void showEndWaiting();
 
     QLabel* lblTempStage;
     QLabel* lblStage;
@@ -29,6 +31,7 @@ public:
     QLineEdit* edComment;
     QPushButton* btAceptar;
     QPushButton* btCancelar;
+    QLabel* lbEndWaiting;
 
 signals:
     void bbPressureClick(TFrameSetBloodPressure* sender);
