@@ -28,18 +28,20 @@ ScaleBoxGuard::ScaleBoxGuard(QComboBox* box, const char* reason)
 bool ScaleBoxGuard::eventFilter(QObject* watched, QEvent* event)
 {
     const bool isScale = positiveScale(box_->currentText()).has_value();
-    // The box holds the focus and hands its keys to its line: the focus is watched on the box, Enter on the line.
-    if (watched == box_) {
+    // The box holds the focus and hands its keys to its line without a filter seeing them there: the keys are
+    // watched on both, the focus on the box.
+    if (watched == box_ && event->type() == QEvent::FocusIn && isScale) {
         // The window may set the box without a word (a restored setting): what it shows on entry is in force.
-        if (event->type() == QEvent::FocusIn && isScale) inForce_ = box_->currentText();
-        if (event->type() == QEvent::FocusOut && !isScale) box_->setEditText(inForce_);
-        return false;
+        inForce_ = box_->currentText();
+    } else if (watched == box_ && event->type() == QEvent::FocusOut && !isScale) {
+        box_->setEditText(inForce_);
+    } else if (event->type() == QEvent::KeyPress && !isScale) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        refuse();
+        return true;
     }
-    if (isScale || event->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    refuse();
-    return true;
+    return false;
 }
 
 void ScaleBoxGuard::refuse()

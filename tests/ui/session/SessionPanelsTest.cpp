@@ -112,10 +112,11 @@ TEST_F(SessionPanelsTest, AScaleThatIsNoNumberAboveZeroIsRefusedWithItsReasonAnd
         auto* box = child<QComboBox>(c.box);
         ScriptedNotifier boxes;
         if (*c.reason) boxes.expect(ExpectedBox(c.reason, MessageButtons::Ok, MessageAnswer::Ok, "Atención"));
+        // Typed where the focus is, as the operator types.
         box->setFocus();
         box->lineEdit()->selectAll();
-        QTest::keyClicks(box->lineEdit(), c.typed);
-        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(box->currentText(), c.shown);
         EXPECT_EQ(box->findText(c.typed) >= 0, !*c.reason) << "the list holds only scales";
         for (TSignalMonitorDisplay* m : {monitor(1), monitor(2)}) {
@@ -127,7 +128,7 @@ TEST_F(SessionPanelsTest, AScaleThatIsNoNumberAboveZeroIsRefusedWithItsReasonAnd
     auto* gain = child<QComboBox>("cbScale");
     gain->setFocus();
     gain->lineEdit()->selectAll();
-    QTest::keyClicks(gain->lineEdit(), "0");
+    QTest::keyClicks(QApplication::focusWidget(), "0");
     child<QComboBox>("cbTimeScale")->setFocus();
     EXPECT_EQ(gain->currentText(), "10");
 }
