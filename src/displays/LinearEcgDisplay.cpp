@@ -91,6 +91,12 @@ void TLinearEcgDisplay::setClippingFinder(IClippingFinder* finder)
     changed();
 }
 
+void TLinearEcgDisplay::setClearedLeads(const IClearedLeads* clearedLeads)
+{
+    clearedLeads_ = clearedLeads;
+    changed();
+}
+
 void TLinearEcgDisplay::setSelectedBeatId(int id)
 {
     if (id == selectedBeatId_) return;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "displays/ClearedLeads.h"
 #include "displays/ClippingFinder.h"
 #include "displays/ColorTable.h"
 #include "displays/DisplayControl.h"
@@ -56,10 +57,13 @@ public:
     void setBeatClassification(TBeatClassification* classification);
     void setPacemakerPulses(IPacemakerPulses* pulses);
     void setClippingFinder(IClippingFinder* finder);
+    // The leads labelled as cleared over the stretch shown; null labels none.
+    void setClearedLeads(const IClearedLeads* clearedLeads);
 
     TBeatList* beatList() const { return beatList_; }
     IPacemakerPulses* pacemakerPulses() const { return pacemakerPulses_; }
     IClippingFinder* clippingFinder() const { return clippingFinder_; }
+    const IClearedLeads* clearedLeads() const { return clearedLeads_; }
     // The beat list's index of the selected beat (its id), -1 for none.
     int selectedBeatId() const { return selectedBeatId_; }
     double startTime() const { return startTime_; }
@@ -159,6 +163,7 @@ private:
     TBeatClassification* classification_ = nullptr;
     IPacemakerPulses* pacemakerPulses_ = nullptr;
     IClippingFinder* clippingFinder_ = nullptr;
+    const IClearedLeads* clearedLeads_ = nullptr;
     int selectedBeatId_ = -1;
     double startTime_ = 0.0;
     double span_ = 10.0;

@@ -366,14 +366,19 @@ private:
     void drawNameLabels()
     {
         if (!hasView()) return;
-        setPaperLabelStyle(p_, QColor::fromRgb(colour("NameLabel")), QColor::fromRgb(background_));
+        // A colour set may give the names a grey too pale to read on the paper: they keep a trace's contrast.
+        setPaperLabelStyle(p_, QColor::fromRgb(displays::visibleOn(colour("NameLabel"), background_)),
+                           QColor::fromRgb(background_));
         const int th = QFontMetrics(p_.font()).height();
         const int lowest = clockRowsTop(th) - 2 - th;
         const int offset = std::clamp(scale_.band - th, 0, 10);
         int free = std::numeric_limits<int>::min();
         int y = static_cast<int>(scale_.pixelsPer10mm * d_.verticalOffsetMm_ / 10);
+        const int first = d_.signal_->timeToSample(d_.startTime_);
+        const int end = d_.signal_->timeToSample(d_.startTime_ + d_.span_);
         for (int channel : visible_) {
-            const QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());
+            QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());
+            if (d_.clearedLeads_ && d_.clearedLeads_->isCleared(channel, first, end)) name = clearedLeadLabel(name);
             const int top = std::min(y + offset, lowest);
             if (!name.isEmpty() && top >= std::max(y, free)) {
                 drawTextAt(p_, 5, top, name);

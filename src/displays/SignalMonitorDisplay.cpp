@@ -75,6 +75,12 @@ void TSignalMonitorDisplay::setClippingFinder(IClippingFinder* finder)
     changed();
 }
 
+void TSignalMonitorDisplay::setClearedLeads(const IClearedLeads* clearedLeads)
+{
+    clearedLeads_ = clearedLeads;
+    changed();
+}
+
 void TSignalMonitorDisplay::setStartTime(double seconds)
 {
     if (!std::isfinite(seconds)) return;

@@ -17,6 +17,7 @@
 #include <array>
 #include <string_view>
 
+#include "displays/ClearedLeads.h"
 #include "displays/ClippingFinder.h"
 #include "displays/ColorTable.h"
 #include "displays/DisplayControl.h"
@@ -45,6 +46,7 @@ public:
     bool visibleAverage() const { return visibleAverage_; }
     IPacemakerPulses* pacemakerPulses() const { return pacemakerPulses_; }
     IClippingFinder* clippingFinder() const { return clippingFinder_; }
+    const IClearedLeads* clearedLeads() const { return clearedLeads_; }
     double widthUnit() const { return widthUnit_; }
     double heightUnit() const { return heightUnit_; }
     // The averaged-beat strip's width and the trace's in the picture.
@@ -68,6 +70,8 @@ public:
     void setVisibleAverage(bool visible);
     void setPacemakerPulses(IPacemakerPulses* pulses);
     void setClippingFinder(IClippingFinder* finder);
+    // The leads labelled as cleared over the page drawn; null labels none.
+    void setClearedLeads(const IClearedLeads* clearedLeads);
     // Stored only; a time that is not finite is ignored.
     void setStartTime(double seconds);
 
@@ -125,6 +129,7 @@ private:
     int signalAreaWidth_ = 0;
     IPacemakerPulses* pacemakerPulses_ = nullptr;
     IClippingFinder* clippingFinder_ = nullptr;
+    const IClearedLeads* clearedLeads_ = nullptr;
     double startTime_ = 0.0;
     double span_ = 5.0;
     std::array<bool, channelFlags> visibleChannels_;

@@ -277,7 +277,12 @@ private:
         p_.drawLines(marks);
     }
 
-    void setLabelStyle() { setPaperLabelStyle(p_, QColor::fromRgb(colour("NameLabel")), QColor::fromRgb(background_)); }
+    // A colour set may give the labels a grey too pale to read on the paper: they keep a trace's contrast.
+    void setLabelStyle()
+    {
+        setPaperLabelStyle(p_, QColor::fromRgb(displays::visibleOn(colour("NameLabel"), background_)),
+                           QColor::fromRgb(background_));
+    }
 
     void drawAverages()
     {
@@ -331,7 +336,10 @@ private:
         if (visible_.empty()) return;
         setLabelStyle();
         for (std::size_t row = 0; row < visible_.size(); ++row) {
-            const QString name = QString::fromUtf8(d_.signal_->getChannel(visible_[row])->getName());
+            const int channel = visible_[row];
+            QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());
+            if (d_.clearedLeads_ && d_.clearedLeads_->isCleared(channel, r_, std::min(r_ + n_, count_)))
+                name = clearedLeadLabel(name);
             if (!name.isEmpty()) drawTextAt(p_, 5, static_cast<int>(row) * scale_.band + 10, name);
         }
         p_.setBackgroundMode(Qt::TransparentMode);

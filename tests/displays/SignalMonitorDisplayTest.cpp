@@ -11,6 +11,7 @@
 #include "PictureReading.h"
 #include "StripFixture.h"
 #include "displays/SignalMonitorDisplay.h"
+#include "displays/VisibleColour.h"
 #include "signal/beats/BeatAverager.h"
 #include "support/RecordingPaintDevice.h"
 
@@ -465,6 +466,52 @@ TEST_F(SignalMonitorTest, KeysGoOnToTheWindowAndAClickTakesTheFocus)
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(&display, &key);
     EXPECT_FALSE(key.isAccepted());
+}
+
+// A stock colour set gives the labels silver on white; a user's set may give them the paper's own colour.
+TEST_F(SignalMonitorTest, LeadNamesAndSTLevelsKeepATracesContrastWithThePaper)
+{
+    struct Case {
+        TColor label, paper;
+    };
+    const Case cases[] = {{0xC0C0C0, 0xFFFFFF}, {0xFFFFFF, 0xFFFFFF}, {0x202020, 0x000000}, {0x0000FF, 0xFFFFFF}};
+    attach(makeSignal(2, 500, 5));
+    attachAverager(2);
+    display.setSTLevel(0, 1.5);
+    for (const Case& c : cases) {
+        display.setColorCode("NameLabel", c.label);
+        display.setColorCode("Background", c.paper);
+        const QRgb paper = displays::toQColor(c.paper).rgb();
+        const auto device = texts();
+        for (const char* text : {"L1", "L2", "+1.5", "---"}) {
+            const RecordedText* drawn = device->find(text);
+            ASSERT_NE(drawn, nullptr) << text;
+            EXPECT_GE(displays::contrastRatio(drawn->pen.rgb(), paper), displays::minTraceContrast)
+                << text << " in " << std::hex << c.label << " on " << c.paper;
+            // Written on a patch of paper: no trace runs through the text.
+            EXPECT_EQ(drawn->backgroundMode, Qt::OpaqueMode) << text;
+            EXPECT_EQ(drawn->background.rgb(), paper) << text;
+        }
+    }
+}
+
+class ClearedChannels final : public IClearedLeads {
+public:
+    bool isCleared(int channel, int, int) const override { return channel == 1; }
+};
+
+TEST_F(SignalMonitorTest, AClearedLeadIsNamedAsClearedAndTheOthersAsThemselves)
+{
+    attach(makeSignal(3, 500, 5));
+    ClearedChannels cleared;
+    display.setClearedLeads(&cleared);
+    const auto device = texts();
+    EXPECT_NE(device->find("L1"), nullptr);
+    EXPECT_NE(device->find("L2 deshabilitada"), nullptr);
+    EXPECT_EQ(device->find("L2"), nullptr);
+    EXPECT_NE(device->find("L3"), nullptr);
+    display.setClearedLeads(nullptr);
+    EXPECT_NE(texts()->find("L2"), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include "devices/controllers/AttemptListener.h"
 #include "devices/controllers/ErgoController.h"
 #include "platform/MainThread.h"
 
@@ -37,6 +38,7 @@ struct MachineWorker::Shared {
     int undelivered = 0;
     std::unique_ptr<TErgoController> controller;  // the thread's alone once it runs
     ResultHandler handler;                        // main thread only; empty once the owner is gone
+    AttemptHandler attemptHandler;                // main thread only; empty once the owner is gone
 };
 
 MachineWorker::MachineWorker(std::unique_ptr<TErgoController> controller, std::chrono::milliseconds stopWait)
@@ -51,12 +53,18 @@ MachineWorker::MachineWorker(std::chrono::milliseconds stopWait) : MachineWorker
 MachineWorker::~MachineWorker()
 {
     shared_->handler = nullptr;
+    shared_->attemptHandler = nullptr;
     if (!finish(std::chrono::steady_clock::now() + stopWait_)) thread_.detach();
 }
 
 void MachineWorker::setResultHandler(ResultHandler handler)
 {
     shared_->handler = std::move(handler);
+}
+
+void MachineWorker::setAttemptHandler(AttemptHandler handler)
+{
+    shared_->attemptHandler = std::move(handler);
 }
 
 void MachineWorker::sendAfterRefusals()
@@ -176,6 +184,12 @@ MachineWorker::Result carryOut(const Order& order, std::unique_ptr<TErgoControll
 void MachineWorker::run(const std::shared_ptr<Shared>& shared)
 {
     ::pthread_setname_np(::pthread_self(), "ergo-machine");
+    Command running = Command::Open;
+    setAttemptListener([&shared, &running](int attempt, int attempts) {
+        shared->owner.post([shared, command = running, attempt, attempts] {
+            if (const AttemptHandler handler = shared->attemptHandler) handler(command, attempt, attempts);
+        });
+    });
     bool refused = false;
     std::unique_lock lock(shared->mutex);
     for (;;) {
@@ -187,6 +201,7 @@ void MachineWorker::run(const std::shared_ptr<Shared>& shared)
         if (refused && !shared->sendAfterRefusals && order.command != Command::Stop && order.command != Command::Open)
             continue;
         shared->running = true;
+        running = order.command;
         lock.unlock();
         Result result;
         try {

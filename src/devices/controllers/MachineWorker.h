@@ -60,6 +60,8 @@ public:
         std::size_t acceptedTargets = 0;
     };
     using ResultHandler = std::function<void(const Result&)>;
+    // An attempt of a serial exchange begins (attempt counts from 1): told on the main thread, queued.
+    using AttemptHandler = std::function<void(Command command, int attempt, int attempts)>;
 
     // The longest stop of any kind at the default timings.
     static constexpr std::chrono::milliseconds kLongestStop{33600};
@@ -76,6 +78,8 @@ public:
 
     // Main thread: the results of the commands from now on (and those not yet delivered) go here.
     void setResultHandler(ResultHandler handler);
+    // Main thread: the attempts of the commands from now on go here.
+    void setAttemptHandler(AttemptHandler handler);
     // For a person trying the machine out, who decides after each result: a refusal holds back nothing that
     // follows it. Before the first command.
     void sendAfterRefusals();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "devices/controllers/AttemptListener.h"
 #include "platform/Exception.h"
 #include "platform/Translator.h"
 
@@ -36,6 +37,7 @@ bool SerialController::exchange(const Exchange& exchange)
     if (exchange.purgeFirst) purgeQueues();
     const int commandSize = static_cast<int>(exchange.command.size());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        tellAttempt(attempt + 1, kAttempts);
         if (exchange.lines.perAttempt) trace(exchange.lines.perAttempt);
         CommandBytes answer(static_cast<std::size_t>(exchange.answerSize));
         const bool answered = writeBytes(exchange.command.data(), commandSize) == commandSize &&

@@ -1,15 +1,24 @@
 #include "devices/controllers/TestController.h"
 
-#include <cstdio>
+#include <string_view>
 
 #include "platform/Notifier.h"
+#include "platform/NumberFormat.h"
+#include "platform/Translator.h"
 
 namespace {
 
 bool show(const std::string& text)
 {
-    notifier().showMessage(text, MessageType::Information, MessageButtons::Ok, "Test Controller");
+    notifier().showMessage(text, MessageType::Information, MessageButtons::Ok, translated("Equipo de prueba"));
     return true;
+}
+
+// The core has no locale of its own: the decimal separator follows the interface's language.
+std::string shownValue(double value)
+{
+    const std::string_view separator = applicationTranslator().language().starts_with("en") ? "." : ",";
+    return numberformat::formatFloat(value, "0.##", separator);
 }
 
 }  // namespace
@@ -21,17 +30,17 @@ TTestController::TTestController()
 
 bool TTestController::check()
 {
-    return show("Check");
+    return show(translated("Equipo de prueba conectado: no hay ninguna cinta ni bicicleta detrás."));
 }
 
 bool TTestController::start()
 {
-    return show("Start");
+    return show(translated("Equipo de prueba en marcha."));
 }
 
 bool TTestController::stop()
 {
-    return show("Stop");
+    return show(translated("Equipo de prueba detenido."));
 }
 
 bool TTestController::apply()
@@ -41,7 +50,11 @@ bool TTestController::apply()
 
 bool TTestController::setParam(const char* name, double value)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "SetParam %s = %f", name ? name : "", value);
-    return show(text);
+    const std::string_view parameter = name ? name : "";
+    const char* text = parameter == "speed"      ? "Velocidad fijada en %s km/h."
+                       : parameter == "incline"  ? "Inclinación fijada en %s %."
+                       : parameter == "workload" ? "Carga fijada en %s W."
+                                                 : nullptr;
+    if (text) return show(filledIn(translated(text), {shownValue(value)}));
+    return show(filledIn(translated("Valor '%s' fijado en %s."), {std::string(parameter), shownValue(value)}));
 }

@@ -2,7 +2,8 @@
 // A progress gauge as the windows' gauges behave: a position outside the
 // range is clamped to it (Qt's bar ignores such a value and keeps the old
 // one), and a range without extent (a maximum of 0) shows an empty gauge,
-// never Qt's busy animation.
+// never Qt's busy animation. Its text is written on a patch of the
+// window's base colour, so it reads the same wherever the bar ends.
 
 #include <QProgressBar>
 
@@ -20,6 +21,9 @@ public:
     void setMinValue(int value);
     void setMaxValue(int value);
     void setProgress(int value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void show();

@@ -210,6 +210,8 @@ TFrameECGView::TFrameECGView(QWidget* owner, TErgoStudy* study, TFormEventEditor
         ecgDisplay->setVisibleChannel(channel, false);
     ecgDisplay->setSignal(filter_->getOutputSignal());
     ecgDisplay->setBeatList(study->getBeatList());
+    clearedLeads_ = std::make_unique<StoredClearedLeads>(signal);
+    ecgDisplay->setClearedLeads(clearedLeads_.get());
     ecgDisplay->setBeatClassification(study->getBeatClassification());
     pacemaker_ = std::make_unique<TPacemakerAdapter>(study);
     ecgDisplay->setPacemakerPulses(pacemaker_.get());
@@ -279,6 +281,7 @@ TFrameECGView::~TFrameECGView()
 {
     ecgDisplay->setPacemakerPulses(nullptr);
     ecgDisplay->setClippingFinder(nullptr);
+    ecgDisplay->setClearedLeads(nullptr);
     ecgDisplay->setSignal(nullptr);
 }
 

@@ -25,6 +25,7 @@ class QPushButton;
 class QToolButton;
 class Gauge;
 class StudyEdits;
+class StoredClearedLeads;
 class TClippingAdapter;
 class TECGFilter;
 class TFormEventEditor;
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<TECGFilter> filter_;
     std::unique_ptr<TPacemakerAdapter> pacemaker_;
     std::unique_ptr<TClippingAdapter> clipping_;
+    std::unique_ptr<StoredClearedLeads> clearedLeads_;  // read from the stored, unfiltered signal
     QWidget* stageValuesBlock_;
     QWidget* heartRateBlock_;
     QWidget* axisBlock_;

@@ -42,7 +42,6 @@
 #include "platform/LocalClock.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
-#include "platform/NumberText.h"
 #include "platform/RegistryIniFile.h"
 #include "platform/Translator.h"
 #include "reports/conclusion/FrameConclusionView.h"
@@ -73,6 +72,8 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FrameTableView.h"
 #include "ui/session/AverageCell.h"
+#include "ui/session/BeltPauseSign.h"
+#include "ui/session/ClearedLeadsQuestion.h"
 #include "ui/session/ClippingAdapterMonitor.h"
 #include "ui/session/ClippingAdapterStudy.h"
 #include "ui/session/FrameSetBloodPressure.h"
@@ -81,6 +82,7 @@
 #include "ui/session/PacemakerAdapterMonitor.h"
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/PageStripPrinter.h"
+#include "ui/session/ScaleBoxGuard.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
 #include "ui/session/StripReport.h"
@@ -174,14 +176,6 @@ QComboBox* combo(QWidget* parent, const char* name, std::initializer_list<const 
     for (const char* item : items)
         c->addItem(item);
     return c;
-}
-
-// A user-typed scale: a number above 0 with "." or "," as its decimal separator.
-std::optional<double> positiveScale(const QString& text)
-{
-    const std::optional<double> value = numbertext::readDecimal(text.toStdString());
-    if (!value || *value <= 0) return std::nullopt;
-    return value;
 }
 
 const char* stateWord(bool down)
@@ -339,6 +333,11 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     ecgDisplay0->setMode(1);
     ecgDisplay0->setSignal(study->getSignal());
     ecgDisplay0->setBeatList(study->getBeatList());
+    storedClearedLeads_ = std::make_unique<StoredClearedLeads>(study->getSignal());
+    ecgDisplay0->setClearedLeads(storedClearedLeads_.get());
+    liveClearedLeads_ = std::make_unique<LiveClearedLeads>([this] { return manager->getClearLeads(); });
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
+        monitor->setClearedLeads(liveClearedLeads_.get());
     if (study->getSignal()->getBits() >= 12) {
         ecgDisplay0->setClippingFinder(new TClippingAdapterStudy(study->getSignal(), kClippingLimit));
     }
@@ -666,6 +665,7 @@ QFrame* TFormSession::buildMonitorPanel()
     add(image1);
     cbScale = combo(sToolBar1, "cbScale", {"5", "10", "15", "20"});
     cbScale->setEditable(true);
+    new ScaleBoxGuard(cbScale, "La ganancia debe ser un número mayor que 0 (mm/mV).");
     add(cbScale);
     lbHeight = label(sToolBar1, "lbHeight", "");
     add(lbHeight);
@@ -679,6 +679,7 @@ QFrame* TFormSession::buildMonitorPanel()
         cbTimeScale->addItem(
             QString::fromStdString(numberformat::formatFloat(speed, "0.#", displayformat::decimalSeparator())));
     cbTimeScale->setEditable(true);
+    new ScaleBoxGuard(cbTimeScale, "La velocidad de barrido debe ser un número mayor que 0 (mm/seg).");
     add(cbTimeScale);
     lbWidth = label(sToolBar1, "lbWidth", "");
     add(lbWidth);
@@ -1227,6 +1228,10 @@ void TFormSession::miIIClick(int index)
     std::vector<Ergo::AcqTemplateData>& table = ergoDatabase->getAcqTemplateTable();
     const QList<QAction*> items = ppTemplates->actions();
     if (index >= std::ssize(table) || index >= items.size()) return;
+    if (!mayClearLeads(*manager, table[index].ClearLead)) {
+        items[index]->setChecked(table[index].selected);
+        return;
+    }
     for (QAction* item : items)
         item->setChecked(false);
     for (Ergo::AcqTemplateData& acqTemplate : table)
@@ -1846,6 +1851,7 @@ bool TFormSession::canChangeStage() const
 void TFormSession::btStartClick()
 {
     trace("Click fSession.btStart");
+    confirmClearedLeadsAtStart(*manager);
     const std::array<bool, TErgoManager::kLeadCount> clearLeads = manager->getClearLeads();
     const int isoOffset = manager->getIsoOffset();
     const int jOffset = manager->getJOffset();
@@ -1938,7 +1944,7 @@ void TFormSession::sbSpeedClick()
 {
     trace("Click fSession.sbSpeed");
     manager->setPause(sbSpeed->isChecked());
-    lbSpeed->setVisible(!sbSpeed->isChecked());
+    showBeltPause(*lbSpeedName, *lbSpeed, sbSpeed->isChecked());
 }
 
 void TFormSession::btCommentUpdateClick()
@@ -2012,7 +2018,7 @@ void TFormSession::markEvent(const std::string& description, double from, double
                                    translated("Atención"));
         }
     }
-    if (editor->action != 0) {
+    if (editor->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
         if (const TErgoProtocolStage* stage = manager->getCurrentStage())
             takeEventValues(study->getProtocol()->getType(), *stage);
         printStrip(from * 86400, editor->description);
@@ -2054,6 +2060,7 @@ bool TFormSession::formClose()
     }
     if (FrameSetBloodPressure1->isVisible()) {
         closeAfterPressure_ = true;
+        FrameSetBloodPressure1->showEndWaiting();
         return false;
     }
     const bool ends = askToEnd();

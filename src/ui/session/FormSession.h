@@ -25,11 +25,13 @@
 #include <vector>
 
 #include "devices/controllers/MachineWorker.h"
+#include "displays/ClearedLeads.h"
 #include "session/ErgoManagerObserver.h"
 #include "session/ErrorReport.h"
 #include "session/StudyWriteReport.h"
 #include "study/ErgoProtocol.h"
 #include "study/StudyEdits.h"
+#include "ui/session/LiveClearedLeads.h"
 #include "ui/session/SessionSettings.h"
 #include "ui/session/SessionWindows.h"
 
@@ -380,6 +382,9 @@ private:
     TFrameTableView* tableView = nullptr;
     TFrameConclusionView* conclusionView = nullptr;
     std::unique_ptr<StripReport> report;  // the strip's printed page
+    // A lead recorded flat is labelled so: on the monitors while cleared, on the strip where stored flat.
+    std::unique_ptr<LiveClearedLeads> liveClearedLeads_;
+    std::unique_ptr<StoredClearedLeads> storedClearedLeads_;
     double stripStart = 0;
     int currentStageNumber = 0;
     int averageBaselineOffset = 0;  // the operator's shift of the averaged beats' zero line, pixels

@@ -87,6 +87,13 @@ TFrameSetBloodPressure::TFrameSetBloodPressure(QWidget* parent) : QFrame(parent)
     for (QPushButton* button : {btAceptar, btCancelar})
         button->setAutoDefault(false);
 
+    lbEndWaiting = new QLabel("La prueba terminará después de esta presión: acéptela o cancélela.", this);
+    lbEndWaiting->setObjectName("lbEndWaiting");
+    QFont notice = lbEndWaiting->font();
+    notice.setBold(true);
+    lbEndWaiting->setFont(notice);
+    lbEndWaiting->hide();
+
     auto* title = new QHBoxLayout;
     title->addWidget(lblTempStage);
     title->addWidget(lblStage, 1);
@@ -97,6 +104,7 @@ TFrameSetBloodPressure::TFrameSetBloodPressure(QWidget* parent) : QFrame(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(title);
     layout->addWidget(panel);
+    layout->addWidget(lbEndWaiting);
     layout->addLayout(buttons);
 
     connect(edPAS, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -124,10 +132,18 @@ void TFrameSetBloodPressure::showForStage(const QString& stageLabel)
     edPAD->clear();
     edComment->clear();
     lblStage->setText(stageLabel);
+    lbEndWaiting->hide();
+    adjustSize();
     Traza::instancia()->imprimir(0, "Muestra frSetBloodPressure");
     show();
     raise();
     edPAS->setFocus();
+}
+
+void TFrameSetBloodPressure::showEndWaiting()
+{
+    lbEndWaiting->show();
+    adjustSize();
 }
 
 void TFrameSetBloodPressure::keyPressEvent(QKeyEvent* event)

@@ -25,6 +25,8 @@ public:
     void cancel();
     // The systolic field takes the focus, where the operator starts typing.
     void focusEntry();
+    // The end of the test was asked for while the pane is open: it says the end waits for this reading.
+    void showEndWaiting();
 
     QLabel* lblTempStage;
     QLabel* lblStage;
@@ -33,6 +35,7 @@ public:
     QLineEdit* edComment;
     QPushButton* btAceptar;
     QPushButton* btCancelar;
+    QLabel* lbEndWaiting;
 
 signals:
     void bbPressureClick(TFrameSetBloodPressure* sender);

@@ -10,7 +10,6 @@
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
 #include "reports/layer/ReportPdfWriter.h"
-#include "reports/layer/ReportPrinting.h"
 #include "trace/Traza.h"
 
 struct PageStripPrinter::Pages : std::enable_shared_from_this<Pages> {
@@ -89,10 +88,12 @@ QString stripTitle()
 
 }  // namespace
 
-PageStripPrinter::PageStripPrinter()
-    : PageStripPrinter([title = stripTitle()](const PreparedReport& page) {
-          return ReportPrinting::printOnDefaultPrinter(page, title);
-      })
+PageStripPrinter::PageStripPrinter() : PageStripPrinter(std::make_shared<StripPrinterChoice>()) {}
+
+PageStripPrinter::PageStripPrinter(std::shared_ptr<StripPrinterChoice> choice)
+    : pages_(std::make_shared<Pages>(
+          [choice, title = stripTitle()](const PreparedReport& page) { return choice->print(page, title); })),
+      choice_(std::move(choice))
 {
 }
 
@@ -131,6 +132,11 @@ void PageStripPrinter::print(const StripPrint& strip)
         pages_->waiting.push_back(strip.page);
     }
     pages_->changed.notify_all();
+}
+
+bool PageStripPrinter::choosePrinter(QWidget* parent)
+{
+    return !choice_ || choice_->choose(parent, stripTitle());
 }
 
 void PageStripPrinter::finish()

@@ -1,6 +1,7 @@
 #pragma once
 // The live window's strip printed on paper: on the default printer without a
-// dialog, or into PDF files in its place. The window hands over a page
+// dialog (where none is set, on the printer the operator chooses before a
+// print asked for), or into PDF files in its place. The window hands over a page
 // prepared whole, and the page goes out on a printing thread of its own: the
 // automatic print runs inside a stage change, within the driver's call on the
 // main thread, which must not wait on a PDF or a printer. The pages go out in
@@ -12,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "ui/session/StripPrinterChoice.h"
 #include "ui/session/StripReportPrinter.h"
 
 class PageStripPrinter final : public StripReportPrinter {
@@ -20,7 +22,7 @@ public:
     // printing thread.
     using Output = std::function<QString(const PreparedReport& page)>;
 
-    // On the default printer, a job titled in the program's language as the PDF files are.
+    // On the default printer or the operator's choice, a job titled in the program's language as the PDF files are.
     PageStripPrinter();
     explicit PageStripPrinter(Output output);
     // Waits for the pages handed over, as finish does.
@@ -34,12 +36,17 @@ public:
 
     // Takes the page and returns at once; a failure is told by the main thread's event loop, or by finish.
     void print(const StripPrint& strip) override;
+    // True at once with an output of its own or a default printer; else the print dialog decides.
+    bool choosePrinter(QWidget* parent) override;
     // Waits until every page handed over is out, then tells the failures not told yet.
     void finish();
 
 private:
+    explicit PageStripPrinter(std::shared_ptr<StripPrinterChoice> choice);
+
     struct Pages;  // shared by the printing thread and the failures' calls left to the event loop
     std::shared_ptr<Pages> pages_;
+    std::shared_ptr<StripPrinterChoice> choice_;  // null with an output of its own
     std::thread thread_;
 };
 

@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "displays/SignalMonitorDisplay.h"
+#include "platform/Notifier.h"
+#include "platform/Translator.h"
 #include "session/ErgoManager.h"
 #include "storage/EcgHeader.h"
 #include "study/ErgoDatabase.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/session/ClearedLeadsQuestion.h"
 
 namespace {
 
@@ -113,7 +116,8 @@ TSessionConfig::TSessionConfig(QWidget* owner, TSignalMonitorDisplay* secondMoni
     connect(cbTemplates, &QComboBox::activated, this,
             [this] { runCommand(kUnit, "cbTemplatesChange", [this] { cbTemplatesChange(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] {
-        if (runCommand(kUnit, "Button1Click", [this] { Button1Click(); })) accept();
+        bool applied = false;
+        if (runCommand(kUnit, "Button1Click", [&] { applied = Button1Click(); }) && applied) accept();
     });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -237,13 +241,28 @@ void TSessionConfig::cbTemplatesChange()
     sbTwoPanels->setChecked(chosen.UseMonitor2);
 }
 
-void TSessionConfig::Button1Click()
+bool TSessionConfig::Button1Click()
 {
+    LeadFlags cleared{}, first{}, second{};
+    bool anyShown = false;
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        const bool cleared = boxes_[Cleared][lead]->isChecked();
-        manager_->setClearLead(lead, cleared);
-        firstMonitor_->setVisibleChannel(lead, boxes_[Column1][lead]->isChecked() && !cleared);
-        secondMonitor_->setVisibleChannel(lead, boxes_[Column2][lead]->isChecked() && !cleared);
+        cleared[lead] = boxes_[Cleared][lead]->isChecked();
+        first[lead] = boxes_[Column1][lead]->isChecked() && !cleared[lead];
+        second[lead] = boxes_[Column2][lead]->isChecked() && !cleared[lead];
+        anyShown = anyShown || first[lead] || (second[lead] && sbTwoPanels->isChecked());
+    }
+    // Blank monitors would hide the patient's ECG for the rest of the test.
+    if (!anyShown) {
+        notifier().showMessage(translated("Elija al menos una derivación que mostrar en un visor."),
+                               MessageType::Warning, MessageButtons::Ok, translated("Atención"));
+        return false;
+    }
+    if (!mayClearLeads(*manager_, cleared)) return false;
+    for (int lead = 0; lead < kLeadCount; ++lead) {
+        manager_->setClearLead(lead, cleared[lead]);
+        firstMonitor_->setVisibleChannel(lead, first[lead]);
+        secondMonitor_->setVisibleChannel(lead, second[lead]);
     }
     secondMonitor_->setVisible(sbTwoPanels->isChecked());
+    return true;
 }

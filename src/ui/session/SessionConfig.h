@@ -48,7 +48,8 @@ private:
     void sbTwoPanelsClick();
     void V4V5V61Click(int item);
     void cbTemplatesChange();
-    void Button1Click();
+    // False when the choice is refused (no lead left on a monitor) or the operator keeps the leads recorded.
+    bool Button1Click();
     void setChecked(Panel panel, const LeadFlags& flags);
 
     TSignalMonitorDisplay* secondMonitor_;

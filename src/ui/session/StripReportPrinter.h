@@ -5,6 +5,8 @@
 
 #include <string>
 
+class QWidget;
+
 #include "reports/layer/PreparedReport.h"
 
 struct StripPrint {
@@ -21,4 +23,11 @@ public:
     virtual ~StripReportPrinter() = default;
     // Never throws: a printer that fails is the printer's to tell.
     virtual void print(const StripPrint& strip) = 0;
+    // Before a print the operator asked for, on the main thread: false when there is nowhere to print it
+    // (the operator cancelled the choice of a printer).
+    virtual bool choosePrinter(QWidget* parent)
+    {
+        (void)parent;
+        return true;
+    }
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -66,6 +67,8 @@ TFormControllerTest::TFormControllerTest(QWidget* owner) : QDialog(owner)
     lbTitle->setFont(large);
     lbTitle->setWordWrap(true);
     btConnect = button("btConnect", "Conectar", this);
+    lbBusy = label("lbBusy", "", this);
+    lbBusy->hide();
     btStart = button("btStart", "Comenzar", this);
     btStop = button("btStop", "Detener", this);
     btSend = button("btSend", "Enviar", this);
@@ -114,6 +117,7 @@ TFormControllerTest::TFormControllerTest(QWidget* owner) : QDialog(owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbTitle);
     layout->addLayout(machine);
+    layout->addWidget(lbBusy);
     layout->addLayout(values);
     layout->addWidget(new QLabel("Log:", this));
     layout->addWidget(mmLog, 1);
@@ -157,7 +161,10 @@ void TFormControllerTest::updateControls()
     btStart->setEnabled(ready);
     btStop->setEnabled(ready);
     btSend->setEnabled(ready);
-    mmLog->setEnabled(connected_);
+    const bool connecting = waiting_ == Waiting::connection;
+    // A connection that failed keeps its tries readable.
+    mmLog->setEnabled(connected_ || connecting || !mmLog->document()->isEmpty());
+    lbBusy->setVisible(connecting);
     const bool ergometer = machineType_ == TErgoController::kCycleErgometer;
     for (QWidget* widget : std::initializer_list<QWidget*>{lbWorkload, edWorkload, lbWorkloadUnit})
         widget->setEnabled(connected_ && ergometer);
@@ -168,9 +175,24 @@ void TFormControllerTest::updateControls()
 
 void TFormControllerTest::addLog(const std::string& text)
 {
+    addLogLine(translated(text));
+}
+
+void TFormControllerTest::addLogLine(const std::string& text)
+{
     const LocalTime now = localClock().localNow();
     const TDateTime time = (now.hour * 3600 + now.minute * 60 + now.second + now.millisecond / 1000.0) / 86400;
-    mmLog->appendPlainText(QString::fromStdString(timeOfDayText(time) + ": " + translated(text)));
+    mmLog->appendPlainText(QString::fromStdString(timeOfDayText(time) + ": " + text));
+}
+
+// A machine that does not answer takes up to three attempts of seconds each: each one is shown as it begins.
+void TFormControllerTest::attemptMade(MachineWorker::Command command, int attempt, int attempts)
+{
+    const std::string of = std::to_string(attempts), number = std::to_string(attempt);
+    if (command == MachineWorker::Command::Open && waiting_ == Waiting::connection)
+        lbBusy->setText(QString::fromStdString(
+            filledIn(translated("Conectando con el equipo: intento %s de %s..."), {number, of})));
+    if (attempt > 1) addLogLine(filledIn(translated("El equipo no respondió; intento %s de %s"), {number, of}));
 }
 
 void TFormControllerTest::wait(Waiting waiting)
@@ -193,6 +215,11 @@ void TFormControllerTest::btConnectClick()
     worker_->setResultHandler([this](const MachineWorker::Result& result) {
         runCommand("TFormControllerTest", "resultArrived", [&] { resultArrived(result); });
     });
+    worker_->setAttemptHandler([this](MachineWorker::Command command, int attempt, int attempts) {
+        runCommand("TFormControllerTest", "attemptMade", [&] { attemptMade(command, attempt, attempts); });
+    });
+    addLogLine(filledIn(translated("Conectando con el equipo en el puerto %s"), {port_}));
+    lbBusy->setText(translatedText("Conectando con el equipo..."));
     worker_->open(type_, port_);
     wait(Waiting::connection);
 }
@@ -306,6 +333,7 @@ void TFormControllerTest::resultArrived(const MachineWorker::Result& result)
                 machineType_ = result.machineType;
                 addLog("Conexión OK");
             } else {
+                addLogLine(translated("Conexión fallida: ") + result.failure);
                 connectionFailed(result.failure);
             }
             break;

@@ -43,6 +43,7 @@ public:
     bool isStarted() const { return started_; }
 
     QLabel* lbTitle;
+    QLabel* lbBusy;  // what the dialog is waiting for, while a connection is tried
     QPushButton* btConnect;
     QPushButton* btStart;
     QPushButton* btStop;
@@ -83,6 +84,9 @@ private:
     bool sendValues(Waiting waiting);
     void resultArrived(const MachineWorker::Result& result);
     void logValues(const MachineWorker::Result& result);
+    void attemptMade(MachineWorker::Command command, int attempt, int attempts);
+    // A line already in the user's language.
+    void addLogLine(const std::string& text);
     void connectionFailed(const std::string& message);
     void wait(Waiting waiting);
     void updateControls();

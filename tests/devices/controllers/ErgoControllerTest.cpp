@@ -42,6 +42,8 @@ public:
     std::vector<Box> boxes;
 };
 
+constexpr const char* kCheck = "Equipo de prueba conectado: no hay ninguna cinta ni bicicleta detrás.";
+
 class ErgoControllerTest : public ::testing::Test {
 protected:
     ErgoControllerTest() { setNotifier(&notifier_); }
@@ -51,7 +53,7 @@ protected:
     {
         std::vector<std::string> result;
         for (const Box& box : notifier_.boxes) {
-            EXPECT_EQ(box.caption, "Test Controller");
+            EXPECT_EQ(box.caption, "Equipo de prueba");
             EXPECT_EQ(box.buttons, MessageButtons::Ok);
             result.push_back(box.text);
         }
@@ -81,7 +83,7 @@ TEST_F(ErgoControllerTest, TheTestControllerIsFoundInAnyCapitalsAndShowsItsCheck
         ASSERT_NE(dynamic_cast<TTestController*>(controller), nullptr);
         EXPECT_EQ(controller->getType(), TErgoController::kTreadmill);
         EXPECT_EQ(controller->model(), 0);
-        EXPECT_EQ(texts(), std::vector<std::string>{"Check"});
+        EXPECT_EQ(texts(), std::vector<std::string>{kCheck});
         TErgoController::destroyController(controller);
     }
 }
@@ -119,16 +121,19 @@ TEST_F(ErgoControllerTest, TheTestControllerShowsEveryOperationAndAcceptsAnyTarg
     EXPECT_TRUE(controller->apply());
     EXPECT_TRUE(controller->stop());
     EXPECT_TRUE(controller->check());
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Check", "Start", "SetParam speed = 3.500000",
-                                                 "SetParam anything = -1.250000", "Stop", "Check"}));
+    EXPECT_TRUE(controller->setParam("incline", 2));
+    EXPECT_TRUE(controller->setParam("workload", 125));
+    EXPECT_EQ(texts(), (std::vector<std::string>{kCheck, "Equipo de prueba en marcha.", "Velocidad fijada en 3,5 km/h.",
+                                                 "Valor 'anything' fijado en -1,25.", "Equipo de prueba detenido.",
+                                                 kCheck, "Inclinación fijada en 2 %.", "Carga fijada en 125 W."}));
 }
 
-TEST_F(ErgoControllerTest, ATargetTextIsCutAt127Characters)
+TEST_F(ErgoControllerTest, ALongTargetNameAndAHugeValueAreShownWhole)
 {
     TTestController controller;
     const std::string longName(200, 'x');
     EXPECT_TRUE(controller.setParam(longName.c_str(), 1e300));
-    EXPECT_EQ(notifier_.boxes.back().text, ("SetParam " + longName).substr(0, 127));
+    EXPECT_TRUE(notifier_.boxes.back().text.starts_with("Valor '" + longName + "' fijado en 1000"));
 }
 
 // How long each kind's stop can hold a test whose machine no longer answers, at the kinds' own timings: the

@@ -181,11 +181,12 @@ TEST_F(TestRunTest, TheTestControllerIsDrivenThroughTheStagesAndAPause)
     for (std::string line; std::getline(lines, line);)
         if (const std::size_t at = line.find("Mensaje: "); at != std::string::npos)
             boxes.push_back(line.substr(at + 9));
-    EXPECT_EQ(boxes,
-              (std::vector<std::string>{"Check", "Start", "SetParam speed = 0.000000", "SetParam incline = 0.000000",
-                                        "SetParam speed = 2.700000", "SetParam incline = 10.000000",
-                                        "SetParam speed = 0.000000", "SetParam incline = 10.000000",
-                                        "SetParam speed = 2.700000", "SetParam incline = 10.000000", "Stop"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Equipo de prueba conectado: no hay ninguna cinta ni bicicleta detrás.",
+                                               "Equipo de prueba en marcha.", "Velocidad fijada en 0 km/h.",
+                                               "Inclinación fijada en 0 %.", "Velocidad fijada en 2,7 km/h.",
+                                               "Inclinación fijada en 10 %.", "Velocidad fijada en 0 km/h.",
+                                               "Inclinación fijada en 10 %.", "Velocidad fijada en 2,7 km/h.",
+                                               "Inclinación fijada en 10 %.", "Equipo de prueba detenido."}));
 }
 
 TEST_F(TestRunTest, AControllerTheFactoryRefusesDoesNotStartATest)

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <memory>
+
+#include "displays/VisibleColour.h"
+#include "support/RecordingPaintDevice.h"
 #include "ui/common/Gauge.h"
 
 namespace gauge_test {
@@ -41,6 +49,31 @@ TEST(GaugeTest, ANewMaximumClampsThePositionAgain)
     EXPECT_EQ(gauge.value(), 150);
     gauge.setMaxValue(120);
     EXPECT_EQ(gauge.value(), 120);
+}
+
+// The heart-rate gauges write their percentage over the bar: wherever the bar ends, the text stands out from
+// what is drawn behind it, in the windows' style.
+TEST(GaugeTest, ThePercentageReadsOnItsOwnPatchWhereverTheBarEnds)
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    ASSERT_NE(fusion, nullptr);
+    Gauge gauge;
+    gauge.setStyle(fusion.get());
+    gauge.resize(160, 20);
+    for (int progress = 0; progress <= 100; progress += 5) {
+        gauge.setProgress(progress);
+        RecordingPaintDevice device(gauge.size());
+        gauge.render(&device);
+        const QString percent = QString::number(progress) + "%";
+        bool found = false;
+        for (const RecordedText& text : device.texts()) {
+            if (!text.text.contains(percent)) continue;
+            found = true;
+            EXPECT_EQ(text.backgroundMode, Qt::OpaqueMode) << progress;
+            EXPECT_GE(displays::contrastRatio(text.pen.rgb(), text.background.rgb()), 4.5) << progress;
+        }
+        EXPECT_TRUE(found) << progress;
+    }
 }
 
 }  // namespace gauge_test

@@ -28,6 +28,7 @@
 
 #include "LiveTestFixture.h"
 #include "displays/TrendPanel.h"
+#include "displays/VisibleColour.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/Beep.h"
 #include "platform/LocalClock.h"
@@ -127,7 +128,14 @@ TEST_F(LiveTestTest, TheStartCarriesTheOperatorsClearedLeadsAndCalipersToANewMan
     const auto* oldPulses = monitor(1)->pacemakerPulses();
     const auto* oldClipping = monitor(1)->clippingFinder();
 
-    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    {
+        // The operator keeps the leads cleared when the start names them.
+        ScriptedNotifier question({ExpectedBox(
+            "Las derivaciones aVR, V6 están deshabilitadas: se grabarán planas (en cero).\n¿Desea grabarlas "
+            "deshabilitadas? (No: se graban como las demás)",
+            MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+        QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    }
 
     // A new manager, which has received nothing yet (the old one's address may be given to the new one).
     TErgoManager* test = window->getManager();
@@ -561,6 +569,47 @@ TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasRepor
     ASSERT_EQ(systolic.getCount(), 2);
     EXPECT_EQ(systolic.getValue(0), 0);
     EXPECT_EQ(systolic.getValue(1), 130);
+}
+
+// "Finalizar" while the pane is open is kept for after the reading, and the pane says so where the operator types.
+TEST_F(LiveTestTest, FinalizarWhileThePaneIsOpenSaysInThePaneThatTheEndWaitsForTheReading)
+{
+    ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
+    auto* notice = pane()->findChild<QLabel*>("lbEndWaiting");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
+    ASSERT_TRUE(pane()->isVisible());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "La prueba terminará después de esta presión: acéptela o cancélela.");
+    EXPECT_TRUE(pane()->rect().contains(notice->geometry())) << "the notice is cut by the pane's edge";
+    ScriptedNotifier question(
+        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención")});
+    typeReading("130", "85", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question.allShown(); }));
+    // The next reading's pane starts without it.
+    pane()->showForStage("2º Esfuerzo");
+    EXPECT_FALSE(notice->isVisible());
+}
+
+// The pause stops the belt: the stage's speed gives way to a sign that says so, until the belt runs again.
+TEST_F(LiveTestTest, ThePauseShowsPlainlyThatTheBeltStandsWhileItDoes)
+{
+    openShown();
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    auto* name = child<QLabel>("lbSpeedName");
+    auto* speed = child<QLabel>("lbSpeed");
+    for (const bool paused : {true, false}) {
+        click("sbSpeed");
+        EXPECT_EQ(name->text(), paused ? "CINTA EN PAUSA" : "Velocidad");
+        EXPECT_EQ(speed->isVisible(), !paused);
+        const QImage shown = name->grab().toImage();
+        const QRgb text = name->palette().color(QPalette::WindowText).rgb();
+        const QRgb behind = shown.pixel(1, 1);
+        EXPECT_GE(displays::contrastRatio(text, behind), paused ? 4.5 : 3.0) << name->text().toStdString();
+    }
 }
 
 // "Finalizar" while an ended stage's pane is open and the current stage's reading is still due: the reading being

@@ -18,6 +18,7 @@
 #include "session/ErgoManager.h"
 #include "storage/EcgHeader.h"
 #include "support/ModalRunner.h"
+#include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
 
 namespace session_config_test {
@@ -199,6 +200,73 @@ TEST_F(SessionConfigTest, AppliedChoicesReachTheMonitorsAndTheManager)
         EXPECT_EQ(monitor(2)->isHidden(), !c.twoMonitors);
         const int width = child<QWidget>("panelMonitor")->width();
         EXPECT_EQ(monitor(1)->width(), c.twoMonitors ? (width - 8) / 2 : width - 4);
+    }
+}
+
+// Monitors left without a lead would hide the patient's ECG: the choice is refused, the dialog stays open.
+TEST_F(SessionConfigTest, AChoiceThatLeavesNoLeadOnAnyMonitorIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TSessionConfig&)> edit;
+        bool refused;
+    };
+    const auto none = [](TSessionConfig& d, int panel) {
+        for (int lead = 0; lead < 13; ++lead)
+            box(d, panel, lead)->setChecked(false);
+    };
+    const Case cases[] = {
+        {"no lead in either column",
+         [&](TSessionConfig& d) {
+             none(d, 1);
+             none(d, 2);
+         },
+         true},
+        {"the second column's leads without the second monitor",
+         [&](TSessionConfig& d) {
+             none(d, 1);
+             d.findChild<QToolButton*>("sbTwoPanels")->click();
+         },
+         true},
+        {"the only shown lead cleared",
+         [&](TSessionConfig& d) {
+             none(d, 1);
+             none(d, 2);
+             box(d, 1, 4)->setChecked(true);
+             box(d, 0, 4)->click();
+         },
+         true},
+        {"one lead on the second monitor",
+         [&](TSessionConfig& d) {
+             none(d, 1);
+             none(d, 2);
+             box(d, 2, 9)->setChecked(true);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openWith(false);
+        const Flags first = shown(1), second = shown(2);
+        ScriptedNotifier boxes;
+        if (c.refused)
+            boxes.expect(ExpectedBox("Elija al menos una derivación que mostrar en un visor.", MessageButtons::Ok,
+                                     MessageAnswer::Ok, "Atención"));
+        bool stayedOpen = false;
+        EXPECT_TRUE(configure([&](TSessionConfig& dialog) {
+            c.edit(dialog);
+            press(dialog, "Button1");
+            stayedOpen = dialog.isVisible();
+            if (stayedOpen) press(dialog, "btCancel");
+        }));
+        EXPECT_EQ(stayedOpen, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(shown(1), first);
+            EXPECT_EQ(shown(2), second);
+            EXPECT_EQ(cleared(), Flags{});
+        } else {
+            EXPECT_EQ(shown(2), leads({9}));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -81,6 +82,55 @@ TEST_F(SessionPanelsTest, TheScalesTakeANumberWithEitherSeparatorAndIgnoreOtherT
     speed->setEditText("12.5");
     monitor(1)->setViewTime(5);
     EXPECT_DOUBLE_EQ(monitor(1)->getViewTime(), 10);
+}
+
+// Enter takes a typed scale into the box's list: a text that is no scale is refused with the reason, and
+// the box shows again the scale the monitors draw at, whether the operator presses Enter or leaves the box.
+TEST_F(SessionPanelsTest, AScaleThatIsNoNumberAboveZeroIsRefusedWithItsReasonAndNeverListed)
+{
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* reason;  // "" when it is taken
+        const char* shown;   // the box's text afterwards
+        double widthUnit, heightUnit;
+    };
+    const char* gainReason = "La ganancia debe ser un número mayor que 0 (mm/mV).";
+    const char* speedReason = "La velocidad de barrido debe ser un número mayor que 0 (mm/seg).";
+    const Case cases[] = {
+        {"cbScale", "0", gainReason, "10", 1, 1},   {"cbScale", "-5", gainReason, "10", 1, 1},
+        {"cbScale", "abc", gainReason, "10", 1, 1}, {"cbScale", "0,0", gainReason, "10", 1, 1},
+        {"cbScale", "40", "", "40", 1, 0.25},       {"cbTimeScale", "0", speedReason, "25", 1, 1},
+        {"cbTimeScale", "12,5", "", "12,5", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << " '" << c.typed << "'");
+        open();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto* box = child<QComboBox>(c.box);
+        ScriptedNotifier boxes;
+        if (*c.reason) boxes.expect(ExpectedBox(c.reason, MessageButtons::Ok, MessageAnswer::Ok, "Atención"));
+        // Typed where the focus is, as the operator types.
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(box->currentText(), c.shown);
+        EXPECT_EQ(box->findText(c.typed) >= 0, !*c.reason) << "the list holds only scales";
+        for (TSignalMonitorDisplay* m : {monitor(1), monitor(2)}) {
+            EXPECT_DOUBLE_EQ(m->widthUnit(), c.widthUnit);
+            EXPECT_DOUBLE_EQ(m->heightUnit(), c.heightUnit);
+        }
+    }
+    // Leaving the box with a text that is no scale puts back the one in force, without a box.
+    auto* gain = child<QComboBox>("cbScale");
+    gain->setFocus();
+    gain->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "0");
+    child<QComboBox>("cbTimeScale")->setFocus();
+    EXPECT_EQ(gain->currentText(), "10");
 }
 
 TEST_F(SessionPanelsTest, TheMonitorsShareThePanelBelowTheToolbar)

@@ -36,6 +36,7 @@ namespace {
 
 constexpr const char* kPortsKey = "Software\\Ulvetta\\Ostreline Zozodazavu\\Ports";
 const std::string kAttention = "Atención";
+const std::string kConnecting = "Conectando con el equipo en el puerto COM3";
 
 std::string registryPath()
 {
@@ -241,7 +242,8 @@ TEST_F(ControllerDialogsTest, TryingTheMachineOnScreenStoresNothingEvenWhenTheSe
         EXPECT_EQ(shown.lbTitle->text(), "Cinta TrackMaster Treadmill");
         press(shown, shown.btConnect);
         press(shown, shown.btStart);
-        EXPECT_EQ(logTexts(shown), (std::vector<std::string>{"Conexión OK", "Incline OK", "Speed OK", "Start OK"}));
+        EXPECT_EQ(logTexts(shown),
+                  (std::vector<std::string>{kConnecting, "Conexión OK", "Incline OK", "Speed OK", "Start OK"}));
         shown.reject();
         settle(shown);
     });
@@ -291,9 +293,9 @@ TEST_F(ControllerDialogsTest, TheTestDialogLogsEachAnswerAndSendsTheValuesInTheM
     press(*dialog, dialog->btStop);
     press(*dialog, dialog->btStop);
     EXPECT_EQ(logTexts(*dialog),
-              (std::vector<std::string>{"Conexión OK", "No ha comenzado el equipo", "Incline OK", "Speed OK",
-                                        "Start OK", "El equipo ya esta listo", "Incline OK", "Speed OK", "Stop OK",
-                                        "El equipo ya esta parado"}));
+              (std::vector<std::string>{kConnecting, "Conexión OK", "No ha comenzado el equipo", "Incline OK",
+                                        "Speed OK", "Start OK", "El equipo ya esta listo", "Incline OK", "Speed OK",
+                                        "Stop OK", "El equipo ya esta parado"}));
     // The kind's own start and stop sequences around the values sent.
     EXPECT_EQ(actions(machine.machine()),
               (std::vector<std::string>{"speed 5", "incline 0", "start", "speed 60", "incline 25", "speed 35",
@@ -374,9 +376,19 @@ TEST_F(ControllerDialogsTest, AMachineThatDoesNotAnswerIsSaidAndCanBeTriedAgain)
     notifier.expect({connectQuestion("COM3"), MessageButtons::OkCancel, MessageAnswer::Ok, kAttention});
     notifier.expect({failure, MessageButtons::Ok, MessageAnswer::Ok, kAttention});
     TraceLines trace;
+    // While it tries, the dialog says so, and the log tells each new attempt and the end.
     dialog->btConnect->click();
     EXPECT_FALSE(dialog->btConnect->isEnabled()) << "waiting for the machine";
+    EXPECT_TRUE(dialog->lbBusy->isVisible());
+    EXPECT_EQ(dialog->lbBusy->text(), "Conectando con el equipo...");
+    EXPECT_TRUE(dialog->mmLog->isEnabled()) << "the log shows the tries";
     settle(*dialog);
+    EXPECT_FALSE(dialog->lbBusy->isVisible());
+    EXPECT_TRUE(dialog->mmLog->isEnabled()) << "the tries stay readable after the failure";
+    EXPECT_EQ(dialog->lbBusy->text(), "Conectando con el equipo: intento 3 de 3...");
+    std::vector<std::string> log{kConnecting, "El equipo no respondió; intento 2 de 3",
+                                 "El equipo no respondió; intento 3 de 3", "Conexión fallida: " + failure};
+    EXPECT_EQ(logTexts(*dialog), log);
     EXPECT_TRUE(trace.has("fControllerTest.Error al conectar con el equipo: " + failure));
     EXPECT_FALSE(dialog->isConnected());
     EXPECT_TRUE(dialog->btConnect->isEnabled());
@@ -387,7 +399,8 @@ TEST_F(ControllerDialogsTest, AMachineThatDoesNotAnswerIsSaidAndCanBeTriedAgain)
     notifier.expect({connectQuestion("COM3"), MessageButtons::OkCancel, MessageAnswer::Ok, kAttention});
     press(*dialog, dialog->btConnect);
     EXPECT_TRUE(dialog->isConnected());
-    EXPECT_EQ(logTexts(*dialog), std::vector<std::string>{"Conexión OK"});
+    log.insert(log.end(), {kConnecting, "Conexión OK"});
+    EXPECT_EQ(logTexts(*dialog), log);
 
     // A stop refused at closing is said before the log goes.
     press(*dialog, dialog->btStart);
@@ -445,7 +458,7 @@ TEST_F(ControllerDialogsTest, AnErgometerTakesTheWorkloadInWatts)
     dialog->edWorkload->setText("600");
     press(*dialog, dialog->btStart);
     EXPECT_EQ(machine.machine().state().workload, 100);
-    EXPECT_EQ(logTexts(*dialog), (std::vector<std::string>{"Conexión OK", "Workload OK", "Start OK"}));
+    EXPECT_EQ(logTexts(*dialog), (std::vector<std::string>{kConnecting, "Conexión OK", "Workload OK", "Start OK"}));
     dialog->reject();
     settle(*dialog);
     EXPECT_FALSE(machine.machine().state().running);
@@ -455,8 +468,11 @@ TEST_F(ControllerDialogsTest, TheTestControllersBoxesComeInOrder)
 {
     auto dialog = shownTest("testController", "Controlador de prueba", false);
     notifier.expect({connectQuestion("COM3"), MessageButtons::OkCancel, MessageAnswer::Ok, kAttention});
-    for (const char* box : {"Check", "Start", "SetParam speed = 2.000000", "SetParam incline = 1.000000", "Stop"})
-        notifier.expect({box, MessageButtons::Ok, MessageAnswer::Ok, "Test Controller"});
+    // In the operator's words, as the machine would take them.
+    for (const char* box :
+         {"Equipo de prueba conectado: no hay ninguna cinta ni bicicleta detrás.", "Equipo de prueba en marcha.",
+          "Velocidad fijada en 2 km/h.", "Inclinación fijada en 1 %.", "Equipo de prueba detenido."})
+        notifier.expect({box, MessageButtons::Ok, MessageAnswer::Ok, "Equipo de prueba"});
     press(*dialog, dialog->btConnect);
     dialog->edSpeed->setText("2");
     dialog->edIncline->setText("1");
