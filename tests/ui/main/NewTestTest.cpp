@@ -615,10 +615,13 @@ TEST_F(NewTestTest, WithATestControllerTheMachineFollowsTheTestAndAProtocolOfAno
         EXPECT_EQ(shown.front(), prompt);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), warning), c.warned ? 1 : 0);
         std::vector<std::string> machine;
+        const std::string caption = "Equipo de prueba: ";
         for (const std::string& box : shown)
-            if (box.rfind("Test Controller: ", 0) == 0 && box.find("SetParam") == std::string::npos)
-                machine.push_back(box.substr(17));
-        EXPECT_EQ(machine, (std::vector<std::string>{"Check", "Start", "Stop"}));
+            if (box.starts_with(caption) && box.find(" fijad") == std::string::npos)
+                machine.push_back(box.substr(caption.size()));
+        EXPECT_EQ(machine, (std::vector<std::string>{
+                               "Equipo de prueba conectado: no hay ninguna cinta ni bicicleta detrás.",
+                               "Equipo de prueba en marcha.", "Equipo de prueba detenido."}));
         ReviewWindow* review = window->activeReviewWindow();
         ASSERT_NE(review, nullptr);
         EXPECT_EQ(review->getStudy()->getProtocol()->getType(), c.protocolType);
