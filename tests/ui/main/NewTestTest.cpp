@@ -619,9 +619,9 @@ TEST_F(NewTestTest, WithATestControllerTheMachineFollowsTheTestAndAProtocolOfAno
         for (const std::string& box : shown)
             if (box.starts_with(caption) && box.find(" fijad") == std::string::npos)
                 machine.push_back(box.substr(caption.size()));
-        EXPECT_EQ(machine, (std::vector<std::string>{
-                               "Equipo de prueba conectado: no hay ninguna cinta ni bicicleta detrás.",
-                               "Equipo de prueba en marcha.", "Equipo de prueba detenido."}));
+        EXPECT_EQ(machine,
+                  (std::vector<std::string>{"Equipo de prueba conectado: no hay ninguna cinta ni bicicleta detrás.",
+                                            "Equipo de prueba en marcha.", "Equipo de prueba detenido."}));
         ReviewWindow* review = window->activeReviewWindow();
         ASSERT_NE(review, nullptr);
         EXPECT_EQ(review->getStudy()->getProtocol()->getType(), c.protocolType);
