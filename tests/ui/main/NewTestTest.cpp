@@ -377,18 +377,23 @@ TEST_F(NewTestTest, WhileTheClassificationRunsTheWindowPaintsRefusesCommandsAndH
     window->action("FileOpen")->trigger();
     EXPECT_FALSE(trace.has("Click en fMain.Abrir Estudio"));
     EXPECT_FALSE(window->close());
-    // A 10-ms probe on the GUI thread meanwhile: it is never held up beyond 50 ms.
+    // A 10-ms probe on the GUI thread meanwhile: it keeps firing, never held up for long. A classification on the
+    // GUI thread would hold it for the whole wait; a computer twice as busy as it has cores delays it by tens of
+    // milliseconds, which the bound allows.
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0, longest = 0;
+    int fired = 0;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         longest = std::max(longest, clock.elapsed() - last);
         last = clock.elapsed();
+        ++fired;
     });
     probe.start(10);
-    QTest::qWait(200);
-    EXPECT_LE(longest, 50);
+    QTest::qWait(400);
+    EXPECT_GE(fired, 4);
+    EXPECT_LE(longest, 150);
     EXPECT_TRUE(window->isBusy());
     released = true;
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isBusy(); }, 60000));
