@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+
+#include "platform/Translator.h"
 
 namespace {
 
@@ -221,6 +224,18 @@ std::vector<std::string> wordsOutsideCatalogue(const std::string& text, const st
         if (!catalogue.holds(word) && !dataWords().contains(word) && !dataLowered.contains(word))
             outside.push_back(word);
     return outside;
+}
+
+std::vector<std::string> uncataloguedTextsWhenMadeIn(const std::string& language,
+                                                     const std::function<std::unique_ptr<QWidget>()>& make,
+                                                     const std::set<std::string>& data)
+{
+    applicationTranslator().setLanguage(language);
+    std::unique_ptr<QWidget> window = make();
+    window->show();
+    QCoreApplication::processEvents();
+    applicationTranslator().setLanguage("es");
+    return uncataloguedTexts(*window, language, data);
 }
 
 std::vector<std::string> uncataloguedTexts(const QWidget& window, const std::string& language,

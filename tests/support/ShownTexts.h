@@ -4,6 +4,8 @@
 // text that never reached the catalogue shows in the source language (or in
 // a language no catalogue has) whatever the user chose.
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,3 +43,9 @@ std::vector<std::string> wordsOutsideCatalogue(const std::string& text, const st
 // and those words; none when the window speaks the language throughout.
 std::vector<std::string> uncataloguedTexts(const QWidget& window, const std::string& language,
                                            const std::set<std::string>& data = {});
+
+// The same of a window made and shown while the interface speaks the language, as a window the user opens after
+// choosing it; the interface speaks Spanish again afterwards.
+std::vector<std::string> uncataloguedTextsWhenMadeIn(const std::string& language,
+                                                     const std::function<std::unique_ptr<QWidget>()>& make,
+                                                     const std::set<std::string>& data = {});

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <functional>
 #include <memory>
 
-#include "platform/Translator.h"
 #include "support/ScriptedNotifier.h"
 #include "support/ShownTexts.h"
 #include "ui/dialogs/FormDerivationImage.h"
@@ -33,15 +31,9 @@ protected:
     // Every text of the dialog made in the test's language, each outside the catalogue a failure.
     void expectCatalogueTexts(const std::function<std::unique_ptr<QWidget>()>& make)
     {
-        const std::string language = GetParam();
-        applicationTranslator().setLanguage(language);
-        std::unique_ptr<QWidget> dialog = make();
-        dialog->show();
-        QCoreApplication::processEvents();
-        applicationTranslator().setLanguage("es");
         // The stored study's patient and protocol, and the folder the import starts in.
         const std::set<std::string> data = {"Ana", "Peña", "Bruce", QDir::homePath().toStdString()};
-        EXPECT_EQ(uncataloguedTexts(*dialog, language, data), std::vector<std::string>{});
+        EXPECT_EQ(uncataloguedTextsWhenMadeIn(GetParam(), make, data), std::vector<std::string>{});
     }
 
     ScriptedNotifier notifier;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <functional>
 #include <memory>
 
@@ -42,22 +41,12 @@ protected:
         database = std::make_unique<TVclErgoDatabase>();
         ergoDatabase = database.get();
     }
-    ~SettingsLanguageTest() override
-    {
-        applicationTranslator().setLanguage("es");
-        ergoDatabase = nullptr;
-    }
+    ~SettingsLanguageTest() override { ergoDatabase = nullptr; }
 
     // Every text of the dialog made in the test's language, each outside the catalogue a failure.
     void expectCatalogueTexts(const std::function<std::unique_ptr<QWidget>()>& make)
     {
-        const std::string language = GetParam();
-        applicationTranslator().setLanguage(language);
-        std::unique_ptr<QWidget> dialog = make();
-        dialog->show();
-        QCoreApplication::processEvents();
-        applicationTranslator().setLanguage("es");
-        EXPECT_EQ(uncataloguedTexts(*dialog, language, stockNames()), std::vector<std::string>{});
+        EXPECT_EQ(uncataloguedTextsWhenMadeIn(GetParam(), make, stockNames()), std::vector<std::string>{});
     }
 
     // Names shown as they are stored or given: the stock protocols and colour sets, the serial ports, the maker's
