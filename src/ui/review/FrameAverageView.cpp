@@ -301,6 +301,11 @@ void TFrameAverageView::buildColumns()
         grid->horizontalHeaderItem(column)->setToolTip(titles[column]);
 }
 
+void TFrameAverageView::writeCommandsChanged()
+{
+    btSave->setEnabled(hasStages() && writeCommandsEnabled());
+}
+
 bool TFrameAverageView::hasStages() const
 {
     return study->getProtocol()->getStageCount() > 0;

@@ -86,7 +86,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void writeCommandsChanged() override { btSave->setEnabled(hasStages() && writeCommandsEnabled()); }
+    void writeCommandsChanged() override;
 
 private:
     friend class AverageCellDelegate;

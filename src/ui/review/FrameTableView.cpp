@@ -516,6 +516,12 @@ void TFrameTableView::saveStudy()
     notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
 }
 
+void TFrameTableView::writeCommandsChanged()
+{
+    ActionEdit->setEnabled(writeCommandsEnabled());
+    Button1->setEnabled(writeCommandsEnabled());
+}
+
 void TFrameTableView::setLiveSession(bool live)
 {
     liveSession_ = live;

@@ -69,11 +69,7 @@ public:
     QTreeWidget* lvSTSlope;
 
 protected:
-    void writeCommandsChanged() override
-    {
-        ActionEdit->setEnabled(writeCommandsEnabled());
-        Button1->setEnabled(writeCommandsEnabled());
-    }
+    void writeCommandsChanged() override;
 
 private:
     enum Page { general, stLevel, stSlope, pageCount };
