@@ -114,6 +114,7 @@ void TFrameHome::bind(QAction* fileNew, QAction* fileOpen, QAction* fileOrganize
         connect(button, &QCommandLinkButton::clicked, action, &QAction::trigger);
         // A command the program cannot run now (no new test in a read-only data folder) is greyed here too.
         button->setEnabled(action->isEnabled());
-        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+        connect(action, &QAction::changed, button,
+                [button = button, action = action] { button->setEnabled(action->isEnabled()); });
     }
 }
