@@ -27,21 +27,27 @@ ScaleBoxGuard::ScaleBoxGuard(QComboBox* box, const char* reason)
 
 bool ScaleBoxGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool isScale = positiveScale(box_->currentText()).has_value();
     // The box holds the focus and hands its keys to its line without a filter seeing them there: the keys are
-    // watched on both, the focus on the box.
-    if (watched == box_ && event->type() == QEvent::FocusIn && isScale) {
-        // The window may set the box without a word (a restored setting): what it shows on entry is in force.
-        inForce_ = box_->currentText();
-    } else if (watched == box_ && event->type() == QEvent::FocusOut && !isScale) {
-        box_->setEditText(inForce_);
-    } else if (event->type() == QEvent::KeyPress && !isScale) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-        refuse();
-        return true;
+    // watched on both, the focus on the box. Nothing else is read: other events come while the box is destroyed
+    // (its line first), when it is a combo box no more, which the cast then tells.
+    const bool onBox = watched == box_ && qobject_cast<QComboBox*>(watched) != nullptr;
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            // The window may set the box without a word (a restored setting): what it shows on entry is in force.
+            if (onBox && positiveScale(box_->currentText())) inForce_ = box_->currentText();
+            return false;
+        case QEvent::FocusOut:
+            if (onBox && !positiveScale(box_->currentText())) box_->setEditText(inForce_);
+            return false;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key != Qt::Key_Return && key != Qt::Key_Enter) || positiveScale(box_->currentText())) return false;
+            refuse();
+            return true;
+        }
+        default:
+            return false;
     }
-    return false;
 }
 
 void ScaleBoxGuard::refuse()

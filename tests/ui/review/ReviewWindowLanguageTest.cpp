@@ -61,8 +61,8 @@ TEST_P(ReviewWindowLanguageTest, EveryTextOfEveryPaneIsTheCataloguesOrData)
         data.insert(beatClass->getLabel());
     for (int i = 0; i < study->getEventList()->getCount(); ++i)
         data.insert(study->getEventList()->getEvent(i)->getDescription());
+    // The window goes without closing, so the fixture closes the study.
     EXPECT_EQ(uncataloguedTexts(*window, language, data), std::vector<std::string>{});
-    window->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReviewWindowLanguageTest, ::testing::Values("en", "es"));
