@@ -68,11 +68,21 @@ bool ScriptedSource::isWaiting() const
     return waiting_;
 }
 
-bool ScriptedSource::runUntilWaiting(std::chrono::milliseconds limit)
+bool ScriptedSource::runUntilWaiting(std::chrono::milliseconds stillLimit)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    mainThread().runPendingUntil([&] { return isWaiting() || std::chrono::steady_clock::now() > until; },
-                                 std::chrono::milliseconds(1));
+    int served = position();
+    auto until = std::chrono::steady_clock::now() + stillLimit;
+    mainThread().runPendingUntil(
+        [&] {
+            if (isWaiting()) return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (const int nowServed = position(); nowServed != served) {
+                served = nowServed;
+                until = now + stillLimit;
+            }
+            return now > until;
+        },
+        std::chrono::milliseconds(1));
     return isWaiting();
 }
 

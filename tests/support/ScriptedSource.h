@@ -59,8 +59,9 @@ public:
     // what was served): every main-thread call for what was served has run.
     bool isWaiting() const;
     // On the main thread: runs the driver's main-thread calls until it waits;
-    // false when it still does not after the limit.
-    bool runUntilWaiting(std::chrono::milliseconds limit = std::chrono::seconds(120));
+    // false when nothing more was served for that long. A busy computer
+    // only slows the replay (an hour of it may take minutes), a hang stops it.
+    bool runUntilWaiting(std::chrono::milliseconds stillLimit = std::chrono::seconds(120));
     // Recording samples served so far.
     int position() const;
     // The recording sample the last start went on from: where a run that

@@ -117,9 +117,10 @@ TEST_F(MachineFaultTest, ATreadmillThatFailsFromAStageIsDroppedOnceAndTheTestGoe
 {
     // check, the start's 0 km/h, 0 % and start, then the rest's and the first exercise's targets.
     constexpr int kBeforeTheSecondExercise = 8;
-    // Reads long enough that a main thread waiting for even one of them would show above a busy computer's stalls.
+    // Reads long enough that a main thread waiting for even one of them would show above a busy computer's stalls
+    // (up to 0.85 s seen with twelve tests and twelve busy loops on six cores).
     ControllerTiming timing = quickMachines();
-    timing.timeouts.readConstantMs = 800;
+    timing.timeouts.readConstantMs = 2000;
     const FactoryTiming slowReads(timing);
     const int readTimeoutMs = timing.timeouts.readMultiplierMs + timing.timeouts.readConstantMs;
     const Bytes secondExerciseSpeed =
