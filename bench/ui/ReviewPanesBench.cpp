@@ -134,19 +134,18 @@ BENCHMARK_CAPTURE(BM_ShowPane, graphics, "graphics")->Unit(benchmark::kMilliseco
 // Each pane's first show in a review window just opened over a 15-min study,
 // to the repainted picture (budget 300 ms each): the window and the study are
 // made anew for each show, untimed, so nothing a show computes is there
-// before it. The ECG and beat data panes, which the window shows from the
-// start, are hidden before its first paint and shown again.
+// before it. The ECG and beat data panes show from the start: their first
+// show is the window's opening, below.
 void BM_FirstShow(benchmark::State& state, const char* key)
 {
     static const int studyId = importLongStudy(database(), 15);
+    bool shown = true;
     for (auto _ : state) {
         state.PauseTiming();
         TErgoStudy* study = database().openStudy(studyId);
         study->analyze(nullptr);
         auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
         window->resize(1600, 1000);
-        window->hideView("ecg");
-        window->hideView("data");
         window->show();
         QCoreApplication::sendPostedEvents();
         window->grab();
@@ -156,15 +155,16 @@ void BM_FirstShow(benchmark::State& state, const char* key)
         QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(window->grab());
         state.PauseTiming();
+        const QWidget& pane = *window->getView(key);
+        shown = shown && pane.isVisible() && pane.width() >= 800 && pane.height() >= 400;
         window = nullptr;
         database().closeStudy(study);
         state.ResumeTiming();
     }
+    if (!shown) state.SkipWithError("the pane was not laid out at its size");
 }
 BENCHMARK_CAPTURE(BM_FirstShow, compressedEcg, "compressedEcg")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstShow, arrhythmia, "arrhythmia")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstShow, ecg, "ecg")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstShow, data, "data")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstShow, classification, "classification")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstShow, tables, "tables")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstShow, graphics, "graphics")->Unit(benchmark::kMillisecond)->Iterations(5);
