@@ -22,12 +22,14 @@
 // disk; on the local disk the real time shows the fsync'd writes);
 // StageChangeRamDiskHour times the stage changes of minutes 48 to 60 of a
 // test in 3-min stages, when the study document is twice as long (budget
-// 10 ms of CPU), StageChangeRamDiskStart those of minutes 3 to 15.
+// 10 ms of CPU), StageChangeRamDiskStart those of minutes 3 to 15; their
+// counters give the size of the files a stage change rewrites whole.
 // HourResidentSize gives the resident size during a 60-min test.
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -436,6 +438,10 @@ void runStageChangesOf3Min(benchmark::State& state, int untimedStages)
     }
     if (manager->getCurrentStageIndex() != untimedStages + kHourStageChanges)
         state.SkipWithError("a stage change did not happen");
+    // What every stage change rewrites whole.
+    for (const char* extension : {".study", ".events", ".class"})
+        state.counters[std::string(extension + 1) + "_kB"] =
+            static_cast<double>(std::filesystem::file_size(database->file(study->getId(), extension))) / 1024.0;
     manager->reset();
     manager = nullptr;
     database->database().closeStudy(study);

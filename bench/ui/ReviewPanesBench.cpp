@@ -10,7 +10,9 @@
 // ECG strip, its wheel steps and shown beats, the classification pane over a
 // study whose largest classes were merged into one of 5,000 beats, and the
 // beat edits with their saves (budgets by each; the gap between real and CPU
-// time is mostly the saves' fsync).
+// time is mostly the saves' fsync). BM_FirstShow gives each pane's first show
+// in a window just opened over a 15-min study, BM_PaneBuiltAndShown the pane
+// built and first shown alone (budget 300 ms each).
 
 #include <benchmark/benchmark.h>
 
@@ -128,6 +130,105 @@ BENCHMARK_CAPTURE(BM_ShowPane, events, "events")->Unit(benchmark::kMillisecond)-
 BENCHMARK_CAPTURE(BM_ShowPane, arrhythmia, "arrhythmia")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_ShowPane, tables, "tables")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_ShowPane, graphics, "graphics")->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Each pane's first show in a review window just opened over a 15-min study,
+// to the repainted picture (budget 300 ms each): the window and the study are
+// made anew for each show, untimed, so nothing a show computes is there
+// before it. The ECG and beat data panes show from the start: their first
+// show is the window's opening, below.
+void BM_FirstShow(benchmark::State& state, const char* key)
+{
+    static const int studyId = importLongStudy(database(), 15);
+    bool shown = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TErgoStudy* study = database().openStudy(studyId);
+        study->analyze(nullptr);
+        auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
+        window->resize(1600, 1000);
+        window->show();
+        QCoreApplication::sendPostedEvents();
+        window->grab();
+        state.ResumeTiming();
+        window->showView(key);
+        // The layout the show asks for, as the event loop runs it: the pane takes its size there.
+        QCoreApplication::sendPostedEvents();
+        benchmark::DoNotOptimize(window->grab());
+        state.PauseTiming();
+        const QWidget& pane = *window->getView(key);
+        shown = shown && pane.isVisible() && pane.width() >= 800 && pane.height() >= 400;
+        window = nullptr;
+        database().closeStudy(study);
+        state.ResumeTiming();
+    }
+    if (!shown) state.SkipWithError("the pane was not laid out at its size");
+}
+BENCHMARK_CAPTURE(BM_FirstShow, compressedEcg, "compressedEcg")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstShow, arrhythmia, "arrhythmia")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstShow, classification, "classification")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstShow, tables, "tables")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstShow, graphics, "graphics")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstShow, events, "events")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstShow, averages, "averages")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same pane built alone over the study just opened, then shown and
+// painted at 1600 x 1000: in the window, the building is part of its opening.
+void BM_PaneBuiltAndShown(benchmark::State& state, const char* key)
+{
+    static const int studyId = importLongStudy(database(), 15);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TErgoStudy* study = database().openStudy(studyId);
+        study->analyze(nullptr);
+        state.ResumeTiming();
+        {
+            std::unique_ptr<TFrameStudyView> pane(reviewPanes().make(key, nullptr, study));
+            pane->resize(1600, 1000);
+            pane->show();
+            QCoreApplication::sendPostedEvents();
+            benchmark::DoNotOptimize(pane->grab());
+            state.PauseTiming();
+        }
+        database().closeStudy(study);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, compressedEcg, "compressedEcg")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, arrhythmia, "arrhythmia")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, ecg, "ecg")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, data, "data")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, classification, "classification")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, tables, "tables")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, graphics, "graphics")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, events, "events")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PaneBuiltAndShown, averages, "averages")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What every first show above follows: the 15-min study opened and analysed
+// (counter open_ms), then its window built with every pane and first painted.
+void BM_WindowOpenedQuarterHour(benchmark::State& state)
+{
+    static const int studyId = importLongStudy(database(), 15);
+    double openMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TErgoStudy* study = database().openStudy(studyId);
+        study->analyze(nullptr);
+        openMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        {
+            TFormStudy window(nullptr, study, reviewPanes());
+            window.resize(1600, 1000);
+            window.show();
+            QCoreApplication::sendPostedEvents();
+            benchmark::DoNotOptimize(window.grab());
+            state.PauseTiming();
+        }
+        database().closeStudy(study);
+        state.ResumeTiming();
+    }
+    state.counters["open_ms"] = openMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WindowOpenedQuarterHour)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A pick of the list, as the user makes it.
 void choose(QComboBox& combo, int index)

@@ -9,16 +9,20 @@
 // of the screen configuration with both monitors laid out and redrawn 30 ms;
 // one rebuild of the averaged-beat grid (13 cells at 1920 x 1080) 10 ms. While recording: one block with
 // "Cursores" shown 5 ms, one beat over an hour of trends 8 ms, the window's part of a stage change 20 ms.
+// BM_LiveCpuShare200Bpm: the share of a core the window takes while recording in real time (budget 10 %).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "BenchFolder.h"
@@ -93,8 +97,10 @@ Setting& setting()
 
 // A window at the screen size whose monitors hold seconds of ECG, held there; the display filters on.
 struct LiveWindow {
-    LiveWindow(QSize screen, int heldAt)
-        : source(recording(), kStep), study(createNewPatientStudy(*setting().database, "Ana", "Paz", "20261213090000"))
+    // played over and over up to length samples when given (see ScriptedSource).
+    LiveWindow(QSize screen, int heldAt, const ScriptedSource::Recording& played = recording(), int length = 0)
+        : source(played, kStep, length),
+          study(createNewPatientStudy(*setting().database, "Ana", "Paz", "20261213090000"))
     {
         source.holdAt(heldAt);
         window = std::make_unique<TFormSession>(nullptr, &source, study, protocol(), nullptr,
@@ -222,7 +228,8 @@ BENCHMARK(BM_AverageGridRebuild)->Unit(benchmark::kMillisecond);
 
 // A window recording a test: "Iniciar" pressed and the recording played until the protocol runs, then held.
 struct RecordingWindow : LiveWindow {
-    explicit RecordingWindow(QSize screen) : LiveWindow(screen, 1000)
+    explicit RecordingWindow(QSize screen, const ScriptedSource::Recording& played = recording(), int length = 0)
+        : LiveWindow(screen, 1000, played, length)
     {
         window->resize(screen);
         window->findChild<QPushButton*>("btStart")->click();
@@ -286,6 +293,65 @@ void BM_StageChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StageChange)->Args({1920, 1080})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+
+// 30 s at 200 bpm, played over and over.
+const ScriptedSource::Recording& recordingAt200Bpm()
+{
+    static const ScriptedSource::Recording leads = [] {
+        ecgsynth::SynthOptions options;
+        options.course = ecgsynth::RateCourse::constant(200, 30);
+        options.muscle = {5, 10};
+        return ScriptedSource::fromInterleaved(ecgsynth::EcgSynthesizer::synthesize(options).leads);
+    }();
+    return leads;
+}
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The share of one core the live window takes while it records a test at 200
+// bpm in real time, at 1920 x 1080 with both monitors, the strip and the
+// trends page shown: the recording is let through to the driver thread 0.1 s
+// at a time by a timer, as the acquisition unit sends it, and the event loop
+// runs for 20 s. Counters: main_thread_pct (the window, the manager's
+// processing and the study's writes, all on the main thread) and
+// process_pct (with the driver thread), in percent of one core (budget 10 %
+// for the window); signal_s, the seconds of signal the window took meanwhile.
+void BM_LiveCpuShare200Bpm(benchmark::State& state)
+{
+    constexpr int kPlayedMs = 20000;
+    RecordingWindow live({1920, 1080}, recordingAt200Bpm(), 3600 * 1000);
+    auto* pages = live.window->findChild<QTabWidget*>("PageControl1");
+    pages->setCurrentWidget(live.window->findChild<QWidget*>("tabSheetTrends"));
+    const bool allShown = live.window->findChild<TSignalMonitorDisplay*>("ecgDisplay1")->isVisible() &&
+                          live.window->findChild<TSignalMonitorDisplay*>("ecgDisplay2")->isVisible() &&
+                          live.window->findChild<QWidget*>("Panel1")->isVisible() &&
+                          live.window->findChild<QWidget*>("tabSheetTrends")->isVisible();
+    if (!allShown) state.SkipWithError("the monitors, the strip or the trends are not shown");
+    for (auto _ : state) {
+        int held = live.source.position();
+        const int start = held;
+        QTimer unit;
+        QObject::connect(&unit, &QTimer::timeout, [&] { live.source.holdAt(held += kStep); });
+        unit.start(kStep);
+        QEventLoop loop;
+        QTimer::singleShot(kPlayedMs, &loop, &QEventLoop::quit);
+        const double mainStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto wallStart = std::chrono::steady_clock::now();
+        loop.exec();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        state.counters["main_thread_pct"] = 100 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainStart) / wall;
+        state.counters["process_pct"] = 100 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / wall;
+        state.counters["signal_s"] = (live.source.position() - start) / 1000.0;
+        unit.stop();
+    }
+}
+BENCHMARK(BM_LiveCpuShare200Bpm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

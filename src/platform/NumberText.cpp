@@ -114,10 +114,14 @@ std::string formatInt(std::int64_t value)
 
 std::string formatG(double value)
 {
-    char buffer[64];
-    char* end = sixDigitFixed(value, buffer);
-    if (end == nullptr) end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
-    return std::string(buffer, end);
+    char buffer[kFormatGChars];
+    return std::string(buffer, formatGInto(value, buffer));
+}
+
+char* formatGInto(double value, char* out)
+{
+    char* end = sixDigitFixed(value, out);
+    return end != nullptr ? end : std::to_chars(out, out + kFormatGChars, value, std::chars_format::general, 6).ptr;
 }
 
 double decimalValue(std::string_view text)

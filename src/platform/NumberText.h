@@ -30,6 +30,9 @@ std::optional<double> readDecimal(std::string_view text);
 // The text of C's "%g": six significant digits, the shorter of fixed and
 // exponent notation, trailing zeros dropped ("1234.57", "1e+06", "0.0001").
 std::string formatG(double value);
+// The same written at out, which has room for kFormatGChars; answers its end.
+constexpr std::size_t kFormatGChars = 32;
+char* formatGInto(double value, char* out);
 
 // The C library's prefix readings of a number that a user or an older file
 // may have followed with other text ("70 kg", "12abc"): leading blanks are

@@ -31,13 +31,18 @@ private:
     using Window = std::vector<std::vector<double>>;  // stride samples per lead
 
     Window currentWindow() const;
-    // Writes what the file lacks of the first kept window; throws the file's Exception.
-    void writeFirstKept();
+    // Writes what the file lacks of the stage's window: the leads' first
+    // length samples, then zeros up to the stride. Throws the file's Exception.
+    void writeWindow(int stage, const std::vector<const double*>& leads, int length);
 
     TSignal& averages_;
     const TBeatAverager& averager_;
     StudyWriteReport& writeReport_;
     int stride_;
     int firstKeptStage_ = 0;
+    // The windows of the stages from firstKeptStage_ on, kept only after a
+    // failed write: while every write succeeds, the averager's own averages
+    // go to the file without a copy.
     std::deque<Window> kept_;
+    std::vector<double> zeros_;  // stride samples, the padding of every lead
 };

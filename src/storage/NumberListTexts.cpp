@@ -8,7 +8,7 @@ std::string NumberListTexts::joined(const std::vector<std::string_view>& pieces)
     return text;
 }
 
-void NumberListTexts::append(List& list, const std::string& numberText) const
+void NumberListTexts::append(List& list, std::string_view numberText) const
 {
     if (list.pieces.empty() || list.pieces.back().size() + numberText.size() > pieceBytes_) {
         list.pieces.emplace_back().reserve(pieceBytes_);

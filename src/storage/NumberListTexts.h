@@ -40,7 +40,10 @@ public:
         cut(list, kept > 0 ? list.ends.back() : 0);
         for (std::size_t i = kept; i < wanted; ++i) {
             const double number = numberAt(static_cast<int>(i));
-            append(list, numbertext::formatG(number) + ' ');
+            char numberText[numbertext::kFormatGChars + 1];
+            char* end = numbertext::formatGInto(number, numberText);
+            *end++ = ' ';
+            append(list, std::string_view(numberText, static_cast<std::size_t>(end - numberText)));
             list.numbers.push_back(number);
             list.ends.push_back(list.length);
         }
@@ -66,15 +69,16 @@ private:
     static std::size_t sameLeadingNumbers(const std::deque<double>& numbers, std::size_t wanted, NumberAt numberAt)
     {
         const std::size_t common = std::min(numbers.size(), wanted);
-        for (std::size_t i = 0; i < common; ++i) {
+        auto kept = numbers.begin();
+        for (std::size_t i = 0; i < common; ++i, ++kept) {
             const double number = numberAt(static_cast<int>(i));
-            if (std::memcmp(&number, &numbers[i], sizeof number) != 0) return i;
+            if (std::memcmp(&number, &*kept, sizeof number) != 0) return i;
         }
         return common;
     }
 
     // Adds a number's text in the last piece, or in a new one where it does not fit.
-    void append(List& list, const std::string& numberText) const;
+    void append(List& list, std::string_view numberText) const;
     // Shortens the whole text to length.
     static void cut(List& list, std::size_t length);
 

@@ -167,7 +167,7 @@ bool TBeatAverager::dropAgedOutBeats(const TBeat& newest)
     return subtract;
 }
 
-VectorPropio TBeatAverager::getAverage(int lead) const
+const VectorPropio& TBeatAverager::getAverage(int lead) const
 {
     assert(lead >= 0 && lead < channelCount_);
     return averages_[static_cast<std::size_t>(lead)];

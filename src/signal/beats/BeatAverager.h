@@ -72,9 +72,9 @@ public:
     // averages again; true when at least one beat is in the averages.
     bool addBeat(const TBeat& beat);
 
-    // Copies of the lead's average (window length) and of its segment
-    // (segment length, from trunc(1.5 × rate)).
-    VectorPropio getAverage(int lead) const;
+    // The lead's average (window length), valid until the next addBeat or
+    // reset, and a copy of its segment (segment length, from trunc(1.5 × rate)).
+    const VectorPropio& getAverage(int lead) const;
     VectorPropio getAverageSegment(int lead) const;
     // window-length samples of the lead from trunc((t - 1.8 s) × rate)
     // (positions outside the signal read 0), less their own mean. The beat

@@ -39,7 +39,7 @@ QrsRegion qrsRegion(const TBeat& beat, int lead, double offsetSec)
 double referencePower(const TBeatAverager& averager, int lead)
 {
     const int c = averager.getSampleRate() * 200 / 1000;
-    const VectorPropio average = averager.getAverage(lead);
+    const VectorPropio& average = averager.getAverage(lead);
     VectorPropio around(average.getData() + averager.getPreFiducialLength() - c, 2 * c);
     around.subtract(around.mean());
     return around.energy() / (2 * c);
