@@ -7,6 +7,22 @@
 
 #include "trace/Traza.h"
 
+namespace {
+
+// Marks the driver's own main-thread calls, so that stop can refuse to run from inside one.
+class InMainThreadCall {
+public:
+    explicit InMainThreadCall(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+    ~InMainThreadCall() { flag_ = false; }
+    InMainThreadCall(const InMainThreadCall&) = delete;
+    InMainThreadCall& operator=(const InMainThreadCall&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+}  // namespace
+
 ErgoDriver::ErgoDriver(Source* source, TSignal* signal, Timing timing)
     : mainThread_(mainThread()),
       source_(source),
@@ -16,7 +32,6 @@ ErgoDriver::ErgoDriver(Source* source, TSignal* signal, Timing timing)
       valueBytes_(signal->getStorageWidth() / 8),
       minimumBlock_(signal->getSampleRate() / 15),
       maximumBlock_(signal->getSampleRate()),
-      block_(static_cast<std::size_t>(maximumBlock_) * static_cast<std::size_t>(bytesPerSample_), 0),
       timing_(timing)
 {
     Traza::instancia()->imprimir(0, "Creando ErgoDriver");
@@ -33,8 +48,9 @@ int ErgoDriver::start()
     Traza::instancia()->imprimir(0, "Iniciando el Thread de procesamiento");
     if (thread_.joinable()) return 0;
     {
-        std::lock_guard lock(wakeLock_);
+        std::lock_guard lock(lock_);
         terminate_ = false;
+        blockFailed_ = false;
     }
     ended_ = false;
     thread_ = std::thread(&ErgoDriver::Execute, this);
@@ -47,11 +63,13 @@ int ErgoDriver::stop()
     assert(mainThread_.isMainThread());
     Traza::instancia()->imprimir(0, "Terminando el Thread de procesamiento");
     {
-        std::lock_guard lock(wakeLock_);
+        std::lock_guard lock(lock_);
         terminate_ = true;
     }
     wake_.notify_all();
+    handOffChanged_.notify_all();
     if (thread_.joinable()) {
+        // The thread ends once its blocks are taken.
         mainThread_.runPendingUntil([this] { return ended_.load(); });
         thread_.join();
     }
@@ -79,13 +97,13 @@ std::vector<bool> ErgoDriver::getClearLeads() const
 
 bool ErgoDriver::terminationRequested()
 {
-    std::lock_guard lock(wakeLock_);
+    std::lock_guard lock(lock_);
     return terminate_;
 }
 
 void ErgoDriver::sleep()
 {
-    std::unique_lock lock(wakeLock_);
+    std::unique_lock lock(lock_);
     wake_.wait_for(lock, timing_.poll, [this] { return terminate_; });
 }
 
@@ -103,12 +121,16 @@ void ErgoDriver::Execute()
         try {
             processBlocks();
         } catch (const std::exception& error) {
-            // A main-thread call that threw ends the run like a failing source.
+            // Nothing leaves the thread: a failure on its way ends the run like a failing source.
             Traza::instancia()->imprimir(0, "%s", error.what());
             notifyCommunicationError();
         } catch (...) {
             notifyCommunicationError();
         }
+        // The source reads on while the main thread takes the blocks read before the stop: it is stopped only then,
+        // so a replay that can be held back stops as far ahead of the test as its queue holds.
+        waitUntilTaken();
+        if (settlesSource()) waitForSource(timing_.stopReadAhead);
         Traza::instancia()->imprimir(0, "Deteniendo el source");
         if (source_->stop() < 0) {
             Traza::instancia()->imprimir(0, "Error al terminar ergosource");
@@ -124,87 +146,160 @@ void ErgoDriver::Execute()
 void ErgoDriver::processBlocks()
 {
     while (!terminationRequested()) {
+        if (blockFailed()) {
+            notifyCommunicationError();
+            return;
+        }
         if (source_->hasError()) {
             // A failed source queues nothing more: what it read before failing is signal like any other.
-            while (!terminationRequested() && deliverBlock(source_->available() / bytesPerSample_)) {
+            while (!terminationRequested() && !blockFailed() && deliverBlock(source_->available() / bytesPerSample_)) {
             }
             notifyCommunicationError();
             return;
         }
-        const int waiting = source_->available() / bytesPerSample_;
-        const int fixed = timing_.fixedBlock;
-        if (fixed > 0 ? waiting < fixed : waiting <= minimumBlock_) {
+        const int block = waitingBlock();
+        if (block == 0)
             sleep();
-            continue;
-        }
-        deliverBlock(fixed > 0 ? fixed : waiting);
+        else
+            deliverBlock(block);
     }
+    // Asked to stop, the thread of an unpaced replay still fills the hand-off, and no further: the replay then stops
+    // as far ahead of the test as the hand-off and its queue hold, however far the thread had got.
+    if (!settlesSource() || blockFailed()) return;
+    waitForSource(timing_.fixedBlock);
+    deliverBlock(waitingBlock());
+}
+
+bool ErgoDriver::settlesSource() const
+{
+    return timing_.fixedBlock > 0 && timing_.stopReadAhead > 0;
+}
+
+void ErgoDriver::waitForSource(int samples)
+{
+    const auto until = std::chrono::steady_clock::now() + timing_.poll;
+    while (source_->available() / bytesPerSample_ < samples && !source_->hasError() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+int ErgoDriver::waitingBlock()
+{
+    const int waiting = source_->available() / bytesPerSample_;
+    const int fixed = timing_.fixedBlock;
+    if (fixed > 0) return waiting < fixed ? 0 : fixed;
+    return waiting <= minimumBlock_ ? 0 : waiting;
 }
 
 bool ErgoDriver::deliverBlock(int waiting)
 {
     if (waiting <= 0) return false;
     const int samples = std::min(waiting, maximumBlock_);
-    blockBytes_ = samples * bytesPerSample_;
-    std::fill(block_.begin(), block_.end(), 0);
-    source_->read(block_.data(), blockBytes_);
-    clearLeads(samples);
+    if (!waitForRoom()) return false;
+    Block block;
+    block.bytes.resize(static_cast<std::size_t>(samples) * static_cast<std::size_t>(bytesPerSample_));
+    source_->read(block.bytes.data(), static_cast<int>(block.bytes.size()));
+    clearLeads(block.bytes, samples);
     samplesRead_ += samples;
-    handOverBlockPulses();
-    appendData();
-    notifyNewData();
+    block.pulses = takeBlockPulses();
+    handOver(std::move(block));
     return true;
 }
 
-void ErgoDriver::handOverBlockPulses()
+std::vector<int> ErgoDriver::takeBlockPulses()
 {
     // A source that reads ahead of the blocks queues the pulses of frames still to come: each waits for its block,
     // so that it lands on the samples it belongs to.
+    std::vector<int> pulses;
     for (;;) {
         if (pendingPulse_ == -1) pendingPulse_ = source_->nextPacemakerPulse();
-        if (pendingPulse_ == -1 || pendingPulse_ >= samplesRead_) return;
-        notifyPacemakerPulse(pendingPulse_);
+        if (pendingPulse_ == -1 || pendingPulse_ >= samplesRead_) return pulses;
+        pulses.push_back(pendingPulse_);
         pendingPulse_ = -1;
     }
 }
 
-void ErgoDriver::clearLeads(int samples)
+void ErgoDriver::clearLeads(std::vector<char>& bytes, int samples)
 {
     for (int lead = 0; lead < signal_->getChannelCount(); ++lead) {
         if (!clearFlags_[static_cast<std::size_t>(lead)]) continue;
         for (int sample = 0; sample < samples; ++sample) {
-            std::memset(block_.data() + sample * bytesPerSample_ + lead * valueBytes_, 0,
+            std::memset(bytes.data() + sample * bytesPerSample_ + lead * valueBytes_, 0,
                         static_cast<std::size_t>(valueBytes_));
         }
     }
+}
+
+bool ErgoDriver::waitForRoom()
+{
+    std::unique_lock lock(lock_);
+    const auto room = [&] { return handOff_.empty(); };
+    handOffChanged_.wait(lock, [&] { return terminate_ || room(); });
+    return room();
+}
+
+void ErgoDriver::waitUntilTaken()
+{
+    std::unique_lock lock(lock_);
+    handOffChanged_.wait(lock, [this] { return handOff_.empty(); });
+}
+
+void ErgoDriver::handOver(Block block)
+{
+    {
+        const std::lock_guard lock(lock_);
+        handOff_.push_back(std::move(block));
+    }
+    mainThread_.post([this] { takeBlock(); });
+}
+
+void ErgoDriver::takeBlock()
+{
+    Block block;
+    bool failed = false;
+    {
+        const std::lock_guard lock(lock_);
+        block = std::move(handOff_.front());
+        handOff_.pop_front();
+        failed = blockFailed_;
+    }
+    // The thread reads the next block while this one is handled.
+    handOffChanged_.notify_one();
+    if (!failed) {
+        const InMainThreadCall inCall(inMainThreadCall_);
+        try {
+            for (const int pulse : block.pulses)
+                observers_.notify([&](ErgoDriverObserver& o) { o.pacemakerPulse(this, pulse); });
+            signal_->appendData(block.bytes.data(), block.bytes.size());
+            observers_.notify([&](ErgoDriverObserver& o) { o.newData(this); });
+        } catch (const std::exception& error) {
+            // A block that failed here ends the run like a failing source.
+            Traza::instancia()->imprimir(0, "%s", error.what());
+            failed = true;
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (!failed) return;
+    {
+        const std::lock_guard lock(lock_);
+        blockFailed_ = true;
+    }
+}
+
+bool ErgoDriver::blockFailed()
+{
+    const std::lock_guard lock(lock_);
+    return blockFailed_;
 }
 
 template <class Call>
 void ErgoDriver::onMainThread(Call call)
 {
     mainThread_.invokeAndWait([this, &call] {
-        struct Flag {
-            std::atomic<bool>& flag;
-            explicit Flag(std::atomic<bool>& f) : flag(f) { flag = true; }
-            ~Flag() { flag = false; }
-        } inCall(inMainThreadCall_);
+        const InMainThreadCall inCall(inMainThreadCall_);
         call();
     });
-}
-
-void ErgoDriver::notifyPacemakerPulse(int sample)
-{
-    onMainThread([&] { observers_.notify([&](ErgoDriverObserver& o) { o.pacemakerPulse(this, sample); }); });
-}
-
-void ErgoDriver::appendData()
-{
-    onMainThread([&] { signal_->appendData(block_.data(), static_cast<std::size_t>(blockBytes_)); });
-}
-
-void ErgoDriver::notifyNewData()
-{
-    onMainThread([&] { observers_.notify([&](ErgoDriverObserver& o) { o.newData(this); }); });
 }
 
 void ErgoDriver::notifyCommunicationError()

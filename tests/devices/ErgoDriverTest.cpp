@@ -51,6 +51,7 @@ public:
     }
     int stop() override
     {
+        availableAtStop = available();
         ++stops;
         return stopResult;
     }
@@ -94,6 +95,7 @@ public:
     std::atomic<int> stops{0};
     std::atomic<int> reads{0};
     std::atomic<int> baselineRequests{0};
+    std::atomic<int> availableAtStop{-1};
 
 private:
     std::mutex mutex_;
@@ -194,6 +196,76 @@ TEST_F(ErgoDriverTest, AFixedBlockIsWaitedForAndNeverExceeded)
     ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 3; }));
     serveFor(40ms);
     EXPECT_EQ(observer_.events, (std::vector<std::string>{"data 100", "data 200", "data 300"}));
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+// A main thread that fell behind finds the next block read while it handled one, pulses and notice in one call,
+// and never waits for the thread; the thread reads one block ahead of it and no further.
+TEST_F(ErgoDriverTest, TheThreadReadsOneBlockAheadOfAMainThreadThatFellBehind)
+{
+    ErgoDriverTiming fixed = kShortPoll;
+    fixed.fixedBlock = 100;
+    ErgoDriver driver(&source_, &signal_, fixed);
+    driver.addObserver(&observer_);
+    source_.addPulse(150);
+    source_.addSamples(500);
+    ASSERT_EQ(driver.start(), 0);
+    std::vector<std::string> expected;
+    for (int block = 1; block <= 4; ++block) {
+        ASSERT_TRUE(eventually([&] { return source_.reads == block; })) << block;
+        std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(source_.reads, block) << "one block ahead";
+        EXPECT_EQ(mainThread().runPending(), 1) << block;
+        if (block == 2) expected.push_back("pulse 150 at 100");
+        expected.push_back("data " + std::to_string(block * 100));
+        EXPECT_EQ(observer_.events, expected) << block;
+    }
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 6; }));
+    EXPECT_EQ(driver.stop(), 0);
+    for (int s : {0, 199, 200, 499})
+        EXPECT_EQ(signal_.getSample(5, s), static_cast<std::int16_t>(s * 16 + 5)) << s;
+}
+
+// An unpaced replay stops on the same frame however far its threads had got: asked to stop, the thread still fills
+// its hand-off, and the source is stopped once its queue is full.
+TEST_F(ErgoDriverTest, AnUnpacedReplayStopsWithItsHandOffAndQueueFull)
+{
+    ErgoDriverTiming timing{5s};
+    timing.fixedBlock = 100;
+    timing.stopReadAhead = 300;
+    ErgoDriver driver(&source_, &signal_, timing);
+    driver.addObserver(&observer_);
+    source_.addSamples(100);
+    ASSERT_EQ(driver.start(), 0);
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 1; }));
+    // The replay's next frames come only after the stop was asked for.
+    std::thread late([&] {
+        std::this_thread::sleep_for(20ms);
+        source_.addSamples(400);
+    });
+    EXPECT_EQ(driver.stop(), 0);
+    late.join();
+    EXPECT_EQ(observer_.events, (std::vector<std::string>{"data 100", "data 200"}));
+    EXPECT_EQ(source_.availableAtStop, 300 * 2 * kLeads);
+}
+
+// One that keeps up takes each block, pulses and notice together, in the wake-up its reading brought: the live
+// window's delay does not grow.
+TEST_F(ErgoDriverTest, AMainThreadThatKeepsUpTakesEachBlockAsItIsRead)
+{
+    ErgoDriverTiming fixed = kShortPoll;
+    fixed.fixedBlock = 100;
+    ErgoDriver driver(&source_, &signal_, fixed);
+    driver.addObserver(&observer_);
+    ASSERT_EQ(driver.start(), 0);
+    for (int block = 1; block <= 3; ++block) {
+        source_.addPulse(block * 100 - 50);
+        source_.addSamples(100);
+        ASSERT_TRUE(eventually([&] { return source_.reads == block && source_.available() == 0; }));
+        ASSERT_TRUE(eventually([&] { return mainThread().runPending() == 1; })) << block;
+        ASSERT_EQ(observer_.events.size(), static_cast<std::size_t>(2 * block)) << block;
+        EXPECT_EQ(observer_.events.back(), "data " + std::to_string(block * 100));
+    }
     EXPECT_EQ(driver.stop(), 0);
 }
 

@@ -73,6 +73,9 @@ bool ScriptedSource::runUntilWaiting(std::chrono::milliseconds limit)
     const auto until = std::chrono::steady_clock::now() + limit;
     mainThread().runPendingUntil([&] { return isWaiting() || std::chrono::steady_clock::now() > until; },
                                  std::chrono::milliseconds(1));
+    // The driver does not wait for the blocks it hands over: those it handed over before it asked are still queued.
+    while (mainThread().runPending() > 0) {
+    }
     return isWaiting();
 }
 

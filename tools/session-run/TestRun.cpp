@@ -224,6 +224,16 @@ const char* endWord(RunEnd end, bool saved)
     return "?";
 }
 
+// An unpaced replay reads as far ahead as the source's queue and the driver's hand-off hold: the queue leaves the
+// hand-off's block out, so the replay stands where it always stood when the monitoring ends and the test starts on
+// the same frame.
+ErgoSourceTiming sourceTiming(const CommandLine& line)
+{
+    ErgoSourceTiming timing;
+    if (!line.usb && line.speed == 0) timing.queueSamples -= kUnpacedBlockSamples;
+    return timing;
+}
+
 HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& protocol,
                              const std::atomic<bool>& interruption)
 {
@@ -243,7 +253,10 @@ HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& proto
     // A slow replay of a long protocol runs for hours; only a stalled one should stop.
     script.limit = std::chrono::hours(24);
     // An unpaced replay makes the same study on every run, on a busy machine too.
-    if (!line.usb && line.speed == 0) script.driverTiming.fixedBlock = kUnpacedBlockSamples;
+    if (!line.usb && line.speed == 0) {
+        script.driverTiming.fixedBlock = kUnpacedBlockSamples;
+        script.driverTiming.stopReadAhead = static_cast<int>(sourceTiming(line).queueSamples);
+    }
     return script;
 }
 
@@ -284,7 +297,7 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         err << "session-run: " << failure << "\n";
         return kNotStarted;
     }
-    ErgoSource source(&unit);
+    ErgoSource source(&unit, sourceTiming(line));
     std::unique_ptr<MachineWorker> machine;
     try {
         machine = makeMachine(line);
