@@ -51,6 +51,8 @@ int ErgoDriver::start()
         std::lock_guard lock(lock_);
         terminate_ = false;
         blockFailed_ = false;
+        handedBlocks_ = 0;
+        takenBlocks_ = 0;
     }
     ended_ = false;
     thread_ = std::thread(&ErgoDriver::Execute, this);
@@ -65,6 +67,7 @@ int ErgoDriver::stop()
     {
         std::lock_guard lock(lock_);
         terminate_ = true;
+        takenAtStop_ = takenBlocks_;
     }
     wake_.notify_all();
     handOffChanged_.notify_all();
@@ -165,9 +168,24 @@ void ErgoDriver::processBlocks()
     }
     // Asked to stop, the thread of an unpaced replay still fills the hand-off, and no further: the replay then stops
     // as far ahead of the test as the hand-off and its queue hold, however far the thread had got.
-    if (!settlesSource() || blockFailed()) return;
-    waitForSource(timing_.fixedBlock);
-    deliverBlock(waitingBlock());
+    if (!settlesSource()) return;
+    while (!blockFailed() && !handOffFilledSinceStop()) {
+        waitForSource(timing_.fixedBlock);
+        if (!deliverBlock(waitingBlock(), true)) return;
+    }
+}
+
+bool ErgoDriver::handOffFilledSinceStop()
+{
+    const std::lock_guard lock(lock_);
+    return handedBlocks_ >= takenAtStop_ + roomBlocks();
+}
+
+int ErgoDriver::roomBlocks() const
+{
+    // An unpaced replay's blocks are small and the main thread is always behind: a second of them lets it go on
+    // while the thread waits for its turn on a busy processor.
+    return timing_.fixedBlock > 0 ? std::max(1, maximumBlock_ / timing_.fixedBlock) : 1;
 }
 
 bool ErgoDriver::settlesSource() const
@@ -191,11 +209,11 @@ int ErgoDriver::waitingBlock()
     return waiting <= minimumBlock_ ? 0 : waiting;
 }
 
-bool ErgoDriver::deliverBlock(int waiting)
+bool ErgoDriver::deliverBlock(int waiting, bool evenWhenStopping)
 {
     if (waiting <= 0) return false;
     const int samples = std::min(waiting, maximumBlock_);
-    if (!waitForRoom()) return false;
+    if (!waitForRoom(evenWhenStopping)) return false;
     Block block;
     block.bytes.resize(static_cast<std::size_t>(samples) * static_cast<std::size_t>(bytesPerSample_));
     source_->read(block.bytes.data(), static_cast<int>(block.bytes.size()));
@@ -230,11 +248,11 @@ void ErgoDriver::clearLeads(std::vector<char>& bytes, int samples)
     }
 }
 
-bool ErgoDriver::waitForRoom()
+bool ErgoDriver::waitForRoom(bool evenWhenStopping)
 {
     std::unique_lock lock(lock_);
-    const auto room = [&] { return handOff_.empty(); };
-    handOffChanged_.wait(lock, [&] { return terminate_ || room(); });
+    const auto room = [&] { return static_cast<int>(handOff_.size()) < roomBlocks(); };
+    handOffChanged_.wait(lock, [&] { return (terminate_ && !evenWhenStopping) || room(); });
     return room();
 }
 
@@ -249,6 +267,7 @@ void ErgoDriver::handOver(Block block)
     {
         const std::lock_guard lock(lock_);
         handOff_.push_back(std::move(block));
+        ++handedBlocks_;
     }
     mainThread_.post([this] { takeBlock(); });
 }
@@ -261,6 +280,7 @@ void ErgoDriver::takeBlock()
         const std::lock_guard lock(lock_);
         block = std::move(handOff_.front());
         handOff_.pop_front();
+        ++takenBlocks_;
         failed = blockFailed_;
     }
     // The thread reads the next block while this one is handled.

@@ -12,10 +12,11 @@
 // the next one as soon as the main thread has taken the last, so a main
 // thread that is behind finds each block waiting when it is done with one and
 // never waits for the thread, and one that keeps up takes each block as soon
-// as it is read. The hand-off holds one block, so the source's read-ahead
-// stays bounded by its own queue and that block. Once stop is called the
-// thread reads no more (but for an unpaced replay, see stopReadAhead); it
-// stops the source after the main thread has taken the block.
+// as it is read. The hand-off holds one block (a second of an unpaced
+// replay's fixed blocks), so the source's read-ahead stays bounded by its own
+// queue and the hand-off. Once stop is called the thread reads no more (but
+// for an unpaced replay, see stopReadAhead); it stops the source after the
+// main thread has taken every block handed over.
 //
 // A source that does not start, fails while running or does not stop cleanly
 // becomes one communication-error notice; so does a block whose handling on
@@ -48,7 +49,8 @@ struct ErgoDriverTiming {
     // run however its threads are scheduled (N within the source's queue).
     int fixedBlock = 0;
     // With fixed blocks, the samples the source's queue holds when full (0: no wait). The thread asked to stop then
-    // fills its hand-off and lets the source fill its queue, each for at most a poll, before it stops the source:
+    // fills its hand-off beyond what the main thread had taken and lets the source fill its queue, each wait for at
+    // most a poll, before it stops the source:
     // an unpaced replay stops on the same frame however fast the threads ran, so the test after it starts there.
     int stopReadAhead = 0;
 };
@@ -93,16 +95,22 @@ private:
     // The samples of the next block when enough wait for one; 0 otherwise.
     int waitingBlock();
     // Hands over up to a second of the samples waiting; false when none were, or when stop was called and the
-    // hand-off is full.
-    bool deliverBlock(int waiting);
+    // hand-off is full (unless evenWhenStopping: then it waits for room).
+    bool deliverBlock(int waiting, bool evenWhenStopping = false);
+    // The blocks the hand-off holds at most.
+    int roomBlocks() const;
+    // An unpaced replay's thread asked to stop has handed over a full hand-off beyond what the main thread had
+    // taken then.
+    bool handOffFilledSinceStop();
     // Waits one poll, or less when stop is called.
     void sleep();
     bool terminationRequested();
     void clearLeads(std::vector<char>& bytes, int samples);
     // The pulses of the frames read so far, in the source's order.
     std::vector<int> takeBlockPulses();
-    // Returns once the hand-off is empty (true) or stop was called (whether it is).
-    bool waitForRoom();
+    // Returns once the hand-off has room for a block (true) or stop was called (whether it has; unless
+    // evenWhenStopping).
+    bool waitForRoom(bool evenWhenStopping);
     // Returns once the main thread has taken every block handed over.
     void waitUntilTaken();
     // Queues the block for the main thread.
@@ -141,4 +149,7 @@ private:
     std::condition_variable handOffChanged_;
     std::deque<Block> handOff_;
     bool blockFailed_ = false;  // a block's handling threw: the run ends
+    int handedBlocks_ = 0;      // since the start
+    int takenBlocks_ = 0;       // by the main thread, since the start
+    int takenAtStop_ = 0;
 };

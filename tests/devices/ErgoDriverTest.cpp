@@ -199,30 +199,31 @@ TEST_F(ErgoDriverTest, AFixedBlockIsWaitedForAndNeverExceeded)
     EXPECT_EQ(driver.stop(), 0);
 }
 
-// A main thread that fell behind finds the next block read while it handled one, pulses and notice in one call,
-// and never waits for the thread; the thread reads one block ahead of it and no further.
-TEST_F(ErgoDriverTest, TheThreadReadsOneBlockAheadOfAMainThreadThatFellBehind)
+// A main thread that fell behind takes every block waiting in one wake-up, each with its pulses and notice in one
+// call; meanwhile an unpaced replay's thread has read a second ahead of it and no further.
+TEST_F(ErgoDriverTest, AMainThreadThatFellBehindTakesEveryWaitingBlockInOneWakeUp)
 {
     ErgoDriverTiming fixed = kShortPoll;
     fixed.fixedBlock = 100;
     ErgoDriver driver(&source_, &signal_, fixed);
     driver.addObserver(&observer_);
     source_.addPulse(150);
-    source_.addSamples(500);
+    source_.addSamples(2500);
     ASSERT_EQ(driver.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source_.reads == 10; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(source_.reads, 10) << "the hand-off holds a second";
+    EXPECT_EQ(mainThread().runPending(), 10);
     std::vector<std::string> expected;
-    for (int block = 1; block <= 4; ++block) {
-        ASSERT_TRUE(eventually([&] { return source_.reads == block; })) << block;
-        std::this_thread::sleep_for(5ms);
-        EXPECT_EQ(source_.reads, block) << "one block ahead";
-        EXPECT_EQ(mainThread().runPending(), 1) << block;
+    for (int block = 1; block <= 10; ++block) {
         if (block == 2) expected.push_back("pulse 150 at 100");
         expected.push_back("data " + std::to_string(block * 100));
-        EXPECT_EQ(observer_.events, expected) << block;
     }
-    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 6; }));
+    EXPECT_EQ(observer_.events, expected);
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 26; }));
     EXPECT_EQ(driver.stop(), 0);
-    for (int s : {0, 199, 200, 499})
+    EXPECT_EQ(observer_.events.back(), "data 2500");
+    for (int s : {0, 999, 1000, 2499})
         EXPECT_EQ(signal_.getSample(5, s), static_cast<std::int16_t>(s * 16 + 5)) << s;
 }
 
@@ -241,12 +242,16 @@ TEST_F(ErgoDriverTest, AnUnpacedReplayStopsWithItsHandOffAndQueueFull)
     // The replay's next frames come only after the stop was asked for.
     std::thread late([&] {
         std::this_thread::sleep_for(20ms);
-        source_.addSamples(400);
+        source_.addSamples(1500);
     });
     EXPECT_EQ(driver.stop(), 0);
     late.join();
-    EXPECT_EQ(observer_.events, (std::vector<std::string>{"data 100", "data 200"}));
-    EXPECT_EQ(source_.availableAtStop, 300 * 2 * kLeads);
+    // A second of blocks beyond the one taken, then the source's full queue.
+    std::vector<std::string> expected;
+    for (int block = 1; block <= 11; ++block)
+        expected.push_back("data " + std::to_string(block * 100));
+    EXPECT_EQ(observer_.events, expected);
+    EXPECT_EQ(source_.availableAtStop, 500 * 2 * kLeads);
 }
 
 // One that keeps up takes each block, pulses and notice together, in the wake-up its reading brought: the live

@@ -229,12 +229,12 @@ const char* endWord(RunEnd end, bool saved)
 }
 
 // An unpaced replay reads as far ahead as the source's queue and the driver's hand-off hold: the queue leaves the
-// hand-off's block out, so the replay stands where it always stood when the monitoring ends and the test starts on
+// hand-off's second out, so the replay stands where it always stood when the monitoring ends and the test starts on
 // the same frame.
 ErgoSourceTiming sourceTiming(const CommandLine& line)
 {
     ErgoSourceTiming timing;
-    if (!line.usb && line.speed == 0) timing.queueSamples -= kUnpacedBlockSamples;
+    if (!line.usb && line.speed == 0) timing.queueSamples -= ErgoDevice::kSampleRate;
     return timing;
 }
 
