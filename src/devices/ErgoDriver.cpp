@@ -55,6 +55,7 @@ int ErgoDriver::start()
         takenBlocks_ = 0;
     }
     ended_ = false;
+    electrodesOff_.clear();
     thread_ = std::thread(&ErgoDriver::Execute, this);
     return 0;
 }
@@ -220,6 +221,8 @@ bool ErgoDriver::deliverBlock(int waiting, bool evenWhenStopping)
     clearLeads(block.bytes, samples);
     samplesRead_ += samples;
     block.pulses = takeBlockPulses();
+    for (int lead = 0; lead < signal_->getChannelCount(); ++lead)
+        block.electrodesOff.push_back(source_->isElectrodeOff(lead));
     handOver(std::move(block));
     return true;
 }
@@ -276,17 +279,21 @@ void ErgoDriver::takeBlock()
 {
     Block block;
     bool failed = false;
+    bool wakeThread = false;
     {
         const std::lock_guard lock(lock_);
         block = std::move(handOff_.front());
         handOff_.pop_front();
         ++takenBlocks_;
         failed = blockFailed_;
+        // The thread reads on while this block is handled: woken once half the hand-off is free rather than at every
+        // block, it reads several blocks in one turn.
+        wakeThread = 2 * static_cast<int>(handOff_.size()) <= roomBlocks();
     }
-    // The thread reads the next block while this one is handled.
-    handOffChanged_.notify_one();
+    if (wakeThread) handOffChanged_.notify_one();
     if (!failed) {
         const InMainThreadCall inCall(inMainThreadCall_);
+        electrodesOff_ = block.electrodesOff;
         try {
             for (const int pulse : block.pulses)
                 observers_.notify([&](ErgoDriverObserver& o) { o.pacemakerPulse(this, pulse); });
@@ -305,6 +312,12 @@ void ErgoDriver::takeBlock()
         const std::lock_guard lock(lock_);
         blockFailed_ = true;
     }
+}
+
+bool ErgoDriver::isElectrodeOff(int lead)
+{
+    if (lead < 0 || static_cast<std::size_t>(lead) >= electrodesOff_.size()) return source_->isElectrodeOff(lead);
+    return electrodesOff_[static_cast<std::size_t>(lead)];
 }
 
 bool ErgoDriver::blockFailed()

@@ -75,7 +75,9 @@ public:
     void setClearLead(int lead, bool clear);
     std::vector<bool> getClearLeads() const;
     void restoreBaseline() { source_->requestBaselineRestore(); }
-    bool isElectrodeOff(int lead) { return source_->isElectrodeOff(lead); }
+    // As it was when the last block the main thread took was read (the source's own answer before the first):
+    // the state that goes with the signal the main thread has, not with the blocks read ahead of it.
+    bool isElectrodeOff(int lead);
     TSignal* getSignal() const { return signal_; }
 
 private:
@@ -83,6 +85,7 @@ private:
     struct Block {
         std::vector<char> bytes;
         std::vector<int> pulses;
+        std::vector<bool> electrodesOff;  // by channel, when the block was read
     };
 
     // The thread body.
@@ -152,4 +155,6 @@ private:
     int handedBlocks_ = 0;      // since the start
     int takenBlocks_ = 0;       // by the main thread, since the start
     int takenAtStop_ = 0;
+
+    std::vector<bool> electrodesOff_;  // main thread only: the last block taken's
 };
