@@ -9,6 +9,10 @@
 
 namespace {
 
+// How long a stopping replay's thread waits for the source at most: a replay fills in far less, even on a loaded
+// processor, and a source that stalls cannot hold the stop for longer.
+constexpr auto kSettleLimit = std::chrono::seconds(2);
+
 // Marks the driver's own main-thread calls, so that stop can refuse to run from inside one.
 class InMainThreadCall {
 public:
@@ -123,7 +127,7 @@ void ErgoDriver::Execute()
         samplesRead_ = 0;
         pendingPulse_ = -1;
         try {
-            processBlocks();
+            if (processBlocks() && settlesSource()) settleSource();
         } catch (const std::exception& error) {
             // Nothing leaves the thread: a failure on its way ends the run like a failing source.
             Traza::instancia()->imprimir(0, "%s", error.what());
@@ -134,7 +138,6 @@ void ErgoDriver::Execute()
         // The source reads on while the main thread takes the blocks read before the stop: it is stopped only then,
         // so a replay that can be held back stops as far ahead of the test as its queue holds.
         waitUntilTaken();
-        if (settlesSource()) waitForSource(timing_.stopReadAhead);
         Traza::instancia()->imprimir(0, "Deteniendo el source");
         if (source_->stop() < 0) {
             Traza::instancia()->imprimir(0, "Error al terminar ergosource");
@@ -147,19 +150,19 @@ void ErgoDriver::Execute()
     ended_ = true;
 }
 
-void ErgoDriver::processBlocks()
+bool ErgoDriver::processBlocks()
 {
     while (!terminationRequested()) {
         if (blockFailed()) {
             notifyCommunicationError();
-            return;
+            return false;
         }
         if (source_->hasError()) {
             // A failed source queues nothing more: what it read before failing is signal like any other.
             while (!terminationRequested() && !blockFailed() && deliverBlock(source_->available() / bytesPerSample_)) {
             }
             notifyCommunicationError();
-            return;
+            return false;
         }
         const int block = waitingBlock();
         if (block == 0)
@@ -167,13 +170,22 @@ void ErgoDriver::processBlocks()
         else
             deliverBlock(block);
     }
-    // Asked to stop, the thread of an unpaced replay still fills the hand-off, and no further: the replay then stops
-    // as far ahead of the test as the hand-off and its queue hold, however far the thread had got.
-    if (!settlesSource()) return;
+    return true;
+}
+
+void ErgoDriver::settleSource()
+{
+    // A source that has given nothing yet is still starting (a unit's start takes a while): stopped now, it stops
+    // before its first frame, as it would have had the thread not waited for it.
+    if (samplesRead_ == 0 && source_->available() == 0) return;
+    // The thread of an unpaced replay still fills the hand-off, and no further, and lets the source fill its queue:
+    // the replay then stops as far ahead of the test as the hand-off and its queue hold, however far the threads had
+    // got.
     while (!blockFailed() && !handOffFilledSinceStop()) {
         waitForSource(timing_.fixedBlock);
         if (!deliverBlock(waitingBlock(), true)) return;
     }
+    waitForSource(timing_.stopReadAhead);
 }
 
 bool ErgoDriver::handOffFilledSinceStop()
@@ -196,7 +208,7 @@ bool ErgoDriver::settlesSource() const
 
 void ErgoDriver::waitForSource(int samples)
 {
-    const auto until = std::chrono::steady_clock::now() + timing_.poll;
+    const auto until = std::chrono::steady_clock::now() + kSettleLimit;
     while (source_->available() / bytesPerSample_ < samples && !source_->hasError() &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -255,8 +267,10 @@ bool ErgoDriver::waitForRoom(bool evenWhenStopping)
 {
     std::unique_lock lock(lock_);
     const auto room = [&] { return static_cast<int>(handOff_.size()) < roomBlocks(); };
-    handOffChanged_.wait(lock, [&] { return (terminate_ && !evenWhenStopping) || room(); });
-    return room();
+    const auto stopping = [&] { return terminate_ && !evenWhenStopping; };
+    handOffChanged_.wait(lock, [&] { return stopping() || room(); });
+    // Room made by the blocks the stop takes is for the stop's own read-ahead, which counts from what was taken.
+    return !stopping() && room();
 }
 
 void ErgoDriver::waitUntilTaken()

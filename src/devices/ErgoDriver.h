@@ -49,9 +49,10 @@ struct ErgoDriverTiming {
     // run however its threads are scheduled (N within the source's queue).
     int fixedBlock = 0;
     // With fixed blocks, the samples the source's queue holds when full (0: no wait). The thread asked to stop then
-    // fills its hand-off beyond what the main thread had taken and lets the source fill its queue, each wait for at
-    // most a poll, before it stops the source:
+    // fills its hand-off beyond what the main thread had taken and lets the source fill its queue, each wait bounded
+    // by seconds, before it stops the source:
     // an unpaced replay stops on the same frame however fast the threads ran, so the test after it starts there.
+    // A source that had given nothing when the stop was asked for is stopped at once, as it stands.
     int stopReadAhead = 0;
 };
 
@@ -90,10 +91,13 @@ private:
 
     // The thread body.
     void Execute();
-    void processBlocks();
+    // Until stop is called (true) or the run fails (false).
+    bool processBlocks();
     // Whether a stop waits for the source to fill up (stopReadAhead).
     bool settlesSource() const;
-    // Waits until the source holds that many samples, it failed, or a poll has passed.
+    // That wait, once stop was called.
+    void settleSource();
+    // Waits until the source holds that many samples, it failed, or the wait's bound has passed.
     void waitForSource(int samples);
     // The samples of the next block when enough wait for one; 0 otherwise.
     int waitingBlock();

@@ -57,6 +57,7 @@ public:
     }
     int available() override
     {
+        if (reads == slowAfterReads && !slowedDown.exchange(true)) std::this_thread::sleep_for(200ms);
         std::lock_guard lock(mutex_);
         return static_cast<int>(bytes_.size());
     }
@@ -96,6 +97,10 @@ public:
     std::atomic<int> reads{0};
     std::atomic<int> baselineRequests{0};
     std::atomic<int> availableAtStop{-1};
+    // Once that many reads were made, the next look at what is available takes a while (once): the driver's thread
+    // held up there, as on a loaded processor.
+    std::atomic<int> slowAfterReads{-1};
+    std::atomic<bool> slowedDown{false};
 
 private:
     std::mutex mutex_;
@@ -252,6 +257,45 @@ TEST_F(ErgoDriverTest, AnUnpacedReplayStopsWithItsHandOffAndQueueFull)
         expected.push_back("data " + std::to_string(block * 100));
     EXPECT_EQ(observer_.events, expected);
     EXPECT_EQ(source_.availableAtStop, 500 * 2 * kLeads);
+}
+
+// A replay stopped before its source gave a frame (a unit takes a fifth of a second to start) is stopped where it
+// stands, without a wait: a test that follows no monitoring starts on the replay's first frame.
+TEST_F(ErgoDriverTest, AnUnpacedReplayStoppedBeforeItsFirstFrameIsStoppedAtOnce)
+{
+    ErgoDriverTiming timing{5s};
+    timing.fixedBlock = 100;
+    timing.stopReadAhead = 300;
+    ErgoDriver driver(&source_, &signal_, timing);
+    driver.addObserver(&observer_);
+    ASSERT_EQ(driver.start(), 0);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(source_.stops, 1);
+    EXPECT_EQ(source_.reads, 0);
+    EXPECT_TRUE(observer_.events.empty());
+}
+
+// The blocks the main thread takes once the stop was asked for free room for the stop's own read-ahead only: a thread
+// held up on its way to the next block reads it no more, so the replay stops a second beyond what had been taken.
+TEST_F(ErgoDriverTest, AThreadHeldUpWhenTheStopCameReadsNoBlockBeyondTheStopsReadAhead)
+{
+    ErgoDriverTiming timing{5s};
+    timing.fixedBlock = 100;
+    timing.stopReadAhead = 300;
+    ErgoDriver driver(&source_, &signal_, timing);
+    driver.addObserver(&observer_);
+    source_.addSamples(3000);
+    source_.slowAfterReads = 10;
+    ASSERT_EQ(driver.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source_.slowedDown.load(); }));
+    EXPECT_EQ(driver.stop(), 0);
+    std::vector<std::string> expected;
+    for (int block = 1; block <= 10; ++block)
+        expected.push_back("data " + std::to_string(block * 100));
+    EXPECT_EQ(observer_.events, expected);
+    EXPECT_EQ(source_.availableAtStop, 2000 * 2 * kLeads);
 }
 
 // One that keeps up takes each block, pulses and notice together, in the wake-up its reading brought: the live
