@@ -13,7 +13,10 @@
 // - queue_end_s: the signal still queued when the test ended: a block or
 //   less when the chain keeps up, growing with the run when the source
 //   outruns the manager;
-// - acq_core_share: the acquisition thread's CPU time over the wall time.
+// - acq_core_share: the acquisition thread's CPU time over the wall time;
+// - main_core_share: the main thread's over the wall time (the save, the
+//   classification and the printing after the test included): well under
+//   one while the main thread waits on the hand-off rather than computing.
 // On two cores: taskset -c 0,1 build/bench/SessionRunBench
 
 #include <benchmark/benchmark.h>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "BasicTypeLabels.h"
+#include "ThreadCpuTime.h"
 #include "devices/ErgoSource.h"
 #include "session-run/CommandLine.h"
 #include "session-run/TestRun.h"
@@ -55,10 +59,12 @@ void wholeTest(benchmark::State& state)
     double queuePeakSeconds = 0;
     double queueEndSeconds = 0;
     double acquisitionCpuSeconds = 0;
+    double mainCpuSeconds = 0;
     for (auto _ : state) {
         std::ostringstream out;
         std::ostringstream err;
         const auto start = std::chrono::steady_clock::now();
+        const double mainCpuStartMs = threadCpuMilliseconds();
         sessionrun::RunHooks hooks;
         hooks.afterRun = [&](ErgoSource& source) {
             const double bytesPerSecond = ErgoSource::kSampleBytes * kSampleRateHz;
@@ -68,6 +74,7 @@ void wholeTest(benchmark::State& state)
         };
         const int status = sessionrun::runTest(line, out, err, hooks);
         wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mainCpuSeconds = (threadCpuMilliseconds() - mainCpuStartMs) / 1e3;
         if (status != 0)
             state.SkipWithError(("session-run ended with " + std::to_string(status) + ": " + err.str()).c_str());
     }
@@ -75,6 +82,7 @@ void wholeTest(benchmark::State& state)
     state.counters["queue_peak_s"] = queuePeakSeconds;
     state.counters["queue_end_s"] = queueEndSeconds;
     state.counters["acq_core_share"] = acquisitionCpuSeconds / wallSeconds;
+    state.counters["main_core_share"] = mainCpuSeconds / wallSeconds;
 }
 
 BENCHMARK(wholeTest)

@@ -34,39 +34,60 @@ void MainThread::post(std::function<void()> call)
 
 void MainThread::enqueue(std::shared_ptr<Pending> pending)
 {
+    bool wasEmpty = false;
     {
         const std::lock_guard lock(mutex_);
+        wasEmpty = queue_.empty();
         queue_.push_back(std::move(pending));
-        queued_.notify_all();
+        // A main thread waits only on an empty queue.
+        if (wasEmpty) queued_.notify_all();
     }
-    wakeMainThread();
+    if (wasEmpty) wakeMainThread();
+}
+
+bool MainThread::runOne()
+{
+    std::unique_lock lock(mutex_);
+    if (queue_.empty()) return false;
+    auto pending = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    try {
+        pending->call();
+    } catch (...) {
+        pending->error = std::current_exception();
+    }
+    lock.lock();
+    pending->done = true;
+    pending->finished.notify_all();
+    return true;
 }
 
 int MainThread::runPending()
 {
-    int count = 0;
-    std::unique_lock lock(mutex_);
-    while (!queue_.empty()) {
-        auto pending = queue_.front();
-        queue_.pop_front();
-        lock.unlock();
-        try {
-            pending->call();
-        } catch (...) {
-            pending->error = std::current_exception();
-        }
-        lock.lock();
-        pending->done = true;
-        pending->finished.notify_all();
-        ++count;
+    std::size_t waiting = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        waiting = queue_.size();
     }
+    int count = 0;
+    while (static_cast<std::size_t>(count) < waiting && runOne())
+        ++count;
+    // A worker that queued behind them found the queue busy and woke nobody.
+    bool more = false;
+    {
+        const std::lock_guard lock(mutex_);
+        more = !queue_.empty();
+    }
+    if (more) wakeMainThread();
     return count;
 }
 
 void MainThread::runPendingUntil(const std::function<bool()>& done, std::chrono::milliseconds pollInterval)
 {
     for (;;) {
-        runPending();
+        while (runOne())
+            if (done()) return;
         if (done()) return;
         std::unique_lock lock(mutex_);
         queued_.wait_for(lock, pollInterval, [&] { return !queue_.empty(); });

@@ -3,6 +3,9 @@
 // main thread and wait"), or leave it there without waiting (post). The calls
 // queue here; the main thread runs them
 // when its event loop wakes (Qt) or when its owner drains the queue (headless).
+// Only a call that finds the queue empty wakes the main thread: the drain
+// that wake-up brings runs every call queued behind it, so a main thread
+// that fell behind takes all that waits in one wake-up.
 //
 // A worker's owner that stops the worker from the main thread must not simply
 // join it: the worker may be waiting for a call only the main thread can run.
@@ -36,21 +39,27 @@ public:
     // exception thrown by call is dropped: nobody waits for it.
     void post(std::function<void()> call);
 
-    // Main thread only: runs every queued call; returns how many ran.
+    // Main thread only: runs every call queued when it starts and returns how
+    // many ran. Calls queued meanwhile wait for the next wake-up, which it asks
+    // for: a worker that outpaces the main thread cannot keep it in here, away
+    // from its event loop.
     int runPending();
 
     // Main thread only: runs queued calls until done() is true. done is checked
-    // after every call and at least every pollInterval.
+    // after every call and at least every pollInterval; calls still queued then
+    // wait for the next drain.
     void runPendingUntil(const std::function<bool()>& done,
                          std::chrono::milliseconds pollInterval = std::chrono::milliseconds(10));
 
 protected:
-    // Called (from the worker) after a call was queued; the Qt version posts an event.
+    // Called (from the worker) after a call was queued into an empty queue; the Qt version posts an event.
     virtual void wakeMainThread() {}
 
 private:
     struct Pending;
     void enqueue(std::shared_ptr<Pending> pending);
+    // Runs the oldest queued call; false when none was queued.
+    bool runOne();
 
     std::thread::id mainId_;
     std::mutex mutex_;

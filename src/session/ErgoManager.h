@@ -84,9 +84,9 @@ public:
 
     // Starts the driver's thread, with beat detection when qrsProcessing.
     void start(bool qrsProcessing);
-    // Stops the driver (running its pending main-thread calls, so the last
-    // block's notifications may arrive in here) and the detection. Harmless
-    // when nothing runs.
+    // Stops the driver (running its pending main-thread calls, so the
+    // notifications of the blocks it still held may arrive in here) and the
+    // detection. Harmless when nothing runs.
     void reset();
     // Rebuilds the display path from the present moment on and returns its
     // output. The signal returned before must not be used after.

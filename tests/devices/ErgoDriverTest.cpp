@@ -51,11 +51,13 @@ public:
     }
     int stop() override
     {
+        availableAtStop = available();
         ++stops;
         return stopResult;
     }
     int available() override
     {
+        if (reads == slowAfterReads && !slowedDown.exchange(true)) std::this_thread::sleep_for(200ms);
         std::lock_guard lock(mutex_);
         return static_cast<int>(bytes_.size());
     }
@@ -94,6 +96,11 @@ public:
     std::atomic<int> stops{0};
     std::atomic<int> reads{0};
     std::atomic<int> baselineRequests{0};
+    std::atomic<int> availableAtStop{-1};
+    // Once that many reads were made, the next look at what is available takes a while (once): the driver's thread
+    // held up there, as on a loaded processor.
+    std::atomic<int> slowAfterReads{-1};
+    std::atomic<bool> slowedDown{false};
 
 private:
     std::mutex mutex_;
@@ -194,6 +201,120 @@ TEST_F(ErgoDriverTest, AFixedBlockIsWaitedForAndNeverExceeded)
     ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 3; }));
     serveFor(40ms);
     EXPECT_EQ(observer_.events, (std::vector<std::string>{"data 100", "data 200", "data 300"}));
+    EXPECT_EQ(driver.stop(), 0);
+}
+
+// A main thread that fell behind takes every block waiting in one wake-up, each with its pulses and notice in one
+// call; meanwhile an unpaced replay's thread has read a second ahead of it and no further.
+TEST_F(ErgoDriverTest, AMainThreadThatFellBehindTakesEveryWaitingBlockInOneWakeUp)
+{
+    ErgoDriverTiming fixed = kShortPoll;
+    fixed.fixedBlock = 100;
+    ErgoDriver driver(&source_, &signal_, fixed);
+    driver.addObserver(&observer_);
+    source_.addPulse(150);
+    source_.addSamples(2500);
+    ASSERT_EQ(driver.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source_.reads == 10; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(source_.reads, 10) << "the hand-off holds a second";
+    EXPECT_EQ(mainThread().runPending(), 10);
+    std::vector<std::string> expected;
+    for (int block = 1; block <= 10; ++block) {
+        if (block == 2) expected.push_back("pulse 150 at 100");
+        expected.push_back("data " + std::to_string(block * 100));
+    }
+    EXPECT_EQ(observer_.events, expected);
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 26; }));
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_EQ(observer_.events.back(), "data 2500");
+    for (int s : {0, 999, 1000, 2499})
+        EXPECT_EQ(signal_.getSample(5, s), static_cast<std::int16_t>(s * 16 + 5)) << s;
+}
+
+// An unpaced replay stops on the same frame however far its threads had got: asked to stop, the thread still fills
+// its hand-off, and the source is stopped once its queue is full.
+TEST_F(ErgoDriverTest, AnUnpacedReplayStopsWithItsHandOffAndQueueFull)
+{
+    ErgoDriverTiming timing{5s};
+    timing.fixedBlock = 100;
+    timing.stopReadAhead = 300;
+    ErgoDriver driver(&source_, &signal_, timing);
+    driver.addObserver(&observer_);
+    source_.addSamples(100);
+    ASSERT_EQ(driver.start(), 0);
+    ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 1; }));
+    // The replay's next frames come only after the stop was asked for.
+    std::thread late([&] {
+        std::this_thread::sleep_for(20ms);
+        source_.addSamples(1500);
+    });
+    EXPECT_EQ(driver.stop(), 0);
+    late.join();
+    // A second of blocks beyond the one taken, then the source's full queue.
+    std::vector<std::string> expected;
+    for (int block = 1; block <= 11; ++block)
+        expected.push_back("data " + std::to_string(block * 100));
+    EXPECT_EQ(observer_.events, expected);
+    EXPECT_EQ(source_.availableAtStop, 500 * 2 * kLeads);
+}
+
+// A replay stopped before its source gave a frame (a unit takes a fifth of a second to start) is stopped where it
+// stands, without a wait: a test that follows no monitoring starts on the replay's first frame.
+TEST_F(ErgoDriverTest, AnUnpacedReplayStoppedBeforeItsFirstFrameIsStoppedAtOnce)
+{
+    ErgoDriverTiming timing{5s};
+    timing.fixedBlock = 100;
+    timing.stopReadAhead = 300;
+    ErgoDriver driver(&source_, &signal_, timing);
+    driver.addObserver(&observer_);
+    ASSERT_EQ(driver.start(), 0);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(source_.stops, 1);
+    EXPECT_EQ(source_.reads, 0);
+    EXPECT_TRUE(observer_.events.empty());
+}
+
+// The blocks the main thread takes once the stop was asked for free room for the stop's own read-ahead only: a thread
+// held up on its way to the next block reads it no more, so the replay stops a second beyond what had been taken.
+TEST_F(ErgoDriverTest, AThreadHeldUpWhenTheStopCameReadsNoBlockBeyondTheStopsReadAhead)
+{
+    ErgoDriverTiming timing{5s};
+    timing.fixedBlock = 100;
+    timing.stopReadAhead = 300;
+    ErgoDriver driver(&source_, &signal_, timing);
+    driver.addObserver(&observer_);
+    source_.addSamples(3000);
+    source_.slowAfterReads = 10;
+    ASSERT_EQ(driver.start(), 0);
+    ASSERT_TRUE(eventually([&] { return source_.slowedDown.load(); }));
+    EXPECT_EQ(driver.stop(), 0);
+    std::vector<std::string> expected;
+    for (int block = 1; block <= 10; ++block)
+        expected.push_back("data " + std::to_string(block * 100));
+    EXPECT_EQ(observer_.events, expected);
+    EXPECT_EQ(source_.availableAtStop, 2000 * 2 * kLeads);
+}
+
+// One that keeps up takes each block, pulses and notice together, in the wake-up its reading brought: the live
+// window's delay does not grow.
+TEST_F(ErgoDriverTest, AMainThreadThatKeepsUpTakesEachBlockAsItIsRead)
+{
+    ErgoDriverTiming fixed = kShortPoll;
+    fixed.fixedBlock = 100;
+    ErgoDriver driver(&source_, &signal_, fixed);
+    driver.addObserver(&observer_);
+    ASSERT_EQ(driver.start(), 0);
+    for (int block = 1; block <= 3; ++block) {
+        source_.addPulse(block * 100 - 50);
+        source_.addSamples(100);
+        ASSERT_TRUE(eventually([&] { return source_.reads == block && source_.available() == 0; }));
+        ASSERT_TRUE(eventually([&] { return mainThread().runPending() == 1; })) << block;
+        ASSERT_EQ(observer_.events.size(), static_cast<std::size_t>(2 * block)) << block;
+        EXPECT_EQ(observer_.events.back(), "data " + std::to_string(block * 100));
+    }
     EXPECT_EQ(driver.stop(), 0);
 }
 

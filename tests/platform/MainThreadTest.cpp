@@ -84,9 +84,44 @@ TEST(MainThreadTest, PostedCallsRunAtTheNextDrainWithoutTheirPosterWaiting)
     });
     worker.join();
     EXPECT_TRUE(ran.empty());
-    EXPECT_EQ(main.wakes, 4);
+    // The first call found the queue empty and woke the main thread; the others queued behind it.
+    EXPECT_EQ(main.wakes, 1);
     EXPECT_EQ(main.runPending(), 4);
     EXPECT_EQ(ran, (std::vector<std::string>{"main", "first", "second"}));
+    EXPECT_EQ(main.wakes, 1);
+}
+
+// A worker that outpaces the main thread: a drain takes what waited when it began, in one wake-up, and asks for
+// the next one for what came meanwhile, so the event loop gets its turn between the two.
+TEST(MainThreadTest, ADrainRunsWhatWaitedWhenItBeganAndWakesAgainForTheRest)
+{
+    CountingMainThread main;
+    std::vector<int> ran;
+    for (int call = 0; call < 3; ++call)
+        main.post([&ran, &main, call] {
+            ran.push_back(call);
+            if (call == 0) main.post([&ran] { ran.push_back(10); });
+        });
+    EXPECT_EQ(main.wakes, 1);
+    EXPECT_EQ(main.runPending(), 3);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(main.wakes, 2);
+    EXPECT_EQ(main.runPending(), 1);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 10}));
+    EXPECT_EQ(main.wakes, 2);
+}
+
+// An owner that stops serving once a call has done what it waited for leaves the calls queued behind it for later:
+// what they do must not happen before the owner has acted.
+TEST(MainThreadTest, WaitingEndsAtTheCallThatMadeItDone)
+{
+    MainThread main;
+    std::vector<int> ran;
+    for (int call = 0; call < 4; ++call)
+        main.post([&ran, call] { ran.push_back(call); });
+    main.runPendingUntil([&] { return ran.size() >= 2; });
+    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
+    EXPECT_EQ(main.runPending(), 2);
 }
 
 TEST(MainThreadTest, ExceptionOfTheCallReachesTheWorkerNotTheMainThread)

@@ -83,6 +83,9 @@ bool ScriptedSource::runUntilWaiting(std::chrono::milliseconds stillLimit)
             return now > until;
         },
         std::chrono::milliseconds(1));
+    // The driver does not wait for the blocks it hands over: those it handed over before it asked are still queued.
+    while (mainThread().runPending() > 0) {
+    }
     return isWaiting();
 }
 

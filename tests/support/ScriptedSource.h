@@ -56,11 +56,12 @@ public:
 
     // The driver asked for bytes where there are none to give (at the hold or
     // the end), or stopped the source (after the error, once it has taken
-    // what was served): every main-thread call for what was served has run.
+    // what was served): every main-thread call for what was served is queued.
     bool isWaiting() const;
-    // On the main thread: runs the driver's main-thread calls until it waits;
-    // false when nothing more was served for that long. A busy computer
-    // only slows the replay (an hour of it may take minutes), a hang stops it.
+    // On the main thread: runs the driver's main-thread calls until it waits,
+    // and then those still queued; false when nothing more was served for that
+    // long. A busy computer only slows the replay (an hour of it may take
+    // minutes), a hang stops it.
     bool runUntilWaiting(std::chrono::milliseconds stillLimit = std::chrono::seconds(120));
     // Recording samples served so far.
     int position() const;

@@ -49,7 +49,7 @@ bool HeadlessSession::run()
     manager_->reset();
     lastLook_ = std::chrono::steady_clock::now();
     study_.setStatus(TErgoStudy::PROCESSED_STUDY);
-    const bool saved = database_.saveStudy(&study_);
+    saved_ = database_.saveStudy(&study_);
     lookedAt(std::chrono::steady_clock::now());
     // Interrupted, the machine's stop is waited for only as long as its worker waits for it when let go, the
     // bound the operator was told of; otherwise until the machine has settled.
@@ -60,7 +60,7 @@ bool HeadlessSession::run()
     if (driven && interrupted)
         machineFinish_ =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
-    return inTime && protocolEnded_ && saved;
+    return inTime && protocolEnded_ && saved_;
 }
 
 void HeadlessSession::startManager(bool qrsProcessing, std::unique_ptr<MachineWorker> machine)

@@ -97,6 +97,8 @@ public:
     // the protocol never started.
     std::optional<int> recordingStartSample() const { return recordingStartSample_; }
 
+    // Whether the study was saved once the test ended, however it ended.
+    bool saved() const { return saved_; }
     // The texts the managers reported, in order.
     const std::vector<std::string>& errors() const { return errors_; }
 
@@ -147,6 +149,7 @@ private:
     bool lastStageDone_ = false;
     std::size_t nextCommand_ = 0;
     bool protocolEnded_ = false;
+    bool saved_ = false;
     std::chrono::steady_clock::time_point lastLook_;
     std::chrono::milliseconds longestStall_{0};
     double filteredForDisplaySec_ = 0;

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "classification/classes/RawFileBeatClassification.h"
-#include "classification/clustering/PostTestClassification.h"
 #include "ecgsynth/EcgSynthesizer.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
@@ -131,7 +129,7 @@ void runTest(const std::string& dataFolder, const std::string& recording, const 
         throw Exception("fixture study: the test run failed: " + err.str());
 }
 
-// The run's study named for the patient and dated, its beats classified.
+// The run's study, its beats classified by the run, named for the patient and dated.
 int finishStudy(TVclErgoDatabase& database, const StudyRecipe& recipe)
 {
     Ergo::StudyData record;
@@ -147,7 +145,6 @@ int finishStudy(TVclErgoDatabase& database, const StudyRecipe& recipe)
     study->setInfo("patient/name", kPatientName);
     study->setInfo("patient/surname", kPatientSurname);
     study->setStudyDateTime(kStudyDateTime);
-    classifyRecordedBeats(*study->getSignal(), *study->getBeatList(), *study->getBeatClassification(), true);
     if (recipe.complete) recipe.complete(*study);
     const bool saved = database.saveStudy(study);
     const bool closed = database.closeStudy(study);
@@ -167,8 +164,10 @@ std::string makeStudyArchive(const std::string& folder, const StudyRecipe& recip
     std::filesystem::create_directories(dataFolder);
     sessionrun::useApplicationDataFolder(dataFolder);
     {
-        TVclErgoDatabase protocols;
-        recipe.saveProtocol(protocols);
+        TVclErgoDatabase settings;
+        recipe.saveProtocol(settings);
+        // The test run classifies the beats as the main window does after a test, grouped into morphologies.
+        settings.writeConfig("show/classification", "1");
     }
     writeFileAtomically(recording, recipe.recording().unitStream(ErgoDevice::DEVICE_ID));
     runTest(dataFolder, recording, recipe);

@@ -39,8 +39,9 @@ ecgsynth::SynthOptions exerciseEcg(const ecgsynth::RateCourse& course);
 // A temporary folder of the process, removed when it ends, where its fixture studies are made.
 const std::string& processFolder();
 
-// Runs the recipe's test in a database below folder, names the study for the patient above, classifies its
-// beats and archives it alone; answers the archive's path. Throws Exception "fixture study: <reason>".
+// Runs the recipe's test in a database below folder, the run classifying its beats into morphologies as the main
+// window does after a test, names the study for the patient above and archives it alone; answers the archive's
+// path. Throws Exception "fixture study: <reason>".
 std::string makeStudyArchive(const std::string& folder, const StudyRecipe& recipe);
 
 }  // namespace fixturestudy

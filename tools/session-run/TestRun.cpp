@@ -14,6 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "classification/classes/RawFileBeatClassification.h"
+#include "classification/clustering/BeatClassificatorObserver.h"
+#include "classification/clustering/PostTestClassification.h"
 #include "devices/ErgoDevice.h"
 #include "devices/ErgoSource.h"
 #include "devices/controllers/ControllerTiming.h"
@@ -30,6 +33,7 @@
 #include "session-run/StudyTables.h"
 #include "session-run/ToolEnvironment.h"
 #include "signal/core/Signal.h"
+#include "signal/files/RawFileBeatList.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoRecords.h"
@@ -224,6 +228,16 @@ const char* endWord(RunEnd end, bool saved)
     return "?";
 }
 
+// An unpaced replay reads as far ahead as the source's queue and the driver's hand-off hold: the queue leaves the
+// hand-off's second out, so the replay stands where it always stood when the monitoring ends and the test starts on
+// the same frame.
+ErgoSourceTiming sourceTiming(const CommandLine& line)
+{
+    ErgoSourceTiming timing;
+    if (!line.usb && line.speed == 0) timing.queueSamples -= ErgoDevice::kSampleRate;
+    return timing;
+}
+
 HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& protocol,
                              const std::atomic<bool>& interruption)
 {
@@ -243,8 +257,49 @@ HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& proto
     // A slow replay of a long protocol runs for hours; only a stalled one should stop.
     script.limit = std::chrono::hours(24);
     // An unpaced replay makes the same study on every run, on a busy machine too.
-    if (!line.usb && line.speed == 0) script.driverTiming.fixedBlock = kUnpacedBlockSamples;
+    if (!line.usb && line.speed == 0) {
+        script.driverTiming.fixedBlock = kUnpacedBlockSamples;
+        script.driverTiming.stopReadAhead = static_cast<int>(sourceTiming(line).queueSamples);
+    }
     return script;
+}
+
+// The classification's stages and whole percents on err, each once.
+class ClassificationProgress final : public IBeatClassificatorObserver {
+public:
+    explicit ClassificationProgress(std::ostream& err) : err_(err) {}
+
+    void classificationProgress(TBeatClassificator*, const char* stage, double percent) override
+    {
+        const int whole = static_cast<int>(percent);
+        if (stage == stage_ && whole == percent_) return;
+        stage_ = stage;
+        percent_ = whole;
+        err_ << "session-run: classifying the beats: " << stage_ << " " << percent_ << " %\n";
+    }
+
+private:
+    std::ostream& err_;
+    std::string stage_;
+    int percent_ = -1;
+};
+
+// As the main window does once a live test is saved: the recorded beats classified, grouped into morphologies when
+// "show/classification" is "1", every valid beat unclassified otherwise. False, said on err, when it failed.
+bool classifyRecording(TErgoDatabase& database, TErgoStudy& study, std::ostream& err)
+{
+    if (study.getSignal() == nullptr || study.getBeatList() == nullptr || study.getBeatClassification() == nullptr)
+        return true;
+    const bool cluster = database.readConfig("show/classification").substr(0, 71) == "1";
+    ClassificationProgress progress(err);
+    try {
+        classifyRecordedBeats(*study.getSignal(), *study.getBeatList(), *study.getBeatClassification(), cluster,
+                              &progress);
+        return true;
+    } catch (const std::exception& failure) {
+        err << "session-run: the beats could not be classified: " << failure.what() << "\n";
+        return false;
+    }
 }
 
 void printReopened(TErgoDatabase& database, int studyId, const CommandLine& line, const std::string& folder,
@@ -284,7 +339,7 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         err << "session-run: " << failure << "\n";
         return kNotStarted;
     }
-    ErgoSource source(&unit);
+    ErgoSource source(&unit, sourceTiming(line));
     std::unique_ptr<MachineWorker> machine;
     try {
         machine = makeMachine(line);
@@ -309,11 +364,13 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         if (measured) printStats(err, mainThread, *measured);
         // As the main window does after a test: the status, the save, then the close.
         study->setStatus(TErgoStudy::PROCESSED_STUDY);
-        const bool closed = database.saveStudy(study) && database.closeStudy(study);
+        const bool saved = database.saveStudy(study);
+        const bool classified = saved && classifyRecording(database, *study, err);
+        const bool closed = database.closeStudy(study) && saved;
         if (!closed) err << "session-run: the study was not saved whole\n";
         const RunEnd end = interruption ? RunEnd::Interrupted : RunEnd::Completed;
         printReopened(database, studyId, line, database.getDataFolder(), {std::nullopt, endWord(end, closed)}, out);
-        return closed ? kSucceeded : kFailed;
+        return closed && classified ? kSucceeded : kFailed;
     }
     HeadlessSession session(driven, *study, protocol, database, std::move(machine),
                             script(line, protocol, interruption));
@@ -327,6 +384,8 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
         err << formatC("session-run: %.1f s of ECG filtered for display\n", session.filteredForDisplaySec());
     if (const auto finish = session.machineFinish())
         err << "session-run: machine finish " << finish->count() << " ms\n";
+    // As the main window, however the test ended, once its study is saved.
+    const bool classified = !session.saved() || classifyRecording(database, *study, err);
     const bool studyClosed = database.closeStudy(study);
     const RunEnd end = session.end();
     RunOutcome outcome{std::nullopt, endWord(end, studyClosed && ranToItsEnd)};
@@ -335,7 +394,7 @@ int runOnUnit(const CommandLine& line, const RunHooks& hooks, TVclErgoDatabase& 
     printReopened(database, studyId, line, database.getDataFolder(), outcome, out);
     switch (end) {
         case RunEnd::Completed:
-            if (studyClosed && ranToItsEnd) return kSucceeded;
+            if (studyClosed && ranToItsEnd) return classified ? kSucceeded : kFailed;
             // A write that failed and healed before the last save leaves nothing to report.
             if (!ranToItsEnd) err << "session-run: the test did not run to its end\n";
             if (!studyClosed) err << "session-run: the study was not saved whole\n";

@@ -5,7 +5,8 @@
 // cluster false every valid beat goes to the unclassified class instead),
 // saves it, labels the classes and saves it again. The observer, when given,
 // hears the stages "merge", "classes" and "labeling". The classes keep
-// their templates from the recording itself.
+// their templates from the recording itself. A classification made before
+// is emptied first: the recording ends classified as by this call alone.
 //
 // Throws what the classification's save and labelling throw. One thread at a
 // time, any thread (the main window runs it on a worker while nothing else

@@ -241,6 +241,53 @@ TEST_P(PostTestClassificationTest, BeatsOfEachKindEndInClassesOfTheirOwn)
     }
 }
 
+// Each class's members and label, the unclassified (0) and discarded (-1) classes included.
+std::map<int, std::pair<std::string, std::vector<int>>> membersOf(TBeatClassification& classification)
+{
+    std::map<int, std::pair<std::string, std::vector<int>>> members;
+    for (TBeatClass* c = classification.firstClass(); c != nullptr; c = classification.nextClass())
+        members[c->getCode()] = {c->getLabel(), c->getBeatIds()};
+    for (TBeatClass* fixed : {classification.getUnclassifiedClass(), classification.getDiscardedClass()})
+        members[fixed->getCode()] = {fixed->getLabel(), fixed->getBeatIds()};
+    return members;
+}
+
+// A recording classified again (a headless test's study, say, classified with and then without clustering) ends as
+// the last classification alone would have left it, each beat in one class, and its file says the same.
+TEST(PostTestClassificationAgainTest, ClassifiedAgainTheRecordingHoldsOnlyTheLastClassification)
+{
+    SynthOptions options = steady();
+    options.course = RateCourse::constant(80, 60);
+    for (const bool first : {false, true}) {
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "clustered " << first << " then " << again);
+            Study once(options);
+            classifyRecordedBeats(*once.signal, *once.beats, *once.classification, again);
+            Study twice(options);
+            classifyRecordedBeats(*twice.signal, *twice.beats, *twice.classification, first);
+            const auto labelling = classifyRecordedBeats(*twice.signal, *twice.beats, *twice.classification, again);
+
+            const auto expected = membersOf(*once.classification);
+            // Clustered, the early beats have classes of their own beside the normal one.
+            ASSERT_EQ(expected.size() > 3, again);
+            EXPECT_EQ(membersOf(*twice.classification), expected);
+            EXPECT_EQ(labelling.size(), static_cast<std::size_t>(once.classification->getClassCount()));
+            TRawFileBeatClassification stored(twice.signal.get(), twice.beats.get(), twice.path().c_str(),
+                                              TRawFileBeatClassification::openMode);
+            TRawFileBeatClassification storedOnce(once.signal.get(), once.beats.get(), once.path().c_str(),
+                                                  TRawFileBeatClassification::openMode);
+            EXPECT_EQ(membersOf(stored), membersOf(storedOnce));
+            TBeat beat;
+            TBeat beatOnce;
+            for (int id = 0; id < twice.beats->getCount(); ++id) {
+                ASSERT_TRUE(twice.beats->getBeat(id, beat));
+                ASSERT_TRUE(once.beats->getBeat(id, beatOnce));
+                EXPECT_EQ(beat.getClassId(), beatOnce.getClassId()) << id;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Generator, PostTestClassificationTest,
                          ::testing::Values(Recording{"steady", steady()}, Recording{"exercise", exercise()}),
                          [](const auto& info) { return std::string(info.param.name); });

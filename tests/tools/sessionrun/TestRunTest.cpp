@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "classification/classes/BeatClass.h"
+#include "classification/classes/RawFileBeatClassification.h"
 #include "devices/ErgoDevice.h"
 #include "session/ErgoManager.h"
+#include "signal/beats/Beat.h"
+#include "signal/files/RawFileBeatList.h"
 #include "storage/NewUserDatabase.h"
+#include "storage/VclErgoDatabase.h"
 #include "study/ErgoProtocol.h"
+#include "study/ErgoStudy.h"
 #include "tools/sessionrun/SessionRunFixture.h"
 #include "tools/sessionrun/ToolRun.h"
 
@@ -118,6 +124,43 @@ TEST_F(TestRunTest, TheDisplayFiltersOnTheTestRunsAsWithoutThem)
         << result.err;
     EXPECT_GE(std::stod(filtered[1].str()), 30.0);
     EXPECT_THAT(run({"--at", "30:end"}).err, Not(HasSubstr("filtered for display")));
+}
+
+// As after a live test in the main window: the saved study holds its beats classified, grouped into morphologies
+// when the setting asks for it and every valid beat unclassified when it does not, so the review counts them.
+TEST_F(TestRunTest, TheSavedStudyHoldsItsBeatsClassifiedAsTheMainWindowClassifiesThem)
+{
+    struct Case {
+        const char* setting;
+        bool grouped;
+    };
+    database_ = nullptr;
+    int studyNumber = 0;
+    for (const Case& c : {Case{"0", false}, Case{"1", true}}) {
+        TVclErgoDatabase(clock_).writeConfig("show/classification", c.setting);
+        const ToolRun result = run({"--at", "90:end"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        ++studyNumber;
+        EXPECT_EQ(result.err.find("session-run: classifying the beats: ") != std::string::npos, c.grouped)
+            << result.err;
+
+        TVclErgoDatabase database(clock_);
+        TErgoStudy* study = database.openStudy(studyNumber);
+        ASSERT_NE(study, nullptr);
+        int valid = 0;
+        int invalid = 0;
+        TBeat beat;
+        for (int id = 0; id < study->getBeatList()->getCount(); ++id)
+            if (study->getBeatList()->getBeat(id, beat)) ++(beat.isValid() ? valid : invalid);
+        ASSERT_GT(valid, 80) << "90 s at 70 bpm and more";
+        TBeatClassification& classes = *study->getBeatClassification();
+        const int grouped = classes.countBeats("");
+        EXPECT_EQ(grouped > 0, c.grouped) << c.setting;
+        EXPECT_EQ(classes.getClassCount() > 0, c.grouped) << c.setting;
+        EXPECT_EQ(grouped + classes.getUnclassifiedClass()->getBeatCount(), valid) << c.setting;
+        EXPECT_EQ(classes.getDiscardedClass()->getBeatCount(), invalid) << c.setting;
+        database.closeStudy(study);
+    }
 }
 
 TEST_F(TestRunTest, RecordingsThatCannotStartATestGiveTheirReason)
