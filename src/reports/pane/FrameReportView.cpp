@@ -33,6 +33,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/FileDialogs.h"
@@ -527,10 +528,11 @@ void TFrameReportView::updateFilterChecks()
 void TFrameReportView::filterExecute(QAction* filter, const char* key)
 {
     const bool on = filter->isChecked();
+    // The review window prepares the report again once the edit is told.
     whenPrepared([this, on, key] {
-        study->getReportData()->setOption(key, on ? "true" : "false");
-        updateView();
-        saveReportData();
+        tellEditOutcome(kUnit, edits().edit(StudyAspect::ReportData, [this, on, key] {
+            study->getReportData()->setOption(key, on ? "true" : "false");
+        }));
     });
 }
 
@@ -539,11 +541,6 @@ void TFrameReportView::writeCommandsChanged()
     for (QAction* command :
          {ActionEdit, ActionOptions, ActionFilterLineNotch, ActionFilterLowPass, ActionFilterBaseline})
         command->setEnabled(writeCommandsEnabled());
-}
-
-void TFrameReportView::saveReportData()
-{
-    if (!study->getReportData()->save()) reportSaveFailure(kUnit);
 }
 
 void TFrameReportView::ActionHeadingExecute()
@@ -561,14 +558,15 @@ void TFrameReportView::ActionHeadingExecute()
 
 void TFrameReportView::ActionEditExecute()
 {
+    // The review window prepares the report again once the edit is told.
     TFormReportDataEditor& editor = dataEditor();
-    editor.setStudy(study);
-    if (editor.exec() == QDialog::Accepted) updateView();
+    editor.setEdits(edits());
+    editor.exec();
 }
 
 void TFrameReportView::ActionOptionsExecute()
 {
     TFormReportOptions& options = optionsDialog();
-    options.setReportData(study->getReportData());
-    if (options.exec() == QDialog::Accepted) updateView();
+    options.setEdits(edits());
+    options.exec();
 }
