@@ -2003,20 +2003,14 @@ void TFormSession::markEvent(const std::string& description, double from, double
     editor->rgAction->hide();
     if (answer != QDialog::Accepted) return;
     if (editor->action != 1) {
-        TErgoEventList& events = *study->getEventList();
-        TErgoEvent* event = events.addEvent();
-        event->setPosition(editor->startTime * 86400);
-        event->setDuration((editor->endTime - editor->startTime) * 86400);
-        event->setDescription(editor->description.c_str());
-        event->setShowReport(editor->showInReport);
-        if (!events.save()) {
-            // The event stays in the list: the manager's next save of the study writes it.
-            const std::string reason = ergoDatabase->getLastSaveFailure();
-            Traza::instancia()->imprimir(0, "No se pudo guardar el evento del estudio %d: %s", study->getId(),
-                                         reason.c_str());
-            notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok,
-                                   translated("Atención"));
-        }
+        // An event that cannot be saved stays in the list, marked unsaved, for the next save of the study.
+        tellEditOutcome("fSession.markEvent", edits_->edit(StudyAspect::Events, [this, editor] {
+            TErgoEvent* event = study->getEventList()->addEvent();
+            event->setPosition(editor->startTime * 86400);
+            event->setDuration((editor->endTime - editor->startTime) * 86400);
+            event->setDescription(editor->description.c_str());
+            event->setShowReport(editor->showInReport);
+        }));
     }
     if (editor->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
         if (const TErgoProtocolStage* stage = manager->getCurrentStage())

@@ -436,7 +436,9 @@ TEST_F(LiveTestTest, AnEventWhoseFileCannotBeWrittenIsToldKeptForTheNextSaveAndS
     }
     const std::string reason = database->getLastSaveFailure();
     EXPECT_NE(reason.find(file.string()), std::string::npos) << reason;
-    EXPECT_EQ(boxes.shown, (std::vector<std::string>(2, saveFailureText(reason))));
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>(
+                               2, saveFailureText(reason) +
+                                      "\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.")));
     ASSERT_EQ(study->getEventList()->getCount(), stored + 2);
     EXPECT_STREQ(study->getEventList()->getEvent(stored + 1)->getDescription(), "Mareo");
     EXPECT_TRUE(window->getManager()->isRecording());
