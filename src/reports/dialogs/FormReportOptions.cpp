@@ -19,12 +19,12 @@
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
 #include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
 
