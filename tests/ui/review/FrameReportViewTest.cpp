@@ -3,7 +3,7 @@
 // the preparation with its progress window, zoom and pages, the filters and
 // headings, saving the PDF and e-mailing it to a stub xdg-email.
 
-#include "reports/pane/FrameReportView.h"
+#include "ui/review/FrameReportView.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +33,9 @@
 #include "platform/LocalClock.h"
 #include "platform/MailClient.h"
 #include "platform/qt/XdgEmailClient.h"
-#include "reports/dialogs/FormReportDataEditor.h"
-#include "reports/dialogs/FormReportOptions.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPreview.h"
 #include "reports/layer/ReportPrinting.h"
-#include "reports/pane/FormReportProgress.h"
-#include "reports/pane/ReportFiles.h"
 #include "reports/support/PdfCheck.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/FixtureStudy.h"
@@ -56,6 +52,10 @@
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 #include "support/XdgEmailStub.h"
+#include "ui/review/FormReportDataEditor.h"
+#include "ui/review/FormReportOptions.h"
+#include "ui/review/FormReportProgress.h"
+#include "ui/review/ReportFiles.h"
 
 namespace frame_report_view_test {
 
@@ -89,6 +89,8 @@ protected:
         // No pictures a heading of an earlier test chose.
         for (const char* key : {"institution/logo", "institution/sign"})
             database->writeConfig(key, "");
+        // The window tests' catalogues lie beside them: the report is read in its source language.
+        database->writeConfig("language/report", "es");
         // Every page but the long ones, so each preparation stays short.
         for (const char* key : {"printFullDisclosure", "printAveragedBeats"})
             study->getReportData()->setOption(key, "false");

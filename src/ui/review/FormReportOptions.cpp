@@ -1,4 +1,4 @@
-#include "reports/dialogs/FormReportOptions.h"
+#include "ui/review/FormReportOptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

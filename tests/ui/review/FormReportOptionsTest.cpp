@@ -3,7 +3,7 @@
 // every check, so a refused OK and Cancel change nothing), the defaults of
 // the next study and a save that fails, which keeps the dialog open.
 
-#include "reports/dialogs/FormReportOptions.h"
+#include "ui/review/FormReportOptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

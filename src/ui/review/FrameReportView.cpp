@@ -1,4 +1,4 @@
-#include "reports/pane/FrameReportView.h"
+#include "ui/review/FrameReportView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,16 +17,11 @@
 #include "platform/MailClient.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
-#include "reports/dialogs/FormReportDataEditor.h"
-#include "reports/dialogs/FormReportOptions.h"
 #include "reports/ecg/FormEcgReport.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportPreview.h"
 #include "reports/layer/ReportPrinting.h"
-#include "reports/pane/FormReportProgress.h"
-#include "reports/pane/ReportFiles.h"
-#include "reports/pane/ZoomSteps.h"
 #include "reports/stress/FormErgoReport.h"
 #include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
@@ -40,6 +35,11 @@
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/review/FlowLayout.h"
+#include "ui/review/FormReportDataEditor.h"
+#include "ui/review/FormReportOptions.h"
+#include "ui/review/FormReportProgress.h"
+#include "ui/review/ReportFiles.h"
+#include "ui/review/ZoomSteps.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reports/dialogs/FormReportDataEditor.h"
+#include "ui/review/FormReportDataEditor.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

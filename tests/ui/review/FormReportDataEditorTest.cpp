@@ -2,7 +2,7 @@
 // with the current overrides, OK storing trimmed texts and removing blanks,
 // Cancel changing nothing, and a save that fails told with the dialog open.
 
-#include "reports/dialogs/FormReportDataEditor.h"
+#include "ui/review/FormReportDataEditor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
