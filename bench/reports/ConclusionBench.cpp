@@ -15,11 +15,11 @@
 
 #include "../BenchDatabase.h"
 #include "reports/codec/RtfComposer.h"
-#include "reports/conclusion/FrameConclusionView.h"
-#include "reports/conclusion/FrameRichEdit.h"
-#include "reports/conclusion/PhraseLibrary.h"
 #include "reports/richtext/RtfReader.h"
 #include "reports/richtext/RtfWriter.h"
+#include "ui/review/FrameConclusionView.h"
+#include "ui/review/FrameRichEdit.h"
+#include "ui/review/PhraseLibrary.h"
 
 namespace {
 

@@ -28,8 +28,6 @@
 #include "platform/qt/XdgEmailClient.h"
 #include "reports/layer/PreparedReport.h"
 #include "reports/layer/ReportPreview.h"
-#include "reports/pane/FormReportProgress.h"
-#include "reports/pane/FrameReportView.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/LongStudy.h"
 #include "storage/SettingsStore.h"
@@ -37,6 +35,8 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "ui/review/FormReportProgress.h"
+#include "ui/review/FrameReportView.h"
 
 namespace {
 

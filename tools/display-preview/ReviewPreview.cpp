@@ -1,6 +1,6 @@
 #include "display-preview/ReviewPreview.h"
-#include "reports/pane/FormReportProgress.h"
-#include "reports/pane/FrameReportView.h"
+#include "ui/review/FormReportProgress.h"
+#include "ui/review/FrameReportView.h"
 
 #include <QAction>
 #include <QMenu>

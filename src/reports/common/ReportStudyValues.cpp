@@ -8,6 +8,8 @@
 
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
+#include "platform/qt/PictureLoader.h"
 #include "reports/layer/PictureObject.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/RichTextObject.h"
@@ -15,8 +17,6 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
-#include "ui/common/DisplayFormat.h"
-#include "ui/common/PictureLoader.h"
 
 namespace {
 

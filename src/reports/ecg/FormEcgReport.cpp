@@ -7,6 +7,7 @@
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "platform/qt/InterfaceLanguage.h"
 #include "reports/common/ReportStudyValues.h"
 #include "reports/ecg/EcgReportDefinition.h"
 #include "reports/layer/ReportLanguage.h"
@@ -26,7 +27,6 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "study/ValueArray.h"
-#include "ui/common/InterfaceLanguage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/NumberFormat.h"
-#include "ui/common/DisplayFormat.h"
+#include "platform/qt/DisplayFormat.h"
 
 std::string ReportFormat::separator() const
 {

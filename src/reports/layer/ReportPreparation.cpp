@@ -2,13 +2,13 @@
 
 #include "platform/Exception.h"
 #include "platform/LocalClock.h"
+#include "platform/qt/DisplayFormat.h"
 #include "reports/layer/ReportDataSet.h"
 #include "reports/layer/ReportDefinition.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportHandler.h"
 #include "reports/layer/ReportLanguage.h"
 #include "reports/layer/TextLayout.h"
-#include "ui/common/DisplayFormat.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Exception.h"
+#include "platform/qt/InterfaceLanguage.h"
 #include "reports/layer/ReportLanguage.h"
 #include "reports/layer/ReportViewRegistry.h"
 #include "reports/layer/ShapeObject.h"
@@ -19,7 +20,6 @@
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
-#include "ui/common/InterfaceLanguage.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "platform/qt/DisplayFormat.h"
 #include "trace/Traza.h"
-#include "ui/common/DisplayFormat.h"
 
 namespace {
 

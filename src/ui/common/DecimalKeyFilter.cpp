@@ -1,6 +1,6 @@
 #include "ui/common/DecimalKeyFilter.h"
 
-#include "ui/common/DisplayFormat.h"
+#include "platform/qt/DisplayFormat.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #include "ui/common/StudyCaption.h"
 
+#include "platform/qt/DisplayFormat.h"
 #include "study/ErgoStudy.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 
 QString studyCaption(TErgoStudy& study)

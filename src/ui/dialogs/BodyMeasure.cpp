@@ -2,7 +2,7 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
-#include "ui/common/DisplayFormat.h"
+#include "platform/qt/DisplayFormat.h"
 #include "ui/dialogs/WorkingUnits.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "platform/FileContents.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "study/ErgoDatabase.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/ScreenSize.h"
 #include "ui/common/WidgetTranslation.h"
 

@@ -17,12 +17,12 @@
 #include "platform/Notifier.h"
 #include "platform/RegistryIniFile.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "storage/EcgHeader.h"
 #include "study/ErgoDatabase.h"
 #include "trace/Traza.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/FileDialogs.h"
 #include "ui/common/WidgetTranslation.h"
 

@@ -82,6 +82,8 @@ void TFormOpenStudy::FormShow()
     // The language may have changed since the dialog was last shown.
     retranslateWidgets(this);
     selectedStudyId_ = 0;
+    // The lists are rewritten by a rebuild: nothing to offer over a data folder that cannot be written.
+    btRestore->setEnabled(ergoDatabase->getReadOnlyReason().empty());
     search->restart();
 }
 

@@ -3,7 +3,8 @@
 // every study with its patient, searched by surname or name and sorted by any
 // column. A study shown in a review window cannot be chosen. "Restablecer
 // datos" rebuilds the database's study and patient lists from the files of
-// the data folder. One dialog lives for the whole run; its sort order stays
+// the data folder, and is not offered while that folder cannot be written.
+// One dialog lives for the whole run; its sort order stays
 // from one show to the next.
 
 #include <QDialog>

@@ -15,6 +15,7 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
+#include "platform/qt/DisplayFormat.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "study/ErgoDatabase.h"
@@ -22,7 +23,6 @@
 #include "study/StageDuration.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/WorkingUnits.h"
 #include "ui/settings/SettingsDialog.h"

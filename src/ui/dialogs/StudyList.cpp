@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/qt/DisplayFormat.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoRecords.h"
 #include "study/ErgoStudy.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {

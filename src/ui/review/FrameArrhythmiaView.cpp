@@ -15,9 +15,9 @@
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "study/ErgoStudy.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <optional>
 
 #include "displays/DisplayControl.h"
-#include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "session/BeatMeasurement.h"
 #include "signal/beats/Beat.h"
 #include "signal/beats/BeatList.h"
@@ -37,9 +37,9 @@
 #include "study/ErgoReportData.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/PaintBox.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
@@ -643,16 +643,17 @@ void TFrameAverageView::btSaveClick()
 {
     TErgoReportData* report = study->getReportData();
     if (!report) return;
+    tellEditOutcome(kUnit, edits().edit(StudyAspect::ReportData, [this, report] { storeMeasurements(*report); }));
+}
+
+void TFrameAverageView::storeMeasurements(TErgoReportData& report) const
+{
     const auto milliseconds = [this](int m) { return numbertext::formatC("%0.0f", measurements_[m].value * 1000); };
-    report->setUserData("PR_INTERVAL", milliseconds(PrInterval).c_str());
-    report->setUserData("QRS_INTERVAL", milliseconds(QrsInterval).c_str());
+    report.setUserData("PR_INTERVAL", milliseconds(PrInterval).c_str());
+    report.setUserData("QRS_INTERVAL", milliseconds(QrsInterval).c_str());
     const TSignal* signal = study->getSignal();
     if (study->getBeatList() && signal && recentBeatHasQt(*study->getBeatList(), signal->getDuration()))
-        report->setUserData("QT_INTERVAL", milliseconds(QtInterval).c_str());
+        report.setUserData("QT_INTERVAL", milliseconds(QtInterval).c_str());
     // The ECG report prints this key as the ST slope: the slope the box shows.
-    report->setUserData("ST_SLOPE", numbertext::formatC("%0.1f", measurements_[StSlope].value).c_str());
-    if (report->save()) return;
-    const std::string reason = ergoDatabase ? ergoDatabase->getLastSaveFailure() : std::string();
-    Traza::instancia()->imprimir(0, "%s: no se pudieron guardar las mediciones: %s", kUnit, reason.c_str());
-    notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok);
+    report.setUserData("ST_SLOPE", numbertext::formatC("%0.1f", measurements_[StSlope].value).c_str());
 }

@@ -34,6 +34,7 @@ class QSplitter;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
+class TErgoReportData;
 class TSignal;
 
 class TFrameAverageView : public TFrameStudyView {
@@ -102,6 +103,8 @@ private:
     void btCursorsSTClick();
     void FrameResize();
     void btSaveClick();
+    // The measurements written into the report data as the ECG report prints them.
+    void storeMeasurements(TErgoReportData& report) const;
 
     void buildControls();
     void readColours();

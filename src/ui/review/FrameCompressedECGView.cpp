@@ -14,6 +14,7 @@
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
@@ -21,7 +22,6 @@
 #include "study/ErgoStudy.h"
 #include "ui/common/ColorSet.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/review/PacemakerAdapter.h"
 

@@ -13,13 +13,13 @@
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {

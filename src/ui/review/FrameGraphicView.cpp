@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "signal/core/Channel.h"
 #include "signal/core/Signal.h"
 #include "signal/results/Trend.h"
@@ -19,7 +20,6 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {

@@ -44,7 +44,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/RegistryIniFile.h"
 #include "platform/Translator.h"
-#include "reports/conclusion/FrameConclusionView.h"
+#include "platform/qt/DisplayFormat.h"
 #include "session/ErgoManager.h"
 #include "signal/beats/BeatAverager.h"
 #include "signal/core/Channel.h"
@@ -62,7 +62,6 @@
 #include "trace/Traza.h"
 #include "ui/common/ColorSet.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/Gauge.h"
 #include "ui/common/PaintBox.h"
 #include "ui/common/SaveFailure.h"
@@ -70,6 +69,7 @@
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
+#include "ui/review/FrameConclusionView.h"
 #include "ui/review/FrameTableView.h"
 #include "ui/session/AverageCell.h"
 #include "ui/session/BeltPauseSign.h"
@@ -2003,20 +2003,14 @@ void TFormSession::markEvent(const std::string& description, double from, double
     editor->rgAction->hide();
     if (answer != QDialog::Accepted) return;
     if (editor->action != 1) {
-        TErgoEventList& events = *study->getEventList();
-        TErgoEvent* event = events.addEvent();
-        event->setPosition(editor->startTime * 86400);
-        event->setDuration((editor->endTime - editor->startTime) * 86400);
-        event->setDescription(editor->description.c_str());
-        event->setShowReport(editor->showInReport);
-        if (!events.save()) {
-            // The event stays in the list: the manager's next save of the study writes it.
-            const std::string reason = ergoDatabase->getLastSaveFailure();
-            Traza::instancia()->imprimir(0, "No se pudo guardar el evento del estudio %d: %s", study->getId(),
-                                         reason.c_str());
-            notifier().showMessage(saveFailureText(reason), MessageType::Error, MessageButtons::Ok,
-                                   translated("Atención"));
-        }
+        // An event that cannot be saved stays in the list, marked unsaved, for the next save of the study.
+        tellEditOutcome("fSession.markEvent", edits_->edit(StudyAspect::Events, [this, editor] {
+            TErgoEvent* event = study->getEventList()->addEvent();
+            event->setPosition(editor->startTime * 86400);
+            event->setDuration((editor->endTime - editor->startTime) * 86400);
+            event->setDescription(editor->description.c_str());
+            event->setShowReport(editor->showInReport);
+        }));
     }
     if (editor->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
         if (const TErgoProtocolStage* stage = manager->getCurrentStage())

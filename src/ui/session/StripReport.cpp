@@ -6,6 +6,7 @@
 #include "platform/LocalClock.h"
 #include "platform/Saturate.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "reports/common/ReportStudyValues.h"
 #include "reports/layer/ReportBuilder.h"
 #include "reports/layer/ReportPreparation.h"
@@ -19,7 +20,6 @@
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
 #include "trace/Traza.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/session/StripReportPrinter.h"
 
 namespace {

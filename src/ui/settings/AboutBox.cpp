@@ -17,10 +17,10 @@
 #include "platform/ProductAddresses.h"
 #include "platform/Translator.h"
 #include "platform/VersionInfo.h"
+#include "platform/qt/PictureLoader.h"
 #include "trace/Traza.h"
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/PictureLoader.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "platform/Exception.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
+#include "platform/qt/PictureLoader.h"
 #include "study/ErgoDatabase.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/FileDialogs.h"
-#include "ui/common/PictureLoader.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/settings/SettingsDialog.h"
 

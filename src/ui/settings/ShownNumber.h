@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "platform/NumberFormat.h"
-#include "ui/common/DisplayFormat.h"
+#include "platform/qt/DisplayFormat.h"
 
 // decimals: 1 or 2.
 inline QString shownNumber(double value, int decimals)

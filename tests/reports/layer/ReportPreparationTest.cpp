@@ -10,13 +10,13 @@
 #include "platform/Exception.h"
 #include "platform/LocalClock.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "reports/layer/ReportBuilder.h"
 #include "reports/layer/ReportFormat.h"
 #include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportView.h"
 #include "reports/support/RecordingHandler.h"
 #include "support/TraceLines.h"
-#include "ui/common/DisplayFormat.h"
 
 namespace report_preparation_test {
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "platform/qt/InterfaceLanguage.h"
 #include "reports/layer/ReportView.h"
 #include "reports/layer/ShapeObject.h"
 #include "reports/layer/TextObject.h"
@@ -18,7 +19,6 @@
 #include "reports/views/SignalView.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
-#include "ui/common/InterfaceLanguage.h"
 
 namespace form_ergo_report_test {
 

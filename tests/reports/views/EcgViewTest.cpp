@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/qt/DisplayFormat.h"
 #include "reports/views/EcgView.h"
 #include "reports/views/StripFixture.h"
-#include "ui/common/DisplayFormat.h"
 
 namespace ecg_view_test {
 

@@ -16,12 +16,12 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/qt/DisplayFormat.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/dialogs/StudyFolder.h"
 
 namespace form_event_editor_test {

@@ -19,11 +19,11 @@
 
 #include "platform/Exception.h"
 #include "platform/RegistryIniFile.h"
+#include "platform/qt/DisplayFormat.h"
 #include "storage/EcgHeader.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/dialogs/StudyFolder.h"
 
 namespace form_import_test {

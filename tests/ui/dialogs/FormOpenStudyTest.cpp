@@ -144,6 +144,31 @@ TEST_F(FormOpenStudyTest, RestoreListsTheStudyFilesCopiedIntoTheDataFolderByHand
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The real database over a data folder it takes for one that cannot be written (the tests may run as root, whom
+// a folder's mode does not stop).
+class ReadOnlyFolderDatabase final : public TVclErgoDatabase {
+public:
+    std::string getReadOnlyReason() const override { return "no se puede escribir en la carpeta"; }
+};
+
+TEST_F(FormOpenStudyTest, RestoreIsNotOfferedWhileTheDataFolderCannotBeWrittenAndIsAgainOnceItCan)
+{
+    database.reset();
+    database = std::make_unique<ReadOnlyFolderDatabase>();
+    ergoDatabase = database.get();
+    dialog.show();
+    EXPECT_FALSE(dialog.btRestore->isEnabled());
+    EXPECT_TRUE(dialog.btOrganizer->isEnabled()) << "the organizer reads and archives";
+    EXPECT_EQ(listed().size(), 3u) << "the studies are still listed";
+    dialog.hide();
+
+    database.reset();
+    database = std::make_unique<TVclErgoDatabase>();
+    ergoDatabase = database.get();
+    dialog.show();
+    EXPECT_TRUE(dialog.btRestore->isEnabled());
+}
+
 TEST_F(FormOpenStudyTest, TheOrganizerButtonShowsTheOrganizerThenRefillsWithTheSearch)
 {
     QDialog organizer;

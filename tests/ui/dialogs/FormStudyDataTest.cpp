@@ -25,11 +25,11 @@
 #include <filesystem>
 
 #include "platform/Exception.h"
+#include "platform/qt/DisplayFormat.h"
 #include "support/BlockedAuxTables.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/dialogs/BirthDateEdit.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormOpenStudy.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <random>
 
-#include "ui/common/DisplayFormat.h"
+#include "platform/qt/DisplayFormat.h"
 #include "ui/dialogs/StudyFolder.h"
 
 namespace study_list_test {

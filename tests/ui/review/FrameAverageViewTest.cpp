@@ -169,7 +169,10 @@ protected:
 
     TFrameAverageView& open(TErgoStudy& study, QSize size = {1600, 900})
     {
+        pane_.reset();
+        edits_ = std::make_unique<StudyEdits>(study, *database);
         pane_ = std::make_unique<TFrameAverageView>(nullptr, &study);
+        pane_->setEdits(*edits_);
         pane_->resize(size);
         pane_->show();
         return *pane_;
@@ -201,6 +204,7 @@ protected:
     }
 
     std::unique_ptr<TVclErgoDatabase> database;
+    std::unique_ptr<StudyEdits> edits_;
     std::unique_ptr<TFrameAverageView> pane_;
     ScriptedNotifier notifier;
 };
@@ -736,6 +740,7 @@ protected:
     std::unique_ptr<TFrameAverageView> open()
     {
         auto pane = std::make_unique<TFrameAverageView>(nullptr, study);
+        pane->setEdits(studyEdits());
         pane->resize(1400, 800);
         pane->show();
         return pane;
@@ -850,7 +855,7 @@ TEST_F(FixtureAveragesTest, SavedMeasurementsReachTheReportFileAndOutliveTheStud
     EXPECT_EQ(stored(*study, "QT_INTERVAL"), qt);
 }
 
-TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonAndKeepsTheValues)
+TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonKeepsTheValuesUnsavedAndTheCloseWritesThem)
 {
     char name[32];
     std::snprintf(name, sizeof name, "/%08d.report", study->getId());
@@ -858,14 +863,24 @@ TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonAndKeepsTheValues)
     // A folder in the file's place: the new file cannot be renamed over it, not even by root.
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
-    const auto pane = open();
+    auto pane = open();
     notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
-                                path + "': Is a directory"));
+                                path + "': Is a directory\nEl cambio se conserva sin guardar y se guardará al " +
+                                "cerrar el estudio."));
     pane->btSave->click();
     EXPECT_TRUE(notifier.allShown());
-    EXPECT_EQ(std::string(study->getReportData()->getUserData("PR_INTERVAL")),
-              numbertext::formatC("%0.0f", pane->measurements()[PrInterval].value * 1000));
+    const std::string pr = numbertext::formatC("%0.0f", pane->measurements()[PrInterval].value * 1000);
+    EXPECT_EQ(std::string(study->getReportData()->getUserData("PR_INTERVAL")), pr);
+    EXPECT_TRUE(studyEdits().isUnsaved(StudyAspect::ReportData));
+
+    // Once the file's place is free, closing the study writes the measurements.
     std::filesystem::remove(path);
+    pane.reset();
+    const int id = study->getId();
+    ASSERT_EQ(studyEdits().close(), "");
+    study = database->openStudy(id);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(std::string(study->getReportData()->getUserData("PR_INTERVAL")), pr);
 }
 
 }  // namespace

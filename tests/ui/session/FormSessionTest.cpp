@@ -27,7 +27,6 @@
 #include "displays/SignalMonitorDisplay.h"
 #include "displays/TrendGraphic.h"
 #include "platform/Exception.h"
-#include "reports/conclusion/FrameConclusionView.h"
 #include "session/ErgoManager.h"
 #include "study/ErgoResultSet.h"
 #include "support/ModalRunner.h"
@@ -37,6 +36,7 @@
 #include "ui/common/Gauge.h"
 #include "ui/common/UpDown.h"
 #include "ui/dialogs/FormSummaryEdit.h"
+#include "ui/review/FrameConclusionView.h"
 #include "ui/review/FrameTableView.h"
 #include "ui/session/HeartRateChart.h"
 

@@ -34,8 +34,6 @@
 #include "platform/LocalClock.h"
 #include "platform/NumberFormat.h"
 #include "platform/RegistryFile.h"
-#include "reports/conclusion/FrameConclusionView.h"
-#include "reports/conclusion/FrameRichEdit.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/support/PdfCheck.h"
 #include "reports/views/ReportViews.h"
@@ -55,6 +53,8 @@
 #include "ui/common/SaveFailure.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
+#include "ui/review/FrameConclusionView.h"
+#include "ui/review/FrameRichEdit.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/SessionSettings.h"
@@ -436,7 +436,9 @@ TEST_F(LiveTestTest, AnEventWhoseFileCannotBeWrittenIsToldKeptForTheNextSaveAndS
     }
     const std::string reason = database->getLastSaveFailure();
     EXPECT_NE(reason.find(file.string()), std::string::npos) << reason;
-    EXPECT_EQ(boxes.shown, (std::vector<std::string>(2, saveFailureText(reason))));
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>(
+                               2, saveFailureText(reason) +
+                                      "\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.")));
     ASSERT_EQ(study->getEventList()->getCount(), stored + 2);
     EXPECT_STREQ(study->getEventList()->getEvent(stored + 1)->getDescription(), "Mareo");
     EXPECT_TRUE(window->getManager()->isRecording());

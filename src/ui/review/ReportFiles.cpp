@@ -1,4 +1,4 @@
-#include "reports/pane/ReportFiles.h"
+#include "ui/review/ReportFiles.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -34,11 +34,6 @@
 #include "displays/ColorTable.h"
 #include "platform/RegistryIniFile.h"
 #include "reports/codec/RtfParser.h"
-#include "reports/conclusion/FormPhraseEdit.h"
-#include "reports/conclusion/FrameConclusionView.h"
-#include "reports/conclusion/FrameRichEdit.h"
-#include "reports/conclusion/PhraseLibrary.h"
-#include "reports/conclusion/ShownTexts.h"
 #include "sample-studies/FixtureStudy.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
@@ -49,6 +44,11 @@
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
+#include "ui/review/FormPhraseEdit.h"
+#include "ui/review/FrameConclusionView.h"
+#include "ui/review/FrameRichEdit.h"
+#include "ui/review/PhraseLibrary.h"
+#include "ui/review/ShownTexts.h"
 
 namespace frame_conclusion_view_test {
 

@@ -3,12 +3,13 @@
 // the preparation with its progress window, zoom and pages, the filters and
 // headings, saving the PDF and e-mailing it to a stub xdg-email.
 
-#include "reports/pane/FrameReportView.h"
+#include "ui/review/FrameReportView.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,13 +33,9 @@
 #include "platform/LocalClock.h"
 #include "platform/MailClient.h"
 #include "platform/qt/XdgEmailClient.h"
-#include "reports/dialogs/FormReportDataEditor.h"
-#include "reports/dialogs/FormReportOptions.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPreview.h"
 #include "reports/layer/ReportPrinting.h"
-#include "reports/pane/FormReportProgress.h"
-#include "reports/pane/ReportFiles.h"
 #include "reports/support/PdfCheck.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/FixtureStudy.h"
@@ -47,6 +44,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedNotifier.h"
@@ -54,12 +52,29 @@
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 #include "support/XdgEmailStub.h"
+#include "ui/review/FormReportDataEditor.h"
+#include "ui/review/FormReportOptions.h"
+#include "ui/review/FormReportProgress.h"
+#include "ui/review/ReportFiles.h"
 
 namespace frame_report_view_test {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// What the review window does when the report data change: the report is prepared again.
+class PreparesAgain final : public IStudyEditsObserver {
+public:
+    explicit PreparesAgain(const std::unique_ptr<TFrameReportView>& pane) : pane_(pane) {}
+    void changed(StudyAspect aspect) override
+    {
+        if (aspect == StudyAspect::ReportData && pane_) pane_->updateView();
+    }
+
+private:
+    const std::unique_ptr<TFrameReportView>& pane_;
+};
 
 class FrameReportViewTest : public ::testing::Test {
 protected:
@@ -74,6 +89,8 @@ protected:
         // No pictures a heading of an earlier test chose.
         for (const char* key : {"institution/logo", "institution/sign"})
             database->writeConfig(key, "");
+        // The window tests' catalogues lie beside them: the report is read in its source language.
+        database->writeConfig("language/report", "es");
         // Every page but the long ones, so each preparation stays short.
         for (const char* key : {"printFullDisclosure", "printAveragedBeats"})
             study->getReportData()->setOption(key, "false");
@@ -93,7 +110,11 @@ protected:
     TFrameReportView& make(int protocolType = 0)
     {
         study->getProtocol()->setType(protocolType);
+        pane.reset();
+        edits = std::make_unique<StudyEdits>(*study, *database);
+        edits->attachObserver(&preparesAgain);
         pane = std::make_unique<TFrameReportView>(nullptr, study);
+        pane->setEdits(*edits);
         pane->resize(1024, 700);
         pane->show();
         return *pane;
@@ -139,7 +160,9 @@ protected:
     TErgoStudy* study = nullptr;
     XdgEmailClient mail;
     SettableLocalClock clock{LocalTime{2026, 3, 5, 9, 30, 0, 0}};
+    std::unique_ptr<StudyEdits> edits;
     std::unique_ptr<TFrameReportView> pane;
+    PreparesAgain preparesAgain{pane};
 };
 
 TEST_F(FrameReportViewTest, TheToolbarFollowsTheProtocolTypeAndTheFilterSettings)
@@ -636,6 +659,81 @@ TEST_F(FrameReportViewTest, AFilterWhoseSaveFailsIsToldWithItsReasonAndStaysForT
     EXPECT_STREQ(study->getReportData()->getOption("filterBaseline"), "false");
     EXPECT_FALSE(pane->ActionFilterBaseline->isChecked());
     fs::remove(reportFile);
+}
+
+// The report file's place taken by a folder: the data editor and the options stay open after OK, a filter stays
+// switched, each edit kept unsaved and told so; once the place is free, closing the study writes all three.
+TEST_F(FrameReportViewTest, ReportDataEditsWhoseSaveFailsKeepTheirDialogOpenStayUnsavedAndAreWrittenAtClose)
+{
+    study->getReportData()->setOption("printSTSlopeTable", "true");
+    make();
+    prepared();
+    char name[32];
+    std::snprintf(name, sizeof name, "/%08d.report", study->getId());
+    const std::string reportFile = database->getDataFolder() + name;
+    fs::remove(reportFile);
+    fs::create_directory(reportFile);
+    const auto okStaysOpen = [](QDialog& dialog) {
+        dialog.findChild<QPushButton*>("btOK")->click();
+        EXPECT_TRUE(dialog.isVisible()) << "open, so OK can try again";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        std::function<std::string(TErgoReportData&)> stored;
+        std::string expected;
+    } cases[] = {
+        {"the report's data",
+         [&] {
+             ModalRunner<TFormReportDataEditor> editor([&](TFormReportDataEditor& dialog) {
+                 dialog.grid->item(2, 1)->setText("199");
+                 okStaysOpen(dialog);
+             });
+             pane->ActionEdit->trigger();
+             EXPECT_TRUE(editor.answered());
+         },
+         [](TErgoReportData& data) { return std::string(data.getUserData("MAX_BPM")); }, "199"},
+        {"the options",
+         [&] {
+             ModalRunner<TFormReportOptions> options([&](TFormReportOptions& dialog) {
+                 dialog.checkSTSlopeTable->setChecked(false);
+                 okStaysOpen(dialog);
+             });
+             pane->ActionOptions->trigger();
+             EXPECT_TRUE(options.answered());
+         },
+         [](TErgoReportData& data) { return std::string(data.getOption("printSTSlopeTable")); }, "false"},
+        {"a filter", [&] { pane->ActionFilterBaseline->trigger(); },
+         [](TErgoReportData& data) { return std::string(data.getOption("filterBaseline")); }, "false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingNotifier boxes;
+        c.edit();
+        waitPrepared();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].rfind("No se pudieron guardar los cambios del estudio: No se pudo guardar el "
+                                       "archivo '" +
+                                           reportFile + "'",
+                                       0),
+                  0u)
+            << boxes.texts[0];
+        EXPECT_TRUE(
+            boxes.texts[0].ends_with("\nEl cambio se conserva sin guardar y se guardará al cerrar el "
+                                     "estudio."))
+            << boxes.texts[0];
+        EXPECT_EQ(c.stored(*study->getReportData()), c.expected) << "kept for this report";
+        EXPECT_TRUE(edits->isUnsaved(StudyAspect::ReportData));
+    }
+
+    fs::remove(reportFile);
+    pane.reset();
+    const int id = study->getId();
+    ASSERT_EQ(edits->close(), "");
+    study = database->openStudy(id);
+    ASSERT_NE(study, nullptr);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stored(*study->getReportData()), c.expected) << c.what << ": written at close";
 }
 
 TEST_F(FrameReportViewTest, PrintingPutsThePreviewsPagesOnTheChosenPrinterEachOnItsOwnPaperAsAJobNamedLikeTheFile)

@@ -6,7 +6,8 @@
 // attached, its data and options edited, its display filters switched and its
 // institution heading chosen. While a preparation runs the commands that
 // need its pages or change its input wait for its end; a new update starts
-// it again. Every save of the report data that fails is told with its reason.
+// it again. The report data are edited through the study's edits, which tell
+// the review window to prepare the report again.
 
 #include <QPointer>
 #include <QStringList>
@@ -115,7 +116,6 @@ private:
     void ActionOptionsExecute();
     void ToolButton23Click();
     void updateFilterChecks();
-    void saveReportData();
     void FrameEnter();
     void FrameExit();
 

@@ -1,4 +1,4 @@
-#include "reports/conclusion/FormPhraseEdit.h"
+#include "ui/review/FormPhraseEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,8 +10,8 @@
 
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
-#include "reports/conclusion/FrameRichEdit.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/review/FrameRichEdit.h"
 
 TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),

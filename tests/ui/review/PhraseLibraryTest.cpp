@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/XmlFile.h"
-#include "reports/conclusion/PhraseLibrary.h"
-#include "reports/conclusion/ShownTexts.h"
 #include "study/MockErgoDatabase.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
 #include "support/TraceInTempFolder.h"
 #include "support/TraceLines.h"
+#include "ui/review/PhraseLibrary.h"
+#include "ui/review/ShownTexts.h"
 
 namespace phrase_library_test {
 

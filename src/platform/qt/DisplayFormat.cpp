@@ -1,4 +1,4 @@
-#include "ui/common/DisplayFormat.h"
+#include "platform/qt/DisplayFormat.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "reports/conclusion/FrameConclusionView.h"
+#include "ui/review/FrameConclusionView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,9 +31,6 @@
 #include "platform/Notifier.h"
 #include "platform/RegistryIniFile.h"
 #include "platform/Translator.h"
-#include "reports/conclusion/FormPhraseEdit.h"
-#include "reports/conclusion/FrameRichEdit.h"
-#include "reports/conclusion/PhraseLibrary.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "study/StudyEdits.h"
@@ -41,6 +38,9 @@
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/review/FormPhraseEdit.h"
+#include "ui/review/FrameRichEdit.h"
+#include "ui/review/PhraseLibrary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reports/dialogs/FormReportOptions.h"
+#include "ui/review/FormReportOptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,10 +19,12 @@
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
+#include "platform/qt/DisplayFormat.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoReportData.h"
+#include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
-#include "ui/common/DisplayFormat.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
 
@@ -220,6 +222,12 @@ void TFormReportOptions::checkPrintFullDisclosureClick()
     enableFullDisclosureOptions(checkPrintFullDisclosure->isChecked());
 }
 
+void TFormReportOptions::setEdits(StudyEdits& edits)
+{
+    edits_ = &edits;
+    reportData = edits.getStudy().getReportData();
+}
+
 bool TFormReportOptions::option(const char* key) const
 {
     return equalsIgnoringAsciiCase(reportData->getOption(key), "true");
@@ -298,7 +306,15 @@ void TFormReportOptions::btOKClick()
         }
     }
     if (!validateLeadSelection()) return;
+    if (!tellEditOutcome(kUnit, edits_->edit(StudyAspect::ReportData, [&] { storeOptions(factor); }))) return;
+    for (const std::string& key : TErgoReportData::standardOptions())
+        database_.setDefaultReportOption(key.c_str(), reportData->getOption(key.c_str()));
+    accept();
+}
 
+void TFormReportOptions::storeOptions(const std::string& factor)
+{
+    const bool fullDisclosure = checkPrintFullDisclosure->isChecked();
     for (const auto& [key, value] : {std::pair{"printProtocolTable", checkProtocolTable->isChecked()},
                                      {"printSTLevelTable", checkSTLevelTable->isChecked()},
                                      {"printSTSlopeTable", checkSTSlopeTable->isChecked()},
@@ -325,9 +341,4 @@ void TFormReportOptions::btOKClick()
     for (int lead = 0; lead < 13; ++lead)
         write(("printLead(" + std::to_string(lead) + ")").c_str(), checkLeads[lead]->isChecked());
     reportData->setOption("rhythmIndex", std::to_string(std::max(cbRhythmLead->currentIndex(), 0)).c_str());
-    // A failed save keeps the options in memory for this session's report.
-    if (!reportData->save()) reportSaveFailure(kUnit);
-    for (const std::string& key : TErgoReportData::standardOptions())
-        database_.setDefaultReportOption(key.c_str(), reportData->getOption(key.c_str()));
-    accept();
 }

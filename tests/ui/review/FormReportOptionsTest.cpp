@@ -1,9 +1,9 @@
 // The report options dialog over a study's report file: what it shows for
 // options written here and by other workstations, what OK writes (after
 // every check, so a refused OK and Cancel change nothing), the defaults of
-// the next study and a save that fails.
+// the next study and a save that fails, which keeps the dialog open.
 
-#include "reports/dialogs/FormReportOptions.h"
+#include "ui/review/FormReportOptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <map>
 
+#include "study/ErgoStudy.h"
 #include "study/MockErgoDatabase.h"
+#include "study/StudyEdits.h"
 #include "study/XmlFileErgoReportData.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
@@ -46,6 +48,7 @@ protected:
         std::filesystem::create_directory(folder.file("study"));
         ON_CALL(database, readConfigFlag(_)).WillByDefault(Invoke([this](const char*) { return cm5; }));
         ergoDatabase = &database;
+        study.setReportData(&data);
     }
     ~FormReportOptionsTest() override { ergoDatabase = nullptr; }
 
@@ -54,7 +57,7 @@ protected:
     {
         auto dialog = std::make_unique<TFormReportOptions>(nullptr, database);
         dialog->setErgoOptionsEnabled(ergo);
-        dialog->setReportData(&data);
+        dialog->setEdits(edits);
         dialog->show();
         return dialog;
     }
@@ -73,6 +76,8 @@ protected:
     bool cm5 = true;
     TempFolder folder;
     TXmlFileErgoReportData data{folder.file("study/1.report").c_str(), TXmlFileErgoReportData::createMode};
+    TErgoStudy study;
+    StudyEdits edits{study, database};
 };
 
 TEST_F(FormReportOptionsTest, ShowingReadsEachKeyAndOtherWorkstationsValuesSanely)
@@ -114,8 +119,11 @@ TEST_F(FormReportOptionsTest, ShowingReadsEachKeyAndOtherWorkstationsValuesSanel
     for (const Case& c : cases) {
         TXmlFileErgoReportData other(folder.file("study/2.report").c_str(), TXmlFileErgoReportData::createMode);
         other.setOption(c.key, c.value);
+        TErgoStudy otherStudy;
+        otherStudy.setReportData(&other);
+        StudyEdits otherEdits(otherStudy, database);
         auto dialog = std::make_unique<TFormReportOptions>(nullptr, database);
-        dialog->setReportData(&other);
+        dialog->setEdits(otherEdits);
         dialog->show();
         EXPECT_TRUE(c.shows(*dialog)) << c.key << " = '" << c.value << "'";
     }
@@ -222,20 +230,25 @@ TEST_F(FormReportOptionsTest, OkWritesCanonicalValuesSavesAndCopiesThe33KeysInOr
     EXPECT_STREQ(reread.getOption("rhythmIndex"), "3") << "saved";
 }
 
-TEST_F(FormReportOptionsTest, FullDisclosureUntickedLeavesItsKeysAndAFailedSaveIsToldWithTheOptionsKept)
+TEST_F(FormReportOptionsTest, FullDisclosureUntickedLeavesItsKeysAndAFailedSaveIsToldWithTheOptionsKeptUnsaved)
 {
     data.setOption("fullDisclosureMinutesPerPage", "15");
     data.setOption("fullDisclosureHeightFactor", "abc");
     auto dialog = shown();
     dialog->cbHeightFactor->setEditText("nonsense");
     std::filesystem::remove_all(folder.file("study"));
-    ScriptedNotifier notifier({ExpectedBox("No se pudieron guardar los cambios del estudio: " + database.reason)});
+    ScriptedNotifier notifier({ExpectedBox("No se pudieron guardar los cambios del estudio: " + database.reason +
+                                           "\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.")});
+    // Options that were not saved do not become the next study's defaults.
+    EXPECT_CALL(database, setDefaultReportOption(_, _)).Times(0);
     dialog->checkBaseline->setChecked(false);
     pressOK(*dialog);
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_TRUE(dialog->isVisible()) << "open, so OK can try again";
     EXPECT_EQ(stored("fullDisclosureMinutesPerPage"), "15");
     EXPECT_EQ(stored("fullDisclosureHeightFactor"), "abc");
     EXPECT_EQ(stored("filterBaseline"), "false") << "kept for this session's report";
+    EXPECT_TRUE(edits.isUnsaved(StudyAspect::ReportData));
 }
 
 TEST_F(FormReportOptionsTest, TheEcgReportDisablesTheStressTestControlsOnly)

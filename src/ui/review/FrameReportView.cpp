@@ -1,4 +1,4 @@
-#include "reports/pane/FrameReportView.h"
+#include "ui/review/FrameReportView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,28 +17,29 @@
 #include "platform/MailClient.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
-#include "reports/dialogs/FormReportDataEditor.h"
-#include "reports/dialogs/FormReportOptions.h"
 #include "reports/ecg/FormEcgReport.h"
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportPreview.h"
 #include "reports/layer/ReportPrinting.h"
-#include "reports/pane/FormReportProgress.h"
-#include "reports/pane/ReportFiles.h"
-#include "reports/pane/ZoomSteps.h"
 #include "reports/stress/FormErgoReport.h"
 #include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/FileDialogs.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/review/FlowLayout.h"
+#include "ui/review/FormReportDataEditor.h"
+#include "ui/review/FormReportOptions.h"
+#include "ui/review/FormReportProgress.h"
+#include "ui/review/ReportFiles.h"
+#include "ui/review/ZoomSteps.h"
 
 namespace {
 
@@ -527,10 +528,11 @@ void TFrameReportView::updateFilterChecks()
 void TFrameReportView::filterExecute(QAction* filter, const char* key)
 {
     const bool on = filter->isChecked();
+    // The review window prepares the report again once the edit is told.
     whenPrepared([this, on, key] {
-        study->getReportData()->setOption(key, on ? "true" : "false");
-        updateView();
-        saveReportData();
+        tellEditOutcome(kUnit, edits().edit(StudyAspect::ReportData, [this, on, key] {
+            study->getReportData()->setOption(key, on ? "true" : "false");
+        }));
     });
 }
 
@@ -539,11 +541,6 @@ void TFrameReportView::writeCommandsChanged()
     for (QAction* command :
          {ActionEdit, ActionOptions, ActionFilterLineNotch, ActionFilterLowPass, ActionFilterBaseline})
         command->setEnabled(writeCommandsEnabled());
-}
-
-void TFrameReportView::saveReportData()
-{
-    if (!study->getReportData()->save()) reportSaveFailure(kUnit);
 }
 
 void TFrameReportView::ActionHeadingExecute()
@@ -561,14 +558,15 @@ void TFrameReportView::ActionHeadingExecute()
 
 void TFrameReportView::ActionEditExecute()
 {
+    // The review window prepares the report again once the edit is told.
     TFormReportDataEditor& editor = dataEditor();
-    editor.setStudy(study);
-    if (editor.exec() == QDialog::Accepted) updateView();
+    editor.setEdits(edits());
+    editor.exec();
 }
 
 void TFrameReportView::ActionOptionsExecute()
 {
     TFormReportOptions& options = optionsDialog();
-    options.setReportData(study->getReportData());
-    if (options.exec() == QDialog::Accepted) updateView();
+    options.setEdits(edits());
+    options.exec();
 }

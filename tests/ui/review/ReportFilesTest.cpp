@@ -1,7 +1,7 @@
 // The report files' names made from patient data, the mail folder's clean-up
 // of earlier days' reports, and the preview's zoom steps.
 
-#include "reports/pane/ReportFiles.h"
+#include "ui/review/ReportFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 
 #include "platform/LocalClock.h"
 #include "platform/ScopedEnvironment.h"
-#include "reports/pane/ZoomSteps.h"
 #include "support/TempFolder.h"
+#include "ui/review/ZoomSteps.h"
 
 namespace report_files_test {
 

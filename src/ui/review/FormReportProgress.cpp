@@ -1,4 +1,4 @@
-#include "reports/pane/FormReportProgress.h"
+#include "ui/review/FormReportProgress.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

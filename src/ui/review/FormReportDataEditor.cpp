@@ -1,4 +1,4 @@
-#include "reports/dialogs/FormReportDataEditor.h"
+#include "ui/review/FormReportDataEditor.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -12,6 +12,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoReportData.h"
 #include "study/ErgoStudy.h"
+#include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
@@ -53,7 +54,9 @@ TFormReportDataEditor::TFormReportDataEditor(QWidget* parent) : QDialog(parent)
     QPushButton* cancel = buttons->addButton("Cancelar", QDialogButtonBox::RejectRole);
     cancel->setObjectName("btCancel");
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (runCommand(kUnit, "btOKClick", [this] { btOKClick(); })) accept();
+        bool saved = false;
+        runCommand(kUnit, "btOKClick", [this, &saved] { saved = btOKClick(); });
+        if (saved) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -76,6 +79,7 @@ void TFormReportDataEditor::showEvent(QShowEvent* event)
 
 void TFormReportDataEditor::FormShow()
 {
+    TErgoStudy* study = edits_ ? &edits_->getStudy() : nullptr;
     TErgoReportData* data = study ? study->getReportData() : nullptr;
     if (!data) throw Exception(translated("reportData no fue asignado"));
     keys.clear();
@@ -100,9 +104,14 @@ void TFormReportDataEditor::FormShow()
         fill(TErgoReportData::exerciseUserDataKeys());
 }
 
-void TFormReportDataEditor::btOKClick()
+bool TFormReportDataEditor::btOKClick()
 {
-    TErgoReportData* data = study->getReportData();
+    return tellEditOutcome(kUnit, edits_->edit(StudyAspect::ReportData, [this] { storeEntries(); }));
+}
+
+void TFormReportDataEditor::storeEntries()
+{
+    TErgoReportData* data = edits_->getStudy().getReportData();
     for (std::size_t row = 0; row < keys.size(); ++row) {
         const QTableWidgetItem* cell = grid->item(static_cast<int>(row), 1);
         const std::string value = cell ? cell->text().trimmed().toStdString() : std::string();
@@ -111,6 +120,4 @@ void TFormReportDataEditor::btOKClick()
         else
             data->setUserData(keys[row].c_str(), value.c_str());
     }
-    // A failed save keeps the values in memory for this session's report.
-    if (!data->save()) reportSaveFailure(kUnit);
 }

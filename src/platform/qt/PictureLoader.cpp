@@ -1,4 +1,4 @@
-#include "ui/common/PictureLoader.h"
+#include "platform/qt/PictureLoader.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,7 +1,7 @@
-#include "reports/conclusion/ConclusionPanes.h"
+#include "ui/review/ConclusionPanes.h"
 
-#include "reports/conclusion/FrameConclusionView.h"
-#include "reports/pane/FrameReportView.h"
+#include "ui/review/FrameConclusionView.h"
+#include "ui/review/FrameReportView.h"
 #include "ui/review/PaneFactory.h"
 
 void registerReportPanes(PaneFactory& panes)

@@ -1,4 +1,4 @@
-#include "ui/common/InterfaceLanguage.h"
+#include "platform/qt/InterfaceLanguage.h"
 
 std::string userInterfaceLanguage(const QLocale& locale)
 {

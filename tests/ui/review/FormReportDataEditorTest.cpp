@@ -1,8 +1,8 @@
 // The report data editor: the rows of a stress test and of an "ECG" study
 // with the current overrides, OK storing trimmed texts and removing blanks,
-// Cancel changing nothing, and a save that fails told.
+// Cancel changing nothing, and a save that fails told with the dialog open.
 
-#include "reports/dialogs/FormReportDataEditor.h"
+#include "ui/review/FormReportDataEditor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/ErgoStudy.h"
 #include "study/MockErgoDatabase.h"
+#include "study/StudyEdits.h"
 #include "study/XmlFileErgoReportData.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TempFolder.h"
@@ -55,6 +56,7 @@ protected:
     TempFolder folder;
     TXmlFileErgoReportData data{folder.file("study/1.report").c_str(), TXmlFileErgoReportData::createMode};
     TErgoStudy study;
+    StudyEdits edits{study, database};
     TFormReportDataEditor editor{nullptr};
 };
 
@@ -68,7 +70,7 @@ TEST_F(FormReportDataEditorTest, AStressTestShowsTenRowsAndAnEcgStudySixWithThei
     data.setUserData("MAX_BPM", "172");
     data.setUserData("PR_INTERVAL", "160");
     study.getProtocol()->setType(0);
-    editor.setStudy(&study);
+    editor.setEdits(edits);
     editor.show();
     ASSERT_EQ(editor.keys.size(), 10u);
     EXPECT_EQ(editor.keys[2], "MAX_BPM");
@@ -90,7 +92,7 @@ TEST_F(FormReportDataEditorTest, OkStoresTrimmedTextsRemovesBlanksAndSavesCancel
 {
     data.setUserData("MAX_BPM", "172");
     data.setUserData("MAX_METS", "9");
-    editor.setStudy(&study);
+    editor.setEdits(edits);
     editor.show();
     type(2, "   ");
     type(7, "  doce  ");
@@ -110,24 +112,35 @@ TEST_F(FormReportDataEditorTest, OkStoresTrimmedTextsRemovesBlanksAndSavesCancel
     EXPECT_STREQ(data.getUserData("MAX_METS"), "doce");
 }
 
-TEST_F(FormReportDataEditorTest, AFailedSaveIsToldAndTheValuesStayForThisSession)
+TEST_F(FormReportDataEditorTest, AFailedSaveIsToldKeepsTheDialogOpenAndTheValuesUnsavedUntilOkSavesThem)
 {
-    editor.setStudy(&study);
+    editor.setEdits(edits);
     editor.show();
     type(0, "190");
     std::filesystem::remove_all(folder.file("study"));
-    ScriptedNotifier notifier({ExpectedBox("No se pudieron guardar los cambios del estudio: " + database.reason)});
+    ScriptedNotifier notifier({ExpectedBox("No se pudieron guardar los cambios del estudio: " + database.reason +
+                                           "\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.")});
+    press("btOK");
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_STREQ(data.getUserData("PREDICTED_MAX_BPM"), "190");
+    EXPECT_TRUE(edits.isUnsaved(StudyAspect::ReportData));
+
+    std::filesystem::create_directory(folder.file("study"));
     press("btOK");
     EXPECT_EQ(editor.result(), QDialog::Accepted);
-    EXPECT_STREQ(data.getUserData("PREDICTED_MAX_BPM"), "190");
+    EXPECT_FALSE(edits.isUnsaved(StudyAspect::ReportData));
+    TXmlFileErgoReportData reread(folder.file("study/1.report").c_str(), TXmlFileErgoReportData::inspectMode);
+    EXPECT_STREQ(reread.getUserData("PREDICTED_MAX_BPM"), "190");
 }
 
 TEST_F(FormReportDataEditorTest, AStudyWithoutReportDataIsSaid)
 {
     TErgoStudy bare;
     bare.setReportData(nullptr);
+    StudyEdits bareEdits(bare, database);
     ScriptedNotifier notifier({ExpectedBox("reportData no fue asignado")});
-    editor.setStudy(&bare);
+    editor.setEdits(bareEdits);
     editor.show();
 }
 

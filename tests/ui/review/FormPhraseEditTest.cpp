@@ -10,10 +10,10 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "reports/conclusion/FormPhraseEdit.h"
-#include "reports/conclusion/FrameRichEdit.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceInTempFolder.h"
+#include "ui/review/FormPhraseEdit.h"
+#include "ui/review/FrameRichEdit.h"
 
 namespace form_phrase_edit_test {
 

@@ -17,10 +17,10 @@
 #include <QTextList>
 #include <QToolButton>
 
-#include "reports/conclusion/FrameRichEdit.h"
 #include "support/ModalRunner.h"
 #include "support/TraceInTempFolder.h"
 #include "ui/common/WidgetTranslation.h"
+#include "ui/review/FrameRichEdit.h"
 
 namespace frame_rich_edit_test {
 

@@ -1,4 +1,4 @@
-#include "reports/conclusion/PhraseLibrary.h"
+#include "ui/review/PhraseLibrary.h"
 
 #include <tinyxml2.h>
 

@@ -10,9 +10,9 @@
 #include "JpegEncoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/JpegDecoder.h"
+#include "platform/qt/PictureLoader.h"
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
-#include "ui/common/PictureLoader.h"
 
 namespace picture_loader_test {
 

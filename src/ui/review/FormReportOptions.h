@@ -2,12 +2,15 @@
 // The report options of a study: which tables, graphics, event strips, leads
 // and filters its report prints and how the compressed ECG is laid out. OK
 // checks everything first and writes only then, so a refused OK followed by
-// Cancel leaves the study's options as they were; the options confirmed also
-// become the defaults of the next new study. Numbers show with the user's
-// decimal separator and are stored in the C locale.
+// Cancel leaves the study's options as they were. The options are written
+// and saved through the study's edits: a failed save keeps them unsaved,
+// tells why and leaves the dialog open; the options saved also become the
+// defaults of the next new study. Numbers show with the user's decimal
+// separator and are stored in the C locale.
 
 #include <QDialog>
 #include <array>
+#include <string>
 
 class QButtonGroup;
 class QCheckBox;
@@ -15,6 +18,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
+class StudyEdits;
 class TErgoDatabase;
 class TErgoReportData;
 
@@ -25,7 +29,8 @@ public:
     // "show/CM5" is read once here.
     TFormReportOptions(QWidget* parent, TErgoDatabase& database);
 
-    void setReportData(TErgoReportData* data) { reportData = data; }
+    // The edits of the study whose report options are shown (not owned).
+    void setEdits(StudyEdits& edits);
     // The stress-test-only controls enabled or not: true for a stress-test report, false for an "ECG" study's.
     void setErgoOptionsEnabled(bool enabled);
     void enableFullDisclosureOptions(bool enabled);
@@ -56,9 +61,12 @@ protected:
 private:
     void FormShow();
     void btOKClick();
+    // The controls' options written into the report data, the factor as typed.
+    void storeOptions(const std::string& factor);
     void checkPrintFullDisclosureClick();
     bool option(const char* key) const;
     void write(const char* key, bool value);
 
     TErgoDatabase& database_;
+    StudyEdits* edits_ = nullptr;
 };

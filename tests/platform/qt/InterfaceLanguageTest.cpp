@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/common/InterfaceLanguage.h"
+#include "platform/qt/InterfaceLanguage.h"
 
 namespace interface_language_test {
 

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "ui/common/DisplayFormat.h"
+#include "platform/qt/DisplayFormat.h"
 
 namespace display_format_test {
 

@@ -1,4 +1,4 @@
-#include "reports/conclusion/FrameRichEdit.h"
+#include "ui/review/FrameRichEdit.h"
 
 #include <QAction>
 #include <QActionGroup>
