@@ -1700,7 +1700,6 @@ void TFormSession::autoPrintStrip()
     trace("Impresion automatica");
     const double start = controller_->autoPrintStart();
     const std::string description = translated("Impresión automática: ") + endedStageLabel().toStdString();
-    if (windows_.eventEditor) windows_.eventEditor->description = description;
     printStrip(start, description);
 }
 
@@ -1825,22 +1824,15 @@ void TFormSession::markEvent(const std::string& description, double from, double
     if (!manager().isRecording() || !editor) return;
     // A span that would begin before the recording begins with it; its end stays.
     from = std::max(0.0, from);
-    editor->description = description;
-    editor->startTime = from;
-    editor->endTime = to;
-    editor->showInReport = showInReport;
-    editor->action = action;
-    editor->rgAction->show();
-    const int answer = editor->exec();
-    editor->rgAction->hide();
-    if (answer != QDialog::Accepted) return;
-    if (editor->action != 1) {
+    const std::optional<EventEntry> entry = editor->ask({description, from, to, showInReport, action}, true);
+    if (!entry) return;
+    if (entry->action != 1) {
         TErgoEventList& events = *study->getEventList();
         TErgoEvent* event = events.addEvent();
-        event->setPosition(editor->startTime * 86400);
-        event->setDuration((editor->endTime - editor->startTime) * 86400);
-        event->setDescription(editor->description.c_str());
-        event->setShowReport(editor->showInReport);
+        event->setPosition(entry->startTime * 86400);
+        event->setDuration((entry->endTime - entry->startTime) * 86400);
+        event->setDescription(entry->description.c_str());
+        event->setShowReport(entry->showInReport);
         if (!events.save()) {
             // The event stays in the list: the manager's next save of the study writes it.
             const std::string reason = ergoDatabase->getLastSaveFailure();
@@ -1850,9 +1842,9 @@ void TFormSession::markEvent(const std::string& description, double from, double
                                    translated("Atención"));
         }
     }
-    if (editor->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
+    if (entry->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
         controller_->takeCurrentStageValues();
-        printStrip(from * 86400, editor->description);
+        printStrip(from * 86400, entry->description);
     }
 }
 
