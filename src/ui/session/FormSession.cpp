@@ -33,9 +33,8 @@
 #include <functional>
 
 #include "displays/LinearEcgDisplay.h"
-#include "displays/MinMaxTrendGraphic.h"
 #include "displays/SignalMonitorDisplay.h"
-#include "displays/TrendGraphic.h"
+#include "displays/TrendPanel.h"
 #include "platform/Beep.h"
 #include "platform/Exception.h"
 #include "platform/LocalClock.h"
@@ -77,15 +76,14 @@
 #include "ui/session/ClippingAdapterStudy.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/HeartRateChart.h"
-#include "ui/session/MinMaxTrendGraphicValues.h"
 #include "ui/session/PacemakerAdapterMonitor.h"
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/ScaleBoxGuard.h"
+#include "ui/session/SessionTrendsPanel.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
 #include "ui/session/StripReportPrinter.h"
-#include "ui/session/TrendGraphicValues.h"
 #include "ui/session/WindowKeys.h"
 
 namespace {
@@ -95,7 +93,6 @@ constexpr int kPacemakerFactor = 14;
 constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 1024;
 constexpr int kToolBarHeight = 40;
-constexpr double kTrendTimeStep = 5.0 / 1440;
 constexpr double kAverageGridInterval = 5.0;
 // Where the stored averaged beat's segment starts in a stage of the averages (1.5 s into its window).
 constexpr int kReferenceBeatStart = 1500;
@@ -215,14 +212,6 @@ CaliperControls caliperControls(QWidget* parent, QGridLayout* grid, const Calipe
     return controls;
 }
 
-template <class Display, class Interface, class Adapter>
-void detachAndDelete(Display* display, Adapter*& adapter, void (Display::*set)(Interface*))
-{
-    if (display) (display->*set)(nullptr);
-    delete adapter;
-    adapter = nullptr;
-}
-
 }  // namespace
 
 // ---- Listener --------------------------------------------------------------
@@ -287,7 +276,6 @@ TFormSession::~TFormSession()
 void TFormSession::construct(const TErgoProtocol& givenProtocol)
 {
     translateWidgets(this);
-    trendValuesList = new std::vector<TTrendGraphicValues*>;
     lbHeight->setText("mm\nmV");
     lbWidth->setText("mm\n" + translatedText("seg"));
     protocolStarted = false;
@@ -324,7 +312,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     fillLeadLists();
     showProtocolLabels();
     showHeartRateTargets();
-    installTrends();
+    tabSheetTrends->showStudy(*study, showCM5 ? 13 : 12);
     udCaliperIso2->setPosition(manager().getIsoOffset());
     udCaliperJ2->setPosition(manager().getJOffset());
     udCaliperST2->setPosition(manager().getSTOffset());
@@ -371,21 +359,10 @@ void TFormSession::release()
 {
     // Every display lets go of what the controller owns before the controller goes.
     if (ecgDisplay1) releaseManager();
-    if (trendGraphicSTLevel) detachAndDelete(trendGraphicSTLevel, stLevelValues, &TTrendGraphic::setValues);
-    if (trendGraphicSTSlope) detachAndDelete(trendGraphicSTSlope, stSlopeValues, &TTrendGraphic::setValues);
-    if (trendValuesList) {
-        for (TTrendGraphic* graphic : {trendGraphicBPM, trendGraphicMETS, trendGraphicDP})
-            if (graphic) graphic->setValues(nullptr);
-        for (TTrendGraphicValues* values : *trendValuesList)
-            delete values;
-        delete trendValuesList;
-        trendValuesList = nullptr;
-    }
     if (ecgDisplay0) {
         ecgDisplay0->setPacemakerPulses(nullptr);
         ecgDisplay0->setClippingFinder(nullptr);
     }
-    if (trendGraphicBP) detachAndDelete(trendGraphicBP, bloodPressureValues, &TMinMaxTrendGraphic::setValues);
     controller_ = nullptr;
 }
 
@@ -719,29 +696,7 @@ QFrame* TFormSession::buildTablesPanel()
     PageControl1->setTabPosition(QTabWidget::South);
     tables->addWidget(PageControl1);
 
-    tabSheetTrends = named(new QWidget(PageControl1), "tabSheetTrends");
-    tabSheetTrends->installEventFilter(this);
-    sPanel2 = named(new QWidget(tabSheetTrends), "sPanel2");
-    trendGraphicBP = named(new TMinMaxTrendGraphic(sPanel2), "trendGraphicBP");
-    trendGraphicBPM = named(new TTrendGraphic(sPanel2), "trendGraphicBPM");
-    trendGraphicDP = named(new TTrendGraphic(sPanel2), "trendGraphicDP");
-    trendGraphicSTLevel = named(new TTrendGraphic(sPanel2), "trendGraphicSTLevel");
-    trendGraphicSTSlope = named(new TTrendGraphic(sPanel2), "trendGraphicSTSlope");
-    trendGraphicMETS = named(new TTrendGraphic(sPanel2), "trendGraphicMETS");
-    constexpr TColor purple = 0x800080, blue = 0xFF0000, green = 0x008000;
-    trendGraphicBP->setColor(purple);
-    const std::pair<TTrendGraphic*, const char*> titled[] = {{trendGraphicBPM, "FC"},
-                                                             {trendGraphicDP, "Doble Producto"},
-                                                             {trendGraphicSTLevel, "Nivel ST (mm)"},
-                                                             {trendGraphicSTSlope, "Pendiente ST (mm/seg)"},
-                                                             {trendGraphicMETS, "METS"}};
-    for (const auto& [graphic, title] : titled) {
-        graphic->setTitle(translated(title));
-        graphic->setColor(graphic == trendGraphicBPM ? blue : green);
-    }
-    trendGraphicBP->setTitle(translated("PAS/PAD (mmHg)"));
-    comboSTChannel = combo(trendGraphicSTLevel, "comboSTChannel");
-    comboSTChannel->move(TrendPanel::valueAxisWidth + 2, TrendPanel::titleHeight + 2);
+    tabSheetTrends = new SessionTrendsPanel(PageControl1);
     PageControl1->addTab(tabSheetTrends, "Gráfico de Tendencias");
 
     tabSheetTables = named(new QWidget(PageControl1), "tabSheetTables");
@@ -853,7 +808,7 @@ void TFormSession::applyColours()
 void TFormSession::fillLeadLists()
 {
     const int leads = showCM5 ? 13 : 12;
-    for (QComboBox* c : {comboEcgDisplayChannel, comboSTChannel, comboAverageChannel}) {
+    for (QComboBox* c : {comboEcgDisplayChannel, comboAverageChannel}) {
         const QSignalBlocker quiet(c);
         for (int lead = 0; lead < leads; ++lead)
             c->addItem(kStudyLeadNames[lead]);
@@ -862,7 +817,7 @@ void TFormSession::fillLeadLists()
         const QSignalBlocker quiet(comboEcgDisplayChannel);
         comboEcgDisplayChannel->setCurrentIndex(2);
     }
-    for (QComboBox* c : {comboSTChannel, comboAverageChannel, cbScale, cbTimeScale}) {
+    for (QComboBox* c : {comboAverageChannel, cbScale, cbTimeScale}) {
         const QSignalBlocker quiet(c);
         c->setCurrentIndex(c == cbScale || c == cbTimeScale ? 1 : 0);
     }
@@ -894,35 +849,6 @@ void TFormSession::showHeartRateTargets()
     gaugeSubMaxBPM->setMaxValue(predictedSubMaxBPM);
     lbBPM->setText("---");
     placeHeartRateMarks();
-}
-
-void TFormSession::installTrends()
-{
-    TErgoResultSet& results = *study->getResultSet();
-    const auto install = [](TrendPanel* graphic, double min, double max, double step) {
-        graphic->setValueLimits(min, max);
-        graphic->setScaleInterval(kTrendTimeStep, step);
-    };
-    trendValuesList->push_back(new TTrendGraphicValues(&results.bpmTrend(), 0));
-    trendGraphicBPM->setValues(trendValuesList->back());
-    install(trendGraphicBPM, 0, 200, 10);
-    stLevelValues = new TTrendGraphicValues(&results.stLevelTrend(0), 0);
-    trendGraphicSTLevel->setValues(stLevelValues);
-    install(trendGraphicSTLevel, -5, 5, 1);
-    stSlopeValues = new TTrendGraphicValues(&results.stSlopeTrend(0), 0);
-    trendGraphicSTSlope->setValues(stSlopeValues);
-    install(trendGraphicSTSlope, -100, 100, 10);
-    bloodPressureValues = new TMinMaxTrendGraphicValues(&results.sysBpTrend(), &results.diaBpTrend(), 0);
-    trendGraphicBP->setValues(bloodPressureValues);
-    install(trendGraphicBP, 0, 300, 50);
-    trendValuesList->push_back(new TTrendGraphicValues(&results.metsTrend(), 0));
-    trendGraphicMETS->setValues(trendValuesList->back());
-    install(trendGraphicMETS, 0, 25, 5);
-    trendGraphicMETS->setStyle(TTrendGraphic::gsBar);
-    trendValuesList->push_back(new TTrendGraphicValues(&results.dpTrend(), 0));
-    trendGraphicDP->setValues(trendValuesList->back());
-    install(trendGraphicDP, 0, 30000, 500);
-    trendGraphicDP->setNumberFormat("0");
 }
 
 // ---- Handlers ----------------------------------------------------------------
@@ -972,8 +898,6 @@ void TFormSession::connectHandlers()
     };
     onText(cbScale, "cbScaleChange", &TFormSession::cbScaleChange);
     onText(cbTimeScale, "cbTimeScaleChange", &TFormSession::cbTimeScaleChange);
-    connect(comboSTChannel, &QComboBox::currentIndexChanged, this,
-            [this] { runCommand(kUnit, "comboSTChannelChange", [this] { comboSTChannelChange(); }); });
     connect(comboEcgDisplayChannel, &QComboBox::currentIndexChanged, this,
             [this] { runCommand(kUnit, "comboEcgDisplayChannelChange", [this] { comboEcgDisplayChannelChange(); }); });
 }
@@ -1014,10 +938,7 @@ void TFormSession::connectTestHandlers()
                 markEvent("", (end - monitor->getViewTime()) / 86400, end / 86400, true, 0);
             });
         });
-    for (TrendPanel* graphic :
-         std::initializer_list<TrendPanel*>{trendGraphicBPM, trendGraphicSTLevel, trendGraphicSTSlope, trendGraphicBP,
-                                            trendGraphicMETS, trendGraphicDP})
-        connect(graphic, &TrendPanel::dblClick, this, [this, graphic] {
+    connect(tabSheetTrends, &SessionTrendsPanel::markEvent, this, [this](TrendPanel* graphic) {
             runCommand(kUnit, "trendGraphicDblClick", [this, graphic] {
                 Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
                                              graphic->objectName().toUtf8().constData());
@@ -1108,22 +1029,6 @@ void TFormSession::zoom(double factor)
     if (factor < 1 ? span <= 2 : span >= 30) return;
     for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
         monitor->setViewTime(monitor->getViewTime() * factor / monitor->widthUnit());
-}
-
-void TFormSession::comboSTChannelChange()
-{
-    const int lead = comboSTChannel->currentIndex();
-    if (lead < 0) return;
-    TErgoResultSet& results = *study->getResultSet();
-    // Each old adapter goes only once its graphic holds the new one.
-    TTrendGraphicValues* oldLevel =
-        std::exchange(stLevelValues, new TTrendGraphicValues(&results.stLevelTrend(lead), 0));
-    trendGraphicSTLevel->setValues(stLevelValues);
-    delete oldLevel;
-    TTrendGraphicValues* oldSlope =
-        std::exchange(stSlopeValues, new TTrendGraphicValues(&results.stSlopeTrend(lead), 0));
-    trendGraphicSTSlope->setValues(stSlopeValues);
-    delete oldSlope;
 }
 
 void TFormSession::comboEcgDisplayChannelChange()
@@ -1375,33 +1280,6 @@ void TFormSession::saveSettings()
     }
 }
 
-void TFormSession::layoutTrends()
-{
-    const int width = tabSheetTrends->width();
-    const int height = tabSheetTrends->height();
-    sPanel2->setGeometry(0, 0, width, height);
-    const int w = width / 6;
-    int x = 0;
-    const std::pair<QWidget*, int> columns[] = {
-        {trendGraphicBP, width - 5 * w}, {trendGraphicBPM, w},     {trendGraphicDP, w},
-        {trendGraphicSTLevel, w},        {trendGraphicSTSlope, w}, {trendGraphicMETS, w}};
-    for (const auto& [graphic, columnWidth] : columns) {
-        graphic->setGeometry(x, 0, columnWidth, height);
-        x += columnWidth;
-    }
-}
-
-void TFormSession::updateTrends()
-{
-    const double end = study->getSignal()->getDuration() / 86400;
-    for (TrendPanel* graphic :
-         std::initializer_list<TrendPanel*>{trendGraphicBPM, trendGraphicSTLevel, trendGraphicSTSlope, trendGraphicBP,
-                                            trendGraphicMETS, trendGraphicDP}) {
-        graphic->setTimeLimits(0, end);
-        graphic->updateGraphic();
-    }
-}
-
 void TFormSession::placeHeartRateMarks()
 {
     Chart1->reset(predictedSubMaxBPM, predictedMaxBPM);
@@ -1582,7 +1460,7 @@ void TFormSession::newBeat(const TBeat& beat)
         } else {
             ecgDisplay0->changed();
         }
-        if (tabSheetTrends->isVisible()) updateTrends();
+        if (tabSheetTrends->isVisible()) tabSheetTrends->updateTrends();
     } else if (bpm > 0 && !protocolStarted) {
         protocolStarted = true;
         manager().startProtocol(dateTimeText(localClock().localNow()).c_str());
@@ -1689,7 +1567,7 @@ void TFormSession::stageChange()
     // The new stage's time from its start: a command pressed again before the next block waits for its second.
     controller_->takeStageTime();
     lbStageTimer->setText(timeText(controller_->stageSeconds()));
-    trendGraphicMETS->updateGraphic();
+    tabSheetTrends->updateStage();
     btNextStage->setEnabled(!manager().isLastStage());
     btRecovery->setEnabled(manager().isExerciseStage());
     showStageComment(*stage);
@@ -1757,8 +1635,7 @@ void TFormSession::bbPressureClick()
         controller_->readingEntered(FrameSetBloodPressure1->getSystolic(), FrameSetBloodPressure1->getDiastolic(),
                                     FrameSetBloodPressure1->comment().toStdString());
     if (manager().isRecording()) {
-        trendGraphicBP->updateGraphic();
-        trendGraphicDP->updateGraphic();
+        tabSheetTrends->updateReadings();
     }
     tableView->updateView();
     // The keys are the window's again once the pane has gone.
@@ -2021,10 +1898,6 @@ bool TFormSession::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == Panel5 && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
                                      event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         placeBloodPressureFrame();
-    } else if (watched == tabSheetTrends && event->type() == QEvent::Resize) {
-        layoutTrends();
-    } else if (watched == tabSheetTrends && event->type() == QEvent::Show) {
-        updateTrends();
     }
     return QDialog::eventFilter(watched, event);
 }

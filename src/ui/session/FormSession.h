@@ -66,11 +66,8 @@ class TFrameConclusionView;
 class TFrameSetBloodPressure;
 class TFrameTableView;
 class TLinearEcgDisplay;
-class TMinMaxTrendGraphic;
-class TMinMaxTrendGraphicValues;
 class TSignalMonitorDisplay;
-class TTrendGraphic;
-class TTrendGraphicValues;
+class SessionTrendsPanel;
 class UpDown;
 class WindowKeys;
 
@@ -128,7 +125,6 @@ public:
     // The grid as drawAverageGrid draws it, on any painter.
     void paintAverageGrid(QPainter& painter, QSize size);
     void drawAverageCell(int lead, QPainter& painter, const QRect& rect, bool setJLabel);
-    void updateTrends();
     void placeHeartRateMarks();
     void showHeartRate(int bpm);
     void showBloodPressureFrame();
@@ -172,7 +168,6 @@ private:
     void fillLeadLists();
     void showProtocolLabels();
     void showHeartRateTargets();
-    void installTrends();
     SessionSettings currentSettings() const;
     void showStripChannel(int channel);
     void release();
@@ -217,8 +212,6 @@ private:
     void cbScaleChange();
     void cbTimeScaleChange();
     void zoom(double factor);
-    void layoutTrends();
-    void comboSTChannelChange();
     void comboEcgDisplayChannelChange();
     void sbTablesClick();
     void sbStripClick();
@@ -310,15 +303,7 @@ private:
     QComboBox* comboEcgDisplayChannel = nullptr;
     QFrame* Panel5 = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QWidget* tabSheetTrends = nullptr;
-    QWidget* sPanel2 = nullptr;
-    TMinMaxTrendGraphic* trendGraphicBP = nullptr;
-    TTrendGraphic* trendGraphicBPM = nullptr;
-    TTrendGraphic* trendGraphicDP = nullptr;
-    TTrendGraphic* trendGraphicSTLevel = nullptr;
-    TTrendGraphic* trendGraphicSTSlope = nullptr;
-    TTrendGraphic* trendGraphicMETS = nullptr;
-    QComboBox* comboSTChannel = nullptr;
+    SessionTrendsPanel* tabSheetTrends = nullptr;
     QWidget* tabSheetTables = nullptr;
     QWidget* tabSheetAverages = nullptr;
     PaintBox* pbAverageBeatGrid = nullptr;
@@ -360,10 +345,6 @@ private:
     std::unique_ptr<MachineWorker> machine;
     TErgoEventListener listener_{this};
     std::unique_ptr<SessionController> controller_;
-    TTrendGraphicValues* stLevelValues = nullptr;
-    TTrendGraphicValues* stSlopeValues = nullptr;
-    std::vector<TTrendGraphicValues*>* trendValuesList = nullptr;
-    TMinMaxTrendGraphicValues* bloodPressureValues = nullptr;
     int restStageCount = 0;
     int exerciseStageCount = 0;
     int recoveryStageCount = 0;
