@@ -80,9 +80,9 @@
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/ScaleBoxGuard.h"
-#include "ui/session/SessionTrendsPanel.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
+#include "ui/session/SessionTrendsPanel.h"
 #include "ui/session/StripReportPrinter.h"
 #include "ui/session/WindowKeys.h"
 
@@ -939,13 +939,13 @@ void TFormSession::connectTestHandlers()
             });
         });
     connect(tabSheetTrends, &SessionTrendsPanel::markEvent, this, [this](TrendPanel* graphic) {
-            runCommand(kUnit, "trendGraphicDblClick", [this, graphic] {
-                Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
-                                             graphic->objectName().toUtf8().constData());
-                const double middle = graphic->selectedTime();
-                markEvent("", middle - kTrendEventHalfSpan / 86400, middle + kTrendEventHalfSpan / 86400, true, 0);
-            });
+        runCommand(kUnit, "trendGraphicDblClick", [this, graphic] {
+            Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
+                                         graphic->objectName().toUtf8().constData());
+            const double middle = graphic->selectedTime();
+            markEvent("", middle - kTrendEventHalfSpan / 86400, middle + kTrendEventHalfSpan / 86400, true, 0);
         });
+    });
     memoComment->installEventFilter(this);
     Panel5->installEventFilter(this);
     keys_ = std::make_unique<WindowKeys>(*this, [this](const QKeyEvent& key) { return keyCommand(key); });
