@@ -212,7 +212,7 @@ void BM_ThirtyMinuteTestFromLiveWindowCloseToReview(benchmark::State& state)
     double longestOutside = 0, longestDuring = 0;
     for (auto _ : state) {
         clock = RoadClock();
-        window.classifyAfterTest = state.range(0) != 0;
+        window.setClassifyAfterTest(state.range(0) != 0);
         const std::size_t traced = traceSize();
         QTimer::singleShot(0, [studyData, frame, &recipe] {
             studyData->edSurname->setText("Paz");

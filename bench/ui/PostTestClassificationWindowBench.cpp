@@ -40,7 +40,7 @@ void BM_ThirtyMinuteStudyClassifiedThroughTheMainWindow(benchmark::State& state)
     window.resize(1280, 800);
     window.show();
     // As after a test that asked for the beats to be clustered.
-    window.classifyAfterTest = true;
+    window.setClassifyAfterTest(true);
     const int id = importLongStudy(*ergoDatabase, 30);
 
     qint64 longestStall = 0;

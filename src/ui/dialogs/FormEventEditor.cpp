@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 
@@ -153,6 +154,29 @@ void TFormEventEditor::FormShow()
     comboHistorial->setFocus();
 }
 
+std::optional<EventEntry> TFormEventEditor::ask(const EventEntry& proposed, bool offerActions,
+                                                const std::function<bool(const EventEntry&)>& save)
+{
+    description = proposed.description;
+    startTime = proposed.startTime;
+    endTime = proposed.endTime;
+    showInReport = proposed.showInReport;
+    action = proposed.action;
+    rgAction->setVisible(offerActions);
+    if (save) saveOnOk_ = [this, &save] { return save(entry()); };
+    const auto forget = qScopeGuard([this] {
+        saveOnOk_ = nullptr;
+        rgAction->hide();
+    });
+    if (exec() != QDialog::Accepted) return std::nullopt;
+    return entry();
+}
+
+EventEntry TFormEventEditor::entry() const
+{
+    return {description, startTime, endTime, showInReport, action};
+}
+
 void TFormEventEditor::accept()
 {
     runCommand(kUnit, "FormClose", [this] { FormCloseOk(); });
@@ -195,7 +219,7 @@ void TFormEventEditor::FormCloseOk()
     action = std::max(actionChoice_->checkedId(), 0);
     Traza::instancia()->imprimir(0, "Cierra el formulario para editar eventos - Aceptar");
     rememberDescription(text);
-    if (saveOnOk && !saveOnOk()) return;
+    if (saveOnOk_ && !saveOnOk_()) return;
     QDialog::accept();
 }
 

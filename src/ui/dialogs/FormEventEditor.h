@@ -1,8 +1,8 @@
 #pragma once
 // "Guardar evento": the modal dialog in which an event's description, start,
 // end and report flag are entered. One instance serves the whole run and
-// every caller (the events and ECG panes, the live session window); its
-// fields keep the last values, so each caller sets them before showing it.
+// every caller (the events and ECG panes, the live session window), each
+// asking through ask with the entry it proposes.
 //
 // The descriptions typed before are offered from "EVENTDESCRIPTIONS.AC" in
 // the database's data folder (one a line, CR LF, Windows-1252), read at each
@@ -13,12 +13,22 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+
+// What an event's entry holds. The times are day fractions: seconds from the start of the recording / 86400.
+struct EventEntry {
+    std::string description;
+    double startTime = 0;
+    double endTime = 0;
+    bool showInReport = true;
+    int action = 0;  // 0 "Guardar", 1 "Imprimir", 2 "Ambas"
+};
 
 class TFormEventEditor : public QDialog {
     Q_OBJECT
@@ -28,7 +38,13 @@ public:
     // without a folder the descriptions are kept for the run only.
     explicit TFormEventEditor(QWidget* owner);
 
-    // Set by the caller before showing, read after OK. The times are day
+    // Shows the dialog over the proposed entry, with the choice of an action only when offerActions, until OK or
+    // Cancel. At OK, save (when given) gets the entry as typed: false (the save failed, and the user was told)
+    // keeps the dialog open, so OK can try again or Cancel give up. The accepted entry; none when cancelled.
+    std::optional<EventEntry> ask(const EventEntry& proposed, bool offerActions,
+                                  const std::function<bool(const EventEntry&)>& save = {});
+
+    // The entry being shown, as the last OK took it. The times are day
     // fractions: seconds from the start of the recording / 86400.
     std::string description;
     double startTime = 0;
@@ -36,16 +52,12 @@ public:
     bool showInReport = true;
     int action = 0;  // 0 "Guardar", 1 "Imprimir", 2 "Ambas"
     std::string dataFolder;
-    // Run by OK once the entries are taken: false (the save failed, and the
-    // user was told) keeps the dialog open, so OK can try again or Cancel
-    // give up. None: OK closes.
-    std::function<bool()> saveOnOk;
 
     QComboBox* comboHistorial;
     QLineEdit* edStartTime;
     QLineEdit* edEndTime;
     QGroupBox* rgShowInReport;
-    QGroupBox* rgAction;  // shown or hidden by the caller
+    QGroupBox* rgAction;  // shown while ask offers the actions
 
     void accept() override;
     void reject() override;
@@ -62,6 +74,10 @@ private:
     void setDescriptions(const QStringList& items);
     std::string descriptionsPath() const;
 
+    EventEntry entry() const;
+
+    // Run by OK once the entries are taken; none: OK closes.
+    std::function<bool()> saveOnOk_;
     QButtonGroup* showInReportChoice_;
     QButtonGroup* actionChoice_;
     // New descriptions the file could not take: offered again at every showing.

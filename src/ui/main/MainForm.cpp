@@ -603,7 +603,7 @@ void TMainForm::classifyBeats(TErgoStudy* study, std::function<void(std::excepti
     classificationDone_ = std::move(done);
     classification_ = std::make_unique<BackgroundJob>(
         this,
-        [this, study, cluster = classifyAfterTest] {
+        [this, study, cluster = classifyAfterTest_] {
             if (study->getSignal())
                 services_.newTest.classify(*study->getSignal(), *study->getBeatList(), *study->getBeatClassification(),
                                            cluster, classificationProgress_.get());

@@ -107,7 +107,7 @@ public:
     // A maximised review window of the open study; when it cannot be built the
     // study is closed and the failure goes to the caller.
     void openStudyWindow(TErgoStudy* study);
-    // The study's recorded beats classified on a worker thread (clustered when classifyAfterTest), the progress
+    // The study's recorded beats classified on a worker thread (clustered when classifiesAfterTest), the progress
     // panel in front and the busy cursor on meanwhile, the main window's commands and review windows refused.
     // done gets what the classification threw (none when it worked) on the GUI thread, once the panel is hidden
     // and the cursor restored. Nothing else touches the study meanwhile.
@@ -127,8 +127,11 @@ public:
     // The manual of the language in use.
     std::string helpFile() const;
 
+    // Whether the classification after a new test clusters the beats, as chosen for that test.
+    void setClassifyAfterTest(bool cluster) { classifyAfterTest_ = cluster; }
+    bool classifiesAfterTest() const { return classifyAfterTest_; }
+
     bool shown = false;
-    bool classifyAfterTest = false;
     QMdiArea* workspace;
     TFrameHome* FrameHome;
     QFrame* panelClassificationProgress;
@@ -141,6 +144,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool classifyAfterTest_ = false;
     struct CommandEntry;
     void createActions();
     void createMenus();

@@ -155,11 +155,12 @@ void NewTest::buildChain()
     mainForm_.repaintHome();
     const std::string source = ergoDatabase->readConfig("adquisition/source").substr(0, 63);
     if (sameText(source, "usbV2")) {
-        mainForm_.classifyAfterTest = ergoDatabase->readConfig("show/classification").substr(0, 71) == "1";
+        bool cluster = ergoDatabase->readConfig("show/classification").substr(0, 71) == "1";
         if (windows_.preStudyDialog) {
-            windows_.preStudyDialog->setClassifyAtEnd(mainForm_.classifyAfterTest);
-            mainForm_.classifyAfterTest = windows_.preStudyDialog->classifyAtEnd();
+            windows_.preStudyDialog->setClassifyAtEnd(cluster);
+            cluster = windows_.preStudyDialog->classifyAtEnd();
         }
+        mainForm_.setClassifyAfterTest(cluster);
         busy_ = std::make_unique<BusyCursor>();
     }
     transport_ = seams_.makeTransport(source);

@@ -700,25 +700,22 @@ void TFrameECGView::Button1Click()
 {
     if (!eventEditor_ || !study->getEventList()) return;
     const double start = ecgDisplay->startTime();
-    eventEditor_->description.clear();
-    eventEditor_->startTime = displayformat::secondsToDays(start);
-    eventEditor_->endTime = displayformat::secondsToDays(start + ecgDisplay->span());
-    eventEditor_->showInReport = true;
-    eventEditor_->rgAction->hide();
+    EventEntry proposed;
+    proposed.startTime = displayformat::secondsToDays(start);
+    proposed.endTime = displayformat::secondsToDays(start + ecgDisplay->span());
     // Kept on the screen until the event is saved or the user gives up; added once, however often OK tries.
     TErgoEvent* event = nullptr;
-    eventEditor_->saveOnOk = [this, &event] {
+    const auto save = [this, &event](const EventEntry& entry) {
         return tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, [&] {
             if (!event) event = study->getEventList()->addEvent();
-            const double from = displayformat::daysToSeconds(eventEditor_->startTime);
+            const double from = displayformat::daysToSeconds(entry.startTime);
             event->setPosition(from);
-            event->setDuration(displayformat::daysToSeconds(eventEditor_->endTime) - from);
-            event->setDescription(eventEditor_->description.c_str());
-            event->setShowReport(eventEditor_->showInReport);
+            event->setDuration(displayformat::daysToSeconds(entry.endTime) - from);
+            event->setDescription(entry.description.c_str());
+            event->setShowReport(entry.showInReport);
         }));
     };
-    const auto forget = qScopeGuard([this] { eventEditor_->saveOnOk = nullptr; });
-    if (eventEditor_->exec() == QDialog::Accepted) emit addEvent();
+    if (eventEditor_->ask(proposed, false, save)) emit addEvent();
 }
 
 bool TFrameECGView::selectedBeat(bool& valid, int& classId) const

@@ -212,37 +212,40 @@ void TFrameEventView::editEvents(const std::function<void()>& change)
     tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, change));
 }
 
-bool TFrameEventView::showEditor(const TErgoEvent* event, const std::function<void()>& take)
+bool TFrameEventView::showEditor(const TErgoEvent* event, const std::function<void(const EventEntry&)>& take)
 {
     if (!editor_ || !events()) return false;
     const double position = event ? std::max(event->getPosition(), 0.0) : 0.0;
-    editor_->description = event ? event->getDescription() : "";
-    editor_->startTime = displayformat::secondsToDays(position);
-    editor_->endTime = displayformat::secondsToDays(event ? position + std::max(event->getDuration(), 0.0) : 0.0);
-    editor_->showInReport = event ? event->getShowReport() : true;
-    editor_->rgAction->hide();
+    EventEntry proposed;
+    proposed.description = event ? event->getDescription() : "";
+    proposed.startTime = displayformat::secondsToDays(position);
+    proposed.endTime = displayformat::secondsToDays(event ? position + std::max(event->getDuration(), 0.0) : 0.0);
+    proposed.showInReport = event ? event->getShowReport() : true;
     // Kept on the screen until the event is saved or the user gives up.
-    editor_->saveOnOk = [this, &take] { return tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, take)); };
-    const auto forget = qScopeGuard([this] { editor_->saveOnOk = nullptr; });
-    return editor_->exec() == QDialog::Accepted;
+    return editor_
+        ->ask(proposed, false,
+              [this, &take](const EventEntry& entry) {
+                  return tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, [&] { take(entry); }));
+              })
+        .has_value();
 }
 
-void TFrameEventView::takeEntries(TErgoEvent& event) const
+void TFrameEventView::takeEntries(TErgoEvent& event, const EventEntry& entry)
 {
-    const double start = secondsOf(editor_->startTime);
+    const double start = secondsOf(entry.startTime);
     event.setPosition(start);
-    event.setDuration(secondsOf(editor_->endTime) - start);
-    event.setDescription(editor_->description.c_str());
-    event.setShowReport(editor_->showInReport);
+    event.setDuration(secondsOf(entry.endTime) - start);
+    event.setDescription(entry.description.c_str());
+    event.setShowReport(entry.showInReport);
 }
 
 void TFrameEventView::ActionNewExecute()
 {
     // Added once, however often OK tries to save it.
     TErgoEvent* added = nullptr;
-    showEditor(nullptr, [&] {
+    showEditor(nullptr, [&](const EventEntry& entry) {
         if (!added) added = events()->addEvent();
-        takeEntries(*added);
+        takeEntries(*added, entry);
     });
     updateView();
 }
@@ -252,7 +255,7 @@ void TFrameEventView::ActionEditExecute()
     const int index = selectedEventIndex_;
     TErgoEvent* event = events() ? events()->getEvent(index) : nullptr;
     if (!event) return;
-    showEditor(event, [&] { takeEntries(*event); });
+    showEditor(event, [&](const EventEntry& entry) { takeEntries(*event, entry); });
     refreshKeepingSelection();
 }
 

@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 class TErgoEvent;
 class TErgoEventList;
 class TFormEventEditor;
+struct EventEntry;
 
 class TFrameEventView : public TFrameStudyView, public IEventPane {
     Q_OBJECT
@@ -60,10 +61,10 @@ private:
     void initMasterBox();
     void updateActions();
     // The editor's entries into the event.
-    void takeEntries(TErgoEvent& event) const;
+    static void takeEntries(TErgoEvent& event, const EventEntry& entry);
     // The editor over the event (none: a new one), kept open until take, run as an edit of the events, was
     // saved or the user gave up; whether it closed with OK.
-    bool showEditor(const TErgoEvent* event, const std::function<void()>& take);
+    bool showEditor(const TErgoEvent* event, const std::function<void(const EventEntry&)>& take);
     // An edit of the events, saved at once; a failed save is told.
     void editEvents(const std::function<void()>& change);
     // updateView, then the row of the event that was selected, selected again.

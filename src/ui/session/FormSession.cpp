@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSplitter>
@@ -34,9 +33,8 @@
 #include <functional>
 
 #include "displays/LinearEcgDisplay.h"
-#include "displays/MinMaxTrendGraphic.h"
 #include "displays/SignalMonitorDisplay.h"
-#include "displays/TrendGraphic.h"
+#include "displays/TrendPanel.h"
 #include "platform/Beep.h"
 #include "platform/Exception.h"
 #include "platform/LocalClock.h"
@@ -78,34 +76,26 @@
 #include "ui/session/ClippingAdapterStudy.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/HeartRateChart.h"
-#include "ui/session/MinMaxTrendGraphicValues.h"
 #include "ui/session/PacemakerAdapterMonitor.h"
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/ScaleBoxGuard.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
-#include "ui/session/StripReport.h"
+#include "ui/session/SessionTrendsPanel.h"
 #include "ui/session/StripReportPrinter.h"
-#include "ui/session/TrendGraphicValues.h"
 #include "ui/session/WindowKeys.h"
 
 namespace {
 
 constexpr const char* kUnit = "TFormSession";
 constexpr int kPacemakerFactor = 14;
-constexpr int kClippingLimit = 1916;
 constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 1024;
 constexpr int kToolBarHeight = 40;
-constexpr double kTrendTimeStep = 5.0 / 1440;
 constexpr double kAverageGridInterval = 5.0;
 // Where the stored averaged beat's segment starts in a stage of the averages (1.5 s into its window).
 constexpr int kReferenceBeatStart = 1500;
-// A reading is due this many seconds before a stage's planned end.
-constexpr int kReadingLead = 20;
-// A print starts this many seconds before the event it follows.
-constexpr double kPrintLead = 5;
 // A trend's double click marks this many seconds either side of the selected time.
 constexpr double kTrendEventHalfSpan = 5;
 
@@ -222,14 +212,6 @@ CaliperControls caliperControls(QWidget* parent, QGridLayout* grid, const Calipe
     return controls;
 }
 
-template <class Display, class Interface, class Adapter>
-void detachAndDelete(Display* display, Adapter*& adapter, void (Display::*set)(Interface*))
-{
-    if (display) (display->*set)(nullptr);
-    delete adapter;
-    adapter = nullptr;
-}
-
 }  // namespace
 
 // ---- Listener --------------------------------------------------------------
@@ -294,7 +276,6 @@ TFormSession::~TFormSession()
 void TFormSession::construct(const TErgoProtocol& givenProtocol)
 {
     translateWidgets(this);
-    trendValuesList = new std::vector<TTrendGraphicValues*>;
     lbHeight->setText("mm\nmV");
     lbWidth->setText("mm\n" + translatedText("seg"));
     protocolStarted = false;
@@ -302,32 +283,20 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     const bool pacemakerMarks =
         std::ssize(riskFactors) > kPacemakerFactor && riskFactors[kPacemakerFactor].state == RiskFactorData::YES;
     checkPacemaker->setChecked(pacemakerMarks);
-    speedUnits = ergoDatabase->readConfig("workingUnits/treadmillSpeed");
-    inclineUnits = ergoDatabase->readConfig("workingUnits/treadmillIncline");
-    workloadUnits = ergoDatabase->readConfig("workingUnits/ergometerWorkload");
     showCM5 = ergoDatabase->readConfigFlag("show/CM5");
-    manager = new TErgoManager(source, study, givenProtocol, *ergoDatabase, nullptr);
-    listener = new TErgoEventListener(this);
-    manager->addObserver(listener);
-    manager->start(false);
-    Traza::instancia()->imprimir(0, "Se inicia adquisición del estudio Id:%d", study->getId());
+    controller_ = std::make_unique<SessionController>(*source, *study, givenProtocol, *ergoDatabase, std::move(machine),
+                                                      listener_, static_cast<SessionController::View&>(*this));
     // The test's own protocol; the study's keeps its default type until the protocol starts.
     const DisplayFilterTypes filterTypes(*ergoDatabase, protocol.getType());
     checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
                                      QString::fromStdString(filterTypes.lineNotch()));
     checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
                                    QString::fromStdString(filterTypes.lowPass()));
-    ecgFilter = filterTypes.recordedChain(study->getSignal(), study->getBeatList()).release();
-    report = std::make_unique<StripReport>(*study, *ecgFilter);
     // The strip shows channel 1 alone (the display starts with every channel shown).
     for (int channel = 0; channel <= 12; ++channel)
         ecgDisplay0->setVisibleChannel(channel, channel == 1);
-    ecgDisplay1->setSignal(manager->getFilteredSignal());
-    ecgDisplay2->setSignal(manager->getFilteredSignal());
-    attachMonitorAdapters();
-    auto* studyPulses = new TPacemakerAdapterStudy(&study->getResultSet()->pacemakerPulses());
-    studyPulses->setVisible(pacemakerMarks);
-    ecgDisplay0->setPacemakerPulses(studyPulses);
+    showManager();
+    ecgDisplay0->setPacemakerPulses(&controller_->studyPulses());
     ecgDisplay1->setViewTime(5.0);
     ecgDisplay2->setViewTime(5.0);
     ecgDisplay0->setMode(1);
@@ -335,27 +304,25 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     ecgDisplay0->setBeatList(study->getBeatList());
     storedClearedLeads_ = std::make_unique<StoredClearedLeads>(study->getSignal());
     ecgDisplay0->setClearedLeads(storedClearedLeads_.get());
-    liveClearedLeads_ = std::make_unique<LiveClearedLeads>([this] { return manager->getClearLeads(); });
+    liveClearedLeads_ = std::make_unique<LiveClearedLeads>([this] { return manager().getClearLeads(); });
     for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
         monitor->setClearedLeads(liveClearedLeads_.get());
-    if (study->getSignal()->getBits() >= 12) {
-        ecgDisplay0->setClippingFinder(new TClippingAdapterStudy(study->getSignal(), kClippingLimit));
-    }
+    ecgDisplay0->setClippingFinder(controller_->studyClipping());
     applyColours();
     fillLeadLists();
     showProtocolLabels();
     showHeartRateTargets();
-    installTrends();
-    udCaliperIso2->setPosition(manager->getIsoOffset());
-    udCaliperJ2->setPosition(manager->getJOffset());
-    udCaliperST2->setPosition(manager->getSTOffset());
+    tabSheetTrends->showStudy(*study, showCM5 ? 13 : 12);
+    udCaliperIso2->setPosition(manager().getIsoOffset());
+    udCaliperJ2->setPosition(manager().getJOffset());
+    udCaliperST2->setPosition(manager().getSTOffset());
     btStart->setEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{btNextStage, tbPrint, sbSndEnd, sbSpeed, btRecovery, btEnd})
         w->setEnabled(false);
     memoComment->setPlainText(translatedText("Presione <Iniciar> para dar comienzo al protocolo."));
     memoComment->document()->setModified(false);
     memoComment->setReadOnly(true);
-    if (manager->isAutomaticST()) {
+    if (manager().isAutomaticST()) {
         pnCursors->hide();
         for (UpDown* u : {udCaliperIso, udCaliperJ, udCaliperST})
             u->setEnabled(false);
@@ -390,70 +357,33 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
 
 void TFormSession::release()
 {
-    // Off the manager first, so a call that the driver's stop runs never reaches a half-destroyed window.
-    delete listener;
-    listener = nullptr;
-    // The monitors let go of the manager's signal before the manager goes.
-    if (ecgDisplay1) {
-        ecgDisplay1->setSignal(nullptr);
-        ecgDisplay2->setSignal(nullptr);
-    }
-    if (manager) {
-        manager->reset();
-        delete manager;
-        manager = nullptr;
-    }
-    report = nullptr;
-    delete ecgFilter;
-    ecgFilter = nullptr;
-    if (trendGraphicSTLevel) detachAndDelete(trendGraphicSTLevel, stLevelValues, &TTrendGraphic::setValues);
-    if (trendGraphicSTSlope) detachAndDelete(trendGraphicSTSlope, stSlopeValues, &TTrendGraphic::setValues);
-    if (trendValuesList) {
-        for (TTrendGraphic* graphic : {trendGraphicBPM, trendGraphicMETS, trendGraphicDP})
-            if (graphic) graphic->setValues(nullptr);
-        for (TTrendGraphicValues* values : *trendValuesList)
-            delete values;
-        delete trendValuesList;
-        trendValuesList = nullptr;
-    }
+    // Every display lets go of what the controller owns before the controller goes.
+    if (ecgDisplay1) releaseManager();
     if (ecgDisplay0) {
-        auto* studyPulses = static_cast<TPacemakerAdapterStudy*>(ecgDisplay0->pacemakerPulses());
-        detachAndDelete(ecgDisplay0, studyPulses, &TLinearEcgDisplay::setPacemakerPulses);
+        ecgDisplay0->setPacemakerPulses(nullptr);
+        ecgDisplay0->setClippingFinder(nullptr);
     }
-    if (ecgDisplay1) releaseMonitorAdapters();
-    if (ecgDisplay0) {
-        auto* studyClipping = static_cast<TClippingAdapterStudy*>(ecgDisplay0->clippingFinder());
-        detachAndDelete(ecgDisplay0, studyClipping, &TLinearEcgDisplay::setClippingFinder);
-    }
-    if (trendGraphicBP) detachAndDelete(trendGraphicBP, bloodPressureValues, &TMinMaxTrendGraphic::setValues);
+    controller_ = nullptr;
 }
 
-// The monitors' adapters over the present manager: the pacemaker marks, shown as the study's risk factor says,
-// and the clipped runs of a signal of 12 bits or more. Both monitors share each.
-void TFormSession::attachMonitorAdapters()
+// The monitors share the present manager's filtered signal and its adapters.
+void TFormSession::showManager()
 {
-    const std::vector<RiskFactorData>& riskFactors = study->getRiskFactors();
-    auto* monitorPulses = new TPacemakerAdapterMonitor(manager);
-    monitorPulses->setVisible(std::ssize(riskFactors) > kPacemakerFactor &&
-                              riskFactors[kPacemakerFactor].state == RiskFactorData::YES);
-    ecgDisplay1->setPacemakerPulses(monitorPulses);
-    ecgDisplay2->setPacemakerPulses(monitorPulses);
-    if (study->getSignal()->getBits() >= 12) {
-        auto* monitorClipping = new TClippingAdapterMonitor(manager, kClippingLimit);
-        ecgDisplay1->setClippingFinder(monitorClipping);
-        ecgDisplay2->setClippingFinder(monitorClipping);
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
+        monitor->setSignal(manager().getFilteredSignal());
+        monitor->setPacemakerPulses(&controller_->monitorPulses());
+        monitor->setClippingFinder(controller_->monitorClipping());
     }
 }
 
-// Each shared adapter leaves both monitors before it goes.
-void TFormSession::releaseMonitorAdapters()
+void TFormSession::releaseManager()
 {
-    auto* monitorPulses = static_cast<TPacemakerAdapterMonitor*>(ecgDisplay1->pacemakerPulses());
-    ecgDisplay2->setPacemakerPulses(nullptr);
-    detachAndDelete(ecgDisplay1, monitorPulses, &TSignalMonitorDisplay::setPacemakerPulses);
-    auto* monitorClipping = static_cast<TClippingAdapterMonitor*>(ecgDisplay1->clippingFinder());
-    ecgDisplay2->setClippingFinder(nullptr);
-    detachAndDelete(ecgDisplay1, monitorClipping, &TSignalMonitorDisplay::setClippingFinder);
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
+        monitor->setSignal(nullptr);
+        monitor->setAverage(nullptr);
+        monitor->setPacemakerPulses(nullptr);
+        monitor->setClippingFinder(nullptr);
+    }
 }
 
 // ---- The form ---------------------------------------------------------------
@@ -766,29 +696,7 @@ QFrame* TFormSession::buildTablesPanel()
     PageControl1->setTabPosition(QTabWidget::South);
     tables->addWidget(PageControl1);
 
-    tabSheetTrends = named(new QWidget(PageControl1), "tabSheetTrends");
-    tabSheetTrends->installEventFilter(this);
-    sPanel2 = named(new QWidget(tabSheetTrends), "sPanel2");
-    trendGraphicBP = named(new TMinMaxTrendGraphic(sPanel2), "trendGraphicBP");
-    trendGraphicBPM = named(new TTrendGraphic(sPanel2), "trendGraphicBPM");
-    trendGraphicDP = named(new TTrendGraphic(sPanel2), "trendGraphicDP");
-    trendGraphicSTLevel = named(new TTrendGraphic(sPanel2), "trendGraphicSTLevel");
-    trendGraphicSTSlope = named(new TTrendGraphic(sPanel2), "trendGraphicSTSlope");
-    trendGraphicMETS = named(new TTrendGraphic(sPanel2), "trendGraphicMETS");
-    constexpr TColor purple = 0x800080, blue = 0xFF0000, green = 0x008000;
-    trendGraphicBP->setColor(purple);
-    const std::pair<TTrendGraphic*, const char*> titled[] = {{trendGraphicBPM, "FC"},
-                                                             {trendGraphicDP, "Doble Producto"},
-                                                             {trendGraphicSTLevel, "Nivel ST (mm)"},
-                                                             {trendGraphicSTSlope, "Pendiente ST (mm/seg)"},
-                                                             {trendGraphicMETS, "METS"}};
-    for (const auto& [graphic, title] : titled) {
-        graphic->setTitle(translated(title));
-        graphic->setColor(graphic == trendGraphicBPM ? blue : green);
-    }
-    trendGraphicBP->setTitle(translated("PAS/PAD (mmHg)"));
-    comboSTChannel = combo(trendGraphicSTLevel, "comboSTChannel");
-    comboSTChannel->move(TrendPanel::valueAxisWidth + 2, TrendPanel::titleHeight + 2);
+    tabSheetTrends = new SessionTrendsPanel(PageControl1);
     PageControl1->addTab(tabSheetTrends, "Gráfico de Tendencias");
 
     tabSheetTables = named(new QWidget(PageControl1), "tabSheetTables");
@@ -900,7 +808,7 @@ void TFormSession::applyColours()
 void TFormSession::fillLeadLists()
 {
     const int leads = showCM5 ? 13 : 12;
-    for (QComboBox* c : {comboEcgDisplayChannel, comboSTChannel, comboAverageChannel}) {
+    for (QComboBox* c : {comboEcgDisplayChannel, comboAverageChannel}) {
         const QSignalBlocker quiet(c);
         for (int lead = 0; lead < leads; ++lead)
             c->addItem(kStudyLeadNames[lead]);
@@ -909,7 +817,7 @@ void TFormSession::fillLeadLists()
         const QSignalBlocker quiet(comboEcgDisplayChannel);
         comboEcgDisplayChannel->setCurrentIndex(2);
     }
-    for (QComboBox* c : {comboSTChannel, comboAverageChannel, cbScale, cbTimeScale}) {
+    for (QComboBox* c : {comboAverageChannel, cbScale, cbTimeScale}) {
         const QSignalBlocker quiet(c);
         c->setCurrentIndex(c == cbScale || c == cbTimeScale ? 1 : 0);
     }
@@ -941,35 +849,6 @@ void TFormSession::showHeartRateTargets()
     gaugeSubMaxBPM->setMaxValue(predictedSubMaxBPM);
     lbBPM->setText("---");
     placeHeartRateMarks();
-}
-
-void TFormSession::installTrends()
-{
-    TErgoResultSet& results = *study->getResultSet();
-    const auto install = [](TrendPanel* graphic, double min, double max, double step) {
-        graphic->setValueLimits(min, max);
-        graphic->setScaleInterval(kTrendTimeStep, step);
-    };
-    trendValuesList->push_back(new TTrendGraphicValues(&results.bpmTrend(), 0));
-    trendGraphicBPM->setValues(trendValuesList->back());
-    install(trendGraphicBPM, 0, 200, 10);
-    stLevelValues = new TTrendGraphicValues(&results.stLevelTrend(0), 0);
-    trendGraphicSTLevel->setValues(stLevelValues);
-    install(trendGraphicSTLevel, -5, 5, 1);
-    stSlopeValues = new TTrendGraphicValues(&results.stSlopeTrend(0), 0);
-    trendGraphicSTSlope->setValues(stSlopeValues);
-    install(trendGraphicSTSlope, -100, 100, 10);
-    bloodPressureValues = new TMinMaxTrendGraphicValues(&results.sysBpTrend(), &results.diaBpTrend(), 0);
-    trendGraphicBP->setValues(bloodPressureValues);
-    install(trendGraphicBP, 0, 300, 50);
-    trendValuesList->push_back(new TTrendGraphicValues(&results.metsTrend(), 0));
-    trendGraphicMETS->setValues(trendValuesList->back());
-    install(trendGraphicMETS, 0, 25, 5);
-    trendGraphicMETS->setStyle(TTrendGraphic::gsBar);
-    trendValuesList->push_back(new TTrendGraphicValues(&results.dpTrend(), 0));
-    trendGraphicDP->setValues(trendValuesList->back());
-    install(trendGraphicDP, 0, 30000, 500);
-    trendGraphicDP->setNumberFormat("0");
 }
 
 // ---- Handlers ----------------------------------------------------------------
@@ -1019,8 +898,6 @@ void TFormSession::connectHandlers()
     };
     onText(cbScale, "cbScaleChange", &TFormSession::cbScaleChange);
     onText(cbTimeScale, "cbTimeScaleChange", &TFormSession::cbTimeScaleChange);
-    connect(comboSTChannel, &QComboBox::currentIndexChanged, this,
-            [this] { runCommand(kUnit, "comboSTChannelChange", [this] { comboSTChannelChange(); }); });
     connect(comboEcgDisplayChannel, &QComboBox::currentIndexChanged, this,
             [this] { runCommand(kUnit, "comboEcgDisplayChannelChange", [this] { comboEcgDisplayChannelChange(); }); });
 }
@@ -1061,17 +938,14 @@ void TFormSession::connectTestHandlers()
                 markEvent("", (end - monitor->getViewTime()) / 86400, end / 86400, true, 0);
             });
         });
-    for (TrendPanel* graphic :
-         std::initializer_list<TrendPanel*>{trendGraphicBPM, trendGraphicSTLevel, trendGraphicSTSlope, trendGraphicBP,
-                                            trendGraphicMETS, trendGraphicDP})
-        connect(graphic, &TrendPanel::dblClick, this, [this, graphic] {
-            runCommand(kUnit, "trendGraphicDblClick", [this, graphic] {
-                Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
-                                             graphic->objectName().toUtf8().constData());
-                const double middle = graphic->selectedTime();
-                markEvent("", middle - kTrendEventHalfSpan / 86400, middle + kTrendEventHalfSpan / 86400, true, 0);
-            });
+    connect(tabSheetTrends, &SessionTrendsPanel::markEvent, this, [this](TrendPanel* graphic) {
+        runCommand(kUnit, "trendGraphicDblClick", [this, graphic] {
+            Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
+                                         graphic->objectName().toUtf8().constData());
+            const double middle = graphic->selectedTime();
+            markEvent("", middle - kTrendEventHalfSpan / 86400, middle + kTrendEventHalfSpan / 86400, true, 0);
         });
+    });
     memoComment->installEventFilter(this);
     Panel5->installEventFilter(this);
     keys_ = std::make_unique<WindowKeys>(*this, [this](const QKeyEvent& key) { return keyCommand(key); });
@@ -1102,7 +976,7 @@ void TFormSession::connectAverageHandlers()
     for (const auto& [upDown, operation, get, set] : calipers)
         connect(upDown, &UpDown::clicked, this, [this, operation = operation, get = get, set = set](UpDown*, bool up) {
             runCommand(kUnit, operation, [&] {
-                (manager->*set)((manager->*get)() + (up ? 1 : -1));
+                (manager().*set)((manager().*get)() + (up ? 1 : -1));
                 redrawAverages();
             });
         });
@@ -1116,7 +990,7 @@ void TFormSession::connectAverageHandlers()
     for (QPushButton* reset : {btAverageReset, btAverageReset2})
         connect(reset, &QPushButton::clicked, this, [this] {
             runCommand(kUnit, "btAverageResetClick", [this] {
-                manager->getBeatAverager()->reset();
+                manager().getBeatAverager()->reset();
                 redrawAverages();
             });
         });
@@ -1146,7 +1020,7 @@ void TFormSession::cbTimeScaleChange()
     ecgDisplay0->setWidthUnit(25 / *value);
     ecgDisplay1->setWidthUnit(25 / *value);
     ecgDisplay2->setWidthUnit(25 / *value);
-    ecgFilter->setDisplayScale(ecgDisplay0->span());
+    controller_->stripFilter().setDisplayScale(ecgDisplay0->span());
 }
 
 void TFormSession::zoom(double factor)
@@ -1155,22 +1029,6 @@ void TFormSession::zoom(double factor)
     if (factor < 1 ? span <= 2 : span >= 30) return;
     for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
         monitor->setViewTime(monitor->getViewTime() * factor / monitor->widthUnit());
-}
-
-void TFormSession::comboSTChannelChange()
-{
-    const int lead = comboSTChannel->currentIndex();
-    if (lead < 0) return;
-    TErgoResultSet& results = *study->getResultSet();
-    // Each old adapter goes only once its graphic holds the new one.
-    TTrendGraphicValues* oldLevel =
-        std::exchange(stLevelValues, new TTrendGraphicValues(&results.stLevelTrend(lead), 0));
-    trendGraphicSTLevel->setValues(stLevelValues);
-    delete oldLevel;
-    TTrendGraphicValues* oldSlope =
-        std::exchange(stSlopeValues, new TTrendGraphicValues(&results.stSlopeTrend(lead), 0));
-    trendGraphicSTSlope->setValues(stSlopeValues);
-    delete oldSlope;
 }
 
 void TFormSession::comboEcgDisplayChannelChange()
@@ -1204,7 +1062,7 @@ void TFormSession::sbStripClick()
 void TFormSession::tb3CClick()
 {
     trace("Click fSession.tb3CClick");
-    TSessionConfig dialog(this, ecgDisplay2, ecgDisplay1, manager);
+    TSessionConfig dialog(this, ecgDisplay2, ecgDisplay1, &manager());
     dialog.setCM5Visible(showCM5);
     dialog.exec();
     layoutMonitors();
@@ -1228,7 +1086,7 @@ void TFormSession::miIIClick(int index)
     std::vector<Ergo::AcqTemplateData>& table = ergoDatabase->getAcqTemplateTable();
     const QList<QAction*> items = ppTemplates->actions();
     if (index >= std::ssize(table) || index >= items.size()) return;
-    if (!mayClearLeads(*manager, table[index].ClearLead)) {
+    if (!mayClearLeads(manager(), table[index].ClearLead)) {
         items[index]->setChecked(table[index].selected);
         return;
     }
@@ -1239,7 +1097,7 @@ void TFormSession::miIIClick(int index)
     // As the template stands: a lead it clears and shows is shown flat.
     Ergo::AcqTemplateData& chosen = table[index];
     for (int lead = 0; lead < Ergo::AcqTemplateData::LEAD_COUNT; ++lead) {
-        manager->setClearLead(lead, chosen.ClearLead[lead]);
+        manager().setClearLead(lead, chosen.ClearLead[lead]);
         ecgDisplay1->setVisibleChannel(lead, chosen.ShowLead_1[lead]);
         ecgDisplay2->setVisibleChannel(lead, chosen.ShowLead_2[lead]);
     }
@@ -1270,7 +1128,7 @@ void TFormSession::sbDerivationClick()
 void TFormSession::tbBaselineRestoreClick()
 {
     trace("Click fSession.tbbaselineRestore");
-    manager->restoreBaseline();
+    manager().restoreBaseline();
 }
 
 void TFormSession::Button1Click()
@@ -1316,12 +1174,11 @@ void TFormSession::applyFilters()
     const bool notch = checkFilterLineNotch->isChecked();
     const bool lowPass = checkFilterLowPass->isChecked();
     const bool baseline = checkFilterBaseline->isChecked();
-    manager->setDisplayFilter(notch, lowPass, baseline);
-    if (auto* pulses = static_cast<TPacemakerAdapterMonitor*>(ecgDisplay1->pacemakerPulses()))
-        pulses->setSampleOffset(manager->getSignal()->getSampleCount());
-    ecgDisplay1->setSignal(manager->getFilteredSignal());
+    manager().setDisplayFilter(notch, lowPass, baseline);
+    controller_->monitorPulses().setSampleOffset(manager().getSignal()->getSampleCount());
+    ecgDisplay1->setSignal(manager().getFilteredSignal());
     ecgDisplay2->setSignal(ecgDisplay1->signal());
-    ecgFilter->configure(notch, lowPass, baseline);
+    controller_->stripFilter().configure(notch, lowPass, baseline);
     panelWaitMessage->show();
     panelWaitMessage->raise();
 }
@@ -1356,7 +1213,7 @@ SessionSettings TFormSession::currentSettings() const
         settings.showLead1[lead] = ecgDisplay1->getVisibleChannel(lead);
         settings.showLead2[lead] = ecgDisplay2->getVisibleChannel(lead);
     }
-    settings.clearLead = manager->getClearLeads();
+    settings.clearLead = manager().getClearLeads();
     return settings;
 }
 
@@ -1404,7 +1261,7 @@ void TFormSession::loadSettings()
         const bool offered = lead != SessionSettings::kCM5 || showCM5;
         ecgDisplay1->setVisibleChannel(lead, settings.showLead1[lead] && offered);
         ecgDisplay2->setVisibleChannel(lead, settings.showLead2[lead] && offered);
-        manager->setClearLead(lead, settings.clearLead[lead]);
+        manager().setClearLead(lead, settings.clearLead[lead]);
     }
 }
 
@@ -1420,33 +1277,6 @@ void TFormSession::saveSettings()
             filledIn(translated("No se pudo guardar la configuración de la ventana: %s"), {failure.message()});
         Traza::instancia()->imprimir(0, message);
         notifier().showMessage(message, MessageType::Warning, MessageButtons::Ok);
-    }
-}
-
-void TFormSession::layoutTrends()
-{
-    const int width = tabSheetTrends->width();
-    const int height = tabSheetTrends->height();
-    sPanel2->setGeometry(0, 0, width, height);
-    const int w = width / 6;
-    int x = 0;
-    const std::pair<QWidget*, int> columns[] = {
-        {trendGraphicBP, width - 5 * w}, {trendGraphicBPM, w},     {trendGraphicDP, w},
-        {trendGraphicSTLevel, w},        {trendGraphicSTSlope, w}, {trendGraphicMETS, w}};
-    for (const auto& [graphic, columnWidth] : columns) {
-        graphic->setGeometry(x, 0, columnWidth, height);
-        x += columnWidth;
-    }
-}
-
-void TFormSession::updateTrends()
-{
-    const double end = study->getSignal()->getDuration() / 86400;
-    for (TrendPanel* graphic :
-         std::initializer_list<TrendPanel*>{trendGraphicBPM, trendGraphicSTLevel, trendGraphicSTSlope, trendGraphicBP,
-                                            trendGraphicMETS, trendGraphicDP}) {
-        graphic->setTimeLimits(0, end);
-        graphic->updateGraphic();
     }
 }
 
@@ -1482,7 +1312,7 @@ void TFormSession::drawAverageBeat()
 
 void TFormSession::drawAverageGrid()
 {
-    drawAverageGrid(manager->getTime());
+    drawAverageGrid(manager().getTime());
 }
 
 void TFormSession::drawAverageGrid(double recordingTime)
@@ -1531,7 +1361,7 @@ void TFormSession::redrawAverages()
 
 void TFormSession::drawAverageCell(int lead, QPainter& painter, const QRect& rect, bool setJLabel)
 {
-    TBeatAverager* averager = manager->getBeatAverager();
+    TBeatAverager* averager = manager().getBeatAverager();
     TSignal* signal = study->getSignal();
     TSignal* averages = study->getAverages();
     AverageCell cell;
@@ -1551,10 +1381,10 @@ void TFormSession::drawAverageCell(int lead, QPainter& painter, const QRect& rec
         cell.reference.resize(static_cast<std::size_t>(std::max(cell.segmentLength, 0)));
         averages->getChannel(lead)->getSamples(kReferenceBeatStart, cell.segmentLength, cell.reference.data());
     }
-    if (!manager->isAutomaticST()) {
-        cell.calipers = {manager->getIsoOffset(), manager->getJOffset(), manager->getSTOffset()};
+    if (!manager().isAutomaticST()) {
+        cell.calipers = {manager().getIsoOffset(), manager().getJOffset(), manager().getSTOffset()};
         if (setJLabel) {
-            const QString jText = QString::asprintf("J+%i", manager->getSTDelay());
+            const QString jText = QString::asprintf("J+%i", manager().getSTDelay());
             lbJMas->setText(jText);
             lbJInc->setText(jText);
         }
@@ -1568,73 +1398,27 @@ void TFormSession::drawAverageCell(int lead, QPainter& painter, const QRect& rec
 void TFormSession::newData()
 {
     bool electrodeOff = false;
-    for (int lead = 0; lead < manager->getSignal()->getChannelCount(); ++lead)
-        electrodeOff = electrodeOff || manager->isElectrodeOff(lead);
+    for (int lead = 0; lead < manager().getSignal()->getChannelCount(); ++lead)
+        electrodeOff = electrodeOff || manager().isElectrodeOff(lead);
     setBaselineIcon(electrodeOff);
     ecgDisplay1->updateGraphic();
     ecgDisplay2->updateGraphic();
     if (ecgDisplay1->signal() && ecgDisplay1->signal()->getSampleCount() > 0) panelWaitMessage->hide();
-    if (!manager->isRecording()) return;
-    protocolSeconds_ = static_cast<int>(std::trunc(manager->getTime()));
-    lbProtocolTimer->setText(timeText(protocolSeconds_));
-    showStageTime();
-    if (const TErgoProtocolStage* stage = manager->getCurrentStage()) {
+    if (!manager().isRecording()) return;
+    controller_->takeTime();
+    lbProtocolTimer->setText(timeText(controller_->protocolSeconds()));
+    lbStageTimer->setText(timeText(controller_->stageSeconds()));
+    if (const TErgoProtocolStage* stage = manager().getCurrentStage()) {
         const int planned = static_cast<int>(std::trunc(stage->getDuration()));
-        gaugeStageProgress->setProgress(planned == 0 ? 0 : std::min(stageSeconds_ * 100 / planned, 100));
-        dueBloodPressure(*stage, planned);
+        gaugeStageProgress->setProgress(planned == 0 ? 0 : std::min(controller_->stageSeconds() * 100 / planned, 100));
+        controller_->askDueReading();
     }
     if (PageControl1->currentWidget() == tsAverage) updateSTList();
 }
 
-void TFormSession::showStageTime()
-{
-    stageSeconds_ = elapsedSeconds();
-    lbStageTimer->setText(timeText(stageSeconds_));
-}
-
-int TFormSession::elapsedSeconds() const
-{
-    const double elapsed =
-        manager->getProtocolMode() == TErgoProtocol::RAMP ? manager->getPhaseTime() : manager->getStageTime();
-    return static_cast<int>(std::trunc(elapsed));
-}
-
-void TFormSession::dueBloodPressure(const TErgoProtocolStage& stage, int planned)
-{
-    const bool wanted = stage.getTakeBP();
-    // A ramp's exercise takes its reading at once.
-    const bool atOnce =
-        manager->getProtocolMode() == TErgoProtocol::RAMP && stage.getPhase() == TErgoProtocolStage::EXERCISE;
-    if (!manager->isBloodPressurePending() || (!atOnce && planned - stageSeconds_ > kReadingLead)) return;
-    // A pane still open for an earlier stage is never replaced: what the operator is typing goes to the stage it
-    // was asked for, and this stage's prompt follows it.
-    if (wanted && FrameSetBloodPressure1->isVisible()) return;
-    manager->setBloodPressurePending(false);
-    if (wanted)
-        showBloodPressureFrame();
-    else if (!atOnce)
-        recordEmptyReading();
-}
-
-void TFormSession::recordEmptyReading()
-{
-    // The entries are stored in the order of their stages: behind a pane still open for an earlier stage, this
-    // one waits for that pane's entry.
-    if (FrameSetBloodPressure1->isVisible())
-        ++emptyReadingsWaiting_;
-    else
-        storeEmptyReading();
-}
-
-void TFormSession::storeEmptyReading()
-{
-    manager->setBloodPressureNow(0, 0);
-    tableView->addComment("");
-}
-
 void TFormSession::updateSTList()
 {
-    TSignal* raw = manager->getSignal();
+    TSignal* raw = manager().getSignal();
     if (lvST->columnCount() < 3) {
         lvST->clear();
         QStringList captions{translatedText("canal")};
@@ -1669,17 +1453,17 @@ void TFormSession::newBeat(const TBeat& beat)
         showHeartRate(bpm);
         if (sbSndEnd->isChecked()) beeper().beep(TrackBar1->value() + 100, TrackBar2->value());
     }
-    if (manager->isRecording()) {
+    if (manager().isRecording()) {
         if (checkAutoStep->isChecked()) {
             ecgDisplay0->setSelectedBeatId(beat.getId());
             ecgDisplay0->setStartTime(std::max(0.0, beat.getTime() + beat.getDuration() - ecgDisplay0->span()));
         } else {
             ecgDisplay0->changed();
         }
-        if (tabSheetTrends->isVisible()) updateTrends();
+        if (tabSheetTrends->isVisible()) tabSheetTrends->updateTrends();
     } else if (bpm > 0 && !protocolStarted) {
         protocolStarted = true;
-        manager->startProtocol(dateTimeText(localClock().localNow()).c_str());
+        manager().startProtocol(dateTimeText(localClock().localNow()).c_str());
     }
     drawAverageBeat();
     if (tabSheetAverages->isVisible()) drawAverageGrid();
@@ -1734,10 +1518,10 @@ void TFormSession::showStage(const TErgoProtocolStage& stage)
             numberformat::formatPrintf(separator, "%.1f %s", stage.getParameter(name, units.c_str()), units.c_str()));
     };
     if (protocol.getType() == TErgoProtocol::TREADMILL) {
-        lbSpeed->setText(target("speed", speedUnits));
-        lbIncline->setText(target("incline", inclineUnits));
+        lbSpeed->setText(target("speed", getSpeedUnits()));
+        lbIncline->setText(target("incline", getInclineUnits()));
     } else if (protocol.getType() == TErgoProtocol::ERGOMETER) {
-        lbWorkload->setText(target("workload", workloadUnits));
+        lbWorkload->setText(target("workload", getWorkloadUnits()));
     }
     lbStageDuration->setText(timeText(static_cast<int>(std::trunc(stage.getDuration()))));
 }
@@ -1757,7 +1541,7 @@ void TFormSession::protocolStart()
         w->setEnabled(true);
     btRecovery->setEnabled(false);
     currentStageNumber = study->getProtocol()->getStageCount() + 1;
-    const TErgoProtocolStage* stage = manager->getCurrentStage();
+    const TErgoProtocolStage* stage = manager().getCurrentStage();
     if (!stage) return;
     countStage(stage->getPhase());
     showStage(*stage);
@@ -1767,72 +1551,47 @@ void TFormSession::protocolStart()
 
 void TFormSession::stageChange()
 {
-    const QScopedValueRollback<bool> changing(stageChanging_, true);
-    // The stage that ended asked for its reading while the pane was still open for an earlier stage: the reading
-    // was never taken.
-    if (manager->isBloodPressurePending() && FrameSetBloodPressure1->isVisible()) recordEmptyReading();
+    controller_->stageChangeBegins();
+    const auto changed = qScopeGuard([this] { controller_->stageChangeEnds(); });
     const TErgoProtocol& recorded = *study->getProtocol();
     if (protocol.getAutoPrint() && recorded.getStageCount() > 0 &&
         recorded.getStage(recorded.getStageCount() - 1).getPrintStage())
         autoPrintStrip();
     currentStageNumber = recorded.getStageCount() + 1;
-    const TErgoProtocolStage* stage = manager->getCurrentStage();
+    const TErgoProtocolStage* stage = manager().getCurrentStage();
     if (!stage) return;
     countStage(stage->getPhase());
     Traza::instancia()->imprimir(0, "Cambio de etapa: %s",
                                  translated(TErgoProtocolStage::phaseName(stage->getPhase())).c_str());
     showStage(*stage);
     // The new stage's time from its start: a command pressed again before the next block waits for its second.
-    showStageTime();
-    trendGraphicMETS->updateGraphic();
-    btNextStage->setEnabled(!manager->isLastStage());
-    btRecovery->setEnabled(manager->isExerciseStage());
+    controller_->takeStageTime();
+    lbStageTimer->setText(timeText(controller_->stageSeconds()));
+    tabSheetTrends->updateStage();
+    btNextStage->setEnabled(!manager().isLastStage());
+    btRecovery->setEnabled(manager().isExerciseStage());
     showStageComment(*stage);
 }
 
 void TFormSession::autoPrintStrip()
 {
     trace("Impresion automatica");
-    const TErgoProtocol& recorded = *study->getProtocol();
-    takeEventValues(recorded.getType(), recorded.getStage(recorded.getStageCount() - 1));
-    const TErgoEventList& events = *study->getEventList();
-    const double eventStart = events.getCount() > 0 ? events.getEvent(events.getCount() - 1)->getPosition() : 0;
+    const double start = controller_->autoPrintStart();
     const std::string description = translated("Impresión automática: ") + endedStageLabel().toStdString();
-    if (windows_.eventEditor) windows_.eventEditor->description = description;
-    printStrip(eventStart - kPrintLead, description);
-}
-
-void TFormSession::takeEventValues(int protocolType, const TErgoProtocolStage& stage)
-{
-    if (protocolType == TErgoProtocol::TREADMILL) {
-        eventSpeed = static_cast<float>(stage.getParameter("speed", speedUnits.c_str()));
-        eventIncline = static_cast<float>(stage.getParameter("incline", inclineUnits.c_str()));
-    } else if (protocolType == TErgoProtocol::ERGOMETER) {
-        eventWorkload = static_cast<float>(stage.getParameter("workload", workloadUnits.c_str()));
-    }
+    printStrip(start, description);
 }
 
 void TFormSession::printStrip(double start, const std::string& description)
 {
-    // A span that begins before the recording prints from its start.
-    stripStart = std::max(0.0, start);
-    StripPrint strip{stripStart, eventSpeed, eventIncline, eventWorkload, description, {}};
-    if (!report->hasStripView()) report->createStripView("MemoCurrentStrip", "TfrxSignalView", "currentStripGraphic");
-    const StripWindowState state{speedUnits,
-                                 workloadUnits,
-                                 manager->getTime(),
-                                 manager->getSignal()->getChannelCount(),
-                                 checkFilterLineNotch->isChecked(),
-                                 checkFilterLowPass->isChecked(),
-                                 checkFilterBaseline->isChecked()};
-    // The page is taken whole now: what the test does next never reaches it.
+    std::optional<StripPrint> strip;
     try {
-        strip.page = report->prepare(strip, state);
+        strip.emplace(controller_->prepareStrip(start, description, checkFilterLineNotch->isChecked(),
+                                                checkFilterLowPass->isChecked(), checkFilterBaseline->isChecked()));
     } catch (const std::exception& error) {
         tellPrintFailure(QString::fromUtf8(error.what()));
         return;
     }
-    if (windows_.stripPrinter) windows_.stripPrinter->print(strip);
+    if (windows_.stripPrinter) windows_.stripPrinter->print(*strip);
 }
 
 void TFormSession::protocolEnd()
@@ -1843,40 +1602,13 @@ void TFormSession::protocolEnd()
 
 // ---- The test's commands -------------------------------------------------------
 
-bool TFormSession::canChangeStage() const
-{
-    return stageSeconds_ != 0 && manager->getHeartRate() != 0;
-}
-
 void TFormSession::btStartClick()
 {
     trace("Click fSession.btStart");
-    confirmClearedLeadsAtStart(*manager);
-    const std::array<bool, TErgoManager::kLeadCount> clearLeads = manager->getClearLeads();
-    const int isoOffset = manager->getIsoOffset();
-    const int jOffset = manager->getJOffset();
-    const int stOffset = manager->getSTOffset();
-    manager->reset();
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
-        monitor->setSignal(nullptr);
-        monitor->setAverage(nullptr);
-    }
-    releaseMonitorAdapters();
-    delete manager;
-    manager = nullptr;
-    manager = new TErgoManager(source, study, protocol, *ergoDatabase, std::move(machine));
-    manager->addObserver(listener);
-    for (int lead = 0; lead < TErgoManager::kLeadCount; ++lead)
-        manager->setClearLead(lead, clearLeads[lead]);
-    manager->setIsoOffset(isoOffset);
-    manager->setJOffset(jOffset);
-    manager->setSTOffset(stOffset);
-    manager->start(true);
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
-        monitor->setSignal(manager->getFilteredSignal());
-        monitor->setAverage(manager->getBeatAverager());
-    }
-    attachMonitorAdapters();
+    confirmClearedLeadsAtStart(manager());
+    controller_->startTest();
+    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
+        monitor->setAverage(manager().getBeatAverager());
     applyFilters();
     memoComment->setPlainText(translatedText("Iniciando monitoreo de frecuencia cardíaca. Por favor espere."));
     memoComment->setReadOnly(true);
@@ -1887,55 +1619,31 @@ void TFormSession::btStartClick()
 void TFormSession::stageCommand(bool recovery)
 {
     trace(recovery ? "Click fSession.btRecovery" : "Click fSession.btNextStage");
-    if (!canChangeStage()) return;
-    const TErgoProtocolStage* stage = manager->getCurrentStage();
-    if (!stage) return;
-    const int elapsed = elapsedSeconds();
-    const int planned = static_cast<int>(std::trunc(stage->getDuration()));
-    const bool wanted = stage->getTakeBP();
-    const bool pending = manager->isBloodPressurePending();
-    if (pending && wanted) {
-        // Behind a pane still open for an earlier stage the prompt stays pending: the stage change then stores
-        // this stage's entry as missing.
-        if (!FrameSetBloodPressure1->isVisible()) {
-            manager->setBloodPressurePending(false);
-            showBloodPressureFrame();
-        }
-    } else if (manager->getProtocolMode() != TErgoProtocol::RAMP && !wanted && planned - elapsed > kReadingLead) {
-        manager->setBloodPressurePending(false);
-        recordEmptyReading();
-    }
-    if (recovery)
-        manager->gotoRecovery();
-    else
-        manager->nextStage();
-    if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->focusEntry();
+    if (controller_->stageCommand(recovery) && FrameSetBloodPressure1->isVisible())
+        FrameSetBloodPressure1->focusEntry();
 }
 
 void TFormSession::btEndClick()
 {
     trace("Click fSession.btEnd");
-    if (canChangeStage()) close();
+    if (controller_->canChangeStage()) close();
 }
 
 void TFormSession::bbPressureClick()
 {
-    if (manager->isRecording()) {
-        manager->setBloodPressure(FrameSetBloodPressure1->getSystolic(), FrameSetBloodPressure1->getDiastolic(),
-                                  protocolSeconds_);
-        tableView->addComment(FrameSetBloodPressure1->edComment->text());
-        for (; emptyReadingsWaiting_ > 0; --emptyReadingsWaiting_)
-            storeEmptyReading();
-        trendGraphicBP->updateGraphic();
-        trendGraphicDP->updateGraphic();
+    const bool closeWaits =
+        controller_->readingEntered(FrameSetBloodPressure1->getSystolic(), FrameSetBloodPressure1->getDiastolic(),
+                                    FrameSetBloodPressure1->comment().toStdString());
+    if (manager().isRecording()) {
+        tabSheetTrends->updateReadings();
     }
     tableView->updateView();
     // The keys are the window's again once the pane has gone.
     ecgDisplay1->setFocus();
     // A waiting close goes on once the pane, which reports before it hides, has gone from the screen.
-    if (closeAfterPressure_)
+    if (closeWaits)
         QTimer::singleShot(0, this, [this] {
-            closeAfterPressure_ = false;
+            controller_->resumeClose();
             close();
         });
 }
@@ -1943,14 +1651,14 @@ void TFormSession::bbPressureClick()
 void TFormSession::sbSpeedClick()
 {
     trace("Click fSession.sbSpeed");
-    manager->setPause(sbSpeed->isChecked());
+    manager().setPause(sbSpeed->isChecked());
     showBeltPause(*lbSpeedName, *lbSpeed, sbSpeed->isChecked());
 }
 
 void TFormSession::btCommentUpdateClick()
 {
-    if (manager->isRecording())
-        if (TErgoProtocolStage* stage = manager->getCurrentStage())
+    if (manager().isRecording())
+        if (TErgoProtocolStage* stage = manager().getCurrentStage())
             stage->setComment(memoComment->toPlainText().toUtf8().constData());
     memoComment->document()->setModified(false);
 }
@@ -1990,32 +1698,24 @@ bool TFormSession::keyCommand(const QKeyEvent& key)
 void TFormSession::markEvent(const std::string& description, double from, double to, bool showInReport, int action)
 {
     TFormEventEditor* editor = windows_.eventEditor;
-    if (!manager->isRecording() || !editor) return;
+    if (!manager().isRecording() || !editor) return;
     // A span that would begin before the recording begins with it; its end stays.
     from = std::max(0.0, from);
-    editor->description = description;
-    editor->startTime = from;
-    editor->endTime = to;
-    editor->showInReport = showInReport;
-    editor->action = action;
-    editor->rgAction->show();
-    const int answer = editor->exec();
-    editor->rgAction->hide();
-    if (answer != QDialog::Accepted) return;
-    if (editor->action != 1) {
+    const std::optional<EventEntry> entry = editor->ask({description, from, to, showInReport, action}, true);
+    if (!entry) return;
+    if (entry->action != 1) {
         // An event that cannot be saved stays in the list, marked unsaved, for the next save of the study.
-        tellEditOutcome("fSession.markEvent", edits_->edit(StudyAspect::Events, [this, editor] {
+        tellEditOutcome("fSession.markEvent", edits_->edit(StudyAspect::Events, [this, &entry] {
             TErgoEvent* event = study->getEventList()->addEvent();
-            event->setPosition(editor->startTime * 86400);
-            event->setDuration((editor->endTime - editor->startTime) * 86400);
-            event->setDescription(editor->description.c_str());
-            event->setShowReport(editor->showInReport);
+            event->setPosition(entry->startTime * 86400);
+            event->setDuration((entry->endTime - entry->startTime) * 86400);
+            event->setDescription(entry->description.c_str());
+            event->setShowReport(entry->showInReport);
         }));
     }
-    if (editor->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
-        if (const TErgoProtocolStage* stage = manager->getCurrentStage())
-            takeEventValues(study->getProtocol()->getType(), *stage);
-        printStrip(from * 86400, editor->description);
+    if (entry->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
+        controller_->takeCurrentStageValues();
+        printStrip(from * 86400, entry->description);
     }
 }
 
@@ -2033,66 +1733,7 @@ void TFormSession::closeEvent(QCloseEvent* event)
 
 bool TFormSession::formClose()
 {
-    // A second request while a sequence runs (the title bar, the protocol's end) joins it.
-    if (closing_ || closeAfterPressure_) return false;
-    // The manager finishes a stage change (its save, the new stage's reading) after telling it: a close asked
-    // for meanwhile, from a box of the automatic print, goes on once the change is whole.
-    if (stageChanging_) {
-        QTimer::singleShot(0, this, [this] { close(); });
-        return false;
-    }
-    trace("fSession.OnClose");
-    if (windows_.derivationImage) windows_.derivationImage->hide();
-    if (!manager->isRecording()) return leaveConclusion();
-    // A reading asked for now or before and not answered yet: the question waits for the pane, so that the end
-    // never leaves that stage without its entry. An ended stage's pane is answered first, never replaced by the
-    // current stage's prompt (that would cancel what the operator is typing); the close then comes back here.
-    const TErgoProtocolStage* stage = manager->getCurrentStage();
-    if (!FrameSetBloodPressure1->isVisible() && stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
-        manager->setBloodPressurePending(false);
-        showBloodPressureFrame();
-    }
-    if (FrameSetBloodPressure1->isVisible()) {
-        closeAfterPressure_ = true;
-        FrameSetBloodPressure1->showEndWaiting();
-        return false;
-    }
-    const bool ends = askToEnd();
-    if (!manager->isRecording()) return leaveConclusion();
-    if (!ends) {
-        trace("Se cancela la finalización del estudio");
-        return false;
-    }
-    endTest();
-    return leaveConclusion();
-}
-
-bool TFormSession::askToEnd()
-{
-    // A Yes ends the stage the question was asked in: no stage starts while the operator decides.
-    closing_ = true;
-    manager->holdStageClock(true);
-    const auto release = qScopeGuard([this] {
-        manager->holdStageClock(false);
-        closing_ = false;
-    });
-    return notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
-                                  MessageButtons::YesNo, translated("Atención")) == MessageAnswer::Yes;
-}
-
-void TFormSession::endTest()
-{
-    const TErgoProtocolStage* stage = manager->getCurrentStage();
-    if (!stage || !stage->getTakeBP()) recordEmptyReading();
-    closing_ = true;
-    manager->endProtocol();
-    closing_ = false;
-    tableView->updateView();
-    trace("Finaliza la adquisición del estudio");
-}
-
-bool TFormSession::leaveConclusion()
-{
+    if (controller_->closeRequested() == SessionController::Close::Wait) return false;
     conclusionView->leave();
     return true;
 }
@@ -2100,21 +1741,58 @@ bool TFormSession::leaveConclusion()
 void TFormSession::terminateTest()
 {
     runCommand(kUnit, "terminateTest", [this] {
-        closeAfterPressure_ = false;
         // No one answers the conclusion's question: a changed conclusion is kept, before the protocol's end moves
         // the focus out of its pane.
         conclusionView->leaveSaving();
-        if (manager->isRecording()) {
-            if (FrameSetBloodPressure1->isVisible()) FrameSetBloodPressure1->cancel();
-            const TErgoProtocolStage* stage = manager->getCurrentStage();
-            if (stage && stage->getTakeBP() && manager->isBloodPressurePending()) {
-                manager->setBloodPressurePending(false);
-                recordEmptyReading();
-            }
-            endTest();
-        }
+        controller_->terminate();
     });
     close();
+}
+
+bool TFormSession::readingEntryOpen() const
+{
+    return FrameSetBloodPressure1->isVisible();
+}
+
+void TFormSession::openReadingEntry()
+{
+    showBloodPressureFrame();
+}
+
+void TFormSession::holdReadingEntryForEnd()
+{
+    FrameSetBloodPressure1->showEndWaiting();
+}
+
+void TFormSession::cancelReadingEntry()
+{
+    FrameSetBloodPressure1->cancel();
+}
+
+void TFormSession::addReadingComment(const std::string& comment)
+{
+    tableView->addComment(QString::fromStdString(comment));
+}
+
+void TFormSession::testEnded()
+{
+    tableView->updateView();
+}
+
+void TFormSession::closeStarts()
+{
+    if (windows_.derivationImage) windows_.derivationImage->hide();
+}
+
+bool TFormSession::confirmEnd()
+{
+    return notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
+                                  MessageButtons::YesNo, translated("Atención")) == MessageAnswer::Yes;
+}
+
+void TFormSession::closeLater()
+{
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TFormSession::setBaselineIcon(bool electrodeOff)
@@ -2214,10 +1892,6 @@ bool TFormSession::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == Panel5 && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
                                      event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         placeBloodPressureFrame();
-    } else if (watched == tabSheetTrends && event->type() == QEvent::Resize) {
-        layoutTrends();
-    } else if (watched == tabSheetTrends && event->type() == QEvent::Show) {
-        updateTrends();
     }
     return QDialog::eventFilter(watched, event);
 }

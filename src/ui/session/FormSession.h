@@ -6,18 +6,20 @@
 // creator maximises it, shows it modally and deletes it after it closes,
 // before it tears the acquisition chain down.
 //
-// The window owns the manager, its listener, the strip filter and every data
-// adapter of its displays; it releases them in a fixed order (the manager,
-// whose reset ends the driver's thread, before anything the thread or the
-// displays point into), each adapter detached from its display before it is
-// deleted. The source and the study stay the creator's; the study stays open.
+// The test itself (the manager, its listener, the strip filter, the
+// displays' adapters over the manager and the study, the stage and reading
+// rules, the close sequence) is the session controller's; the window shows
+// it and asks the operator. Before the controller goes, every display lets
+// go of what it points into. The source and the study stay the creator's;
+// the study stays open.
 //
 // "Iniciar" replaces the monitoring manager by the test's, which detects the
 // beats and, from the first beat with a rate, records the protocol; the
 // stage commands, the readings, the events and the close then act on it.
 // Every close (the buttons, Esc, the title bar, the protocol's end) runs one
-// close sequence, which asks before it ends a protocol being recorded. A failure while it is built releases what was
-// built the same way and reaches the creator unchanged. Main thread only.
+// close sequence, which asks before it ends a protocol being recorded. A
+// failure while it is built releases what was built the same way and reaches
+// the creator unchanged. Main thread only.
 
 #include <QDialog>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "study/ErgoProtocol.h"
 #include "study/StudyEdits.h"
 #include "ui/session/LiveClearedLeads.h"
+#include "ui/session/SessionController.h"
 #include "ui/session/SessionSettings.h"
 #include "ui/session/SessionWindows.h"
 
@@ -57,28 +60,18 @@ class TErgoProtocolStage;
 class QCloseEvent;
 class QToolButton;
 class QTreeWidget;
-class StripReport;
 class Source;
-class TClippingAdapter;
-class TClippingAdapterMonitor;
-class TECGFilter;
-class TErgoManager;
 class TErgoStudy;
 class TFrameConclusionView;
 class TFrameSetBloodPressure;
 class TFrameTableView;
 class TLinearEcgDisplay;
-class TMinMaxTrendGraphic;
-class TMinMaxTrendGraphicValues;
-class TPacemakerAdapterMonitor;
-class TPacemakerAdapterStudy;
 class TSignalMonitorDisplay;
-class TTrendGraphic;
-class TTrendGraphicValues;
+class SessionTrendsPanel;
 class UpDown;
 class WindowKeys;
 
-class TFormSession : public QDialog, private IErrorReport {
+class TFormSession : public QDialog, private IErrorReport, private SessionController::View {
     Q_OBJECT
 
 public:
@@ -132,27 +125,24 @@ public:
     // The grid as drawAverageGrid draws it, on any painter.
     void paintAverageGrid(QPainter& painter, QSize size);
     void drawAverageCell(int lead, QPainter& painter, const QRect& rect, bool setJLabel);
-    void updateTrends();
     void placeHeartRateMarks();
     void showHeartRate(int bpm);
     void showBloodPressureFrame();
-    // The stage commands are allowed once the stage has run a second and a rate is measured.
-    bool canChangeStage() const;
     // Asks the event editor about a span (day fractions from the recording's start) while recording; stores
     // the event ("Guardar", "Ambas") and prints the span (action "Imprimir", "Ambas") as the operator chose.
     void markEvent(const std::string& description, double from, double to, bool showInReport, int action);
     // Ends a test being recorded without a question and without the pane, then closes: a termination request.
     void terminateTest();
 
-    TErgoManager* getManager() const { return manager; }
+    TErgoManager* getManager() const { return &controller_->manager(); }
     TFrameTableView* getTableView() const { return tableView; }
     TFrameConclusionView* getConclusionView() const { return conclusionView; }
     int getPredictedMaxBPM() const { return predictedMaxBPM; }
     int getPredictedSubMaxBPM() const { return predictedSubMaxBPM; }
     bool getShowCM5() const { return showCM5; }
-    const std::string& getSpeedUnits() const { return speedUnits; }
-    const std::string& getInclineUnits() const { return inclineUnits; }
-    const std::string& getWorkloadUnits() const { return workloadUnits; }
+    const std::string& getSpeedUnits() const { return controller_->speedUnits(); }
+    const std::string& getInclineUnits() const { return controller_->inclineUnits(); }
+    const std::string& getWorkloadUnits() const { return controller_->workloadUnits(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,14 +168,25 @@ private:
     void fillLeadLists();
     void showProtocolLabels();
     void showHeartRateTargets();
-    void installTrends();
     SessionSettings currentSettings() const;
     void showStripChannel(int channel);
     void release();
 
+    // The controller's view.
+    void releaseManager() override;
+    void showManager() override;
+    bool readingEntryOpen() const override;
+    void openReadingEntry() override;
+    void holdReadingEntryForEnd() override;
+    void cancelReadingEntry() override;
+    void addReadingComment(const std::string& comment) override;
+    void testEnded() override;
+    void closeStarts() override;
+    bool confirmEnd() override;
+    void closeLater() override;
+
     // The live test.
-    void attachMonitorAdapters();
-    void releaseMonitorAdapters();
+    TErgoManager& manager() const { return controller_->manager(); }
     void btStartClick();
     void stageCommand(bool recovery);
     void btEndClick();
@@ -195,13 +196,6 @@ private:
     // True when the key was one of the window's commands.
     bool keyCommand(const QKeyEvent& key);
     void connectTestHandlers();
-    int elapsedSeconds() const;
-    // The stage's whole seconds (the phase's in ramp mode), kept as lbStageTimer shows them.
-    void showStageTime();
-    void dueBloodPressure(const TErgoProtocolStage& stage, int planned);
-    // Stores an empty reading, or after the entry of a pane still open for an earlier stage.
-    void recordEmptyReading();
-    void storeEmptyReading();
     void updateSTList();
     void countStage(int phase);
     void showStage(const TErgoProtocolStage& stage);
@@ -209,22 +203,15 @@ private:
     QString stageLabel(int phase) const;
     QString endedStageLabel() const;
     void autoPrintStrip();
-    void takeEventValues(int protocolType, const TErgoProtocolStage& stage);
     void printStrip(double start, const std::string& description);
     // True when the window may close.
     bool formClose();
-    // True when the operator answers Yes to ending the test.
-    bool askToEnd();
-    void endTest();
-    bool leaveConclusion();
 
     // Handlers.
     void filterClick(QToolButton* button, const char* line);
     void cbScaleChange();
     void cbTimeScaleChange();
     void zoom(double factor);
-    void layoutTrends();
-    void comboSTChannelChange();
     void comboEcgDisplayChannelChange();
     void sbTablesClick();
     void sbStripClick();
@@ -316,15 +303,7 @@ private:
     QComboBox* comboEcgDisplayChannel = nullptr;
     QFrame* Panel5 = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QWidget* tabSheetTrends = nullptr;
-    QWidget* sPanel2 = nullptr;
-    TMinMaxTrendGraphic* trendGraphicBP = nullptr;
-    TTrendGraphic* trendGraphicBPM = nullptr;
-    TTrendGraphic* trendGraphicDP = nullptr;
-    TTrendGraphic* trendGraphicSTLevel = nullptr;
-    TTrendGraphic* trendGraphicSTSlope = nullptr;
-    TTrendGraphic* trendGraphicMETS = nullptr;
-    QComboBox* comboSTChannel = nullptr;
+    SessionTrendsPanel* tabSheetTrends = nullptr;
     QWidget* tabSheetTables = nullptr;
     QWidget* tabSheetAverages = nullptr;
     PaintBox* pbAverageBeatGrid = nullptr;
@@ -353,9 +332,6 @@ private:
     TFrameSetBloodPressure* FrameSetBloodPressure1 = nullptr;
 
     // The window's own fields, in the order the window's behaviour describes them.
-    std::string speedUnits;
-    std::string inclineUnits;
-    std::string workloadUnits;
     bool showCM5 = false;
     bool protocolStarted = false;
     int predictedMaxBPM = 0;
@@ -365,27 +341,18 @@ private:
     // The conclusion and the stage readings edited during the test go through it, as in the review.
     std::unique_ptr<StudyEdits> edits_;
     TErgoProtocol protocol;
+    // Until the controller takes it.
     std::unique_ptr<MachineWorker> machine;
-    TErgoManager* manager = nullptr;
-    TECGFilter* ecgFilter = nullptr;
-    TErgoEventListener* listener = nullptr;
-    TTrendGraphicValues* stLevelValues = nullptr;
-    TTrendGraphicValues* stSlopeValues = nullptr;
-    std::vector<TTrendGraphicValues*>* trendValuesList = nullptr;
-    TMinMaxTrendGraphicValues* bloodPressureValues = nullptr;
-    float eventWorkload = 0;
-    float eventIncline = 0;
-    float eventSpeed = 0;
+    TErgoEventListener listener_{this};
+    std::unique_ptr<SessionController> controller_;
     int restStageCount = 0;
     int exerciseStageCount = 0;
     int recoveryStageCount = 0;
     TFrameTableView* tableView = nullptr;
     TFrameConclusionView* conclusionView = nullptr;
-    std::unique_ptr<StripReport> report;  // the strip's printed page
     // A lead recorded flat is labelled so: on the monitors while cleared, on the strip where stored flat.
     std::unique_ptr<LiveClearedLeads> liveClearedLeads_;
     std::unique_ptr<StoredClearedLeads> storedClearedLeads_;
-    double stripStart = 0;
     int currentStageNumber = 0;
     int averageBaselineOffset = 0;  // the operator's shift of the averaged beats' zero line, pixels
 
@@ -395,12 +362,5 @@ private:
     StudyWriteReport tableSaves_{*this, tableSaveFailures_};
     bool electrodeOffIcon_ = false;
     double lastAverageGridTime_ = 0;  // recording time of the grid's last drawing
-    // The whole seconds the timers show, kept as numbers: the labels read "61:05" or "100:00" past an hour.
-    int protocolSeconds_ = 0;
-    int stageSeconds_ = 0;
-    bool closing_ = false;             // a close sequence runs; a second request joins it
-    bool closeAfterPressure_ = false;  // the close goes on once the pane has reported
-    bool stageChanging_ = false;       // the manager is telling a stage change
-    int emptyReadingsWaiting_ = 0;     // stages' empty entries that follow the open pane's entry
     std::unique_ptr<WindowKeys> keys_;
 };

@@ -195,6 +195,11 @@ void TFrameSetBloodPressure::cancel()
     btCancelar->click();
 }
 
+QString TFrameSetBloodPressure::comment() const
+{
+    return edComment->text();
+}
+
 void TFrameSetBloodPressure::focusEntry()
 {
     edPAS->setFocus();

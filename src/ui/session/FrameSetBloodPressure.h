@@ -19,6 +19,8 @@ public:
 
     int getSystolic() const { return systolic; }
     int getDiastolic() const { return diastolic; }
+    // The comment typed with the reading.
+    QString comment() const;
     // Cancels a prompt still open, then shows an empty pane for the stage.
     void showForStage(const QString& stageLabel);
     // As "Cancelar": the entry is reported with zeros and the pane hides.

@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/qt/DisplayFormat.h"
 #include "support/ModalRunner.h"
@@ -114,6 +117,51 @@ TEST_F(FormEventEditorTest, ShowsTheCallersFieldsAndGivesBackTheUsersEntriesWith
     EXPECT_EQ(trace.count("Muestra el formulario para editar eventos"), 1);
     EXPECT_EQ(trace.count("Cierra el formulario para editar eventos - Aceptar"), 1);
     EXPECT_EQ(trace.count("Cierra el formulario para editar eventos - Cancelar"), 0);
+}
+
+// A caller proposes its entry and gets the typed one back: the save it gives sees each OK's entry and keeps the
+// dialog open while it fails; the action choice shows only for the caller that offers it, and only while asked.
+TEST_F(FormEventEditorTest, AskShowsTheProposedEntryAndGivesBackWhatWasAccepted)
+{
+    std::vector<std::string> saved;
+    std::optional<EventEntry> accepted;
+    {
+        ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) {
+            EXPECT_EQ(dialog.comboHistorial->currentText(), "Dolor");
+            EXPECT_EQ(dialog.edStartTime->text(), "00:01:00");
+            EXPECT_TRUE(dialog.rgAction->isVisible());
+            EXPECT_TRUE(dialog.findChild<QRadioButton*>("rgAction_2")->isChecked());
+            dialog.comboHistorial->setEditText("Mareo");
+            dialog.findChild<QRadioButton*>("rgAction_1")->setChecked(true);
+            click(dialog, "btOK");
+            EXPECT_TRUE(dialog.isVisible()) << "the first save failed";
+            dialog.comboHistorial->setEditText("Mareo leve");
+            click(dialog, "btOK");
+        });
+        accepted = editor.ask({"Dolor", displayformat::secondsToDays(60), displayformat::secondsToDays(90), true, 2},
+                              true, [&](const EventEntry& entry) {
+                                  saved.push_back(entry.description);
+                                  return saved.size() > 1;
+                              });
+        EXPECT_TRUE(runner.answered());
+    }
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(saved, (std::vector<std::string>{"Mareo", "Mareo leve"}));
+    EXPECT_EQ(accepted->description, "Mareo leve");
+    EXPECT_EQ(displayformat::daysToSeconds(accepted->startTime), 60);
+    EXPECT_EQ(displayformat::daysToSeconds(accepted->endTime), 90);
+    EXPECT_EQ(accepted->action, 1);
+    EXPECT_FALSE(editor.rgAction->isVisibleTo(&editor));
+
+    ModalRunner<TFormEventEditor> cancel([](TFormEventEditor& dialog) {
+        EXPECT_FALSE(dialog.rgAction->isVisible());
+        click(dialog, "btCancel");
+    });
+    EXPECT_FALSE(editor.ask({}, false, [](const EventEntry&) {
+        ADD_FAILURE() << "a cancel saves nothing";
+        return true;
+    }));
+    EXPECT_TRUE(cancel.answered());
 }
 
 TEST_F(FormEventEditorTest, CancelEscapeAndTheCloseBoxCloseWhateverTheTimesHold)

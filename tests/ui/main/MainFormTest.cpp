@@ -320,7 +320,7 @@ TEST_F(MainFormTest, TheMenusHoldTheirCommandsInOrder)
                                     "ShowReport", "StudyData"}));
     EXPECT_EQ(window->windowTitle(), "Ostreline Zozodazavu");
     EXPECT_FALSE(window->shown);
-    EXPECT_FALSE(window->classifyAfterTest);
+    EXPECT_FALSE(window->classifiesAfterTest());
     EXPECT_NE(ergoDatabase, nullptr);
 }
 

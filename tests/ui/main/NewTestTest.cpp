@@ -528,7 +528,7 @@ TEST_F(NewTestTest, AUsbTestAskedToClusterFormsClassesAndADemonstrationTestAfter
     settings.writeConfig("adquisition/source", "USBV2");
     settings.writeConfig("show/classification", "1");
     runNewTest();
-    EXPECT_TRUE(window->classifyAfterTest);
+    EXPECT_TRUE(window->classifiesAfterTest());
     EXPECT_TRUE(windows.preStudyDialog->classifyAtEnd());
     ASSERT_NE(window->activeReviewWindow(), nullptr);
     EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatClassification()->getClassCount(), 0);
@@ -536,7 +536,7 @@ TEST_F(NewTestTest, AUsbTestAskedToClusterFormsClassesAndADemonstrationTestAfter
     settings.writeConfig("adquisition/source", " demo1000 ");
     settings.writeConfig("show/classification", "0");
     runNewTest();
-    EXPECT_TRUE(window->classifyAfterTest) << "read on the USB path only";
+    EXPECT_TRUE(window->classifiesAfterTest()) << "read on the USB path only";
     ASSERT_EQ(listedStudies().size(), 2u);
     EXPECT_GT(window->activeReviewWindow()->getStudy()->getBeatClassification()->getClassCount(), 0);
 }
