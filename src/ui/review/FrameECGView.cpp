@@ -452,7 +452,7 @@ void TFrameECGView::setFilterHints()
 {
     const DisplayFilterTypes types = filterTypesOf(*study);
     setHint(checkFilterLineNotch, QString::fromStdString(translated("Filtro Notch de linea ") + types.lineNotch()));
-    setHint(checkFilterLowPass, QString::fromStdString(translated("Filtro de ruido muscular ") + types.lowPass()));
+    setHint(checkFilterLowPass, QString::fromStdString(translated("Filtro de ruido muscular ") + types.shownLowPass()));
 }
 
 void TFrameECGView::applyColours()

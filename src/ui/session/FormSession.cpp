@@ -316,7 +316,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
                                      QString::fromStdString(filterTypes.lineNotch()));
     checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
-                                   QString::fromStdString(filterTypes.lowPass()));
+                                   QString::fromStdString(filterTypes.shownLowPass()));
     ecgFilter = filterTypes.recordedChain(study->getSignal(), study->getBeatList()).release();
     report = std::make_unique<StripReport>(*study, *ecgFilter);
     // The strip shows channel 1 alone (the display starts with every channel shown).
