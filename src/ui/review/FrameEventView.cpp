@@ -21,6 +21,7 @@
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoStudy.h"
+#include "study/StageEndNames.h"
 #include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/DisplayFormat.h"
@@ -47,6 +48,12 @@ QToolButton* flagButton(const char* name, const char* hint, int tag, QStyle::Sta
 QString timeText(double seconds)
 {
     return QString::fromStdString(timeOfDayText(displayformat::secondsToDays(seconds)));
+}
+
+// An event's description in the interface's language.
+std::string shownDescription(const TErgoEvent& event)
+{
+    return StageEndNames(applicationTranslator()).shown(event.getDescription(), applicationTranslator(), "default");
 }
 
 // The editor's day fraction as seconds of the event, to the millisecond its texts show.
@@ -162,14 +169,16 @@ void TFrameEventView::updateView()
     listEvents->setUpdatesEnabled(false);
     listEvents->clear();
     const int count = events() ? events()->getCount() : 0;
+    const StageEndNames names(applicationTranslator());
     QList<QTreeWidgetItem*> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const TErgoEvent& event = *events()->getEvent(i);
         const double start = std::isfinite(event.getPosition()) ? std::max(event.getPosition(), 0.0) : 0.0;
         const double duration = std::isfinite(event.getDuration()) ? std::max(event.getDuration(), 0.0) : 0.0;
-        auto* row = new QTreeWidgetItem({QString::number(i + 1), QString::fromUtf8(event.getDescription()),
-                                         timeText(start), timeText(start + duration), QString()});
+        const std::string description = names.shown(event.getDescription(), applicationTranslator(), "default");
+        auto* row = new QTreeWidgetItem({QString::number(i + 1), QString::fromStdString(description), timeText(start),
+                                         timeText(start + duration), QString()});
         row->setData(0, Qt::UserRole, i);
         row->setFlags(row->flags().setFlag(Qt::ItemIsUserCheckable, writeCommandsEnabled()));
         rows << row;
@@ -216,7 +225,7 @@ bool TFrameEventView::showEditor(const TErgoEvent* event, const std::function<vo
 {
     if (!editor_ || !events()) return false;
     const double position = event ? std::max(event->getPosition(), 0.0) : 0.0;
-    editor_->description = event ? event->getDescription() : "";
+    editor_->description = event ? shownDescription(*event) : "";
     editor_->startTime = displayformat::secondsToDays(position);
     editor_->endTime = displayformat::secondsToDays(event ? position + std::max(event->getDuration(), 0.0) : 0.0);
     editor_->showInReport = event ? event->getShowReport() : true;
@@ -232,7 +241,8 @@ void TFrameEventView::takeEntries(TErgoEvent& event) const
     const double start = secondsOf(editor_->startTime);
     event.setPosition(start);
     event.setDuration(secondsOf(editor_->endTime) - start);
-    event.setDescription(editor_->description.c_str());
+    // A stage end's name left as shown keeps the name the recording gave it.
+    if (editor_->description != shownDescription(event)) event.setDescription(editor_->description.c_str());
     event.setShowReport(editor_->showInReport);
 }
 

@@ -161,6 +161,43 @@ TEST_F(FrameEventViewTest, ListsEveryEventWithItsNumberTimesAndReportBox)
     EXPECT_TRUE(pane().ActionNew->isEnabled());
 }
 
+// The names the program gave the stage ends, in the recording's language, show in the reader's; the user's own
+// descriptions show as stored, and an edit that leaves the shown name keeps the stored one.
+TEST_F(FrameEventViewTest, StageEndNamesShowInTheInterfacesLanguageAndKeepTheirStoredText)
+{
+    const char* const stored[] = {"Fin de etapa 1º Reposo", "End of stage 2 Exercise", "Recuperación",
+                                  "Fin de etapa 2º de descanso"};
+    for (int i = 0; i < 3; ++i)
+        list().getEvent(i)->setDescription(stored[i]);
+    list().addEvent()->setDescription(stored[3]);
+    ASSERT_TRUE(list().save());
+    struct Case {
+        const char* language;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"en", {"1|End of stage 1 Rest", "2|End of stage 2 Exercise", "3|Recovery", "4|Fin de etapa 2º de descanso"}},
+        {"es",
+         {"1|Fin de etapa 1º Reposo", "2|Fin de etapa 2º Esfuerzo", "3|Recuperación", "4|Fin de etapa 2º de descanso"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        applicationTranslator().setLanguage(c.language);
+        pane_ = nullptr;
+        EXPECT_EQ(rowTexts(*pane().listEvents, 2), c.shown);
+    }
+
+    applicationTranslator().setLanguage("en");
+    pane_ = nullptr;
+    select(0);
+    runWithEditor(pane().ActionEdit, [](TFormEventEditor& dialog) {
+        EXPECT_EQ(dialog.comboHistorial->currentText().toStdString(), "End of stage 1 Rest");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    applicationTranslator().setLanguage("es");
+    EXPECT_EQ(onDisk()[0].description, "Fin de etapa 1º Reposo");
+}
+
 TEST_F(FrameEventViewTest, NewWithTheProposedTimesAddsAnEventAtZeroOfNoDurationOnDiskAtOnce)
 {
     const std::vector<Event> before = eventsOf(list());
