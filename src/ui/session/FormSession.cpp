@@ -66,6 +66,7 @@
 #include "ui/common/Gauge.h"
 #include "ui/common/PaintBox.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/StageTitle.h"
 #include "ui/common/UpDown.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormDerivationImage.h"
@@ -1700,7 +1701,7 @@ QString TFormSession::stageLabel(int phase) const
     const int ordinal = phase == TErgoProtocolStage::REST       ? restStageCount
                         : phase == TErgoProtocolStage::EXERCISE ? exerciseStageCount
                                                                 : recoveryStageCount;
-    return QString::fromUtf8("%1º %2").arg(ordinal).arg(name);
+    return stageTitle(ordinal, phase);
 }
 
 // The label of the study protocol's last entry, counted among the entries of its phase.
@@ -1713,7 +1714,7 @@ QString TFormSession::endedStageLabel() const
     int ordinal = 0;
     for (int index = 0; index < recorded.getStageCount(); ++index)
         if (recorded.getStage(index).getPhase() == phase) ++ordinal;
-    return QString::fromUtf8("%1º %2").arg(ordinal).arg(name);
+    return stageTitle(ordinal, phase);
 }
 
 void TFormSession::countStage(int phase)
