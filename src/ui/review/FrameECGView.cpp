@@ -45,6 +45,7 @@
 #include "ui/common/DisplayFormat.h"
 #include "ui/common/Gauge.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/ShownTypeLabel.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FlowLayout.h"
@@ -748,7 +749,7 @@ void TFrameECGView::PopupMenu1Popup()
     for (QMenu* menu : {miReclassifyClass, miReclassifyBeat}) {
         menu->clear();
         for (int i = 0; classification && classification->getLabel(i); ++i)
-            menu->addAction(QString::fromUtf8(classification->getLabel(i)))->setData(i);
+            menu->addAction(QString::fromStdString(shownTypeLabel(classification->getLabel(i))))->setData(i);
     }
 }
 
