@@ -12,7 +12,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "platform/DateTime.h"
 #include "platform/Notifier.h"
@@ -48,6 +50,12 @@ QToolButton* flagButton(const char* name, const char* hint, int tag, QStyle::Sta
 QString timeText(double seconds)
 {
     return QString::fromStdString(timeOfDayText(displayformat::secondsToDays(seconds)));
+}
+
+// Where an event starts in the list; what is no time counts as 0.
+double startOf(const TErgoEvent& event)
+{
+    return std::isfinite(event.getPosition()) ? std::max(event.getPosition(), 0.0) : 0.0;
 }
 
 // An event's description in the interface's language.
@@ -169,16 +177,22 @@ void TFrameEventView::updateView()
     listEvents->setUpdatesEnabled(false);
     listEvents->clear();
     const int count = events() ? events()->getCount() : 0;
+    // In the order of their start, whatever order they were added in; each row keeps its event's place in the list.
+    std::vector<int> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return startOf(*events()->getEvent(a)) < startOf(*events()->getEvent(b));
+    });
     const StageEndNames names(applicationTranslator());
     QList<QTreeWidgetItem*> rows;
     rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    for (const int i : order) {
         const TErgoEvent& event = *events()->getEvent(i);
-        const double start = std::isfinite(event.getPosition()) ? std::max(event.getPosition(), 0.0) : 0.0;
+        const double start = startOf(event);
         const double duration = std::isfinite(event.getDuration()) ? std::max(event.getDuration(), 0.0) : 0.0;
         const std::string description = names.shown(event.getDescription(), applicationTranslator(), "default");
-        auto* row = new QTreeWidgetItem({QString::number(i + 1), QString::fromStdString(description), timeText(start),
-                                         timeText(start + duration), QString()});
+        auto* row = new QTreeWidgetItem({QString::number(rows.size() + 1), QString::fromStdString(description),
+                                         timeText(start), timeText(start + duration), QString()});
         row->setData(0, Qt::UserRole, i);
         row->setFlags(row->flags().setFlag(Qt::ItemIsUserCheckable, writeCommandsEnabled()));
         rows << row;
@@ -194,9 +208,9 @@ void TFrameEventView::rebuildCheckBoxes(int)
 {
     const QSignalBlocker quiet(listEvents);
     for (int i = 0; i < listEvents->topLevelItemCount(); ++i) {
-        const TErgoEvent* event = events() ? events()->getEvent(i) : nullptr;
-        listEvents->topLevelItem(i)->setCheckState(kReportColumn,
-                                                   event && event->getShowReport() ? Qt::Checked : Qt::Unchecked);
+        QTreeWidgetItem* row = listEvents->topLevelItem(i);
+        const TErgoEvent* event = events() ? events()->getEvent(row->data(0, Qt::UserRole).toInt()) : nullptr;
+        row->setCheckState(kReportColumn, event && event->getShowReport() ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -315,7 +329,9 @@ void TFrameEventView::refreshKeepingSelection()
 {
     const int selected = selectedEventIndex_;
     updateView();
-    if (QTreeWidgetItem* row = listEvents->topLevelItem(selected)) {
+    for (int i = 0; i < listEvents->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = listEvents->topLevelItem(i);
+        if (row->data(0, Qt::UserRole).toInt() != selected) continue;
         const QSignalBlocker quiet(listEvents);
         listEvents->setCurrentItem(row);
         selectedEventIndex_ = selected;
