@@ -7,10 +7,14 @@
 
 std::string shownTypeLabel(const std::string& label)
 {
-    for (int type = 0; type < TBeatClassification::basicTypeCount; ++type) {
+    // A subtype's label starts with its type's: "Indeterminado/RR prematuro".
+    const std::size_t slash = label.find('/');
+    const std::string type = label.substr(0, slash);
+    const std::string subtype = slash == std::string::npos ? std::string() : label.substr(slash);
+    for (int basic = 0; basic < TBeatClassification::basicTypeCount; ++basic) {
         try {
-            const char* key = TBeatClassification::getBasicTypeLabel(type);
-            if (labelText::equalsIgnoringCase(label, key)) return translated(key);
+            const char* key = TBeatClassification::getBasicTypeLabel(basic);
+            if (labelText::equalsIgnoringCase(type, key)) return translated(key) + subtype;
         } catch (const Exception&) {
             // No labels yet: nothing to translate.
             return label;

@@ -104,18 +104,19 @@ TEST_F(FrameClassificationViewTest, TheBasicTypesLabelsShowInTheInterfacesLangua
         {"Normal", "Ventricular", "Fusion", "Supra ventricular", "Indeterminado"});
     database->closeStudy(study);
     study = openFixtureStudy(*database);
+    study->getBeatClassification()->addSubtypeLabel(4, "RR prematuro");
     const std::pair<const char*, QStringList> cases[] = {
-        {"es", {"Normal", "Ventricular", "Fusion", "Supra ventricular", "Indeterminado"}},
-        {"en", {"Normal", "Ventricular", "Fusion", "Supraventricular", "Undetermined"}}};
+        {"es", {"Normal", "Ventricular", "Fusion", "Supra ventricular", "Indeterminado", "Indeterminado/RR prematuro"}},
+        {"en", {"Normal", "Ventricular", "Fusion", "Supraventricular", "Undetermined", "Undetermined/RR prematuro"}}};
     for (const auto& [language, expected] : cases) {
         SCOPED_TRACE(language);
         applicationTranslator().setLanguage(language);
         auto pane = makePane();
         applicationTranslator().setLanguage("es");
         const QTreeWidgetItem* labels = pane->classTree->topLevelItem(0);
-        ASSERT_GE(labels->childCount(), 5);
+        ASSERT_EQ(labels->childCount(), 6);
         QStringList shown;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i)
             shown << labels->child(i)->text(0).section("   [", 0, 0);
         EXPECT_EQ(shown, expected);
     }
