@@ -625,6 +625,11 @@ double TFrameECGView::stripStartTime() const
     return ecgDisplay->startTime();
 }
 
+double TFrameECGView::stripEndTime() const
+{
+    return ecgDisplay->startTime() + ecgDisplay->viewTime() * ecgDisplay->widthUnit();
+}
+
 void TFrameECGView::setHighlight(double fromSec, double toSec)
 {
     ecgDisplay->setHighlight(fromSec, toSec);

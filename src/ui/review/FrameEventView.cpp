@@ -238,10 +238,13 @@ void TFrameEventView::editEvents(const std::function<void()>& change)
 bool TFrameEventView::showEditor(const TErgoEvent* event, const std::function<void()>& take)
 {
     if (!editor_ || !events()) return false;
-    const double position = event ? std::max(event->getPosition(), 0.0) : 0.0;
+    // A new event proposes the stretch the window shows.
+    const std::pair<double, double> shown = shownStretch_ ? shownStretch_() : std::pair{0.0, 0.0};
+    const double position = event ? std::max(event->getPosition(), 0.0) : std::max(shown.first, 0.0);
+    const double end = event ? position + std::max(event->getDuration(), 0.0) : std::max(shown.second, position);
     editor_->description = event ? shownDescription(*event) : "";
     editor_->startTime = displayformat::secondsToDays(position);
-    editor_->endTime = displayformat::secondsToDays(event ? position + std::max(event->getDuration(), 0.0) : 0.0);
+    editor_->endTime = displayformat::secondsToDays(end);
     editor_->showInReport = event ? event->getShowReport() : true;
     editor_->rgAction->hide();
     // Kept on the screen until the event is saved or the user gives up.

@@ -245,6 +245,17 @@ TEST_F(FrameEventViewTest, NewWithTheProposedTimesAddsAnEventAtZeroOfNoDurationO
     EXPECT_EQ(eventsOf(list()), expected);
 }
 
+// A new event starts and ends where the strip the window shows does.
+TEST_F(FrameEventViewTest, NewProposesTheStretchTheWindowShows)
+{
+    pane().setShownStretch([] { return std::pair{125.0, 135.0}; });
+    runWithEditor(pane().ActionNew, [](TFormEventEditor& dialog) {
+        EXPECT_EQ(dialog.edStartTime->text(), "00:02:05");
+        EXPECT_EQ(dialog.edEndTime->text(), "00:02:15");
+        dialog.reject();
+    });
+}
+
 TEST_F(FrameEventViewTest, EditGivesTheEditorTheEventAndStoresWhatItGivesBack)
 {
     select(0);
