@@ -1,5 +1,7 @@
 #include "study/DisplayFilterTypes.h"
 
+#include "platform/Translator.h"
+
 #include "signal/filters/ECGFilter.h"
 #include "signal/filters/ECGStreamFilter.h"
 #include "study/ErgoDatabase.h"
@@ -36,4 +38,9 @@ std::unique_ptr<TECGStreamFilter> DisplayFilterTypes::liveChain(TSignal* input, 
     chain->setLineNotchOptions(lineNotch_.c_str());
     chain->setLowPassOptions(lowPass_.c_str());
     return chain;
+}
+
+std::string DisplayFilterTypes::shownLowPass() const
+{
+    return lowPass_ == "AdaptiveGaussian" ? translated("gaussiano adaptado") : lowPass_;
 }

@@ -29,6 +29,9 @@ public:
 
     const std::string& lineNotch() const { return lineNotch_; }
     const std::string& lowPass() const { return lowPass_; }
+    // The low-pass as the user reads it, in the interface's language ("25hz", "adaptive Gaussian"); the
+    // setting keeps its key.
+    std::string shownLowPass() const;
 
     // The off-line chain over a recorded signal and its beats, and the
     // on-line chain over the live display input, its beats and averager, each

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,9 +81,11 @@ void addWidget(std::vector<ShownText>& texts, const QWidget& widget)
     if (const auto* tabs = qobject_cast<const QTabWidget*>(&widget))
         for (int tab = 0; tab < tabs->count(); ++tab)
             add(texts, widget, "tab", tabs->tabText(tab));
+    // A font box lists the computer's fonts by their own names: data, in no language of the program.
+    static const QStringList fonts = QFontDatabase::families();
     if (const auto* combo = qobject_cast<const QComboBox*>(&widget); combo && !combo->isEditable())
         for (int item = 0; item < combo->count(); ++item)
-            add(texts, widget, "combo item", combo->itemText(item));
+            if (!fonts.contains(combo->itemText(item))) add(texts, widget, "combo item", combo->itemText(item));
     if (const auto* list = qobject_cast<const QListWidget*>(&widget))
         for (int item = 0; item < list->count(); ++item)
             add(texts, widget, "list item", list->item(item)->text());
@@ -175,6 +180,14 @@ const std::set<std::string>& dataWords()
     return words;
 }
 
+// Qt's own colour and file dialogs speak the language of Qt's installed catalogues, not of the program's.
+bool insideQtDialog(const QWidget& widget)
+{
+    for (const QWidget* w = &widget; w; w = w->parentWidget())
+        if (qobject_cast<const QColorDialog*>(w) || qobject_cast<const QFileDialog*>(w)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<ShownText> shownTexts(const QWidget& window)
@@ -182,7 +195,7 @@ std::vector<ShownText> shownTexts(const QWidget& window)
     std::vector<ShownText> texts;
     addWidget(texts, window);
     for (const QWidget* widget : window.findChildren<QWidget*>())
-        addWidget(texts, *widget);
+        if (!insideQtDialog(*widget)) addWidget(texts, *widget);
     return texts;
 }
 

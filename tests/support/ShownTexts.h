@@ -19,7 +19,8 @@ struct ShownText {
 
 // Every text the window and the widgets below it show: window titles, labels, buttons, group and tab titles,
 // actions and menus, tool tips, placeholders, list, combo, tree and table items and headers. Hidden widgets are
-// read too: a pane or a page shows its texts when the user opens it.
+// read too: a pane or a page shows its texts when the user opens it. Qt's own colour and file dialogs are left out:
+// Qt's installed catalogues speak for them.
 std::vector<ShownText> shownTexts(const QWidget& window);
 
 // The words of a language's texts in the interface's catalogues under locale/ of the source tree: the English

@@ -20,6 +20,7 @@
 #include "study/ErgoProtocolStage.h"
 #include "study/ErgoResultSet.h"
 #include "study/ErgoStudy.h"
+#include "study/StageEndNames.h"
 #include "study/ValueArray.h"
 
 void TFormErgoReport::bindDataSets()
@@ -265,7 +266,9 @@ std::optional<QString> TFormErgoReport::getValue(const QString& name)
         if (!event) return QString();
         if (name == "eventWorkLoad") return eventWorkLoad(*event);
         if (name == "eventPasPad") return eventPasPad(*event);
-        return QString::fromStdString(event->getDescription()) +
+        const std::string description =
+            StageEndNames(reportTranslator_).shown(event->getDescription(), reportTranslator_, "ErgoReport");
+        return QString::fromStdString(description) +
                (rows_.eventOffset != 0 ? reportText(reportTranslator_, " (continuado)") : "");
     }
     if (name == "fullDisclosurePageStartTime") return format_.dateTime(rows_.fullDisclosurePageStart / 86400, "hh:nn");

@@ -175,6 +175,11 @@ void TFormStudy::buildPanes()
     route("tables", &TFrameStudyView::stageEdit, &TFormStudy::tableStageEdit, "tableStageEdit");
     route("graphics", &TFrameStudyView::selectTime, &TFormStudy::graphicSelectTime, "graphicSelectTime");
     route("events", &TFrameStudyView::selectEvent, &TFormStudy::eventListSelectEvent, "eventListSelectEvent");
+    if (auto* events = offered<IEventPane>(pane("events")))
+        events->setShownStretch([this] {
+            const auto* ecg = offered<IEcgPane>(pane("ecg"));
+            return ecg ? std::pair{ecg->stripStartTime(), ecg->stripEndTime()} : std::pair{0.0, 0.0};
+        });
     connect(splitterECG, &QSplitter::splitterMoved, this, [this] { splitterECGMoved(); });
 
     // The beat data as wide as its lines need, so no measurement is cut.

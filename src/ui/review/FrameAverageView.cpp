@@ -42,6 +42,7 @@
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/PaintBox.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/StageTitle.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/review/AverageBeatPlot.h"
 
@@ -290,9 +291,8 @@ void TFrameAverageView::buildColumns()
         const TErgoProtocolStage& s = protocol.getStage(stage);
         if (ramp && !s.getStageVisible()) continue;
         stages_.push_back(stage);
-        const std::string name = translated(TErgoProtocolStage::phaseName(s.getPhase()));
         const int counter = ++perPhase[s.getPhase()];
-        titles << QString::fromStdString(ramp ? name : std::to_string(counter) + "º " + name);
+        titles << stageTitle(ramp ? 0 : counter, s.getPhase());
     }
     grid->setColumnCount(static_cast<int>(stages_.size()));
     grid->setHorizontalHeaderLabels(titles);

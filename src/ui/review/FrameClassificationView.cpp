@@ -30,6 +30,7 @@
 #include "ui/common/ColorSet.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/ShownTypeLabel.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {
@@ -286,7 +287,8 @@ void TFrameClassificationView::rebuildClassTree()
                                 translated("Latidos clasificados  [") + std::to_string(total) + "]", allClassesTag);
     for (int i = 0; classification && classification->getLabel(i); ++i) {
         const char* text = classification->getLabel(i);
-        node(new QTreeWidgetItem(all), printed("%s   [%i]", text, classification->countBeats(text)), labelTag + i);
+        node(new QTreeWidgetItem(all),
+             printed("%s   [%i]", shownTypeLabel(text).c_str(), classification->countBeats(text)), labelTag + i);
     }
     node(new QTreeWidgetItem(classTree), translated("Latidos no clasificados   [") + std::to_string(count(0)) + "]",
          unclassifiedTag);
@@ -358,11 +360,12 @@ void TFrameClassificationView::updateClassStatus()
         return;
     }
     const std::string& label = classDisplay->selectedTypeLabel();
-    const std::string text =
-        label.empty() ? printed(translated("Todas las morfologías  (%i grupos, %i latidos en total)"),
-                                classification->countClasses(""), classification->countBeats(""))
-                      : printed(translated("Morfologías de tipo: %s  (%i grupos, %i latidos en total)"), label.c_str(),
-                                classification->countClasses(label.c_str()), classification->countBeats(label.c_str()));
+    const std::string text = label.empty()
+                                 ? printed(translated("Todas las morfologías  (%i grupos, %i latidos en total)"),
+                                           classification->countClasses(""), classification->countBeats(""))
+                                 : printed(translated("Morfologías de tipo: %s  (%i grupos, %i latidos en total)"),
+                                           shownTypeLabel(label).c_str(), classification->countClasses(label.c_str()),
+                                           classification->countBeats(label.c_str()));
     showStatus(statusClass, text);
 }
 
@@ -378,8 +381,8 @@ void TFrameClassificationView::updateBeatStatus()
     else if (code == 0)
         text = printed(translated("Latidos no clasificados  (%i latidos)"), count);
     else if (beatClass)
-        text = printed(translated("Grupo de latidos de morfología: %s  (%i latidos)"), beatClass->getLabel().c_str(),
-                       count);
+        text = printed(translated("Grupo de latidos de morfología: %s  (%i latidos)"),
+                       shownTypeLabel(beatClass->getLabel()).c_str(), count);
     showStatus(statusBeats, text);
 }
 
@@ -409,7 +412,7 @@ void TFrameClassificationView::rebuildLabelMenu(QMenu* menu)
     menu->clear();
     TBeatClassification* classification = study->getBeatClassification();
     for (int i = 0; classification && classification->getLabel(i); ++i)
-        menu->addAction(QString::fromUtf8(classification->getLabel(i)))->setData(i);
+        menu->addAction(QString::fromStdString(shownTypeLabel(classification->getLabel(i))))->setData(i);
 }
 
 void TFrameClassificationView::edit(const std::function<std::string(StudyEdits&)>& change)

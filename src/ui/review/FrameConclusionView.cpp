@@ -294,7 +294,7 @@ void TFrameConclusionView::FrameExit(bool askFirst)
     if (frmConclusionEdit->saveAction()->isEnabled()) {
         if (!askFirst) {
             frmConclusionEditActionSaveExecute();
-        } else if (notice(translated("El informe ha sido modificado ¿Desea guardar los cambios?"),
+        } else if (notice(translated("La conclusión ha sido modificada. ¿Desea guardar los cambios?"),
                           MessageButtons::YesNo) == MessageAnswer::Yes) {
             trace("Cierra el formulario para editar conclusiones - Aceptar");
             frmConclusionEditActionSaveExecute();

@@ -20,6 +20,7 @@
 #include "signal/files/RawFileBeatList.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoStudy.h"
+#include "ui/common/ShownTypeLabel.h"
 #include "ui/common/WidgetTranslation.h"
 
 namespace {
@@ -105,7 +106,7 @@ QSize TFrameDataView::sizeHint() const
     longest = std::max(longest, lineWidth(1, typeLine(translated("No clasificado"))));
     if (TBeatClassification* classification = study->getBeatClassification())
         for (int i = 0; classification->getLabel(i) != nullptr; ++i)
-            longest = std::max(longest, lineWidth(1, typeLine(classification->getLabel(i))));
+            longest = std::max(longest, lineWidth(1, typeLine(shownTypeLabel(classification->getLabel(i)))));
     const int cell = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, treeData) + 8;
     const int width = longest + cell + 2 * treeData->frameWidth() +
                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, treeData);
@@ -139,7 +140,7 @@ void TFrameDataView::rebuild()
             TBeatClassification* classification = study->getBeatClassification();
             TBeatClass* beatClass =
                 beat.getClassId() > 0 && classification ? classification->getClass(beat.getClassId()) : nullptr;
-            addNode(root, typeLine(beatClass ? beatClass->getLabel() : translated("No clasificado")));
+            addNode(root, typeLine(beatClass ? shownTypeLabel(beatClass->getLabel()) : translated("No clasificado")));
         } else {
             addNode(root, translated("Falso latido"));
         }

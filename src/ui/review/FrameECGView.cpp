@@ -45,6 +45,7 @@
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/Gauge.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/ShownTypeLabel.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FlowLayout.h"
@@ -452,7 +453,7 @@ void TFrameECGView::setFilterHints()
 {
     const DisplayFilterTypes types = filterTypesOf(*study);
     setHint(checkFilterLineNotch, QString::fromStdString(translated("Filtro Notch de linea ") + types.lineNotch()));
-    setHint(checkFilterLowPass, QString::fromStdString(translated("Filtro de ruido muscular ") + types.lowPass()));
+    setHint(checkFilterLowPass, QString::fromStdString(translated("Filtro de ruido muscular ") + types.shownLowPass()));
 }
 
 void TFrameECGView::applyColours()
@@ -624,6 +625,11 @@ double TFrameECGView::stripStartTime() const
     return ecgDisplay->startTime();
 }
 
+double TFrameECGView::stripEndTime() const
+{
+    return ecgDisplay->startTime() + ecgDisplay->viewTime() * ecgDisplay->widthUnit();
+}
+
 void TFrameECGView::setHighlight(double fromSec, double toSec)
 {
     ecgDisplay->setHighlight(fromSec, toSec);
@@ -745,7 +751,7 @@ void TFrameECGView::PopupMenu1Popup()
     for (QMenu* menu : {miReclassifyClass, miReclassifyBeat}) {
         menu->clear();
         for (int i = 0; classification && classification->getLabel(i); ++i)
-            menu->addAction(QString::fromUtf8(classification->getLabel(i)))->setData(i);
+            menu->addAction(QString::fromStdString(shownTypeLabel(classification->getLabel(i))))->setData(i);
     }
 }
 

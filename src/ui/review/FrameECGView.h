@@ -50,6 +50,7 @@ public:
     void showTime(double timeSec, double spanSec) override;
     void showStretch(double fromSec, double toSec) override;
     double stripStartTime() const override;
+    double stripEndTime() const override;
     void setHighlight(double fromSec, double toSec) override;
     double amplitude() const override;
 

@@ -12,7 +12,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "platform/DateTime.h"
 #include "platform/Notifier.h"
@@ -22,6 +24,7 @@
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoStudy.h"
+#include "study/StageEndNames.h"
 #include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/SaveFailure.h"
@@ -47,6 +50,18 @@ QToolButton* flagButton(const char* name, const char* hint, int tag, QStyle::Sta
 QString timeText(double seconds)
 {
     return QString::fromStdString(timeOfDayText(displayformat::secondsToDays(seconds)));
+}
+
+// Where an event starts in the list; what is no time counts as 0.
+double startOf(const TErgoEvent& event)
+{
+    return std::isfinite(event.getPosition()) ? std::max(event.getPosition(), 0.0) : 0.0;
+}
+
+// An event's description in the interface's language.
+std::string shownDescription(const TErgoEvent& event)
+{
+    return StageEndNames(applicationTranslator()).shown(event.getDescription(), applicationTranslator(), "default");
 }
 
 // The editor's day fraction as seconds of the event, to the millisecond its texts show.
@@ -162,13 +177,21 @@ void TFrameEventView::updateView()
     listEvents->setUpdatesEnabled(false);
     listEvents->clear();
     const int count = events() ? events()->getCount() : 0;
+    // In the order of their start, whatever order they were added in; each row keeps its event's place in the list.
+    std::vector<int> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return startOf(*events()->getEvent(a)) < startOf(*events()->getEvent(b));
+    });
+    const StageEndNames names(applicationTranslator());
     QList<QTreeWidgetItem*> rows;
     rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    for (const int i : order) {
         const TErgoEvent& event = *events()->getEvent(i);
-        const double start = std::isfinite(event.getPosition()) ? std::max(event.getPosition(), 0.0) : 0.0;
+        const double start = startOf(event);
         const double duration = std::isfinite(event.getDuration()) ? std::max(event.getDuration(), 0.0) : 0.0;
-        auto* row = new QTreeWidgetItem({QString::number(i + 1), QString::fromUtf8(event.getDescription()),
+        const std::string description = names.shown(event.getDescription(), applicationTranslator(), "default");
+        auto* row = new QTreeWidgetItem({QString::number(rows.size() + 1), QString::fromStdString(description),
                                          timeText(start), timeText(start + duration), QString()});
         row->setData(0, Qt::UserRole, i);
         row->setFlags(row->flags().setFlag(Qt::ItemIsUserCheckable, writeCommandsEnabled()));
@@ -185,9 +208,9 @@ void TFrameEventView::rebuildCheckBoxes(int)
 {
     const QSignalBlocker quiet(listEvents);
     for (int i = 0; i < listEvents->topLevelItemCount(); ++i) {
-        const TErgoEvent* event = events() ? events()->getEvent(i) : nullptr;
-        listEvents->topLevelItem(i)->setCheckState(kReportColumn,
-                                                   event && event->getShowReport() ? Qt::Checked : Qt::Unchecked);
+        QTreeWidgetItem* row = listEvents->topLevelItem(i);
+        const TErgoEvent* event = events() ? events()->getEvent(row->data(0, Qt::UserRole).toInt()) : nullptr;
+        row->setCheckState(kReportColumn, event && event->getShowReport() ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -215,11 +238,14 @@ void TFrameEventView::editEvents(const std::function<void()>& change)
 bool TFrameEventView::showEditor(const TErgoEvent* event, const std::function<void(const EventEntry&)>& take)
 {
     if (!editor_ || !events()) return false;
-    const double position = event ? std::max(event->getPosition(), 0.0) : 0.0;
+    // A new event proposes the stretch the window shows.
+    const std::pair<double, double> shown = shownStretch_ ? shownStretch_() : std::pair{0.0, 0.0};
+    const double position = event ? std::max(event->getPosition(), 0.0) : std::max(shown.first, 0.0);
+    const double end = event ? position + std::max(event->getDuration(), 0.0) : std::max(shown.second, position);
     EventEntry proposed;
-    proposed.description = event ? event->getDescription() : "";
+    proposed.description = event ? shownDescription(*event) : "";
     proposed.startTime = displayformat::secondsToDays(position);
-    proposed.endTime = displayformat::secondsToDays(event ? position + std::max(event->getDuration(), 0.0) : 0.0);
+    proposed.endTime = displayformat::secondsToDays(end);
     proposed.showInReport = event ? event->getShowReport() : true;
     // Kept on the screen until the event is saved or the user gives up.
     return editor_
@@ -235,7 +261,8 @@ void TFrameEventView::takeEntries(TErgoEvent& event, const EventEntry& entry)
     const double start = secondsOf(entry.startTime);
     event.setPosition(start);
     event.setDuration(secondsOf(entry.endTime) - start);
-    event.setDescription(entry.description.c_str());
+    // A stage end's name left as shown keeps the name the recording gave it.
+    if (entry.description != shownDescription(event)) event.setDescription(entry.description.c_str());
     event.setShowReport(entry.showInReport);
 }
 
@@ -308,7 +335,9 @@ void TFrameEventView::refreshKeepingSelection()
 {
     const int selected = selectedEventIndex_;
     updateView();
-    if (QTreeWidgetItem* row = listEvents->topLevelItem(selected)) {
+    for (int i = 0; i < listEvents->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = listEvents->topLevelItem(i);
+        if (row->data(0, Qt::UserRole).toInt() != selected) continue;
         const QSignalBlocker quiet(listEvents);
         listEvents->setCurrentItem(row);
         selectedEventIndex_ = selected;

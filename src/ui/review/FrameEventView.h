@@ -32,6 +32,10 @@ public:
     int selectedEventIndex() const override { return selectedEventIndex_; }
     // The report boxes live in their rows' cells and scroll with them; the offset is not needed.
     void rebuildCheckBoxes(int offset) override;
+    void setShownStretch(std::function<std::pair<double, double>()> stretch) override
+    {
+        shownStretch_ = std::move(stretch);
+    }
     void updateView() override;
 
     QAction* ActionNew;
@@ -72,5 +76,6 @@ private:
     TErgoEventList* events() const;
 
     TFormEventEditor* editor_;
+    std::function<std::pair<double, double>()> shownStretch_;
     int selectedEventIndex_ = -1;
 };

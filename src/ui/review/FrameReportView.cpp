@@ -95,7 +95,7 @@ TFrameReportView::TFrameReportView(QWidget* owner, TErgoStudy* study) : TFrameSt
     ActionFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
                                       QString::fromStdString(filterTypes.lineNotch()));
     ActionFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
-                                    QString::fromStdString(filterTypes.lowPass()));
+                                    QString::fromStdString(filterTypes.shownLowPass()));
     updateFilterChecks();
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -117,7 +117,7 @@ QAction* TFrameReportView::action(const char* name, const char* caption, const c
 {
     auto* made = new QAction(caption, this);
     made->setObjectName(name);
-    if (hint) setHint(made, QString(caption) + "|" + hint);
+    if (hint) setHint(made, hint);
     made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(made);
     return made;
@@ -152,16 +152,16 @@ FlowLayout* TFrameReportView::buildToolBar()
     ActionLast->setShortcut(Qt::Key_End);
     ActionPrev->setShortcut(Qt::Key_PageUp);
     ActionNext->setShortcut(Qt::Key_PageDown);
-    ActionPrint = action("ActionPrint", "Imprimir", "Imprimir informe");
-    ActionSave = action("ActionSave", "Guardar", "Guardar informe");
-    ActionEdit = action("ActionEdit", "Modificar datos", "Modificar datos del informe");
-    ActionOptions = action("ActionOptions", "Opciones avanzadas", "Opciones avanzadas de informe");
+    ActionPrint = action("ActionPrint", "Imprimir", "Imprimir|Imprimir informe");
+    ActionSave = action("ActionSave", "Guardar", "Guardar|Guardar informe");
+    ActionEdit = action("ActionEdit", "Modificar datos", "Modificar datos|Modificar datos del informe");
+    ActionOptions = action("ActionOptions", "Opciones avanzadas", "Opciones avanzadas|Opciones avanzadas de informe");
     ActionHeading = action("ActionHeading", "Encabezado");
     ActionSelect = action("ActionSelect", "Reporte extendido");
     setHint(ActionSelect, "Reporte extendido");
     ActionSelect->setCheckable(true);
     ActionSelect->setChecked(true);
-    ActionUpdate = action("ActionUpdate", "Actualizar", "Actualizar reporte");
+    ActionUpdate = action("ActionUpdate", "Actualizar", "Actualizar|Actualizar reporte");
     ActionCard = action("ActionCard", "Tarjeta");
     setHint(ActionCard, "Ver Tarjeta");
     ActionCard->setCheckable(true);

@@ -92,6 +92,7 @@ protected:
 private:
     FlowLayout* buildToolBar();
     void buildPopupMenu();
+    // hint: "short|long", the tip and the status text.
     QAction* action(const char* name, const char* caption, const char* hint = nullptr);
     QToolButton* button(QAction* bound, const char* name);
 

@@ -193,9 +193,10 @@ void TFrameRichEdit::buildToolBar()
     ActionLeftAlign->setData(kLeft);
     ActionCenterAlign->setData(kCentred);
     ActionRightAlign->setData(kRight);
-    ActionBold->setIcon(letterIcon("N", [](QFont& f) { f.setBold(true); }));
-    ActionItalic->setIcon(letterIcon("I", [](QFont& f) { f.setItalic(true); }));
-    ActionUnderline->setIcon(letterIcon("S", [](QFont& f) { f.setUnderline(true); }));
+    // Each styled letter is the first of its command's name in the interface's language (N, I, S; B, I, U).
+    ActionBold->setIcon(letterIcon(translatedText("Negrita").left(1), [](QFont& f) { f.setBold(true); }));
+    ActionItalic->setIcon(letterIcon(translatedText("Itálica").left(1), [](QFont& f) { f.setItalic(true); }));
+    ActionUnderline->setIcon(letterIcon(translatedText("Subrayado").left(1), [](QFont& f) { f.setUnderline(true); }));
     for (QAction* a : {ActionLeftAlign, ActionCenterAlign, ActionRightAlign})
         a->setIcon(linesIcon(a->data().toInt(), false));
     ActionBullets->setIcon(linesIcon(kLeft, true));
@@ -205,10 +206,10 @@ void TFrameRichEdit::buildToolBar()
         alignments->addAction(a);
 
     cbFontName->setFixedWidth(173);
-    setHint(cbFontName, "Font Name|Select font name");
+    setHint(cbFontName, "Fuente|Elegir la fuente");
     edFontSize->setRange(kMinSize, kMaxSize);
     edFontSize->setValue(8);
-    setHint(edFontSize, "Font Size|Select font size");
+    setHint(edFontSize, "Tamaño de la fuente|Elegir el tamaño de la fuente");
 
     tbPhrase->addAction(ActionSave);
     tbPhrase->addSeparator();

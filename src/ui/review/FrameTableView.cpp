@@ -33,6 +33,7 @@
 #include "ui/common/BusyCursor.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/StageTitle.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 
@@ -327,18 +328,15 @@ void TFrameTableView::colourRow(QTreeWidgetItem* item, int stage) const
         item->setBackground(column, greys[phase]);
 }
 
-// The row captions: in stage mode "%dº %s" with a counter per phase, in ramp mode the bare phase name.
+// The row captions: in stage mode numbered per phase, in ramp mode the bare phase name.
 static QStringList rowCaptions(const TErgoProtocol& protocol, const std::vector<StageRow>& rows)
 {
     QStringList captions;
     std::array<int, 3> counters{};
     for (const StageRow& row : rows) {
         const int phase = protocol.getStage(row.stage).getPhase();
-        const QString name = QString::fromStdString(translated(TErgoProtocolStage::phaseName(phase)));
-        if (protocol.getMode() == 1 || phase < 0 || phase > 2)
-            captions << name;
-        else
-            captions << QString("%1º %2").arg(++counters[static_cast<std::size_t>(phase)]).arg(name);
+        const bool numbered = protocol.getMode() != 1 && phase >= 0 && phase <= 2;
+        captions << stageTitle(numbered ? ++counters[static_cast<std::size_t>(phase)] : 0, phase);
     }
     return captions;
 }

@@ -4,6 +4,9 @@
 // TFrameStudyView; a pane that has not landed yet offers none, and the
 // routing then passes it by.
 
+#include <functional>
+#include <utility>
+
 class IDataPane {
 public:
     virtual void setBeat(int beatId) = 0;
@@ -35,8 +38,9 @@ public:
     // A stretch to read from its onset: the onset a quarter of the shown span from the strip's left edge, less when
     // the stretch would not fit, and at the edge when it is longer than the strip. The span stays.
     virtual void showStretch(double fromSec, double toSec) = 0;
-    // The strip's first shown second.
+    // The strip's first shown second, and the second where it ends.
     virtual double stripStartTime() const = 0;
+    virtual double stripEndTime() const = 0;
     virtual void setHighlight(double fromSec, double toSec) = 0;
     // The strip's amplitude, in millimetres per millivolt.
     virtual double amplitude() const = 0;
@@ -67,6 +71,8 @@ public:
     // The row of the study's event list the operator picked.
     virtual int selectedEventIndex() const = 0;
     virtual void rebuildCheckBoxes(int offset) = 0;
+    // Where a new event starts and ends at first: the stretch of the recording the window shows, in seconds.
+    virtual void setShownStretch(std::function<std::pair<double, double>()> stretch) = 0;
 
 protected:
     ~IEventPane() = default;

@@ -63,6 +63,7 @@
 #include "ui/common/Gauge.h"
 #include "ui/common/PaintBox.h"
 #include "ui/common/SaveFailure.h"
+#include "ui/common/StageTitle.h"
 #include "ui/common/UpDown.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormDerivationImage.h"
@@ -291,7 +292,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
                                      QString::fromStdString(filterTypes.lineNotch()));
     checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
-                                   QString::fromStdString(filterTypes.lowPass()));
+                                   QString::fromStdString(filterTypes.shownLowPass()));
     // The strip shows channel 1 alone (the display starts with every channel shown).
     for (int channel = 0; channel <= 12; ++channel)
         ecgDisplay0->setVisibleChannel(channel, channel == 1);
@@ -1484,7 +1485,7 @@ QString TFormSession::stageLabel(int phase) const
     const int ordinal = phase == TErgoProtocolStage::REST       ? restStageCount
                         : phase == TErgoProtocolStage::EXERCISE ? exerciseStageCount
                                                                 : recoveryStageCount;
-    return QString::fromUtf8("%1º %2").arg(ordinal).arg(name);
+    return stageTitle(ordinal, phase);
 }
 
 // The label of the study protocol's last entry, counted among the entries of its phase.
@@ -1497,7 +1498,7 @@ QString TFormSession::endedStageLabel() const
     int ordinal = 0;
     for (int index = 0; index < recorded.getStageCount(); ++index)
         if (recorded.getStage(index).getPhase() == phase) ++ordinal;
-    return QString::fromUtf8("%1º %2").arg(ordinal).arg(name);
+    return stageTitle(ordinal, phase);
 }
 
 void TFormSession::countStage(int phase)

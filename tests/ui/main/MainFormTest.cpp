@@ -45,11 +45,13 @@
 #include "support/ModalRunner.h"
 #include "support/ReviewStudy.h"
 #include "support/ScriptedNotifier.h"
+#include "support/ShownTexts.h"
 #include "support/TraceLines.h"
 #include "support/WindowTestSettings.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/dialogs/FormOpenStudy.h"
 #include "ui/dialogs/FormStudyData.h"
+#include "ui/dialogs/FormStudyOrganizer.h"
 #include "ui/dialogs/StudyList.h"
 #include "ui/main/FakeReviewWindow.h"
 #include "ui/main/FormScreenRes.h"
@@ -394,6 +396,20 @@ TEST_F(MainFormTest, TheStartPageShowsOnlyWithoutAnActiveReviewWindowAndWithoutC
     TraceLines trace;
     QTest::mouseClick(window->FrameHome->btOrganizer, Qt::LeftButton);
     EXPECT_TRUE(trace.has("Click en fMain.Organizador de estudios")) << "the start page's buttons run the commands";
+}
+
+// The main window, its start page, its progress panel and the organizer speak the language the user chose.
+TEST_F(MainFormTest, EveryTextOfTheWindowItsStartPageAndTheOrganizerIsTheCataloguesOrData)
+{
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        SettingsStore().writeConfig("language/application", language);
+        auto window = makeWindow();
+        windows.organizer = new TFormStudyOrganizer(window.get());
+        window->show();
+        EXPECT_EQ(uncataloguedTexts(*window, language), std::vector<std::string>{});
+        windows = {};
+    }
 }
 
 TEST_F(MainFormTest, ShowReportAndSaveReportAnalyseFirstThenShowTheReportThenRunTheCommand)

@@ -196,6 +196,15 @@ TEST_F(FormStudyTest, AMiddlePaneDocksTheEcgAtHalfHeightAndTheDraggedHeightComes
         << "one middle pane at a time";
 }
 
+// A new event proposes the stretch the ECG strip shows.
+TEST_F(FormStudyTest, TheEventsPaneIsGivenTheStretchTheStripShows)
+{
+    pane<EcgPane>("ecg").stripStart = 12.5;
+    const auto& stretch = pane<EventPane>("events").stretch;
+    ASSERT_TRUE(stretch);
+    EXPECT_EQ(stretch(), (std::pair{12.5, 22.5}));
+}
+
 TEST_F(FormStudyTest, TheReportStoresTheStripStartInTheCLocaleAndHidesTheOtherPanels)
 {
     const QLocale previous;

@@ -24,6 +24,7 @@
 #include <set>
 
 #include "platform/NumberText.h"
+#include "platform/Translator.h"
 #include "signal/beats/Beat.h"
 #include "signal/core/BufferedSignal.h"
 #include "signal/core/Channel.h"
@@ -525,6 +526,7 @@ TEST_F(FrameAverageViewTest, RowsAreTheLeadsWithCM5OnlyWhenAskedFor)
     }
 }
 
+// Numbered as the interface's language numbers: "1º" in Spanish, "1." in English.
 TEST_F(FrameAverageViewTest, StageModeNumbersTheColumnsOfEachPhase)
 {
     MemoryStudy memory(13, 1000);
@@ -532,14 +534,23 @@ TEST_F(FrameAverageViewTest, StageModeNumbersTheColumnsOfEachPhase)
     memory.addStages({TErgoProtocolStage::EXERCISE, TErgoProtocolStage::EXERCISE, TErgoProtocolStage::EXERCISE,
                       TErgoProtocolStage::EXERCISE});
     memory.addStages({TErgoProtocolStage::RECOVERY, TErgoProtocolStage::RECOVERY});
-    QTableWidget& grid = *open(memory.study).grid;
-    QStringList titles;
-    for (int column = 0; column < grid.columnCount(); ++column)
-        titles << grid.horizontalHeaderItem(column)->text();
-    // The lead column is the table's column 0: 8 columns in all.
-    EXPECT_EQ(grid.columnCount() + 1, 8);
-    EXPECT_EQ(titles, QStringList({"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "3º Esfuerzo", "4º Esfuerzo",
-                                   "1º Recuperación", "2º Recuperación"}));
+    const std::pair<const char*, QStringList> cases[] = {
+        {"es",
+         {"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "3º Esfuerzo", "4º Esfuerzo", "1º Recuperación",
+          "2º Recuperación"}},
+        {"en", {"1. Rest", "1. Exercise", "2. Exercise", "3. Exercise", "4. Exercise", "1. Recovery", "2. Recovery"}}};
+    for (const auto& [language, expected] : cases) {
+        SCOPED_TRACE(language);
+        applicationTranslator().setLanguage(language);
+        QTableWidget& grid = *open(memory.study).grid;
+        applicationTranslator().setLanguage("es");
+        QStringList titles;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            titles << grid.horizontalHeaderItem(column)->text();
+        // The lead column is the table's column 0: 8 columns in all.
+        EXPECT_EQ(grid.columnCount() + 1, 8);
+        EXPECT_EQ(titles, expected);
+    }
 }
 
 TEST_F(FrameAverageViewTest, RampColumnsShowAndMeasureTheVisibleStagesTheyAreTitledAfter)

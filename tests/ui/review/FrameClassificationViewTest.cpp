@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "classification/classes/RawFileBeatClassification.h"
 #include "displays/BeatClassDisplay.h"
 #include "displays/BeatSelectionDisplay.h"
+#include "platform/Translator.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/RawFileBeatList.h"
 #include "support/ScriptedNotifier.h"
@@ -89,6 +91,35 @@ TEST_F(FrameClassificationViewTest, TheTreeCountsEveryLabelAndTheStatusBarsNameW
               "Grupo de latidos de morfología: " + classes->getClass(shown)->getLabel() + "  (" +
                   std::to_string(count(shown)) + " latidos)");
     EXPECT_EQ(pane->cbChannel->count(), 13) << "CM5 listed whatever the setting";
+}
+
+// The basic types' labels are the colour tables' keys and stay Spanish in memory and in the class file; the tree
+// shows them in the interface's language.
+TEST_F(FrameClassificationViewTest, TheBasicTypesLabelsShowInTheInterfacesLanguage)
+{
+    const TBeatClassification::BasicTypeLabels kept = TBeatClassification::basicTypeLabels();
+    const auto restore = qScopeGuard([&] { TBeatClassification::restoreBasicTypeLabels(kept); });
+    // The program's labels, as start-up sets them from the type labels' catalogue in either language.
+    TBeatClassification::restoreBasicTypeLabels(
+        {"Normal", "Ventricular", "Fusion", "Supra ventricular", "Indeterminado"});
+    database->closeStudy(study);
+    study = openFixtureStudy(*database);
+    study->getBeatClassification()->addSubtypeLabel(4, "RR prematuro");
+    const std::pair<const char*, QStringList> cases[] = {
+        {"es", {"Normal", "Ventricular", "Fusion", "Supra ventricular", "Indeterminado", "Indeterminado/RR prematuro"}},
+        {"en", {"Normal", "Ventricular", "Fusion", "Supraventricular", "Undetermined", "Undetermined/RR prematuro"}}};
+    for (const auto& [language, expected] : cases) {
+        SCOPED_TRACE(language);
+        applicationTranslator().setLanguage(language);
+        auto pane = makePane();
+        applicationTranslator().setLanguage("es");
+        const QTreeWidgetItem* labels = pane->classTree->topLevelItem(0);
+        ASSERT_EQ(labels->childCount(), 6);
+        QStringList shown;
+        for (int i = 0; i < 6; ++i)
+            shown << labels->child(i)->text(0).section("   [", 0, 0);
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 // A class file may hold a label in other letter case than the list's: the

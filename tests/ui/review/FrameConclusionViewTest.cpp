@@ -56,7 +56,7 @@ namespace {
 
 using ::testing::Return;
 
-const char* const kQuestion = "El informe ha sido modificado ¿Desea guardar los cambios?";
+const char* const kQuestion = "La conclusión ha sido modificada. ¿Desea guardar los cambios?";
 const char* const kKey = "Software\\Ulvetta\\Ostreline Zozodazavu";
 
 // A database whose study saves answer as the test says, with the reason of the last failure.
@@ -192,6 +192,20 @@ TEST_F(FrameConclusionViewTest, LeavingWithEditsAsksAndSavesOrReloads)
         ergoDatabase = database.get();
         panes.clear();
     }
+}
+
+// Saved with its own button, as the user saves it, the conclusion leaves nothing to ask about.
+TEST_F(FrameConclusionViewTest, AfterASaveLeavingAsksNothing)
+{
+    study->setInfo("conclusion", "{\\rtf1 Guardada\\par}");
+    TFrameConclusionView& pane = makePane();
+    type(pane, " y editada");
+    QToolBar* phrase = editor(pane).findChild<QToolBar*>("tbPhrase");
+    ASSERT_NE(phrase, nullptr);
+    QTest::mouseClick(phrase->widgetForAction(&editorAction(pane, "ActionSave")), Qt::LeftButton);
+    EXPECT_NE(std::string(study->getInfo("conclusion")).find("Guardada y editada"), std::string::npos);
+    ScriptedNotifier none;
+    pane.leave();
 }
 
 TEST_F(FrameConclusionViewTest, AFailedSaveIsShownAndTheEditsStay)

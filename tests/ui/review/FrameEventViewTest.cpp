@@ -146,12 +146,13 @@ TEST_F(FrameEventViewTest, ListsEveryEventWithItsNumberTimesAndReportBox)
     backwards.setDuration(-10);
 
     const QTreeWidget& rows = *pane().listEvents;
+    // In the order of their start.
     const std::vector<std::string> expected = {
-        "1|Inicio de ejercicio|00:00:20|00:00:50", "2|Fin de ejercicio|00:00:50|00:00:50",
-        "3|Recuperación|00:01:05|00:01:09",        "4|Antes del registro|00:00:00|00:00:12",
-        "5|Duración dañada|01:02:05|01:02:05",     "6||00:01:00|00:01:00"};
+        "1|Antes del registro|00:00:00|00:00:12", "2|Inicio de ejercicio|00:00:20|00:00:50",
+        "3|Fin de ejercicio|00:00:50|00:00:50",   "4||00:01:00|00:01:00",
+        "5|Recuperación|00:01:05|00:01:09",       "6|Duración dañada|01:02:05|01:02:05"};
     EXPECT_EQ(rowTexts(rows, 4), expected);
-    EXPECT_EQ(boxes(), (std::vector<bool>{true, false, true, true, true, true}));
+    EXPECT_EQ(boxes(), (std::vector<bool>{true, true, false, true, true, true}));
     const QStringList headers = {"#", "Descripción", "Inicio", "Fin", "En informe?"};
     for (int column = 0; column < 5; ++column)
         EXPECT_EQ(rows.headerItem()->text(column), headers[column]);
@@ -159,6 +160,66 @@ TEST_F(FrameEventViewTest, ListsEveryEventWithItsNumberTimesAndReportBox)
     EXPECT_FALSE(pane().ActionEdit->isEnabled());
     EXPECT_FALSE(pane().ActionDelete->isEnabled());
     EXPECT_TRUE(pane().ActionNew->isEnabled());
+}
+
+// The names the program gave the stage ends, in the recording's language, show in the reader's; the user's own
+// descriptions show as stored, and an edit that leaves the shown name keeps the stored one.
+TEST_F(FrameEventViewTest, StageEndNamesShowInTheInterfacesLanguageAndKeepTheirStoredText)
+{
+    const char* const stored[] = {"Fin de etapa 1º Reposo", "End of stage 2 Exercise", "Recuperación",
+                                  "Fin de etapa 2º de descanso"};
+    for (int i = 0; i < 3; ++i)
+        list().getEvent(i)->setDescription(stored[i]);
+    TErgoEvent& typed = *list().addEvent();
+    typed.setDescription(stored[3]);
+    typed.setPosition(80);
+    ASSERT_TRUE(list().save());
+    struct Case {
+        const char* language;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"en", {"1|End of stage 1 Rest", "2|End of stage 2 Exercise", "3|Recovery", "4|Fin de etapa 2º de descanso"}},
+        {"es",
+         {"1|Fin de etapa 1º Reposo", "2|Fin de etapa 2º Esfuerzo", "3|Recuperación", "4|Fin de etapa 2º de descanso"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        applicationTranslator().setLanguage(c.language);
+        pane_ = nullptr;
+        EXPECT_EQ(rowTexts(*pane().listEvents, 2), c.shown);
+    }
+
+    applicationTranslator().setLanguage("en");
+    pane_ = nullptr;
+    select(0);
+    runWithEditor(pane().ActionEdit, [](TFormEventEditor& dialog) {
+        EXPECT_EQ(dialog.comboHistorial->currentText().toStdString(), "End of stage 1 Rest");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+    });
+    applicationTranslator().setLanguage("es");
+    EXPECT_EQ(onDisk()[0].description, "Fin de etapa 1º Reposo");
+}
+
+// An event added later but starting earlier takes its place by its start; its row's box, the selection and the
+// flag buttons act on that event.
+TEST_F(FrameEventViewTest, TheListFollowsTheStartsAndEachRowActsOnItsOwnEvent)
+{
+    TErgoEvent& added = *list().addEvent();
+    added.setDescription("Dolor precordial");
+    added.setPosition(30);
+    ASSERT_TRUE(list().save());
+    EXPECT_EQ(rowTexts(*pane().listEvents, 2), (std::vector<std::string>{"1|Inicio de ejercicio", "2|Dolor precordial",
+                                                                         "3|Fin de ejercicio", "4|Recuperación"}));
+    pane().listEvents->topLevelItem(1)->setCheckState(4, Qt::Unchecked);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(boxes(), (std::vector<bool>{true, false, true, true}));
+    select(2);
+    EXPECT_EQ(pane().selectedEventIndex(), 1);
+    QTest::mouseClick(pane().ToolButtonOneOut, Qt::LeftButton);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(boxes(), (std::vector<bool>{true, false, false, true}));
+    EXPECT_TRUE(pane().listEvents->topLevelItem(2)->isSelected());
 }
 
 TEST_F(FrameEventViewTest, NewWithTheProposedTimesAddsAnEventAtZeroOfNoDurationOnDiskAtOnce)
@@ -177,11 +238,22 @@ TEST_F(FrameEventViewTest, NewWithTheProposedTimesAddsAnEventAtZeroOfNoDurationO
     EXPECT_EQ(eventsOf(list()), expected);
     EXPECT_EQ(onDisk(), expected);
     EXPECT_EQ(pane().listEvents->topLevelItemCount(), 4);
-    EXPECT_EQ(rowTexts(*pane().listEvents, 4).back(), "4|Dolor precordial|00:00:00|00:00:00");
+    EXPECT_EQ(rowTexts(*pane().listEvents, 4).front(), "1|Dolor precordial|00:00:00|00:00:00") << "the earliest";
 
     // Cancel adds nothing.
     runWithEditor(pane().ActionNew, [](TFormEventEditor& dialog) { dialog.reject(); });
     EXPECT_EQ(eventsOf(list()), expected);
+}
+
+// A new event starts and ends where the strip the window shows does.
+TEST_F(FrameEventViewTest, NewProposesTheStretchTheWindowShows)
+{
+    pane().setShownStretch([] { return std::pair{125.0, 135.0}; });
+    runWithEditor(pane().ActionNew, [](TFormEventEditor& dialog) {
+        EXPECT_EQ(dialog.edStartTime->text(), "00:02:05");
+        EXPECT_EQ(dialog.edEndTime->text(), "00:02:15");
+        dialog.reject();
+    });
 }
 
 TEST_F(FrameEventViewTest, EditGivesTheEditorTheEventAndStoresWhatItGivesBack)
@@ -201,21 +273,25 @@ TEST_F(FrameEventViewTest, EditGivesTheEditorTheEventAndStoresWhatItGivesBack)
     const Event edited{"Fin de reposo", 330, 30, false};
     EXPECT_EQ(eventsOf(list())[0], edited);
     EXPECT_EQ(onDisk()[0], edited);
-    EXPECT_EQ(rowTexts(*pane().listEvents, 4)[0], "1|Fin de reposo|00:05:30|00:06:00");
+    // Moved after the others, still selected.
+    EXPECT_EQ(rowTexts(*pane().listEvents, 4)[2], "3|Fin de reposo|00:05:30|00:06:00");
     EXPECT_EQ(pane().selectedEventIndex(), 0);
-    EXPECT_TRUE(pane().listEvents->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(pane().listEvents->topLevelItem(2)->isSelected());
 
     // A double click on a row runs the same.
     ModalRunner<TFormEventEditor> runner(
         [](TFormEventEditor& dialog) { EXPECT_EQ(dialog.comboHistorial->currentText(), "Fin de reposo"); });
-    emit pane().listEvents->itemDoubleClicked(pane().listEvents->topLevelItem(0), 1);
+    emit pane().listEvents->itemDoubleClicked(pane().listEvents->topLevelItem(2), 1);
     EXPECT_TRUE(runner.answered());
 }
 
 TEST_F(FrameEventViewTest, DeletingEventThreeOfFiveAsksThenRenumbersTheRestAndSavesAtOnce)
 {
-    for (const char* description : {"Cuarto", "Quinto"})
-        list().addEvent()->setDescription(description);
+    for (const auto& [description, start] : {std::pair{"Cuarto", 80.0}, {"Quinto", 90.0}}) {
+        TErgoEvent& added = *list().addEvent();
+        added.setDescription(description);
+        added.setPosition(start);
+    }
     ASSERT_TRUE(list().save());
     std::vector<Event> expected = eventsOf(list());
     select(2);

@@ -240,8 +240,9 @@ TEST_F(FrameRichEditTest, ControlsKeepTheirNames)
         EXPECT_NE(frame.findChild<QObject*>(name), nullptr) << name;
     EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->width(), 173);
     translateWidgets(&frame);  // as every owner does with its window
-    EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->toolTip(), "Font Name");
-    EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->statusTip(), "Select font name");
+    // Spanish, as the rest of the interface; the English catalogue gives "Font" and "Choose the font".
+    EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->toolTip(), "Fuente");
+    EXPECT_EQ(frame.findChild<QWidget*>("cbFontName")->statusTip(), "Elegir la fuente");
     EXPECT_EQ(text()->document()->defaultFont().family(), "Tahoma");
     EXPECT_EQ(text()->document()->defaultFont().pointSize(), 8);
 }

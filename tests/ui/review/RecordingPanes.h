@@ -36,6 +36,7 @@ public:
     void showTime(double t, double span) override { record("showTime " + text(t) + " " + text(span)); }
     void showStretch(double from, double to) override { record("showStretch " + text(from) + " " + text(to)); }
     double stripStartTime() const override { return stripStart; }
+    double stripEndTime() const override { return stripStart + 10; }
     void setHighlight(double from, double to) override { record("setHighlight " + text(from) + " " + text(to)); }
     double amplitude() const override { return amplitudeMm; }
     static std::string text(double v)
@@ -78,7 +79,9 @@ public:
     using RecordingPane::RecordingPane;
     int selectedEventIndex() const override { return picked; }
     void rebuildCheckBoxes(int offset) override { record("rebuildCheckBoxes " + std::to_string(offset)); }
+    void setShownStretch(std::function<std::pair<double, double>()> given) override { stretch = std::move(given); }
     int picked = 0;
+    std::function<std::pair<double, double>()> stretch;
 };
 
 class ArrhythmiaPane : public RecordingPane, public IArrhythmiaPane {

@@ -9,6 +9,9 @@
 #include "classification/classes/BeatClass.h"
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/Translator.h"
+#include "reports/conclusion/ConclusionPanes.h"
+#include "reports/pane/FrameReportView.h"
+#include "reports/views/ReportViews.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoStudy.h"
@@ -44,11 +47,21 @@ TEST_P(ReviewWindowLanguageTest, EveryTextOfEveryPaneIsTheCataloguesOrData)
     const std::string language = GetParam();
     applicationTranslator().setLanguage(language);
     registerReviewPanes(&eventEditor, &summaryEdit);
-    auto window = std::make_unique<TFormStudy>(nullptr, study, reviewPanes());
+    // With the conclusion and report panes the program adds, kept to this window.
+    PaneFactory panes = reviewPanes();
+    registerReportPanes(panes);
+    registerReportViews();
+    auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
     window->resize(1600, 1000);
     window->show();
     for (const char* pane : kPanes)
         window->showView(pane);
+    // The report pane's own windows, as its commands open them.
+    auto* report = window->findChild<TFrameReportView*>();
+    ASSERT_NE(report, nullptr);
+    report->optionsDialog();
+    report->dataEditor();
+    report->progressWindow();
     QCoreApplication::processEvents();
     // What the study stores as it was written, in the language of the computer that recorded it: its patient's
     // names, its protocol's, its beat classes' labels and its events' names; and the basic beat types' labels,

@@ -1,0 +1,77 @@
+// The live window speaks the interface's language through a test: each text
+// it shows before the start, while recording with its blood-pressure pane
+// open and after a stage change is the catalogue's (or data: numbers, names
+// the study stores), in English and in Spanish alike.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "LiveTestFixture.h"
+#include "platform/Translator.h"
+#include "study/ErgoDatabase.h"
+#include "support/ScriptedNotifier.h"
+#include "support/ShownTexts.h"
+
+namespace live_window_language_test {
+
+using namespace live;
+
+namespace {
+
+// Rest, an exercise stage that asks for a reading, recovery.
+TErgoProtocol treadmillTest()
+{
+    TErgoProtocol protocol;
+    protocol.setName("Bruce");
+    protocol.setType(TErgoProtocol::TREADMILL);
+    addStage(protocol, TErgoProtocolStage::REST, 30, false, false, 0);
+    addStage(protocol, TErgoProtocolStage::EXERCISE, 50, true, true, 2.7);
+    addStage(protocol, TErgoProtocolStage::RECOVERY, 40, false, false, 1);
+    return protocol;
+}
+
+class LiveWindowLanguageTest : public LiveTestFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    ~LiveWindowLanguageTest() override { applicationTranslator().setLanguage("es"); }
+
+    std::vector<std::string> uncatalogued() const
+    {
+        // The patient's names and the protocol's as the study stores them, the comment typed with the reading,
+        // and the acquisition templates' names as their table stores them.
+        std::set<std::string> data = {"Ana", "Paz", "Bruce", "bien"};
+        for (const Ergo::AcqTemplateData& stored : ergoDatabase->getAcqTemplateTable())
+            data.insert(stored.name);
+        return uncataloguedTexts(*window, GetParam(), data);
+    }
+
+    ScriptedNotifier notifier;
+};
+
+}  // namespace
+
+TEST_P(LiveWindowLanguageTest, EveryTextOfTheWindowThroughATestIsTheCataloguesOrData)
+{
+    applicationTranslator().setLanguage(GetParam());
+    openShown(treadmillTest());
+    EXPECT_EQ(uncatalogued(), std::vector<std::string>{}) << "before the start";
+
+    QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
+    playTo(9000);
+    ASSERT_TRUE(window->getManager()->isRecording());
+    playToTestTime(8.05);
+    press(Qt::Key_N);
+    playToTestTime(8 + 30.5);  // the exercise stage's reading is asked for
+    ASSERT_TRUE(pane()->isVisible());
+    EXPECT_EQ(uncatalogued(), std::vector<std::string>{}) << "while recording, the reading asked for";
+
+    typeReading("130", "85", "bien");
+    playToTestTime(8 + 35.05);
+    press(Qt::Key_R);
+    EXPECT_EQ(uncatalogued(), std::vector<std::string>{}) << "in recovery";
+    EXPECT_TRUE(window->getManager()->isRecording());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LiveWindowLanguageTest, ::testing::Values("en", "es"));
+
+}  // namespace live_window_language_test
