@@ -602,7 +602,9 @@ TEST_F(ErgoManagerTest, ASlowMachineHoldsNeitherTheClockNorTheManagersEnd)
     protocol.getStage(1).setDuration(1);
     protocol.insertStage(2) = stage(TErgoProtocolStage::EXERCISE, 600);
     MachineLog machine;
-    machine.takes = {{"start", 1500ms}};
+    // Long enough that the stages below change while it lasts: the three seconds of recording took over 1.5 s
+    // under the sanitizers on a loaded computer. The manager's end waits for it.
+    machine.takes = {{"start", 10000ms}};
     machine.refused = {"stop"};
     const int threadsBefore = threadCount();
     build(protocol, recording(), RecordingController::worker(machine)).start(true);

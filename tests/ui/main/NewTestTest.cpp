@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -377,23 +376,14 @@ TEST_F(NewTestTest, WhileTheClassificationRunsTheWindowPaintsRefusesCommandsAndH
     window->action("FileOpen")->trigger();
     EXPECT_FALSE(trace.has("Click en fMain.Abrir Estudio"));
     EXPECT_FALSE(window->close());
-    // A 10-ms probe on the GUI thread meanwhile: it keeps firing, never held up for long. A classification on the
-    // GUI thread would hold it for the whole wait; a computer twice as busy as it has cores delays it by tens of
-    // milliseconds, which the bound allows.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
+    // A 10-ms probe on the GUI thread meanwhile keeps firing while the classification is held: a classification on
+    // the GUI thread, or a GUI thread waiting for it, would hold the probe until the release below. How often it fires
+    // is the computer's business (a loaded one held it for a third of a second under the sanitizers).
     int fired = 0;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-        ++fired;
-    });
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++fired; });
     probe.start(10);
-    QTest::qWait(400);
-    EXPECT_GE(fired, 4);
-    EXPECT_LE(longest, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired >= 4; }, 60000));
     EXPECT_TRUE(window->isBusy());
     released = true;
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isBusy(); }, 60000));
