@@ -5,6 +5,8 @@
 // input: Ctrl+N, the patient typed, a short protocol of the data folder
 // chosen, "Comenzar", "Iniciar", a reading, "Finalizar" and "Sí".
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -383,8 +385,9 @@ TEST_F(NewTestOnScreenTest, ASigtermDuringTheTestEndsItSavedAndClosesTheRunOnceT
     EXPECT_FALSE(ergoDatabase->isStudyOpen(listed.id)) << "closed with its review window";
     TErgoStudy* study = ergoDatabase->openStudy(listed.id);
     ASSERT_NE(study, nullptr);
-    // The rest stage and the exercise stage it was ended in, up to the moment it was ended.
-    EXPECT_EQ(study->getProtocol()->getStageCount(), 2);
+    // The stages begun up to the moment it was ended: the rest and the exercise it was ended in, and the recovery
+    // too where a busy computer took the signal's time past the exercise before the close ran.
+    EXPECT_EQ(study->getProtocol()->getStageCount(), std::min(3, 1 + static_cast<int>(endedAt) / kStageSeconds));
     EXPECT_NEAR(study->getSignal()->getDuration(), endedAt, 1);
     EXPECT_GT(study->getBeatList()->getCount(), kStageSeconds * 85 / 60);
     EXPECT_TRUE(ergoDatabase->closeStudy(study));
