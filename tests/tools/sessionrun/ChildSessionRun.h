@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +20,12 @@
 // Starts <build>/bin/session-run with the arguments, its standard output and
 // error going to the files out and err. With a file limit, no file the
 // program writes may grow past that many bytes: such a write fails (EFBIG).
+// A run expected to leave by its signal handler's _exit abandons its threads
+// there on purpose; under the thread sanitizer, a finished thread nobody
+// joined yet would count as a leak and change the exit status.
+enum class ChildExit { Joined, AbandonsThreads };
 inline pid_t startSessionRun(const std::vector<std::string>& arguments, const std::string& out, const std::string& err,
-                             std::optional<rlim_t> fileLimit = {})
+                             std::optional<rlim_t> fileLimit = {}, ChildExit exit = ChildExit::Joined)
 {
     const std::string program = builtFile("session-run");
     std::vector<std::string> words = {program};
@@ -32,6 +37,10 @@ inline pid_t startSessionRun(const std::vector<std::string>& arguments, const st
     return startChild([&] {
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) return 126;
         if (fileLimit) limitFileSize(*fileLimit);
+        if (exit == ChildExit::AbandonsThreads) {
+            const char* options = std::getenv("TSAN_OPTIONS");
+            ::setenv("TSAN_OPTIONS", (std::string(options ? options : "") + " report_thread_leaks=0").c_str(), 1);
+        }
         ::execv(program.c_str(), argv.data());
         return 127;
     });

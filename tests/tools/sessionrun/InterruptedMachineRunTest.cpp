@@ -44,7 +44,7 @@ TEST_F(InterruptedMachineRunTest, ASecondInterruptionEndsTheRunWhileASilentMachi
     const pid_t child =
         startSessionRun({"--data", home_.path(), "--speed", "5", "--monitor", "1", "--protocol", "Cinta",
                          "--controller", kTrackmaster.typeName, "--port", line.port(), builtRecording()},
-                        out, err);
+                        out, err, std::nullopt, ChildExit::AbandonsThreads);
     ASSERT_TRUE(within(120s, [&] { return line.machine().state().running; })) << readFileBytes(err);
     line.machine().setFault(SimulatedTreadmill::Fault::Silent);
 
