@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classification/ClassificationSupport.h"
@@ -34,14 +35,23 @@ inline pid_t startSessionRun(const std::vector<std::string>& arguments, const st
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Made before the fork: the child of a process with threads must not allocate before its exec.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (exit == ChildExit::Joined || std::string_view(*variable).substr(0, 13) != "TSAN_OPTIONS=")
+            variables.emplace_back(*variable);
+    if (exit == ChildExit::AbandonsThreads) {
+        const char* options = std::getenv("TSAN_OPTIONS");
+        variables.push_back("TSAN_OPTIONS=" + std::string(options ? options : "") + " report_thread_leaks=0");
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
     return startChild([&] {
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) return 126;
         if (fileLimit) limitFileSize(*fileLimit);
-        if (exit == ChildExit::AbandonsThreads) {
-            const char* options = std::getenv("TSAN_OPTIONS");
-            ::setenv("TSAN_OPTIONS", (std::string(options ? options : "") + " report_thread_leaks=0").c_str(), 1);
-        }
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), environment.data());
         return 127;
     });
 }
