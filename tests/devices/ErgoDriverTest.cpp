@@ -23,6 +23,24 @@ using namespace std::chrono_literals;
 constexpr int kLeads = 13;
 constexpr ErgoDriverTiming kShortPoll{2ms};
 
+// What the observer records of blocks 1 to last of a replay read in blocks of 100 frames.
+std::vector<std::string> dataBlocks(int last)
+{
+    std::vector<std::string> events;
+    for (int block = 1; block <= last; ++block)
+        events.push_back("data " + std::to_string(block * 100));
+    return events;
+}
+
+// A replay read in blocks of 100 frames that waits long for its frames and reads 300 ahead once asked to stop.
+ErgoDriverTiming stoppingReplayTiming()
+{
+    ErgoDriverTiming timing{5s};
+    timing.fixedBlock = 100;
+    timing.stopReadAhead = 300;
+    return timing;
+}
+
 // A source whose samples, pulses and outcomes the test sets. Sample s holds
 // the value s * 16 + lead in every lead.
 class HandFedSource final : public Source {
@@ -219,11 +237,8 @@ TEST_F(ErgoDriverTest, AMainThreadThatFellBehindTakesEveryWaitingBlockInOneWakeU
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(source_.reads, 10) << "the hand-off holds a second";
     EXPECT_EQ(mainThread().runPending(), 10);
-    std::vector<std::string> expected;
-    for (int block = 1; block <= 10; ++block) {
-        if (block == 2) expected.push_back("pulse 150 at 100");
-        expected.push_back("data " + std::to_string(block * 100));
-    }
+    std::vector<std::string> expected = dataBlocks(10);
+    expected.insert(expected.begin() + 1, "pulse 150 at 100");
     EXPECT_EQ(observer_.events, expected);
     ASSERT_TRUE(serveUntil([&] { return observer_.events.size() == 26; }));
     EXPECT_EQ(driver.stop(), 0);
@@ -236,10 +251,7 @@ TEST_F(ErgoDriverTest, AMainThreadThatFellBehindTakesEveryWaitingBlockInOneWakeU
 // its hand-off, and the source is stopped once its queue is full.
 TEST_F(ErgoDriverTest, AnUnpacedReplayStopsWithItsHandOffAndQueueFull)
 {
-    ErgoDriverTiming timing{5s};
-    timing.fixedBlock = 100;
-    timing.stopReadAhead = 300;
-    ErgoDriver driver(&source_, &signal_, timing);
+    ErgoDriver driver(&source_, &signal_, stoppingReplayTiming());
     driver.addObserver(&observer_);
     source_.addSamples(100);
     ASSERT_EQ(driver.start(), 0);
@@ -252,10 +264,7 @@ TEST_F(ErgoDriverTest, AnUnpacedReplayStopsWithItsHandOffAndQueueFull)
     EXPECT_EQ(driver.stop(), 0);
     late.join();
     // A second of blocks beyond the one taken, then the source's full queue.
-    std::vector<std::string> expected;
-    for (int block = 1; block <= 11; ++block)
-        expected.push_back("data " + std::to_string(block * 100));
-    EXPECT_EQ(observer_.events, expected);
+    EXPECT_EQ(observer_.events, dataBlocks(11));
     EXPECT_EQ(source_.availableAtStop, 500 * 2 * kLeads);
 }
 
@@ -263,10 +272,7 @@ TEST_F(ErgoDriverTest, AnUnpacedReplayStopsWithItsHandOffAndQueueFull)
 // stands, without a wait: a test that follows no monitoring starts on the replay's first frame.
 TEST_F(ErgoDriverTest, AnUnpacedReplayStoppedBeforeItsFirstFrameIsStoppedAtOnce)
 {
-    ErgoDriverTiming timing{5s};
-    timing.fixedBlock = 100;
-    timing.stopReadAhead = 300;
-    ErgoDriver driver(&source_, &signal_, timing);
+    ErgoDriver driver(&source_, &signal_, stoppingReplayTiming());
     driver.addObserver(&observer_);
     ASSERT_EQ(driver.start(), 0);
     const auto asked = std::chrono::steady_clock::now();
@@ -281,20 +287,14 @@ TEST_F(ErgoDriverTest, AnUnpacedReplayStoppedBeforeItsFirstFrameIsStoppedAtOnce)
 // held up on its way to the next block reads it no more, so the replay stops a second beyond what had been taken.
 TEST_F(ErgoDriverTest, AThreadHeldUpWhenTheStopCameReadsNoBlockBeyondTheStopsReadAhead)
 {
-    ErgoDriverTiming timing{5s};
-    timing.fixedBlock = 100;
-    timing.stopReadAhead = 300;
-    ErgoDriver driver(&source_, &signal_, timing);
+    ErgoDriver driver(&source_, &signal_, stoppingReplayTiming());
     driver.addObserver(&observer_);
     source_.addSamples(3000);
     source_.slowAfterReads = 10;
     ASSERT_EQ(driver.start(), 0);
     ASSERT_TRUE(eventually([&] { return source_.slowedDown.load(); }));
     EXPECT_EQ(driver.stop(), 0);
-    std::vector<std::string> expected;
-    for (int block = 1; block <= 10; ++block)
-        expected.push_back("data " + std::to_string(block * 100));
-    EXPECT_EQ(observer_.events, expected);
+    EXPECT_EQ(observer_.events, dataBlocks(10));
     EXPECT_EQ(source_.availableAtStop, 2000 * 2 * kLeads);
 }
 

@@ -1,6 +1,5 @@
 #include "ui/review/FormReportDataEditor.h"
 
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "study/ErgoStudy.h"
 #include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
+#include "ui/common/DialogButtons.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
 
@@ -47,18 +47,12 @@ TFormReportDataEditor::TFormReportDataEditor(QWidget* parent) : QDialog(parent)
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid->setMinimumWidth(300 + 100 + 2 * grid->frameWidth() + 20);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("Aceptar", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btOK");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton("Cancelar", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("btCancel");
-    connect(ok, &QPushButton::clicked, this, [this] {
+    const DialogButtons buttons = makeDialogButtons(this);
+    connect(buttons.ok, &QPushButton::clicked, this, [this] {
         bool saved = false;
         runCommand(kUnit, "btOKClick", [this, &saved] { saved = btOKClick(); });
         if (saved) accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
@@ -66,7 +60,7 @@ TFormReportDataEditor::TFormReportDataEditor(QWidget* parent) : QDialog(parent)
     layout->addWidget(
         hint("Label2", "Para utilizar el valor original obtenido por la aplicación deje el campo en blanco.", this));
     layout->addWidget(grid, 1);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     translateWidgets(this);
     resize(grid->minimumWidth() + 24, 320);
 }

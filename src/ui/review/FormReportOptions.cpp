@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include "study/ErgoStudy.h"
 #include "study/StudyEdits.h"
 #include "ui/common/CommandBoundary.h"
+#include "ui/common/DialogButtons.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/WidgetTranslation.h"
 
@@ -179,21 +179,16 @@ TFormReportOptions::TFormReportOptions(QWidget* parent, TErgoDatabase& database)
     body->addLayout(left);
     body->addLayout(right);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("Aceptar", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btOK");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton("Cancelar", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("btCancel");
-    connect(ok, &QPushButton::clicked, this, [this] { runCommand(kUnit, "btOKClick", [this] { btOKClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons = makeDialogButtons(this);
+    connect(buttons.ok, &QPushButton::clicked, this,
+            [this] { runCommand(kUnit, "btOKClick", [this] { btOKClick(); }); });
     connect(checkPrintFullDisclosure, &QCheckBox::clicked, this, [this] {
         runCommand(kUnit, "checkPrintFullDisclosureClick", [this] { checkPrintFullDisclosureClick(); });
     });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     translateWidgets(this);
 }
 

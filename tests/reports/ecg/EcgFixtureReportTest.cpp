@@ -31,15 +31,44 @@ namespace ecg_fixture_report_test {
 
 namespace {
 
-TEST(EcgFixtureReportTest, ThePrintedIntervalsAreTheMeansOfTheBeatFilesLastTwentySeconds)
-{
-    writeWindowTestSettings();
-    installBasicTypeLabels();
-    QLocale::setDefault(QLocale::c());
-    registerReportViews();
+// The fixture study, opened in a database of its own.
+class EcgFixtureReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeWindowTestSettings();
+        installBasicTypeLabels();
+        QLocale::setDefault(QLocale::c());
+        registerReportViews();
+        ergoDatabase = &database;
+        study = openFixtureStudy(database);
+    }
+
+    void TearDown() override
+    {
+        SettingsStore().writeConfig("language/report", "");
+        if (study != nullptr) database.closeStudy(study);
+        ergoDatabase = nullptr;
+    }
+
+    // The report's first page as printed to PDF on a fixed day, its text as pdftotext reads it.
+    static QString printedFirstPage(TFormEcgReport& report, const ReportFormat& format)
+    {
+        const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
+        ReportPreparation preparation(report.activeReport(), report.reportTranslator(), format, clock);
+        preparation.run();
+        TempFolder folder;
+        const QString pdf = QString::fromStdString(folder.file("ecg.pdf"));
+        EXPECT_EQ(ReportPdfWriter::write(preparation.result(), pdf, "ECG"), "");
+        return pdfcheck::pageText(pdf, 1);
+    }
+
     TVclErgoDatabase database;
-    ergoDatabase = &database;
-    TErgoStudy* study = openFixtureStudy(database);
+    TErgoStudy* study = nullptr;
+};
+
+TEST_F(EcgFixtureReportTest, ThePrintedIntervalsAreTheMeansOfTheBeatFilesLastTwentySeconds)
+{
     ASSERT_EQ(study->getProtocol()->getType(), 2);
 
     // Every valid beat whose time lies in the window, and the one whose span holds its start.
@@ -71,32 +100,17 @@ TEST(EcgFixtureReportTest, ThePrintedIntervalsAreTheMeansOfTheBeatFilesLastTwent
     EXPECT_EQ(report.getValue("PR_INTERVAL"), prText);
     EXPECT_TRUE(report.getValue("QT_INTERVAL")->startsWith(qtText)) << report.getValue("QT_INTERVAL")->toStdString();
 
-    const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
-    ReportPreparation preparation(report.activeReport(), report.reportTranslator(), ReportFormat(), clock);
-    preparation.run();
-    TempFolder folder;
-    const QString pdf = QString::fromStdString(folder.file("ecg.pdf"));
-    ASSERT_EQ(ReportPdfWriter::write(preparation.result(), pdf, "ECG"), "");
-    const QString page = pdfcheck::pageText(pdf, 1);
+    const QString page = printedFirstPage(report, ReportFormat());
     EXPECT_TRUE(page.contains(prText)) << page.toStdString();
     EXPECT_TRUE(page.contains(qtText)) << page.toStdString();
-    database.closeStudy(study);
-    ergoDatabase = nullptr;
 }
 
 // The report's language holds for its captions, intervals, units, filters and the study's date; the
 // institution, the patient and the lead names print as stored.
-TEST(EcgFixtureReportTest, EveryPrintedTextIsInTheReportsLanguage)
+TEST_F(EcgFixtureReportTest, EveryPrintedTextIsInTheReportsLanguage)
 {
     const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
     if (!binary) GTEST_SKIP() << "OSTRELINE_BINARY_DIR is not set (run through ctest)";
-    writeWindowTestSettings();
-    installBasicTypeLabels();
-    QLocale::setDefault(QLocale::c());
-    registerReportViews();
-    TVclErgoDatabase database;
-    ergoDatabase = &database;
-    TErgoStudy* study = openFixtureStudy(database);
     struct Case {
         const char* language;
         QStringList shown;
@@ -119,21 +133,12 @@ TEST(EcgFixtureReportTest, EveryPrintedTextIsInTheReportsLanguage)
         SettingsStore().writeConfig("language/report", c.language);
         TFormEcgReport report(database, nullptr, std::string(binary) + "/bin/locale");
         report.setStudy(*study);
-        const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
-        ReportPreparation preparation(report.activeReport(), report.reportTranslator(), report.reportFormat(), clock);
-        preparation.run();
-        TempFolder folder;
-        const QString pdf = QString::fromStdString(folder.file("ecg.pdf"));
-        ASSERT_EQ(ReportPdfWriter::write(preparation.result(), pdf, "ECG"), "");
-        const QString page = pdfcheck::pageText(pdf, 1).simplified();
+        const QString page = printedFirstPage(report, report.reportFormat()).simplified();
         for (const QString& shown : c.shown)
             EXPECT_TRUE(page.contains(shown)) << shown.toStdString() << "\n" << page.toStdString();
         for (const QString& word : c.otherLanguage)
             EXPECT_FALSE(page.contains(QRegularExpression("\\b" + word + "\\b"))) << word.toStdString();
     }
-    SettingsStore().writeConfig("language/report", "");
-    database.closeStudy(study);
-    ergoDatabase = nullptr;
 }
 
 }  // namespace

@@ -107,6 +107,19 @@ protected:
         dialog.edName->setText(name);
     }
 
+    // Types over the birth date's whole text as the user does, then leaves the field; answers the field typed in.
+    QWidget* typeBirthDate(const char* typed)
+    {
+        QApplication::setActiveWindow(&dialog);
+        dialog.dtBirthDate->setFocus();
+        QWidget* field = QApplication::focusWidget();
+        if (field == nullptr) return nullptr;
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        leave(dialog.dtBirthDate);
+        return field;
+    }
+
     QLocale previousLocale_;
     ScriptedNotifier notifier;
     StandInFrame* frame = new StandInFrame;
@@ -659,13 +672,8 @@ TEST_F(FormStudyDataTest, ABirthDateTypedWholeIsThatDate)
         QLocale::setDefault(c.locale);
         showForNewTest();
         typePatient("Ortiz", "Luis");
-        QApplication::setActiveWindow(&dialog);
-        dialog.dtBirthDate->setFocus();
-        QWidget* field = QApplication::focusWidget();
+        QWidget* field = typeBirthDate(c.typed);
         ASSERT_TRUE(field);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, c.typed);
-        leave(dialog.dtBirthDate);
         dialog.btOK->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.patientData().birthDate, c.stored);
@@ -695,13 +703,8 @@ TEST_F(FormStudyDataTest, ABirthDateThatIsNoDateOrFallsAfterTheStudyIsRefusedWit
         dialog.SBRecordEdit->click();
         dialog.DTPRecordDate->setDate(QDate(2020, 6, 14));
         leave(dialog.DTPRecordDate);
-        QApplication::setActiveWindow(&dialog);
-        dialog.dtBirthDate->setFocus();
-        QWidget* field = QApplication::focusWidget();
+        QWidget* field = typeBirthDate(c.typed);
         ASSERT_TRUE(field);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, c.typed);
-        leave(dialog.dtBirthDate);
         EXPECT_TRUE(dialog.edPatientAge->text().isEmpty()) << "no age is counted from it";
         dialog.PageControl1->setCurrentWidget(dialog.tsRisks);
         notifier.expect({c.reason});
