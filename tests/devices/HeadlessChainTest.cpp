@@ -283,8 +283,12 @@ TEST_F(HeadlessChainTest, AStalledMainThreadLosesNothing)
     Chain chain(connection_);
     chain.openAndStart();
     chain.serveUntil(2000);
-    // The main thread is held for half a second: about 10 000 samples queue up meanwhile.
-    std::this_thread::sleep_for(500ms);
+    // The main thread is held while the unit sends three more seconds: the hand-off fills with its one second and
+    // the rest queues in the source, however slowly a busy computer lets the unit send.
+    const int heldFrom = simulated_.framesSent();
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (simulated_.framesSent() < heldFrom + 3000 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(10ms);
     chain.serveUntil(16000);
     chain.stop();
     chain.expectEverySampleInOrder(16000);

@@ -1,6 +1,7 @@
 #include "treadmill-sim/SimulatedInbraSport.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
 
@@ -38,6 +39,10 @@ void SimulatedInbraSport::clearReceived()
 {
     std::lock_guard lock(mutex_);
     received_.clear();
+    // The reader reads and takes under the lock, so every byte sent before now is either in pending_ or unread.
+    int unread = 0;
+    if (::ioctl(master_, FIONREAD, &unread) != 0) unread = 0;
+    staleAhead_ = pending_.size() + static_cast<std::size_t>(unread);
 }
 
 bool SimulatedInbraSport::waitForReceived(std::size_t count, std::chrono::milliseconds timeout) const
@@ -73,14 +78,13 @@ void SimulatedInbraSport::run()
     while (!stopping_) {
         pollfd entry{master_, POLLIN, 0};
         if (::poll(&entry, 1, 5) <= 0 || !(entry.revents & POLLIN)) continue;
-        std::uint8_t buffer[256];
-        const ssize_t got = ::read(master_, buffer, sizeof buffer);
-        if (got <= 0) continue;
-        const Clock::time_point arrival = Clock::now();
         {
             std::lock_guard lock(mutex_);
+            std::uint8_t buffer[256];
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0) continue;
             pending_.insert(pending_.end(), buffer, buffer + got);
-            takePending(arrival);
+            takePending(Clock::now());
         }
         arrived_.notify_all();
     }
@@ -91,16 +95,17 @@ void SimulatedInbraSport::takePending(Clock::time_point arrival)
     std::size_t taken = 0;
     while (taken < pending_.size()) {
         const std::uint8_t first = pending_[taken];
+        const bool sentBeforeClear = taken < staleAhead_;
         if (first == kFrameStart) {
             if (pending_.size() - taken < kFrameSize) break;
             const Received frame{false, pending_[taken + 1], pending_[taken + 2], arrival};
-            received_.push_back(frame);
+            if (!sentBeforeClear) received_.push_back(frame);
             belt_ = {std::max(0.0, speedKmPerHour(frame.speedValue)), elevationPercent(frame.elevationValue)};
             taken += kFrameSize;
             continue;
         }
         if (first == kStopByte) {
-            received_.push_back({true, 0, 0, arrival});
+            if (!sentBeforeClear) received_.push_back({true, 0, 0, arrival});
             belt_.speedKmPerHour = 0;
         } else {
             ++strayBytes_;
@@ -108,4 +113,5 @@ void SimulatedInbraSport::takePending(Clock::time_point arrival)
         ++taken;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+    staleAhead_ -= std::min(staleAhead_, taken);
 }

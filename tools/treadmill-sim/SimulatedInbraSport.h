@@ -40,6 +40,8 @@ public:
     // Ends the machine's thread, as before its port vanishes: nothing reads the master once its owner closes it.
     void switchOff();
     std::vector<Received> received() const;
+    // Forgets what was received, and what was sent before now but not yet read: on a busy computer, frames written
+    // long before may still wait in the terminal.
     void clearReceived();
     // Waits until count frames and stop bytes were received since the last clear; false when fewer came in time.
     bool waitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -66,5 +68,7 @@ private:
     std::vector<std::uint8_t> pending_;
     Belt belt_;
     std::size_t strayBytes_ = 0;
+    // How many of the bytes from the front of pending_ on were sent before the last clear.
+    std::size_t staleAhead_ = 0;
     std::thread thread_;
 };

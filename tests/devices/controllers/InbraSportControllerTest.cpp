@@ -65,7 +65,7 @@ protected:
     static Received nextFrame(SimulatedInbraSport& machine)
     {
         machine.clearReceived();
-        EXPECT_TRUE(machine.waitForReceived(2, 2s));
+        EXPECT_TRUE(machine.waitForReceived(2, 60s));
         const std::vector<Received> received = machine.received();
         return received.empty() ? Received{} : received.back();
     }

@@ -45,7 +45,11 @@ TEST_F(InterruptedMachineRunTest, ASecondInterruptionEndsTheRunWhileASilentMachi
         startSessionRun({"--data", home_.path(), "--speed", "5", "--monitor", "1", "--protocol", "Cinta",
                          "--controller", kTrackmaster.typeName, "--port", line.port(), builtRecording()},
                         out, err, std::nullopt, ChildExit::AbandonsThreads);
-    ASSERT_TRUE(within(120s, [&] { return line.machine().state().running; })) << readFileBytes(err);
+    if (!within(120s, [&] { return line.machine().state().running; })) {
+        ::kill(child, SIGKILL);
+        waitChildFor(child, 10s);
+        FAIL() << "the machine never started\n" << readFileBytes(err);
+    }
     line.machine().setFault(SimulatedTreadmill::Fault::Silent);
 
     ::kill(child, SIGINT);
