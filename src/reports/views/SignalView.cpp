@@ -123,8 +123,7 @@ void TfrxSignalView::drawContent(Canvas& canvas)
     const double o = startSecond();
     for (std::int64_t s : labelSeconds(o, d.duration / k + o, step)) {
         const int x = truncated(W * (s - o) / d.duration);
-        // The second before a strip that starts within it would be cut in half by the frame.
-        if (x < 0) continue;
+        if (!fitsColumn(x, label.width(), W / k)) continue;
         canvas.textOut({X + x, Y + H - label.height() - 5}, clockText(s));
         if (k == 2) canvas.textOut({X + W / 2 + x, Y + H - label.height() - 5}, clockText(s));
     }
@@ -160,7 +159,9 @@ void TfrxSignalView::drawContent(Canvas& canvas)
         if (k == 2) canvas.polygon({{X + x + W / 2 - hw, top}, {X + x + W / 2, top + hh}, {X + x + W / 2 + hw, top}});
         canvas.setBrush({Qt::white, false});
         const QString rr = format.number(beat.rr, "0.00");
-        canvas.textOut({X + x + hw + 1, top}, rr);
+        // Near its column's right edge the RR goes before the triangle, where the edge does not cut it.
+        const int rrWidth = canvas.textExtent(rr).width();
+        canvas.textOut({X + (x + hw + 1 + rrWidth <= W / k ? x + hw + 1 : x - hw - 1 - rrWidth), top}, rr);
         if (k == 2) canvas.textOut({X + x + W / 2 - tw2 / 2, top + hh}, rr);
     }
     if (const QString rate = heartRateText(); !rate.isEmpty()) {
