@@ -185,36 +185,38 @@ TEST_F(SignalViewTest, TwoColumnsShowTheFirstHalfOfTheStripSixLeadsEach)
     EXPECT_LT(lead6.back().to.x(), 10 + 710);
 }
 
-// A beat's RR stands after its triangle, or before it where its column's right edge would cut it.
-TEST_F(SignalViewTest, TheRRNextToABeatLiesWholeInsideItsColumn)
+// A beat's RR stands after its triangle, or before it where its column's right edge would cut it; there it is
+// left out when it would cover the RR before it.
+TEST_F(SignalViewTest, TheRRNextToABeatLiesWholeInsideItsColumnAndCoversNoOtherRR)
 {
     struct Case {
         bool twoColumns;
-        std::vector<double> beats;  // the first is drawn; fiducial points 0.05 s later, 71 px a second
-        int triangle, rrLeft;       // from the frame's left
+        std::vector<double> beats;  // fiducial points 0.05 s later, 71 px a second; two columns draw the first half
+        std::vector<int> rrLefts;   // from the frame's left; the triangle 3 px either side, the RR 24 px wide
     };
     const Case cases[] = {
-        {false, {1.0}, 74, 74 + 4},
-        {false, {9.9}, 706, 706 - 4 - 24},      // after it, the RR would end at 734
-        {true, {4.6, 8.0}, 330, 330 - 4 - 24},  // after it, the RR would reach 3 pixels into the right column
+        {false, {1.0}, {74 + 4}},
+        {false, {9.9}, {706 - 4 - 24}},                // after its triangle, the RR would end at 734
+        {true, {4.6, 8.0}, {330 - 4 - 24}},            // after it, the RR would reach 3 px into the right column
+        {false, {9.0, 9.9}, {642 + 4, 706 - 4 - 24}},  // the RR before ends at 670
+        {false, {9.5, 9.9}, {678 + 4}},                // the RR before ends at 706: the last one is left out
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.beats.front()) + (c.twoColumns ? " s, two columns" : " s, one column"));
+        SCOPED_TRACE(std::to_string(c.beats.back()) + (c.twoColumns ? " s, two columns" : " s, one column"));
         auto recording = flatRecording(1, 11);
         for (double t : c.beats)
             recording->addBeat(t, 0.8);
         auto view = strip(*recording, 0, 10);
         view->twoColumns = c.twoColumns;
         auto canvas = drawStrip(*view);
-        const std::vector<CanvasCall> triangles = canvas->callsOf(CanvasCall::Polygon);
-        ASSERT_FALSE(triangles.empty());
-        EXPECT_EQ(triangles.front().points[1].x(), 10 + c.triangle);
-        const CanvasCall* rr = nullptr;
-        for (const CanvasCall& call : canvas->texts())
-            if (call.text == "0.80" && call.a.y() == 22) rr = &call;
-        ASSERT_NE(rr, nullptr);
-        EXPECT_EQ(rr->a.x(), 10 + c.rrLeft);
-        EXPECT_TRUE(QRect(10, 20, c.twoColumns ? 355 : 710, 400).contains(QRect(rr->a, canvas->textExtent(rr->text))));
+        std::vector<int> lefts;
+        for (const CanvasCall& call : canvas->texts()) {
+            if (call.text != "0.80" || call.a.y() != 22) continue;
+            lefts.push_back(call.a.x() - 10);
+            EXPECT_TRUE(
+                QRect(10, 20, c.twoColumns ? 355 : 710, 400).contains(QRect(call.a, canvas->textExtent(call.text))));
+        }
+        EXPECT_EQ(lefts, c.rrLefts);
     }
 }
 
