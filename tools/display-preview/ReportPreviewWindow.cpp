@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "classification/classes/BeatClassification.h"
 #include "classification/classes/TypeLabels.h"
@@ -47,26 +48,16 @@ void useDataFolder(const std::string& folder, const std::string& language)
         TBeatClassification::setBasicTypeLabel(type, translateTypeLabel(type).c_str());
 }
 
-// The treadmill study's report as the report pane prepares it.
-PreparedReport stressReport(const std::string& folder, const std::string& language)
+// The report of the study `open` opens, in a data folder of its own below folder, prepared as the report pane
+// prepares it.
+template <typename Report>
+PreparedReport studyReport(const std::string& folder, const std::string& language,
+                           const std::function<TErgoStudy*(TErgoDatabase&)>& open)
 {
-    useDataFolder(folder + "/stress-data", language);
+    useDataFolder(folder, language);
     TVclErgoDatabase database;
-    TErgoStudy* study = openStressFixtureStudy(database);
-    TFormErgoReport report(database);
-    report.setStudy(*study);
-    PreparedReport prepared = reportsamples::prepare(report);
-    database.closeStudy(study);
-    return prepared;
-}
-
-// The review windows' study in its ECG report.
-PreparedReport ecgReport(const std::string& folder, const std::string& language)
-{
-    useDataFolder(folder + "/ecg-data", language);
-    TVclErgoDatabase database;
-    TErgoStudy* study = openFixtureStudy(database);
-    TFormEcgReport report(database);
+    TErgoStudy* study = open(database);
+    Report report(database);
     report.setStudy(*study);
     PreparedReport prepared =
         reportsamples::prepare(report.activeReport(), report.reportTranslator(), report.reportFormat());
@@ -80,8 +71,12 @@ PreparedReport prepared(const std::string& report, const std::string& folder, co
 {
     registerReportViews();
     if (report == "strip") return stripReport(folder);
-    if (report == "stress") return stressReport(folder, language);
-    if (report == "ecg") return ecgReport(folder, language);
+    if (report == "stress")
+        return studyReport<TFormErgoReport>(folder + "/stress-data", language,
+                                            [](TErgoDatabase& database) { return openStressFixtureStudy(database); });
+    if (report == "ecg")
+        return studyReport<TFormEcgReport>(folder + "/ecg-data", language,
+                                           [](TErgoDatabase& database) { return openFixtureStudy(database); });
     return reportsamples::TextsReport(120).prepare();
 }
 
