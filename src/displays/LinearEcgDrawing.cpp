@@ -353,6 +353,8 @@ private:
         const std::int64_t lastLabel = static_cast<std::int64_t>(std::floor(h + span));
         for (std::int64_t s = firstLabel; s <= lastLabel; s += step) {
             const int x = static_cast<int>(width() * (static_cast<double>(s) - h) / span) - tw / 2;
+            // A label the picture's edge would cut is left out: half a time reads as another time.
+            if (x < 0 || x + tw > width()) continue;
             drawTextAt(p_, x, height() - th - 5, QString::fromStdString(displays::clockLabel(s)));
         }
         p_.setBackgroundMode(Qt::TransparentMode);
@@ -404,6 +406,11 @@ private:
         p_.setFont(regular);
         p_.setBackground(QColor::fromRgb(background_));
         const int rw = QFontMetrics(regular).horizontalAdvance(QStringLiteral(" RR 0.00"));
+        // A point low in the picture keeps its letter above the clock rows, where it would cover a
+        // time label or run off the picture's foot.
+        QFont bold = regular;
+        bold.setBold(true);
+        const int lowestLetter = clockRowsTop(QFontMetrics(bold).height()) - QFontMetrics(regular).height();
         const std::string separator = QLocale().decimalPoint().toStdString();
         forEachBeatInView([&](const TBeat& beat) {
             if (!beat.isValid()) return;
@@ -432,7 +439,7 @@ private:
                     p_.setBackgroundMode(Qt::TransparentMode);
                 }
             }
-            if (detail) drawWavePoints(beat, waveColours, waveLetters);
+            if (detail) drawWavePoints(beat, waveColours, waveLetters, lowestLetter);
         });
     }
 
@@ -444,7 +451,10 @@ private:
         return static_cast<int>(x);
     }
 
-    void drawWavePoints(const TBeat& beat, const std::array<QColor, 5>& colours, const char* const* letters)
+    // Each wave point as a dot with its letter below it, inside the picture's sides and no lower than
+    // lowestLetter.
+    void drawWavePoints(const TBeat& beat, const std::array<QColor, 5>& colours, const char* const* letters,
+                        int lowestLetter)
     {
         for (std::size_t j = 0; j < visible_.size(); ++j) {
             const int channel = visible_[j];
@@ -464,7 +474,9 @@ private:
                 p_.drawEllipse(QRect(x - 2, y - 2, 4, 4));
                 p_.setBrush(Qt::NoBrush);
                 p_.setBackgroundMode(Qt::OpaqueMode);
-                drawTextAt(p_, x - 2, y + 15, QString::fromLatin1(letters[wave]));
+                const QString letter = QString::fromLatin1(letters[wave]);
+                const int left = std::max(0, std::min(x - 2, width() - p_.fontMetrics().horizontalAdvance(letter)));
+                drawTextAt(p_, left, std::min(y + 15, lowestLetter), letter);
                 p_.setBackgroundMode(Qt::TransparentMode);
             }
         }

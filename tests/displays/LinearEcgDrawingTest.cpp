@@ -294,8 +294,8 @@ TEST_F(LinearEcgDrawingTest, WithoutASignalOnlyTheBackgroundAndTheTimeLabelsAreD
 {
     EXPECT_EQ(count({0, 0, 1000, 350}, white), 350000);
     const auto device = texts();
-    ASSERT_NE(device->find("00:00:00"), nullptr);
-    ASSERT_NE(device->find("00:00:10"), nullptr);
+    ASSERT_NE(device->find("00:00:01"), nullptr);
+    ASSERT_NE(device->find("00:00:09"), nullptr);
     for (const RecordedText& text : device->texts())
         EXPECT_TRUE(text.text.startsWith("00:00:")) << text.text.toStdString();
 }
@@ -337,10 +337,52 @@ TEST_F(LinearEcgDrawingTest, AStartKeptInDaysIsLabelledFromItsOwnSecond)
     ASSERT_LT((tw + 10) * 10.0 / width, 1.0) << "a label every second";
     const auto device = texts();
     EXPECT_EQ(device->find("10:20:36"), nullptr) << "a second before the strip";
-    const RecordedText* first = device->find("10:20:37");
+    EXPECT_EQ(device->find("10:20:37"), nullptr) << "centred on the left edge, half of it would be cut";
+    const RecordedText* first = device->find("10:20:38");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->topLeft.x(), -tw / 2);
-    ASSERT_NE(device->find("10:20:47"), nullptr);
+    EXPECT_EQ(first->topLeft.x(), 100 - tw / 2);
+    ASSERT_NE(device->find("10:20:46"), nullptr);
+}
+
+// A time label centred on its second is written only where the picture holds it whole.
+TEST_F(LinearEcgDrawingTest, TimeLabelsLieWholeInsideThePicture)
+{
+    attachFlat();
+    QFont bold = display.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int tw = metrics.horizontalAdvance("00:00:00");
+    ASSERT_LT(tw, 100) << "a label every second fits between its neighbours";
+    struct Case {
+        int width;
+        double start;  // of the view, seconds into the recording
+        TDateTime signalStart;
+        QString first, last;
+    };
+    const TDateTime at10h20m35s = 46097 + (10 * 3600 + 20 * 60 + 35) / 86400.0;
+    const Case cases[] = {
+        {1000, 0, 0, "00:00:01", "00:00:09"},  // the labels of 0 s and 10 s stand half outside
+        {1000, 0.5, 0, "00:00:01", "00:00:10"},
+        {200, 0, at10h20m35s, "10:20:40", "10:20:40"},  // every 5 s: 10:20:35 and 10:20:45 on the edges
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " px from " + std::to_string(c.start) + " s");
+        display.resize(c.width, pictureHeight + TLinearEcgDisplay::scrollBarHeight);
+        display.setSignalStart(c.signalStart);
+        display.setStartTime(c.start);
+        const auto device = texts();
+        std::vector<QString> clock;
+        for (const RecordedText& text : device->texts()) {
+            if (!text.text.contains(':')) continue;
+            clock.push_back(text.text);
+            const QRect cell(text.topLeft, QSize(metrics.horizontalAdvance(text.text), metrics.height()));
+            EXPECT_TRUE(QRect(0, 0, c.width, pictureHeight).contains(cell))
+                << text.text.toStdString() << " at " << cell.left();
+        }
+        ASSERT_FALSE(clock.empty());
+        EXPECT_EQ(clock.front(), c.first);
+        EXPECT_EQ(clock.back(), c.last);
+    }
 }
 
 TEST_F(LinearEcgDrawingTest, LeadNamesAreWrittenBoldAtTheTopOfTheirBands)
@@ -429,6 +471,63 @@ TEST_F(LinearEcgDrawingTest, RRMarksShowTheirPrematurityAndTheirValuesOnlyInDeta
     EXPECT_EQ(pixel(10, 6), qRgb(126, 64, 0) & 0xFFFFFF) << "the RR line back to the previous beat";
     EXPECT_EQ(pixel(300, 6), qRgb(0, 127, 0) & 0xFFFFFF);
     EXPECT_EQ(count({825, 5, 175, 2}, qRgb(0, 127, 0) & 0xFFFFFF), 0) << "no RR line for an absent RR";
+}
+
+// However low a wave point lies, its letter stays inside the picture and clear of the clock rows
+// (the date's and the times'); the points fall on whole seconds, under the time labels' middles,
+// and on the first and the last column.
+TEST_F(LinearEcgDrawingTest, WaveLettersStayInsideThePictureAndClearOfTheClockRows)
+{
+    const double times[] = {0.0, 1.0, 2.0, 3.0, 4.995};  // P, Q, R, S, T
+    QFont bold = display.font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const QFontMetrics regularMetrics(display.font());
+    for (const bool dated : {false, true}) {
+        for (const int depth : {0, 1000, 2000, 3000, 3500, 4000, 5000, 8000, 30000}) {
+            SCOPED_TRACE(std::string(dated ? "dated" : "undated") + ", points " + std::to_string(depth) +
+                         " counts down");
+            attach(makeSignal(1, 100, 20, [&](int, int k) {
+                for (double t : times)
+                    if (std::abs(k - std::lround(t * 100)) <= 2) return -depth;
+                return 0;
+            }));
+            for (int wave = 0; wave < 5; ++wave) {
+                TBeat beat(0, signal.get());
+                beat.setTime(times[wave]);
+                beat.setDuration(0.004);
+                beat.setValid(true);
+                beat.setLeadValue(0, TBeat::fiducialColumn, times[wave]);
+                beat.setLeadValue(0, TBeat::pWaveColumn + wave, times[wave]);
+                beats->addBeat(beat);
+            }
+            display.setBeatList(beats.get());
+            display.setSignalStart(dated ? 46097 + 10 * 3600 / 86400.0 : 0);
+            display.setViewTime(5);  // 200 pixels per second: the wave points are drawn
+            const auto device = texts();
+            std::vector<QRect> letters;
+            std::vector<QRect> clock;
+            for (const RecordedText& text : device->texts()) {
+                const QFontMetrics& metrics = text.bold ? boldMetrics : regularMetrics;
+                const QRect cell(text.topLeft, QSize(metrics.horizontalAdvance(text.text), metrics.height()));
+                if (text.text.size() == 1 && QStringLiteral("PQRST").contains(text.text)) {
+                    EXPECT_TRUE(QRect(0, 0, width, pictureHeight).contains(cell))
+                        << text.text.toStdString() << " at " << cell.left() << ", " << cell.top();
+                    if (depth == 0) {
+                        EXPECT_EQ(cell.top(), 200 + 15) << "a letter with room stays 15 pixels under its point";
+                    }
+                    letters.push_back(cell);
+                } else if (!text.text.isEmpty() && text.text.at(0).isDigit()) {
+                    clock.push_back(cell);
+                }
+            }
+            ASSERT_EQ(letters.size(), 5u);
+            ASSERT_EQ(clock.size(), dated ? 5u : 4u);
+            for (const QRect& letter : letters)
+                for (const QRect& label : clock)
+                    EXPECT_FALSE(letter.intersects(label)) << "letter at " << letter.left() << ", " << letter.top();
+        }
+    }
 }
 
 TEST_F(LinearEcgDrawingTest, ColoursAreNamedIgnoringCaseAndDrawingColoursCannotBeRemoved)

@@ -2,15 +2,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "classification/classes/BeatClassification.h"
 #include "classification/classes/TypeLabels.h"
+#include "reports/ecg/FormEcgReport.h"
 #include "reports/layer/ReportPreview.h"
 #include "reports/stress/FormErgoReport.h"
 #include "reports/views/ReportViews.h"
 #include "sample-studies/DisplayRecording.h"
+#include "sample-studies/FixtureStudy.h"
 #include "sample-studies/ReportSamples.h"
 #include "sample-studies/StressFixtureStudy.h"
+#include "storage/SettingsStore.h"
 #include "storage/VclErgoDatabase.h"
 #include "study/ErgoStudy.h"
 #include "study/ValueArray.h"
@@ -32,32 +36,47 @@ PreparedReport stripReport(const std::string& folder)
         {recording.signal.get(), recording.signal.get(), recording.beats.get(), &pulses, allLeads}, 12);
 }
 
-// The treadmill study in a data folder and registry of its own, its report as the report pane prepares it.
-PreparedReport stressReport(const std::string& folder)
+// A data folder and registry of the report's own below folder, its reports in the language given ("" the
+// default), with the beat types labelled as the program's start-up labels them before any study is opened.
+void useDataFolder(const std::string& folder, const std::string& language)
 {
-    const std::string data = folder + "/stress-data";
-    std::filesystem::create_directories(data);
-    ::setenv("OSTRELINE_COMMON_APPDATA", data.c_str(), 1);
-    ::setenv("OSTRELINE_REGISTRY", (data + "/registry.ini").c_str(), 1);
-    // As the program's start-up does, before any study is opened: a study's classes are labelled with these.
+    std::filesystem::create_directories(folder);
+    ::setenv("OSTRELINE_COMMON_APPDATA", folder.c_str(), 1);
+    ::setenv("OSTRELINE_REGISTRY", (folder + "/registry.ini").c_str(), 1);
+    SettingsStore().writeConfig("language/report", language.c_str());
     for (int type = 0; type < TBeatClassification::basicTypeCount; ++type)
         TBeatClassification::setBasicTypeLabel(type, translateTypeLabel(type).c_str());
+}
+
+// The report of the study `open` opens, in a data folder of its own below folder, prepared as the report pane
+// prepares it.
+template <typename Report>
+PreparedReport studyReport(const std::string& folder, const std::string& language,
+                           const std::function<TErgoStudy*(TErgoDatabase&)>& open)
+{
+    useDataFolder(folder, language);
     TVclErgoDatabase database;
-    TErgoStudy* study = openStressFixtureStudy(database);
-    TFormErgoReport report(database);
+    TErgoStudy* study = open(database);
+    Report report(database);
     report.setStudy(*study);
-    PreparedReport prepared = reportsamples::prepare(report);
+    PreparedReport prepared =
+        reportsamples::prepare(report.activeReport(), report.reportTranslator(), report.reportFormat());
     database.closeStudy(study);
     return prepared;
 }
 
 }  // namespace
 
-PreparedReport prepared(const std::string& report, const std::string& folder)
+PreparedReport prepared(const std::string& report, const std::string& folder, const std::string& language)
 {
     registerReportViews();
     if (report == "strip") return stripReport(folder);
-    if (report == "stress") return stressReport(folder);
+    if (report == "stress")
+        return studyReport<TFormErgoReport>(folder + "/stress-data", language,
+                                            [](TErgoDatabase& database) { return openStressFixtureStudy(database); });
+    if (report == "ecg")
+        return studyReport<TFormEcgReport>(folder + "/ecg-data", language,
+                                           [](TErgoDatabase& database) { return openFixtureStudy(database); });
     return reportsamples::TextsReport(120).prepare();
 }
 

@@ -44,13 +44,15 @@
 // --print-strip FILE.pdf presses the print button of that test after --after seconds, accepts its editor and
 // prints the strip page into the PDF file in place of the default printer; the test then ends.
 //
-//   display-preview --window report-preview [--report strip|texts|stress] [--zoom page|width|original]
-//                   [--screenshot FILE.png] [--pdf FILE.pdf]
+//   display-preview --window report-preview [--report strip|texts|stress|ecg] [--zoom page|width|original]
+//                   [--report-language es|en] [--screenshot FILE.png] [--pdf FILE.pdf]
 //
 // The report preview shows the live window's strip page over a generator
-// recording, a text-heavy report of many pages, or the stress-test report of
-// a short treadmill study made by session-run. --pdf writes the prepared
-// report to that file instead of showing it.
+// recording, a text-heavy report of many pages, the stress-test report of
+// a short treadmill study made by session-run, or the ECG report of the review
+// window's study. --pdf writes the prepared report to that file instead of
+// showing it. --report-language chooses the language of the stress and ECG
+// reports, and of the review window's report pane.
 //
 //   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest|
 //                   headings|colours|about [--language es|en|...] [--entries N] [--editing on] [--automatic on]
@@ -178,6 +180,7 @@ struct Arguments {
     std::string report = "strip";
     std::string zoom = "page";
     std::string pdf;  // the prepared report written there, not shown
+    std::string reportLanguage;  // "" the default
     settingspreview::Options settings;
     reviewpreview::Options review;
     bool sized = false;  // --size given: the main window takes that size too
@@ -212,8 +215,8 @@ struct Arguments {
         "       display-preview --window session [--speed K] [--after SECONDS] [--start on]\n"
         "       [--show derivation|bp|config|averages|cursors|editor|question] [--print-strip FILE.pdf]\n"
         "       [--screenshot FILE.png] [--whole-screen on] [--language es|en|...]\n"
-        "       display-preview --window report-preview [--report strip|texts|stress]\n"
-        "       [--zoom page|width|original] [--screenshot FILE.png] [--pdf FILE.pdf]\n"
+        "       display-preview --window report-preview [--report strip|texts|stress|ecg]\n"
+        "       [--zoom page|width|original] [--report-language es|en] [--screenshot FILE.png] [--pdf FILE.pdf]\n"
         "       display-preview --window filters|source|stcalc|units|language|auxtable|controller|\n"
         "       controllertest|headings|colours|about [--language es|en|...] [--entries N] [--editing on]\n"
         "       [--automatic on] [--machine treadmill|ergometer] [--colour-set NAME] [--tab 0..3]\n"
@@ -392,8 +395,11 @@ Arguments parse(int argc, char** argv)
         } else if (option == "--whole-screen") {
             a.wholeScreen = value == "on";
         } else if (option == "--report") {
-            if (value != "strip" && value != "texts" && value != "stress") usage("unknown report '" + value + "'");
+            if (value != "strip" && value != "texts" && value != "stress" && value != "ecg")
+                usage("unknown report '" + value + "'");
             a.report = value;
+        } else if (option == "--report-language") {
+            a.reportLanguage = value;
         } else if (option == "--pdf") {
             a.pdf = value;
         } else if (option == "--zoom") {
@@ -547,6 +553,7 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
     SettingsStore settings;
     settings.writeConfig("language/application", arguments.language.c_str());
+    settings.writeConfig("language/report", arguments.reportLanguage.c_str());
     settings.writeConfig("show/resWarning", arguments.resWarning ? "0" : "1");
     QApplication::setApplicationName("Ostreline Zozodazavu");
 
@@ -700,7 +707,8 @@ int main(int argc, char** argv)
     }
     if (arguments.window == "report-preview") {
         try {
-            const PreparedReport report = reportwindow::prepared(arguments.report, folder.path().toStdString());
+            const PreparedReport report =
+                reportwindow::prepared(arguments.report, folder.path().toStdString(), arguments.reportLanguage);
             if (!arguments.pdf.empty()) {
                 const QString failure = ReportPdfWriter::write(report, QString::fromStdString(arguments.pdf),
                                                                QString::fromStdString(arguments.report));

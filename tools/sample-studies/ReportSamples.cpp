@@ -24,6 +24,8 @@ TextObject& memo(ReportBuilder& builder, ReportBand& band, const QString& name, 
     return added;
 }
 
+}  // namespace
+
 PreparedReport prepare(ReportDefinition& definition, const Translator& translator, const ReportFormat& format)
 {
     const SettableLocalClock clock(LocalTime{2026, 3, 5, 9, 30, 0, 0});
@@ -31,8 +33,6 @@ PreparedReport prepare(ReportDefinition& definition, const Translator& translato
     preparation.run();
     return preparation.result();
 }
-
-}  // namespace
 
 PreparedReport prepare(ReportDefinition& definition)
 {

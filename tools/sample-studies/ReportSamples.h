@@ -14,8 +14,10 @@
 #include "reports/layer/ReportDefinition.h"
 #include "reports/layer/ReportHandler.h"
 
+class ReportFormat;
 class TBeatList;
 class TFormErgoReport;
+class Translator;
 class TSignal;
 class TValueArray;
 
@@ -23,6 +25,8 @@ namespace reportsamples {
 
 // Prepares a definition with its own handler: Spanish texts, printed on 5 March 2026 at 9:30.
 PreparedReport prepare(ReportDefinition& definition);
+// The same in the translator's language and the format's forms.
+PreparedReport prepare(ReportDefinition& definition, const Translator& translator, const ReportFormat& format);
 // Prepares the stress-test report readied for its study (setStudy) in its own language, on the same date.
 PreparedReport prepare(TFormErgoReport& report);
 

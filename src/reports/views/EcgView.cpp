@@ -133,7 +133,7 @@ void TfrxEcgView::drawContent(Canvas& canvas)
         const double o = startSecond();
         for (std::int64_t s : labelSeconds(o, o + d.duration, step)) {
             const int x = truncated(static_cast<double>(W) / k * (s - o) / d.duration) - label.width() / 2;
-            if (x < -20) continue;
+            if (!fitsColumn(x, label.width(), W / k)) continue;
             canvas.textOut({X + x, Y + H - label.height() - 5}, clockText(s));
             if (k == 2) canvas.textOut({X + W / 2 + x, Y + H - label.height() - 5}, clockText(s));
         }
@@ -167,6 +167,7 @@ void TfrxEcgView::drawContent(Canvas& canvas)
         font.color = Qt::black;
         canvas.setFont(font);
         const QSize note = canvas.textExtent(saturationNote);
-        canvas.textOut({X + W - note.width() - 10, Y + H - 2 * note.height()}, saturationNote);
+        // Above the row of time stamps, which ends 5 pixels above the frame's foot.
+        canvas.textOut({X + W - note.width() - 10, Y + H - 2 * note.height() - 10}, saturationNote);
     }
 }

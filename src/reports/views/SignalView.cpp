@@ -1,6 +1,7 @@
 #include "reports/views/SignalView.h"
 
 #include <cmath>
+#include <limits>
 
 #include "reports/layer/ReportFormat.h"
 #include "trace/Traza.h"
@@ -123,8 +124,7 @@ void TfrxSignalView::drawContent(Canvas& canvas)
     const double o = startSecond();
     for (std::int64_t s : labelSeconds(o, d.duration / k + o, step)) {
         const int x = truncated(W * (s - o) / d.duration);
-        // The second before a strip that starts within it would be cut in half by the frame.
-        if (x < 0) continue;
+        if (!fitsColumn(x, label.width(), W / k)) continue;
         canvas.textOut({X + x, Y + H - label.height() - 5}, clockText(s));
         if (k == 2) canvas.textOut({X + W / 2 + x, Y + H - label.height() - 5}, clockText(s));
     }
@@ -148,6 +148,8 @@ void TfrxSignalView::drawContent(Canvas& canvas)
     const int tw2 = canvas.textExtent("0.00").width();
     const int top = Y + 2;
     const ReportFormat format;
+    constexpr int kNoRoom = std::numeric_limits<int>::min();
+    int rrEnd = kNoRoom;  // where the last RR written ends
     for (int b = 0; b < d.beatCount() / k; ++b) {
         const StripBeat& beat = d.beats[b];
         const double at = (beat.fiducialTime - d.startTime) * W / d.duration;
@@ -160,7 +162,15 @@ void TfrxSignalView::drawContent(Canvas& canvas)
         if (k == 2) canvas.polygon({{X + x + W / 2 - hw, top}, {X + x + W / 2, top + hh}, {X + x + W / 2 + hw, top}});
         canvas.setBrush({Qt::white, false});
         const QString rr = format.number(beat.rr, "0.00");
-        canvas.textOut({X + x + hw + 1, top}, rr);
+        // Near its column's right edge the RR goes before the triangle, where the edge does not cut it,
+        // unless the RR before it lies there: one of them is left out rather than both unreadable.
+        const int rrWidth = canvas.textExtent(rr).width();
+        const int after = x + hw + 1, before = x - hw - 1 - rrWidth;
+        const int rrLeft = after + rrWidth <= W / k ? after : before > rrEnd ? before : kNoRoom;
+        if (rrLeft != kNoRoom) {
+            canvas.textOut({X + rrLeft, top}, rr);
+            rrEnd = rrLeft + rrWidth;
+        }
         if (k == 2) canvas.textOut({X + x + W / 2 - tw2 / 2, top + hh}, rr);
     }
     if (const QString rate = heartRateText(); !rate.isEmpty()) {

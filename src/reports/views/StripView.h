@@ -58,6 +58,12 @@ protected:
     static QString clockText(std::int64_t second);
     // The label seconds from the first multiple of step not below floor(o) up to floor(last).
     static std::vector<std::int64_t> labelSeconds(double o, double last, int step);
+    // A time stamp from `left` on lies whole inside its column of columnWidth pixels: one that does not
+    // is left out, since the frame would cut it or it would run into the next column.
+    static bool fitsColumn(int left, int textWidth, int columnWidth)
+    {
+        return left >= 0 && left <= columnWidth - textWidth;
+    }
     // Lead i's trace from sample `first` while the sample is below `limit`, from x on in steps of v,
     // silver where the samples are clipped; gives the x reached.
     double drawTrace(Canvas& canvas, int lead, int first, double limit, double x, double v, int baseline,

@@ -203,6 +203,8 @@ void TfrxTrendView::drawTimeAxis(Canvas& canvas)
         const int x = xOf(t);
         canvas.moveTo({x, plotTop_});
         canvas.lineTo({x, plotBottom_ + 10});
+        // A label that the object's right edge would cut is left out; its grid line stays.
+        if (x - w / 2 + w > X + W) continue;
         canvas.textOut({x - w / 2, Y + H - th_}, format.dateTime(t, "hh:nn:ss"));
     }
 }

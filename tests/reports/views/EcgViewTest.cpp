@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -142,9 +143,75 @@ TEST(EcgViewTest, TimeStampsCountFromTheRecordingStartInEachColumn)
             EXPECT_EQ(texts[i].a, c.labels[i].second) << c.singleColumn << " " << i;
             EXPECT_TRUE(texts[i].font.bold);
         }
-        EXPECT_EQ(texts.back().text, c.origin > 0 ? "12:00:10" : "00:00:10");
+        EXPECT_EQ(texts.back().text, c.origin > 0 ? "12:00:09" : "00:00:09");
     }
     QLocale::setDefault(QLocale::system());
+}
+
+// A time stamp centred on its second is written only where it lies whole inside its column: at the
+// frame's edges half of it would be cut, and at the middle it would run into the other column.
+TEST(EcgViewTest, TimeStampsLieWholeInsideTheirColumn)
+{
+    struct Case {
+        double start, duration;
+        bool singleColumn;
+        QString first, last;  // in each column
+        int perColumn;
+    };
+    // tw = 48; x = trunc(W / k × (s − o) / duration) − 24 must lie in [0, W / k − 48].
+    const Case cases[] = {
+        {0, 10, true, "00:00:01", "00:00:09", 9},    // 00:00:00 and 00:00:10 stand half outside
+        {0.8, 10, true, "00:00:02", "00:00:10", 9},  // 00:00:01 at x = −10
+        {0.5, 10, true, "00:00:01", "00:00:10", 10},
+        {0, 10, false, "00:00:01", "00:00:09", 9},  // 00:00:10 at 331 would reach 24 into the right column
+        {0, 20, true, "00:00:05", "00:00:15", 3},
+    };
+    auto recording = flatRecording(2, 22);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " s, " + std::to_string(c.duration) + " s, " +
+                     (c.singleColumn ? "one column" : "two columns"));
+        auto view = ecgStrip(*recording, c.start, c.duration, c.singleColumn);
+        view->setShowTimeStamps(true);
+        auto canvas = drawStrip(*view);
+        const int columns = c.singleColumn ? 1 : 2;
+        const int columnWidth = 710 / columns;
+        std::vector<std::vector<QString>> seen(columns);
+        for (const CanvasCall& call : canvas->texts()) {
+            if (call.font.color != QColor(0x80, 0x80, 0x80)) continue;
+            const QRect cell(call.a, canvas->textExtent(call.text));
+            const int column = std::clamp((cell.left() - 10) / columnWidth, 0, columns - 1);
+            const QRect frame(10 + column * columnWidth, 20, columnWidth, 400);
+            EXPECT_TRUE(frame.contains(cell)) << call.text.toStdString() << " at " << cell.left();
+            seen[column].push_back(call.text);
+        }
+        for (const std::vector<QString>& labels : seen) {
+            ASSERT_EQ(static_cast<int>(labels.size()), c.perColumn);
+            EXPECT_EQ(labels.front(), c.first);
+            EXPECT_EQ(labels.back(), c.last);
+        }
+    }
+}
+
+// The saturation note at the foot of the strip stands above the row of time stamps.
+TEST(EcgViewTest, TheSaturationNoteCoversNoTimeStamp)
+{
+    auto recording = clippedRecording(12, 1500, 1600);
+    auto view = ecgStrip(*recording, 0, 5, true);
+    view->setShowTimeStamps(true);
+    view->saturationNote = "Presencia de señal saturada";
+    ASSERT_TRUE(view->data().hasSaturation);
+    auto canvas = drawStrip(*view);
+    const CanvasCall* note = canvas->findText(view->saturationNote);
+    ASSERT_NE(note, nullptr);
+    const QRect noteCell(note->a, canvas->textExtent(note->text));
+    EXPECT_TRUE(QRect(10, 20, 710, 400).contains(noteCell));
+    int stamps = 0;
+    for (const CanvasCall& call : canvas->texts()) {
+        if (call.font.color != QColor(0x80, 0x80, 0x80)) continue;
+        ++stamps;
+        EXPECT_FALSE(QRect(call.a, canvas->textExtent(call.text)).intersects(noteCell)) << call.text.toStdString();
+    }
+    EXPECT_EQ(stamps, 4);  // 00:00:01 to 00:00:04, 142 px apart: 00:00:04 lies under the note
 }
 
 TEST(EcgViewTest, TheLabelStepGrowsWithTheSecondsAStripHolds)

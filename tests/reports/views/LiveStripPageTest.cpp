@@ -77,7 +77,7 @@ TEST_F(LiveStripPageTest, TheStripPrintsAtItsPaperSpeedAfterTheRecordingIsGone)
     const QString text = pdfcheck::pageText(pdf, 1);
     for (const char* shown :
          {"Prueba de esfuerzo", "Estudio: Ana Pérez - 05/03/2026 09:30:00", "Evento 1: depresión del ST", "130/80 mmHg",
-          "00:01:05", "00:01:12", "25 mm/seg - 10 mm/mV", "Impreso: 5/3/26", "CM5"})
+          "00:01:05", "00:01:11", "25 mm/seg - 10 mm/mV", "Impreso: 5/3/26", "CM5"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("Hoja"));
     EXPECT_EQ(pdfcheck::compareTextWithGolden(text, "live-strip-page"), "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <algorithm>
 
 #include "reports/views/SignalView.h"
 #include "reports/views/StripFixture.h"
@@ -105,6 +106,45 @@ TEST_F(SignalViewTest, TimeStampsCountFromTheRecordingStartAtTheStripsOwnScale)
     }
 }
 
+// A time stamp starts at its second and is written only where it lies whole inside its column: at the
+// frame's right edge it would be cut, at the middle it would run into the right column.
+TEST_F(SignalViewTest, TimeStampsLieWholeInsideTheirColumn)
+{
+    struct Case {
+        double start;
+        bool twoColumns;
+        QString last;  // in each column
+    };
+    // W = 710, 10 s: x = trunc(71 × (s − o)) must lie in [0, W / k − 48].
+    const Case cases[] = {
+        {0, false, "00:00:09"},    // 00:00:10 at 710
+        {0.7, false, "00:00:10"},  // 00:00:10 at 660
+        {0, true, "00:00:04"},     // 00:00:05 at 355, the right column's first pixel
+        {0.2, true, "00:00:04"},   // 00:00:05 at 340 would end 33 pixels into the right column
+    };
+    auto recording = flatRecording(2, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + (c.twoColumns ? " s, two columns" : " s, one column"));
+        auto view = strip(*recording, c.start, 10);
+        view->twoColumns = c.twoColumns;
+        auto canvas = drawStrip(*view);
+        const int columns = c.twoColumns ? 2 : 1;
+        const int columnWidth = 710 / columns;
+        std::vector<std::vector<QString>> seen(columns);
+        for (const CanvasCall& call : greyTexts(*canvas)) {
+            const QRect cell(call.a, canvas->textExtent(call.text));
+            const int column = std::clamp((cell.left() - 10) / columnWidth, 0, columns - 1);
+            EXPECT_TRUE(QRect(10 + column * columnWidth, 20, columnWidth, 400).contains(cell))
+                << call.text.toStdString() << " at " << cell.left();
+            seen[column].push_back(call.text);
+        }
+        for (const std::vector<QString>& labels : seen) {
+            ASSERT_FALSE(labels.empty());
+            EXPECT_EQ(labels.back(), c.last);
+        }
+    }
+}
+
 TEST_F(SignalViewTest, TwoColumnsShowTheFirstHalfOfTheStripSixLeadsEach)
 {
     auto recording = flatRecording(12, 11);
@@ -143,6 +183,41 @@ TEST_F(SignalViewTest, TwoColumnsShowTheFirstHalfOfTheStripSixLeadsEach)
     ASSERT_FALSE(lead6.empty());
     EXPECT_EQ(lead6.front().from.x(), 10 + 355);
     EXPECT_LT(lead6.back().to.x(), 10 + 710);
+}
+
+// A beat's RR stands after its triangle, or before it where its column's right edge would cut it; there it is
+// left out when it would cover the RR before it.
+TEST_F(SignalViewTest, TheRRNextToABeatLiesWholeInsideItsColumnAndCoversNoOtherRR)
+{
+    struct Case {
+        bool twoColumns;
+        std::vector<double> beats;  // fiducial points 0.05 s later, 71 px a second; two columns draw the first half
+        std::vector<int> rrLefts;   // from the frame's left; the triangle 3 px either side, the RR 24 px wide
+    };
+    const Case cases[] = {
+        {false, {1.0}, {74 + 4}},
+        {false, {9.9}, {706 - 4 - 24}},                // after its triangle, the RR would end at 734
+        {true, {4.6, 8.0}, {330 - 4 - 24}},            // after it, the RR would reach 3 px into the right column
+        {false, {9.0, 9.9}, {642 + 4, 706 - 4 - 24}},  // the RR before ends at 670
+        {false, {9.5, 9.9}, {678 + 4}},                // the RR before ends at 706: the last one is left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.beats.back()) + (c.twoColumns ? " s, two columns" : " s, one column"));
+        auto recording = flatRecording(1, 11);
+        for (double t : c.beats)
+            recording->addBeat(t, 0.8);
+        auto view = strip(*recording, 0, 10);
+        view->twoColumns = c.twoColumns;
+        auto canvas = drawStrip(*view);
+        std::vector<int> lefts;
+        for (const CanvasCall& call : canvas->texts()) {
+            if (call.text != "0.80" || call.a.y() != 22) continue;
+            lefts.push_back(call.a.x() - 10);
+            EXPECT_TRUE(
+                QRect(10, 20, c.twoColumns ? 355 : 710, 400).contains(QRect(call.a, canvas->textExtent(call.text))));
+        }
+        EXPECT_EQ(lefts, c.rrLefts);
+    }
 }
 
 TEST_F(SignalViewTest, ABeatBeforeTheStripGetsNoTriangleButCountsForTheRate)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,6 +102,44 @@ TEST(TrendViewTest, AnHourOn600PixelsIsLabelledEveryTenMinutes)
     for (const CanvasSegment& s : canvas.segments())
         axes += s.pen.width == 2 && s.pen.color == QColor(Qt::black);
     EXPECT_EQ(axes, 2);
+}
+
+// A time label centred on its grid line is written only where it lies whole inside the object: the
+// last one before the right edge would otherwise print cut ("00:15:0"). Its grid line stays.
+TEST(TrendViewTest, TimeLabelsThatTheRightEdgeWouldCutAreLeftOut)
+{
+    struct Case {
+        double seconds;  // the range, on a 600-pixel plot
+        QStringList labels;
+        int lastLine;  // the last grid line's x from the plot's left
+    };
+    const Case cases[] = {
+        // Every 300 s; 00:15:00 at 593 would end 17 pixels past the edge.
+        {910, {"00:00:00", "00:05:00", "00:10:00"}, 593},
+        {1000, {"00:00:00", "00:05:00", "00:10:00", "00:15:00"}, 540},
+        // Every 30 s; 00:02:00 at 576 ends on the edge, at 581 it would not.
+        {125, {"00:00:00", "00:00:30", "00:01:00", "00:01:30", "00:02:00"}, 576},
+        {124, {"00:00:00", "00:00:30", "00:01:00", "00:01:30"}, 581},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s");
+        TfrxTrendView view(nullptr);
+        view.setYRange(0, 10);
+        view.setXRange(0, c.seconds / 86400);
+        const RecordingCanvas canvas = drawn(view, 600, 300);
+        QStringList times;
+        for (const CanvasCall& call : canvas.texts()) {
+            if (!call.text.contains(':')) continue;
+            times << call.text;
+            EXPECT_TRUE(QRect(kX, kY, 645, 315).contains(QRect(call.a, canvas.textExtent(call.text))))
+                << call.text.toStdString() << " at " << call.a.x();
+        }
+        EXPECT_EQ(times, c.labels);
+        int lastLine = 0;
+        for (const CanvasSegment& s : canvas.segments())
+            if (s.pen.style == PenStyle::Dot && s.from.x() == s.to.x()) lastLine = std::max(lastLine, s.from.x());
+        EXPECT_EQ(lastLine, kX + 45 + c.lastLine);
+    }
 }
 
 TEST(TrendViewTest, TheSeriesJoinsPointsAndDrawsOneVerticalPerPixelColumnForClosePoints)
