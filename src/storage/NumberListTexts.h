@@ -5,11 +5,14 @@
 // its new numbers alone; and the text, the numbers and where each number's
 // text ends are kept in pieces that stay where they are as the list grows,
 // so nothing is copied to grow: the save at a stage change stays short
-// however long the test has run. A list changed
-// elsewhere is formatted anew from its first changed number on.
+// however long the test has run. A list that tells its edition (ListEdition)
+// and still has the one it had at the last save is taken for grown without
+// its kept numbers being read again; any other list is compared number by
+// number, and formatted anew from its first changed number on.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -28,13 +31,16 @@ public:
 
     // The text of the count numbers numberAt(0) to numberAt(count - 1) kept
     // under key, in pieces to be written one after another; valid until the
-    // next call with that key.
+    // next call with that key. edition is the list's (0 when it keeps none).
     template <class NumberAt>
-    const std::vector<std::string_view>& text(const std::string& key, int count, NumberAt numberAt)
+    const std::vector<std::string_view>& text(const std::string& key, int count, NumberAt numberAt,
+                                              std::uint64_t edition = 0)
     {
         List& list = lists_[key];
         const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
-        const std::size_t kept = sameLeadingNumbers(list.numbers, wanted, numberAt);
+        const bool onlyGrew = edition != 0 && edition == list.edition && list.numbers.size() <= wanted;
+        const std::size_t kept = onlyGrew ? list.numbers.size() : sameLeadingNumbers(list.numbers, wanted, numberAt);
+        list.edition = edition;
         list.numbers.resize(kept);
         list.ends.resize(kept);
         cut(list, kept > 0 ? list.ends.back() : 0);
@@ -61,6 +67,7 @@ private:
         std::vector<std::string> pieces;
         std::size_t length = 0;  // of the whole text
         std::vector<std::string_view> views;
+        std::uint64_t edition = 0;  // of the list the text shows
     };
 
     // How many of the kept numbers are the first of the wanted ones, bit for

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -57,14 +58,14 @@ NumberListTexts& numberListTexts()
 // Adds the child holding count numbers to the result's element, whose "name"
 // keeps its text apart from those of the document's other results; with
 // verbatim, the text is given there, for the file, and the child's own stays
-// empty.
+// empty. edition is the list's ListEdition, 0 for a list that keeps none.
 template <class NumberAt>
-void addNumberList(tinyxml2::XMLElement* element, const char* name, int count, NumberAt numberAt,
+void addNumberList(tinyxml2::XMLElement* element, const char* name, int count, NumberAt numberAt, std::uint64_t edition,
                    XmlVerbatimTexts* verbatim)
 {
     const char* resultName = element->Attribute("name");
     const std::string key = std::string(resultName != nullptr ? resultName : "") + '/' + name;
-    const std::vector<std::string_view>& pieces = numberListTexts().text(key, count, numberAt);
+    const std::vector<std::string_view>& pieces = numberListTexts().text(key, count, numberAt, edition);
     if (verbatim == nullptr) {
         addXmlTextElement(element, name, NumberListTexts::joined(pieces));
         return;
@@ -96,7 +97,7 @@ void writeValueArray(tinyxml2::XMLElement* element, const TValueArray& array, Xm
 {
     element->SetAttribute("count", array.getCount());
     addNumberList(
-        element, "values", array.getCount(), [&](int i) { return array.getValue(i); }, verbatim);
+        element, "values", array.getCount(), [&](int i) { return array.getValue(i); }, array.getEdition(), verbatim);
 }
 
 void writeEvent(tinyxml2::XMLElement* element, const TEvent& event)
@@ -110,12 +111,13 @@ void writeEventList(tinyxml2::XMLElement* element, const TEventList& list, XmlVe
 {
     const int count = list.getCount();
     element->SetAttribute("count", count);
+    // Its events change in place, through getEvent: it keeps no edition.
     addNumberList(
-        element, "timestamps", count, [&](int i) { return list.getEvent(i)->getTimestamp(); }, verbatim);
+        element, "timestamps", count, [&](int i) { return list.getEvent(i)->getTimestamp(); }, 0, verbatim);
     addNumberList(
-        element, "durations", count, [&](int i) { return list.getEvent(i)->getDuration(); }, verbatim);
+        element, "durations", count, [&](int i) { return list.getEvent(i)->getDuration(); }, 0, verbatim);
     addNumberList(
-        element, "values", count, [&](int i) { return list.getEvent(i)->getValue(); }, verbatim);
+        element, "values", count, [&](int i) { return list.getEvent(i)->getValue(); }, 0, verbatim);
 }
 
 void writeTrend(tinyxml2::XMLElement* element, const TTrend& trend, XmlVerbatimTexts* verbatim)
@@ -123,9 +125,9 @@ void writeTrend(tinyxml2::XMLElement* element, const TTrend& trend, XmlVerbatimT
     const int count = trend.getCount();
     element->SetAttribute("count", count);
     addNumberList(
-        element, "timestamps", count, [&](int i) { return trend.getTime(i); }, verbatim);
+        element, "timestamps", count, [&](int i) { return trend.getTime(i); }, trend.getEdition(), verbatim);
     addNumberList(
-        element, "values", count, [&](int i) { return trend.getValue(i); }, verbatim);
+        element, "values", count, [&](int i) { return trend.getValue(i); }, trend.getEdition(), verbatim);
 }
 
 // A count up to the bound is the array's length, elements the text lacks

@@ -4,8 +4,10 @@
 // list gives 0, as does an element that is not a number, so a view never has
 // to check before it draws.
 
+#include <cstdint>
 #include <vector>
 
+#include "signal/results/ListEdition.h"
 #include "signal/results/Result.h"
 
 class TValueArray : public TResult {
@@ -23,8 +25,12 @@ public:
     // count does nothing (asserted in debug builds). Growing costs nothing:
     // a document may name a long array and hold few values.
     void resize(int count);
+    // The list's edition (ListEdition): the same while it only grows, by a
+    // resize or by setting an element past its end.
+    std::uint64_t getEdition() const { return edition_.number(); }
 
 private:
+    ListEdition edition_;
     // The elements up to the last one set; the rest of the count reads 0.
     std::vector<double> values_;
     int count_ = 0;

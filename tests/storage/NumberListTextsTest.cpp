@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +91,46 @@ TEST(NumberListTextsTest, ALongListGrowsWithoutMovingItsText)
         EXPECT_EQ(after[p].data(), before[p].data()) << "piece " << p;
     EXPECT_EQ(after[before.size() - 1].data(), before.back().data());
     EXPECT_EQ(NumberListTexts::joined(after), formattedWhole(numbers));
+}
+
+// A list that tells the edition it had at the last call only grew since: its
+// kept numbers are not read again, so a save late in a long test reads the
+// numbers the stage added and no more. Without an edition, or with another,
+// every kept number is compared.
+TEST(NumberListTextsTest, AListOfTheSameEditionIsReadForItsNewNumbersOnly)
+{
+    constexpr std::uint64_t kEdition = 41;
+    const struct {
+        const char* what;
+        std::uint64_t keptEdition;  // the edition at the first call
+        std::uint64_t edition;      // at the second
+        int grownBy;
+        int readsExpected;  // at the second call
+    } cases[] = {
+        {"grown, same edition", kEdition, kEdition, 3, 3},
+        {"unchanged, same edition", kEdition, kEdition, 0, 0},
+        {"grown, another edition", kEdition, kEdition + 1, 3, 1003},
+        {"grown, no edition", 0, 0, 3, 1003},
+        {"grown, the edition newly told", 0, kEdition, 3, 1003},
+    };
+    for (const auto& c : cases) {
+        NumberListTexts texts(64);
+        std::vector<double> numbers;
+        for (int i = 0; i < 1000; ++i)
+            numbers.push_back(0.5 * i);
+        int reads = 0;
+        const auto numberAt = [&](int i) {
+            ++reads;
+            return numbers[static_cast<std::size_t>(i)];
+        };
+        texts.text("bpm/values", static_cast<int>(numbers.size()), numberAt, c.keptEdition);
+        for (int i = 0; i < c.grownBy; ++i)
+            numbers.push_back(-1.0 - i);
+        reads = 0;
+        const auto& pieces = texts.text("bpm/values", static_cast<int>(numbers.size()), numberAt, c.edition);
+        EXPECT_EQ(reads, c.readsExpected) << c.what;
+        EXPECT_EQ(NumberListTexts::joined(pieces), formattedWhole(numbers)) << c.what;
+    }
 }
 
 }  // namespace number_list_texts_test

@@ -12,6 +12,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "classification/analyses/EventList.h"
@@ -73,6 +75,35 @@ std::string printed(const tinyxml2::XMLElement* element)
     tinyxml2::XMLPrinter printer(nullptr, true);
     element->Accept(&printer);
     return printer.CStr();
+}
+
+// The document of the small study's record and study as a thread that never
+// wrote one writes it: every number formatted anew.
+std::string freshDocumentBytes(TErgoStudy& study)
+{
+    std::string bytes;
+    std::thread writer([&] {
+        tinyxml2::XMLDocument document;
+        XmlVerbatimTexts verbatim;
+        StudyDocument::buildStudyDocument(document, smallStudyRecord(), &study, &verbatim);
+        bytes = xmlFileBytes(document, verbatim);
+    });
+    writer.join();
+    return bytes;
+}
+
+// Whether two documents are the same, saying where they first differ: a
+// document of megabytes is not printed whole.
+::testing::AssertionResult sameBytes(const std::string& written, const std::string& expected)
+{
+    if (written == expected) return ::testing::AssertionSuccess();
+    const auto [at, other] = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+    const std::size_t offset = static_cast<std::size_t>(at - written.begin());
+    const std::size_t from = offset > 40 ? offset - 40 : 0;
+    return ::testing::AssertionFailure() << written.size() << " bytes written, " << expected.size()
+                                         << " expected; first difference at byte " << offset << ": \""
+                                         << written.substr(from, 80) << "\" against \"" << expected.substr(from, 80)
+                                         << "\"";
 }
 
 // A study document whose result set is given as text.
@@ -153,8 +184,8 @@ TEST_F(StudyDocumentTest, TheLongStudyIsWrittenAsTheGoldenDocument)
 }
 
 // A study saved again and again holds what its results hold at each save,
-// whatever changed between them, and another study saved to the same place
-// holds its own.
+// whatever changed between them, byte for byte as a document written fresh,
+// and another study saved to the same place holds its own.
 TEST_F(StudyDocumentTest, EverySaveWritesTheResultsAsTheyStandThen)
 {
     TErgoStudy study;
@@ -169,13 +200,24 @@ TEST_F(StudyDocumentTest, EverySaveWritesTheResultsAsTheyStandThen)
         {"a negative zero", [&] { results.sysBpTrend().setValue(0, -0.0); }},
         {"a zero for that negative zero", [&] { results.sysBpTrend().setValue(0, 0.0); }},
         {"a point appended", [&] { results.metsTrend().add(99.0, 8.5); }},
+        {"a point sorted in before the last ones", [&] { results.stLevelTrend(2).addSorted(1.0, 0.5); }},
+        {"a point sorted in at the end", [&] { results.stLevelTrend(2).addSorted(99.0, 0.25); }},
         {"a trend cleared", [&] { results.dpTrend().clear(); }},
+        {"a trend copied over another", [&] { results.diaBpTrend() = results.sysBpTrend(); }},
         {"a stage value", [&] { results.bpmPerStage().setValue(11, 150.0); }},
+        {"a stage array cut and grown back to its length",
+         [&] {
+             results.bpmPerStage().resize(8);
+             results.bpmPerStage().setValue(11, 140.0);
+         }},
+        {"a stage array set past its end", [&] { results.metsPerStage().setValue(14, 9.5); }},
+        {"a stage array grown", [&] { results.stSlopePerStage(0).resize(13); }},
         {"nothing", [] {}},
     };
     for (const auto& change : changes) {
         change.make();
         ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study)) << change.change;
+        EXPECT_TRUE(sameBytes(readFileBytes(path()), freshDocumentBytes(study))) << change.change;
         TErgoStudy read;
         ASSERT_TRUE(StudyDocument::readStudyXml(path(), &read)) << change.change;
         TErgoResultSet& readResults = *read.getResultSet();
@@ -188,6 +230,70 @@ TEST_F(StudyDocumentTest, EverySaveWritesTheResultsAsTheyStandThen)
     fillLongStudy(another);
     ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &another));
     EXPECT_EQ(readFileBytes(path()), goldenBytes("long.study"));
+
+    // A trend copied from the first study's, each grown otherwise since: the copy is a list of its own.
+    TTrend& copied = another.getResultSet()->bpmTrend();
+    copied = results.bpmTrend();
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &another));
+    results.bpmTrend().add(500.0, 101.0);
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study));
+    copied.add(500.0, 99.0);
+    ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &another));
+    EXPECT_TRUE(sameBytes(readFileBytes(path()), freshDocumentBytes(another)));
+}
+
+// An hour's test at a rate climbing from 90 to 170 bpm, saved at every 3-min
+// stage change as the live test saves it: each beat appends to the heart-rate,
+// METs and per-lead ST trends; each stage closes with its per-stage values and
+// a reading. Each save is the document written fresh, byte for byte, though it
+// formats only what the stage added.
+TEST_F(StudyDocumentTest, AnHourLongTestSavedAtEveryStageChangeIsTheDocumentWrittenFresh)
+{
+    constexpr int kLeads = 13;
+    constexpr int kStages = 20;
+    constexpr double kStageSec = 180;
+    TErgoStudy study;
+    fillSmallStudy(study);
+    TErgoResultSet& results = *study.getResultSet();
+    double timeSec = 0;
+    for (int stage = 0; stage < kStages; ++stage) {
+        const double mets = 1.0 + 0.6 * stage;
+        for (; timeSec < (stage + 1) * kStageSec;) {
+            const double rate = 90.0 + 80.0 * timeSec / (kStages * kStageSec);
+            timeSec += 60.0 / rate;
+            results.bpmTrend().add(timeSec, rate);
+            results.metsTrend().add(timeSec, mets);
+            for (int lead = 0; lead < kLeads; ++lead) {
+                // Lead 0's level stays a negative zero.
+                results.stLevelTrend(lead).add(timeSec, -0.01 * lead * (1.0 + std::sin(timeSec)));
+                results.stSlopeTrend(lead).add(timeSec, 0.3 * std::cos(timeSec * (lead + 1)));
+            }
+        }
+        results.metsPerStage().resize(stage + 1);
+        results.metsPerStage().setValue(stage, mets);
+        for (int lead = 0; lead < kLeads; ++lead)
+            for (TValueArray* perStage : {&results.stLevelPerStage(lead), &results.stSlopePerStage(lead)}) {
+                perStage->resize(stage + 1);
+                perStage->setValue(stage, -0.05 * lead + 0.001 * stage);
+            }
+        const double systolic = 120.0 + 3.0 * stage;
+        for (auto [perStage, value] :
+             {std::pair{&results.sysBpPerStage(), systolic}, std::pair{&results.diaBpPerStage(), 80.0},
+              std::pair{&results.bpmPerStage(), results.bpmTrend().getValue(results.bpmTrend().getCount() - 1)}}) {
+            perStage->resize(stage + 1);
+            perStage->setValue(stage, value);
+        }
+        results.sysBpTrend().add(timeSec, systolic);
+        results.diaBpTrend().add(timeSec, 80.0);
+        TErgoProtocolStage& stored = study.getProtocol()->insertStage(study.getProtocol()->getStageCount());
+        stored.setPhase(TErgoProtocolStage::EXERCISE);
+        stored.setDuration(kStageSec);
+
+        ASSERT_TRUE(StudyDocument::writeStudyFile(path(), smallStudyRecord(), &study)) << "stage " << stage;
+        ASSERT_TRUE(sameBytes(readFileBytes(path()), freshDocumentBytes(study))) << "stage " << stage;
+    }
+    // An hour's beats: 7,800 points in each of the 28 trends.
+    EXPECT_EQ(results.stSlopeTrend(kLeads - 1).getCount(), 7800);
 }
 
 TEST_F(StudyDocumentTest, TheGoldenDocumentReadsBackWhole)

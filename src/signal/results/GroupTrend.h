@@ -31,6 +31,8 @@ public:
     // Group i.
     double getValue(int i) const override;
     void setValue(int i, double value) override;
+    // Groups change in place: no edition.
+    std::uint64_t getEdition() const override { return 0; }
 
     // Sets every group to 0.
     virtual void resetGroups();

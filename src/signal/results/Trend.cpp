@@ -7,6 +7,7 @@ void TTrend::clear()
 {
     times_.clear();
     values_.clear();
+    edition_.renew();
 }
 
 void TTrend::add(double time, double value)
@@ -30,6 +31,7 @@ void TTrend::addSorted(double time, double value)
             }
         }
         if (!swapped) return;
+        edition_.renew();
     }
 }
 
@@ -54,4 +56,5 @@ void TTrend::setValue(int i, double value)
 {
     assert(i >= 0 && i < getCount());
     values_[static_cast<std::size_t>(i)] = value;
+    edition_.renew();
 }

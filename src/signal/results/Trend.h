@@ -5,8 +5,10 @@
 // throws beyond allocation; getTime, getValue and setValue take an index in
 // [0, getCount()) (asserted in debug builds, unchecked otherwise).
 
+#include <cstdint>
 #include <vector>
 
+#include "signal/results/ListEdition.h"
 #include "signal/results/Result.h"
 
 class TTrend : public TResult {
@@ -27,8 +29,13 @@ public:
     virtual double getTime(int i) const;
     virtual double getValue(int i) const;
     virtual void setValue(int i, double value);
+    // The series' edition (ListEdition): the same while pairs are only
+    // appended, at their place. A subclass that keeps its numbers elsewhere
+    // answers 0: it tells nothing.
+    virtual std::uint64_t getEdition() const { return edition_.number(); }
 
 private:
+    ListEdition edition_;
     std::vector<double> times_;
     std::vector<double> values_;  // as long as times_
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -68,6 +70,40 @@ TEST(TrendTest, AddSortedRepairsOnlyTheFirstInversionOfEachPass)
     trend.add(1, 10);
     trend.addSorted(0, 0);
     EXPECT_EQ(seriesOf(trend), (Series{{1, 10}, {2, 20}, {0, 0}}));
+}
+
+// A writer that keeps a trend's text formats only the points of a trend
+// whose edition it saw before: any change but an append must show.
+TEST(TrendTest, TheEditionStaysOnlyWhilePointsAreAppended)
+{
+    const struct {
+        const char* change;
+        std::function<void(TTrend&)> make;
+        bool stays;
+    } changes[] = {
+        {"a point added", [](TTrend& t) { t.add(0.5, 1.0); }, true},
+        {"a point sorted in at the end", [](TTrend& t) { t.addSorted(9.0, 1.0); }, true},
+        {"a point sorted in before the last", [](TTrend& t) { t.addSorted(2.5, 1.0); }, false},
+        {"a value set", [](TTrend& t) { t.setValue(0, 5.0); }, false},
+        {"cleared", [](TTrend& t) { t.clear(); }, false},
+        {"assigned another trend", [](TTrend& t) { t = TTrend(0, "other"); }, false},
+    };
+    for (const auto& change : changes) {
+        TTrend trend(0, "t");
+        trend.add(1.0, 10.0);
+        trend.add(3.0, 30.0);
+        const std::uint64_t before = trend.getEdition();
+        change.make(trend);
+        EXPECT_NE(trend.getEdition(), 0U) << change.change;
+        EXPECT_EQ(trend.getEdition() == before, change.stays) << change.change;
+    }
+    // A copy grows apart from its original.
+    TTrend original(0, "t");
+    const TTrend copy(original);
+    EXPECT_NE(copy.getEdition(), original.getEdition());
+    // Groups accumulate in place: a group trend tells nothing.
+    TCountGroupTrend groups(0, "g");
+    EXPECT_EQ(groups.getEdition(), 0U);
 }
 
 class CountGroupTrendTest : public ::testing::Test {
