@@ -44,6 +44,7 @@
 #include "ui/common/PaintBox.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/session/FormSession.h"
+#include "ui/session/SessionAveragesPanel.h"
 #include "ui/session/SessionConfig.h"
 
 namespace {
@@ -219,9 +220,10 @@ void BM_AverageGridRebuild(benchmark::State& state)
     setting().database->writeConfigFlag("show/CM5", true);
     LiveWindow live({1920, 1080}, 10000);
     live.window->findChild<PaintBox*>("pbAverageBeatGrid")->resize(1920, 1080);
+    auto* averages = live.window->findChild<SessionAveragesPanel*>();
     double seconds = 0;
     for (auto _ : state)
-        live.window->drawAverageGrid(seconds += 6);
+        averages->drawAverageGrid(seconds += 6);
     setting().database->writeConfigFlag("show/CM5", false);
 }
 BENCHMARK(BM_AverageGridRebuild)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,7 @@
 #include "ui/session/FormSession.h"
 #include "ui/session/FrameSetBloodPressure.h"
 #include "ui/session/PageStripPrinter.h"
+#include "ui/session/SessionAveragesPanel.h"
 
 namespace sessionpreview {
 
@@ -54,9 +55,10 @@ void showAverages(TFormSession& window, const std::string& page, QTimer& averagi
     pages->setTabVisible(pages->indexOf(sheet), true);
     pages->setCurrentWidget(sheet);
     // No protocol runs, so no recording time passes: each second counts as more than the grid's 5 s.
-    QObject::connect(&averaging, &QTimer::timeout, &window, [&window, seconds = 0.0]() mutable {
-        window.drawAverageBeat();
-        window.drawAverageGrid(seconds += 6);
+    auto* averages = window.findChild<SessionAveragesPanel*>();
+    QObject::connect(&averaging, &QTimer::timeout, &window, [averages, seconds = 0.0]() mutable {
+        averages->drawAverageBeat();
+        averages->drawAverageGrid(seconds += 6);
     });
     averaging.start(1000);
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -837,6 +838,13 @@ void TFormStudyData::PageControl1PageChanging(int index)
 
 // --- closing ---
 
+int TFormStudyData::execSaving(const std::function<bool()>& save)
+{
+    saveOnOk_ = save;
+    const auto forget = qScopeGuard([this] { saveOnOk_ = nullptr; });
+    return exec();
+}
+
 void TFormStudyData::done(int result)
 {
     if (result == QDialog::Accepted) {
@@ -844,7 +852,7 @@ void TFormStudyData::done(int result)
         handle("FormClose", [this, &accepted] {
             accepted = validate();
             if (accepted) fillRecords();
-            if (accepted && saveOnOk) accepted = saveOnOk();
+            if (accepted && saveOnOk_) accepted = saveOnOk_();
         });
         if (!accepted) return;
     }

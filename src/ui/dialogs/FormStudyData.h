@@ -65,10 +65,11 @@ public:
     int maxHeartRateBase() const { return maxHeartRateBase_; }
     ProtocolFrame* protocolFrame() const { return frame_; }
 
-    // Run by OK once the entries are taken into the records: false (the save
-    // failed, and the user was told) keeps the dialog open, so OK can try
-    // again or Cancel give up. None: OK closes.
-    std::function<bool()> saveOnOk;
+    // Shown modally. OK, once the entries are taken into the records, runs
+    // save: false (the save failed, and the user was told) keeps the dialog
+    // open, so OK can try again or Cancel give up. Without a save OK closes.
+    // The dialog's result.
+    int execSaving(const std::function<bool()>& save);
 
     // The rows of the risk page are rebuilt from a copy of factors.
     void setRiskFactors(const std::vector<RiskFactorData>& factors);
@@ -204,4 +205,5 @@ private:
     std::vector<RiskFactorData> riskFactors_;
     std::vector<QWidget*> riskRows_;
     QWidget* riskContent_;
+    std::function<bool()> saveOnOk_;  // while execSaving runs
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -176,12 +177,19 @@ TFormSummaryEdit::TFormSummaryEdit(QWidget* owner) : QDialog(owner)
     connect(edDuration, &QLineEdit::textEdited, this, [this] { durationChanged = true; });
     connect(btOK, &QPushButton::clicked, this, [this] {
         runCommand("TFormSummaryEdit", "FormClose", [this] {
-            if (FormClose() && (!saveOnOk || saveOnOk())) accept();
+            if (FormClose() && (!saveOnOk_ || saveOnOk_())) accept();
         });
     });
     connect(btCancel, &QPushButton::clicked, this,
             [this] { runCommand("TFormSummaryEdit", "btCancelClick", [this] { reject(); }); });
     translateWidgets(this);
+}
+
+int TFormSummaryEdit::execSaving(const std::function<bool()>& save)
+{
+    saveOnOk_ = save;
+    const auto forget = qScopeGuard([this] { saveOnOk_ = nullptr; });
+    return exec();
 }
 
 void TFormSummaryEdit::showEvent(QShowEvent* event)

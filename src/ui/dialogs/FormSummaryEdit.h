@@ -69,10 +69,10 @@ public:
     QPushButton* btOK;
     QPushButton* btCancel;
 
-    // Run by OK once the entries are taken: false (the save failed, and the
-    // user was told) keeps the dialog open, so OK can try again or Cancel
-    // give up. None: OK closes.
-    std::function<bool()> saveOnOk;
+    // Shown modally. OK, once the entries are taken, runs save: false (the
+    // save failed, and the user was told) keeps the dialog open, so OK can try
+    // again or Cancel give up. Without a save OK closes. The dialog's result.
+    int execSaving(const std::function<bool()>& save);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,4 +85,6 @@ private:
     bool FormClose();
     bool readReading();
     bool readGrid();
+
+    std::function<bool()> saveOnOk_;  // while execSaving runs
 };

@@ -11,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTimer>
@@ -789,7 +788,7 @@ void TMainForm::editStudyData(bool riskPage)
     dialog->setRiskFactors(study->getRiskFactors());
     // Kept on the screen until the data are saved or the user gives up; the study's panes follow the edit
     // through the study's edits.
-    dialog->saveOnOk = [&] {
+    dialog->execSaving([&] {
         return tellEditOutcome("fMain", window->getEdits().edit(StudyAspect::StudyData, [&] {
             study->getRiskFactors() = dialog->getRiskFactors();
             study->setPatientId(record.patientId);
@@ -808,9 +807,7 @@ void TMainForm::editStudyData(bool riskPage)
                 ergoDatabase->updatePatient(updated);
             }
         }));
-    };
-    const auto forget = qScopeGuard([dialog] { dialog->saveOnOk = nullptr; });
-    dialog->exec();
+    });
     window->setWindowTitle(studyCaption(*study));
 }
 

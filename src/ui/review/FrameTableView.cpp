@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -441,12 +440,11 @@ void TFrameTableView::ActionEditExecute()
         return;
     }
     // Kept on the screen until the stage is saved or the user gives up; the panes follow through the edits.
-    summaryEdit_->saveOnOk = [this, &row] {
+    const int result = summaryEdit_->execSaving([this, &row] {
         BusyCursor busy;
         return tellEditOutcome(kUnit, edits().edit(StudyAspect::Stages, [&] { storeEdit(row); }));
-    };
-    const auto forget = qScopeGuard([this] { summaryEdit_->saveOnOk = nullptr; });
-    if (summaryEdit_->exec() == QDialog::Accepted) emit stageEdit();
+    });
+    if (result == QDialog::Accepted) emit stageEdit();
 }
 
 void TFrameTableView::loadEditor(const StageRow& row)

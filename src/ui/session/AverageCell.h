@@ -4,9 +4,13 @@
 // manual ST calipers as grey vertical lines, the lead's name and its last ST
 // level. The cell's width reads as 0.8 s at 25 mm/s and 10 mm/mV; a value in
 // converter counts lies at
-//   y = top + baselineOffset + 5 - (trunc(v × P × range) >> bits),
+//   y = top + baselineOffset + 5 - (trunc(v × P / d × range) >> bits),
 //   P = (w - 10) / 0.8 × 0.2 × 2 pixels per millivolt,
-// and sample j of the segment at x = left + 5 + j × (w - 10) / L.
+// and sample j of the segment at x = left + 5 + j × (w - 10) / L. A wide,
+// low cell would put the R wave above its top at 10 mm/mV: the gain divisor d
+// is 1 while both beats fit between 5 pixels from the top and 5 from the
+// bottom, else the smallest power of two (up to 64) that makes them fit, and
+// the cell then says the gain it is drawn at.
 //
 // The geometry is a plain function of its inputs, so that the window's
 // manager, study and widgets stay out of its tests.
@@ -41,10 +45,13 @@ struct AverageCell {
         std::vector<int> caliperX;  // ISO, J, ST
         int caliperTop = 0;
         int caliperBottom = 0;
+        int gainDivisor = 1;  // 10 mm/mV divided by this
     };
     Geometry geometry() const;
 
-    // Draws the whole cell clipped to its rectangle; texts in the painter's font.
+    // Draws the whole cell clipped to its rectangle; texts in the painter's font. A beat drawn below 10 mm/mV says
+    // so at the cell's bottom right corner: "Latido a 2.5 mm/mV para verlo entero", or "2.5 mm/mV" where the
+    // sentence is wider than the cell.
     void draw(QPainter& painter, std::string_view decimalSeparator) const;
 
     // "ST: %+0.1f" from ±0.1 on, "ST: ---" between.

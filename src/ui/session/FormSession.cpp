@@ -7,25 +7,21 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
-#include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
-#include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -61,16 +57,13 @@
 #include "ui/common/ColorSet.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/common/Gauge.h"
-#include "ui/common/PaintBox.h"
 #include "ui/common/SaveFailure.h"
 #include "ui/common/StageTitle.h"
-#include "ui/common/UpDown.h"
 #include "ui/common/WidgetTranslation.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FrameConclusionView.h"
 #include "ui/review/FrameTableView.h"
-#include "ui/session/AverageCell.h"
 #include "ui/session/BeltPauseSign.h"
 #include "ui/session/ClearedLeadsQuestion.h"
 #include "ui/session/ClippingAdapterMonitor.h"
@@ -81,11 +74,15 @@
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/PageStripPrinter.h"
 #include "ui/session/ScaleBoxGuard.h"
+#include "ui/session/SessionAveragesPanel.h"
 #include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
 #include "ui/session/SessionTrendsPanel.h"
+#include "ui/session/SessionWidgets.h"
 #include "ui/session/StripReportPrinter.h"
 #include "ui/session/WindowKeys.h"
+
+using namespace sessionwidgets;
 
 namespace {
 
@@ -94,9 +91,6 @@ constexpr int kPacemakerFactor = 14;
 constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 1024;
 constexpr int kToolBarHeight = 40;
-constexpr double kAverageGridInterval = 5.0;
-// Where the stored averaged beat's segment starts in a stage of the averages (1.5 s into its window).
-constexpr int kReferenceBeatStart = 1500;
 // A trend's double click marks this many seconds either side of the selected time.
 constexpr double kTrendEventHalfSpan = 5;
 
@@ -109,33 +103,6 @@ QString timeText(int seconds)
 void trace(const char* line)
 {
     Traza::instancia()->imprimir(0, "%s", line);
-}
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* text)
-{
-    return named(new QLabel(QString::fromUtf8(text), parent), name);
-}
-
-QFrame* panel(QWidget* parent, const char* name)
-{
-    auto* frame = named(new QFrame(parent), name);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* text, const char* hint = nullptr)
-{
-    auto* b = named(new QPushButton(QString::fromUtf8(text), parent), name);
-    b->setAutoDefault(false);  // Enter is not a command of this window
-    if (hint) setHint(b, QString::fromUtf8(hint));
-    return b;
 }
 
 // A user's click runs a toolbar button's handler; a program change of a toggle never does.
@@ -161,56 +128,9 @@ QFrame* separator(QWidget* parent, int number)
     return line;
 }
 
-QComboBox* combo(QWidget* parent, const char* name, std::initializer_list<const char*> items = {})
-{
-    auto* c = named(new QComboBox(parent), name);
-    for (const char* item : items)
-        c->addItem(item);
-    return c;
-}
-
 const char* stateWord(bool down)
 {
     return down ? "Activando" : "Desactivando";
-}
-
-struct CaliperNames {
-    const char* reset;
-    const char* baseline;
-    const char* baselineText;
-    const char* st;
-    const char* j;
-    const char* iso;
-    const char* jPlus80;
-};
-
-struct CaliperControls {
-    UpDown* baseline;
-    UpDown* st;
-    UpDown* j;
-    UpDown* iso;
-    QPushButton* reset;
-    QLabel* jLabel;
-};
-
-// The averaged-beat calipers as both averages pages show them: a reset, the baseline, ST, J and ISO up-downs
-// (-999..999) beside their labels, and the J+80 label.
-CaliperControls caliperControls(QWidget* parent, QGridLayout* grid, const CaliperNames& names)
-{
-    const CaliperControls controls{
-        new UpDown(parent, names.baseline, -999, 999), new UpDown(parent, names.st, -999, 999),
-        new UpDown(parent, names.j, -999, 999),        new UpDown(parent, names.iso, -999, 999),
-        button(parent, names.reset, "RESET"),          label(parent, names.jPlus80, "J+80")};
-    grid->addWidget(controls.reset, 0, 0, 1, 2);
-    const std::pair<UpDown*, const char*> rows[] = {
-        {controls.baseline, names.baselineText}, {controls.st, "ST"}, {controls.j, "J"}, {controls.iso, "ISO"}};
-    int row = 1;
-    for (const auto& [upDown, text] : rows) {
-        grid->addWidget(new QLabel(QString::fromUtf8(text), parent), row, 0);
-        grid->addWidget(upDown, row++, 1);
-    }
-    grid->addWidget(controls.jLabel, row, 0, 1, 2);
-    return controls;
 }
 
 }  // namespace
@@ -314,20 +234,12 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     showProtocolLabels();
     showHeartRateTargets();
     tabSheetTrends->showStudy(*study, showCM5 ? 13 : 12);
-    udCaliperIso2->setPosition(manager().getIsoOffset());
-    udCaliperJ2->setPosition(manager().getJOffset());
-    udCaliperST2->setPosition(manager().getSTOffset());
     btStart->setEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{btNextStage, tbPrint, sbSndEnd, sbSpeed, btRecovery, btEnd})
         w->setEnabled(false);
     memoComment->setPlainText(translatedText("Presione <Iniciar> para dar comienzo al protocolo."));
     memoComment->document()->setModified(false);
     memoComment->setReadOnly(true);
-    if (manager().isAutomaticST()) {
-        pnCursors->hide();
-        for (UpDown* u : {udCaliperIso, udCaliperJ, udCaliperST})
-            u->setEnabled(false);
-    }
     loadSettings();
     applyFilters();
     sbStripClick();
@@ -342,7 +254,6 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     conclusionView->setEdits(*edits_);
     tabSheetConclusion->layout()->addWidget(conclusionView);
     conclusionView->setPhraseToolsVisible(false);
-    averageBaselineOffset = 0;
     const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
     for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})
         w->setVisible(stageMode);
@@ -375,6 +286,7 @@ void TFormSession::showManager()
         monitor->setPacemakerPulses(&controller_->monitorPulses());
         monitor->setClippingFinder(controller_->monitorClipping());
     }
+    averages_->showManager(&manager());
 }
 
 void TFormSession::releaseManager()
@@ -385,6 +297,7 @@ void TFormSession::releaseManager()
         monitor->setPacemakerPulses(nullptr);
         monitor->setClippingFinder(nullptr);
     }
+    if (averages_) averages_->showManager(nullptr);
 }
 
 // ---- The form ---------------------------------------------------------------
@@ -704,94 +617,15 @@ QFrame* TFormSession::buildTablesPanel()
     auto* tablesLayout = new QVBoxLayout(tabSheetTables);
     tablesLayout->setContentsMargins(0, 0, 0, 0);
     PageControl1->addTab(tabSheetTables, "Tabla de Tendencias");
-    PageControl1->addTab(buildAveragesPage(), "Latidos promediados");
-    PageControl1->setTabVisible(PageControl1->indexOf(tabSheetAverages), false);
-    PageControl1->addTab(buildCursorsPage(), "Cursores");
+    averages_ = new SessionAveragesPanel(PageControl1);
+    PageControl1->addTab(averages_->gridPage(), "Latidos promediados");
+    PageControl1->setTabVisible(PageControl1->indexOf(averages_->gridPage()), false);
+    PageControl1->addTab(averages_->cursorsPage(), "Cursores");
     tabSheetConclusion = named(new QWidget(PageControl1), "tabSheetConclusion");
     auto* conclusionLayout = new QVBoxLayout(tabSheetConclusion);
     conclusionLayout->setContentsMargins(0, 0, 0, 0);
     PageControl1->addTab(tabSheetConclusion, "Conclusiones");
     return Panel5;
-}
-
-QWidget* TFormSession::buildAveragesPage()
-{
-    tabSheetAverages = named(new QWidget(PageControl1), "tabSheetAverages");
-    auto* page = new QHBoxLayout(tabSheetAverages);
-    pbAverageBeatGrid = new PaintBox(tabSheetAverages, "pbAverageBeatGrid");
-    page->addWidget(pbAverageBeatGrid, 1);
-    pnCursors = panel(tabSheetAverages, "pnCursors");
-    auto* cursors = new QGridLayout(pnCursors);
-    const CaliperControls controls = caliperControls(
-        pnCursors, cursors,
-        {"btAverageReset2", "udBaseline", "Linea de base", "udCaliperST2", "udCaliperJ2", "udCaliperIso2", "lbJMas"});
-    udBaseline = controls.baseline;
-    udCaliperST2 = controls.st;
-    udCaliperJ2 = controls.j;
-    udCaliperIso2 = controls.iso;
-    btAverageReset2 = controls.reset;
-    lbJMas = controls.jLabel;
-    page->addWidget(pnCursors);
-    return tabSheetAverages;
-}
-
-QWidget* TFormSession::buildCursorsPage()
-{
-    tsAverage = named(new QWidget(PageControl1), "tsAverage");
-    // The averaged beat is the operator's only large one during the test: it takes the page's width, and the ST
-    // list of every lead runs under it.
-    auto* page = new QVBoxLayout(tsAverage);
-    auto* top = new QHBoxLayout;
-    auto* panel7 = panel(tsAverage, "Panel7");
-    auto* beat = new QHBoxLayout(panel7);
-    pbAverageBeat = new PaintBox(panel7, "pbAverageBeat");
-    beat->addWidget(pbAverageBeat, 1);
-    auto* panel6 = panel(panel7, "Panel6");
-    auto* calipers = new QGridLayout(panel6);
-    const CaliperControls controls = caliperControls(
-        panel6, calipers,
-        {"btAverageReset", "UpDown1", "Linea Base", "udCaliperST", "udCaliperJ", "udCaliperIso", "lbJInc"});
-    UpDown1 = controls.baseline;
-    udCaliperST = controls.st;
-    udCaliperJ = controls.j;
-    udCaliperIso = controls.iso;
-    btAverageReset = controls.reset;
-    lbJInc = controls.jLabel;
-    comboAverageChannel = combo(panel6, "comboAverageChannel");
-    calipers->addWidget(comboAverageChannel, calipers->rowCount(), 0, 1, 2);
-    beat->addWidget(panel6);
-    top->addWidget(panel7, 1);
-
-    auto* side = new QVBoxLayout;
-    GroupBox1 = named(new QGroupBox("Configuración de sonido", tsAverage), "GroupBox1");
-    auto* sound = new QGridLayout(GroupBox1);
-    TrackBar1 = named(new QSlider(Qt::Horizontal, GroupBox1), "TrackBar1");
-    TrackBar1->setRange(36, 20000);
-    TrackBar1->setValue(2000);
-    TrackBar2 = named(new QSlider(Qt::Horizontal, GroupBox1), "TrackBar2");
-    TrackBar2->setRange(0, 100);
-    TrackBar2->setValue(45);
-    sound->addWidget(label(GroupBox1, "Label15", "Frecuencia (Hertz)"), 0, 0);
-    sound->addWidget(TrackBar1, 0, 1);
-    sound->addWidget(label(GroupBox1, "Label16", "Duración (mseg)"), 1, 0);
-    sound->addWidget(TrackBar2, 1, 1);
-    GroupBox1->hide();
-    side->addWidget(GroupBox1);
-    side->addStretch(1);
-    Button1 = button(tsAverage, "Button1", "Ver promedio");
-    side->addWidget(Button1);
-    top->addLayout(side);
-    page->addLayout(top, 1);
-
-    lvST = named(new QTreeWidget(tsAverage), "lvST");
-    lvST->setRootIsDecorated(false);
-    lvST->setHeaderLabels({"Canal", "ST"});
-    lvST->header()->setStretchLastSection(false);
-    lvST->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lvST->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    lvST->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    page->addWidget(lvST, 0, Qt::AlignLeft);
-    return tsAverage;
 }
 
 // ---- Construction steps ------------------------------------------------------
@@ -809,18 +643,16 @@ void TFormSession::applyColours()
 void TFormSession::fillLeadLists()
 {
     const int leads = showCM5 ? 13 : 12;
-    for (QComboBox* c : {comboEcgDisplayChannel, comboAverageChannel}) {
-        const QSignalBlocker quiet(c);
-        for (int lead = 0; lead < leads; ++lead)
-            c->addItem(kStudyLeadNames[lead]);
-    }
     {
         const QSignalBlocker quiet(comboEcgDisplayChannel);
+        for (int lead = 0; lead < leads; ++lead)
+            comboEcgDisplayChannel->addItem(kStudyLeadNames[lead]);
         comboEcgDisplayChannel->setCurrentIndex(2);
     }
-    for (QComboBox* c : {comboAverageChannel, cbScale, cbTimeScale}) {
+    averages_->showStudy(*study, leads);
+    for (QComboBox* c : {cbScale, cbTimeScale}) {
         const QSignalBlocker quiet(c);
-        c->setCurrentIndex(c == cbScale || c == cbTimeScale ? 1 : 0);
+        c->setCurrentIndex(1);
     }
 }
 
@@ -886,9 +718,8 @@ void TFormSession::connectHandlers()
     on(tbBaselineRestore, "tbBaselineRestoreClick", &TFormSession::tbBaselineRestoreClick);
     on(checkPacemaker, "checkPacemakerClick", &TFormSession::checkPacemakerClick);
     on(tb3C, "tb3CClick", &TFormSession::tb3CClick);
-    connectAverageHandlers();
     connectTestHandlers();
-    connect(Button1, &QPushButton::clicked, this,
+    connect(averages_, &SessionAveragesPanel::showAverageClicked, this,
             [this] { runCommand(kUnit, "Button1Click", [this] { Button1Click(); }); });
     for (QAction* item : {Barras1, Progreso1})
         connect(item, &QAction::triggered, this,
@@ -951,50 +782,6 @@ void TFormSession::connectTestHandlers()
     Panel5->installEventFilter(this);
     keys_ = std::make_unique<WindowKeys>(*this, [this](const QKeyEvent& key) { return keyCommand(key); });
     keys_->keepOwnKeys(FrameSetBloodPressure1);
-}
-
-void TFormSession::connectAverageHandlers()
-{
-    connect(pbAverageBeat, &PaintBox::resized, this,
-            [this] { runCommand(kUnit, "pbAverageBeatPaint", [this] { drawAverageBeat(); }); });
-    connect(pbAverageBeatGrid, &PaintBox::resized, this,
-            [this] { runCommand(kUnit, "pbAverageBeatGridPaint", [this] { rebuildAverageGrid(); }); });
-    connect(comboAverageChannel, &QComboBox::currentIndexChanged, this, [this](int lead) {
-        runCommand(kUnit, "comboAverageChannelChange", [this, lead] {
-            pbAverageBeat->setTag(lead);
-            drawAverageBeat();
-        });
-    });
-    using Getter = int (TErgoManager::*)() const;
-    using Setter = void (TErgoManager::*)(int);
-    const std::tuple<UpDown*, const char*, Getter, Setter> calipers[] = {
-        {udCaliperIso, "udCaliperIsoClick", &TErgoManager::getIsoOffset, &TErgoManager::setIsoOffset},
-        {udCaliperIso2, "udCaliperIsoClick", &TErgoManager::getIsoOffset, &TErgoManager::setIsoOffset},
-        {udCaliperJ, "udCaliperJClick", &TErgoManager::getJOffset, &TErgoManager::setJOffset},
-        {udCaliperJ2, "udCaliperJClick", &TErgoManager::getJOffset, &TErgoManager::setJOffset},
-        {udCaliperST, "udCaliperSTClick", &TErgoManager::getSTOffset, &TErgoManager::setSTOffset},
-        {udCaliperST2, "udCaliperSTClick", &TErgoManager::getSTOffset, &TErgoManager::setSTOffset}};
-    for (const auto& [upDown, operation, get, set] : calipers)
-        connect(upDown, &UpDown::clicked, this, [this, operation = operation, get = get, set = set](UpDown*, bool up) {
-            runCommand(kUnit, operation, [&] {
-                (manager().*set)((manager().*get)() + (up ? 1 : -1));
-                redrawAverages();
-            });
-        });
-    for (UpDown* baseline : {UpDown1, udBaseline})
-        connect(baseline, &UpDown::clicked, this, [this](UpDown*, bool up) {
-            runCommand(kUnit, "UpDown1Click", [&] {
-                averageBaselineOffset += up ? 1 : -1;
-                redrawAverages();
-            });
-        });
-    for (QPushButton* reset : {btAverageReset, btAverageReset2})
-        connect(reset, &QPushButton::clicked, this, [this] {
-            runCommand(kUnit, "btAverageResetClick", [this] {
-                manager().getBeatAverager()->reset();
-                redrawAverages();
-            });
-        });
 }
 
 void TFormSession::filterClick(QToolButton* b, const char* line)
@@ -1297,105 +1084,6 @@ void TFormSession::showBloodPressureFrame()
     FrameSetBloodPressure1->showForStage(lbStage->text());
 }
 
-// ---- Averaged beats ------------------------------------------------------------
-
-void TFormSession::drawAverageBeat()
-{
-    if (pbAverageBeat->size().isEmpty()) return;
-    QImage image(pbAverageBeat->size(), QImage::Format_RGB32);
-    image.fill(pbAverageBeat->palette().color(QPalette::Window));
-    QPainter painter(&image);
-    painter.setFont(pbAverageBeat->font());
-    drawAverageCell(pbAverageBeat->tag(), painter, image.rect(), true);
-    painter.end();
-    pbAverageBeat->setPicture(std::move(image));
-}
-
-void TFormSession::drawAverageGrid()
-{
-    drawAverageGrid(manager().getTime());
-}
-
-void TFormSession::drawAverageGrid(double recordingTime)
-{
-    // Asked for after every beat: the grid of 13 cells is drawn again at most once per 5 s of recording.
-    if (recordingTime <= lastAverageGridTime_ + kAverageGridInterval) return;
-    lastAverageGridTime_ = recordingTime;
-    rebuildAverageGrid();
-}
-
-void TFormSession::rebuildAverageGrid()
-{
-    const QSize size = pbAverageBeatGrid->size();
-    if (size.isEmpty()) return;
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    paintAverageGrid(painter, size);
-    painter.end();
-    pbAverageBeatGrid->setPicture(std::move(image));
-}
-
-void TFormSession::paintAverageGrid(QPainter& painter, QSize size)
-{
-    const QColor boxColour = pbAverageBeatGrid->palette().color(QPalette::Window);
-    painter.fillRect(QRect(QPoint(0, 0), size), boxColour);
-    painter.setFont(pbAverageBeatGrid->font());
-    const int columns = showCM5 ? 7 : 6;
-    const int cellWidth = size.width() / columns;
-    const int cellHeight = size.height() / 2;
-    for (int column = 0; column < columns; ++column)
-        for (int row = 0; row < 2; ++row)
-            if (const int lead = row + 2 * column; lead < SessionSettings::kLeadCount)
-                drawAverageCell(lead, painter, QRect(column * cellWidth, row * cellHeight, cellWidth, cellHeight),
-                                true);
-    for (int column = 1; column < columns; ++column)
-        painter.fillRect(column * cellWidth - 1, 0, 2, size.height(), boxColour);
-    painter.fillRect(0, cellHeight - 1, size.width(), 2, boxColour);
-}
-
-void TFormSession::redrawAverages()
-{
-    drawAverageBeat();
-    // The operator's own change shows at once, outside the grid's limit for beats.
-    if (tabSheetAverages->isVisible()) rebuildAverageGrid();
-}
-
-void TFormSession::drawAverageCell(int lead, QPainter& painter, const QRect& rect, bool setJLabel)
-{
-    TBeatAverager* averager = manager().getBeatAverager();
-    TSignal* signal = study->getSignal();
-    TSignal* averages = study->getAverages();
-    AverageCell cell;
-    cell.rect = rect;
-    cell.segmentLength = averager->getSegmentLength();
-    cell.fiducialIndex = averager->getFiducialIndex();
-    // The zero line starts in the middle of each cell. Fixed from the first cell drawn, it would follow the size a
-    // box has before its page is first shown, and sit near the top of the cell the operator sees.
-    cell.baselineOffset = (rect.height() - 10) / 2 + averageBaselineOffset;
-    cell.range = signal->getMaxValue() - signal->getMinValue();
-    cell.bits = averages ? averages->getBits() : signal->getBits();
-    if (lead < averager->getChannelCount()) {
-        const VectorPropio segment = averager->getAverageSegment(lead);
-        cell.segment.assign(segment.getData(), segment.getData() + segment.getCount());
-    }
-    if (currentStageNumber > 1 && averages && lead < averages->getChannelCount()) {
-        cell.reference.resize(static_cast<std::size_t>(std::max(cell.segmentLength, 0)));
-        averages->getChannel(lead)->getSamples(kReferenceBeatStart, cell.segmentLength, cell.reference.data());
-    }
-    if (!manager().isAutomaticST()) {
-        cell.calipers = {manager().getIsoOffset(), manager().getJOffset(), manager().getSTOffset()};
-        if (setJLabel) {
-            const QString jText = QString::asprintf("J+%i", manager().getSTDelay());
-            lbJMas->setText(jText);
-            lbJInc->setText(jText);
-        }
-    }
-    if (lead < signal->getChannelCount()) cell.leadName = QString::fromUtf8(signal->getChannel(lead)->getName());
-    if (const TTrend& st = study->getResultSet()->stLevelTrend(lead); st.getCount() > 0)
-        cell.stLevel = st.getValue(st.getCount() - 1);
-    cell.draw(painter, displayformat::decimalSeparator());
-}
-
 void TFormSession::newData()
 {
     bool electrodeOff = false;
@@ -1414,34 +1102,7 @@ void TFormSession::newData()
         gaugeStageProgress->setProgress(planned == 0 ? 0 : std::min(controller_->stageSeconds() * 100 / planned, 100));
         controller_->askDueReading();
     }
-    if (PageControl1->currentWidget() == tsAverage) updateSTList();
-}
-
-void TFormSession::updateSTList()
-{
-    TSignal* raw = manager().getSignal();
-    if (lvST->columnCount() < 3) {
-        lvST->clear();
-        QStringList captions{translatedText("canal")};
-        for (int channel = 0; channel < raw->getChannelCount(); ++channel)
-            captions << (channel < study->getSignal()->getChannelCount()
-                             ? QString::fromUtf8(study->getSignal()->getChannel(channel)->getName())
-                             : QString());
-        lvST->setColumnCount(static_cast<int>(captions.size()));
-        lvST->setHeaderLabels(captions);
-        auto* row = new QTreeWidgetItem(lvST, QStringList{translatedText("ST")});
-        lvST->addTopLevelItem(row);
-    }
-    QTreeWidgetItem* row = lvST->topLevelItem(0);
-    for (int channel = 0; channel + 1 < lvST->columnCount(); ++channel) {
-        const TTrend& st = study->getResultSet()->stLevelTrend(channel);
-        if (st.getCount() == 0) continue;
-        const double level = st.getValue(st.getCount() - 1);
-        row->setText(channel + 1, level > -0.1 && level < 0.1
-                                      ? QStringLiteral("---")
-                                      : QString::fromStdString(numberformat::formatPrintf(
-                                            displayformat::decimalSeparator(), "%+0.1f", level)));
-    }
+    if (PageControl1->currentWidget() == averages_->cursorsPage()) averages_->updateSTList();
 }
 
 void TFormSession::newBeat(const TBeat& beat)
@@ -1452,7 +1113,7 @@ void TFormSession::newBeat(const TBeat& beat)
         for (Gauge* gauge : {gaugeMaxBPM, gaugeSubMaxBPM})
             gauge->setProgress(std::min(bpm, gauge->maxValue()));
         showHeartRate(bpm);
-        if (sbSndEnd->isChecked()) beeper().beep(TrackBar1->value() + 100, TrackBar2->value());
+        if (sbSndEnd->isChecked()) beeper().beep(averages_->toneFrequency() + 100, averages_->toneDuration());
     }
     if (manager().isRecording()) {
         if (checkAutoStep->isChecked()) {
@@ -1466,8 +1127,7 @@ void TFormSession::newBeat(const TBeat& beat)
         protocolStarted = true;
         manager().startProtocol(dateTimeText(localClock().localNow()).c_str());
     }
-    drawAverageBeat();
-    if (tabSheetAverages->isVisible()) drawAverageGrid();
+    averages_->newBeat();
     if (ecgDisplay1->visibleAverage() && ecgDisplay1->signal()) {
         for (int channel = 0; channel < ecgDisplay1->signal()->getChannelCount(); ++channel) {
             const TTrend& st = study->getResultSet()->stLevelTrend(channel);
@@ -1541,7 +1201,7 @@ void TFormSession::protocolStart()
     for (QWidget* w : std::initializer_list<QWidget*>{btEnd, tbPrint, sbSndEnd, sbSpeed})
         w->setEnabled(true);
     btRecovery->setEnabled(false);
-    currentStageNumber = study->getProtocol()->getStageCount() + 1;
+    averages_->setStageNumber(study->getProtocol()->getStageCount() + 1);
     const TErgoProtocolStage* stage = manager().getCurrentStage();
     if (!stage) return;
     countStage(stage->getPhase());
@@ -1558,7 +1218,7 @@ void TFormSession::stageChange()
     if (protocol.getAutoPrint() && recorded.getStageCount() > 0 &&
         recorded.getStage(recorded.getStageCount() - 1).getPrintStage())
         autoPrintStrip();
-    currentStageNumber = recorded.getStageCount() + 1;
+    averages_->setStageNumber(recorded.getStageCount() + 1);
     const TErgoProtocolStage* stage = manager().getCurrentStage();
     if (!stage) return;
     countStage(stage->getPhase());

@@ -42,24 +42,17 @@ class Gauge;
 class HeartRateChart;
 class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QMenu;
 class QAction;
-class PaintBox;
-class QPainter;
 class QPlainTextEdit;
 class QPushButton;
-class QRect;
-class QSize;
-class QSlider;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class TErgoProtocolStage;
 class QCloseEvent;
 class QToolButton;
-class QTreeWidget;
 class Source;
 class TErgoStudy;
 class TFrameConclusionView;
@@ -67,8 +60,8 @@ class TFrameSetBloodPressure;
 class TFrameTableView;
 class TLinearEcgDisplay;
 class TSignalMonitorDisplay;
+class SessionAveragesPanel;
 class SessionTrendsPanel;
-class UpDown;
 class WindowKeys;
 
 class TFormSession : public QDialog, private IErrorReport, private SessionController::View {
@@ -116,15 +109,6 @@ public:
     void saveSettings();
     // The acquisition templates of the database as the items of tb3C's menu.
     void loadTemplates();
-    // The large averaged beat of the lead in pbAverageBeat's tag.
-    void drawAverageBeat();
-    // The grid of every lead's averaged beat, drawn again only when the recording time has passed
-    // the last drawing's by more than 5 s (each window counts from 0); a paint shows the last one.
-    void drawAverageGrid();
-    void drawAverageGrid(double recordingTime);
-    // The grid as drawAverageGrid draws it, on any painter.
-    void paintAverageGrid(QPainter& painter, QSize size);
-    void drawAverageCell(int lead, QPainter& painter, const QRect& rect, bool setJLabel);
     void placeHeartRateMarks();
     void showHeartRate(int bpm);
     void showBloodPressureFrame();
@@ -157,12 +141,7 @@ private:
     QFrame* buildMonitorPanel();
     QFrame* buildStripPanel();
     QFrame* buildTablesPanel();
-    QWidget* buildAveragesPage();
-    QWidget* buildCursorsPage();
     void connectHandlers();
-    void connectAverageHandlers();
-    void rebuildAverageGrid();
-    void redrawAverages();
     void construct(const TErgoProtocol& givenProtocol);
     void applyColours();
     void fillLeadLists();
@@ -196,7 +175,6 @@ private:
     // True when the key was one of the window's commands.
     bool keyCommand(const QKeyEvent& key);
     void connectTestHandlers();
-    void updateSTList();
     void countStage(int phase);
     void showStage(const TErgoProtocolStage& stage);
     void showStageComment(const TErgoProtocolStage& stage);
@@ -305,29 +283,7 @@ private:
     QTabWidget* PageControl1 = nullptr;
     SessionTrendsPanel* tabSheetTrends = nullptr;
     QWidget* tabSheetTables = nullptr;
-    QWidget* tabSheetAverages = nullptr;
-    PaintBox* pbAverageBeatGrid = nullptr;
-    QPushButton* btAverageReset2 = nullptr;
-    QLabel* lbJMas = nullptr;
-    QFrame* pnCursors = nullptr;
-    UpDown* udBaseline = nullptr;
-    UpDown* udCaliperST2 = nullptr;
-    UpDown* udCaliperJ2 = nullptr;
-    UpDown* udCaliperIso2 = nullptr;
-    QWidget* tsAverage = nullptr;
-    PaintBox* pbAverageBeat = nullptr;
-    QPushButton* btAverageReset = nullptr;
-    QLabel* lbJInc = nullptr;
-    UpDown* UpDown1 = nullptr;
-    UpDown* udCaliperST = nullptr;
-    UpDown* udCaliperJ = nullptr;
-    UpDown* udCaliperIso = nullptr;
-    QComboBox* comboAverageChannel = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QSlider* TrackBar1 = nullptr;
-    QSlider* TrackBar2 = nullptr;
-    QTreeWidget* lvST = nullptr;
-    QPushButton* Button1 = nullptr;
+    SessionAveragesPanel* averages_ = nullptr;  // the pages "Latidos promediados" and "Cursores"
     QWidget* tabSheetConclusion = nullptr;
     TFrameSetBloodPressure* FrameSetBloodPressure1 = nullptr;
 
@@ -353,14 +309,11 @@ private:
     // A lead recorded flat is labelled so: on the monitors while cleared, on the strip where stored flat.
     std::unique_ptr<LiveClearedLeads> liveClearedLeads_;
     std::unique_ptr<StoredClearedLeads> storedClearedLeads_;
-    int currentStageNumber = 0;
-    int averageBaselineOffset = 0;  // the operator's shift of the averaged beats' zero line, pixels
 
     const SessionWindows windows_;
     // The saves of the stage table's edits, told as the test's other writes to its study.
     WriteFailureRun tableSaveFailures_;
     StudyWriteReport tableSaves_{*this, tableSaveFailures_};
     bool electrodeOffIcon_ = false;
-    double lastAverageGridTime_ = 0;  // recording time of the grid's last drawing
     std::unique_ptr<WindowKeys> keys_;
 };

@@ -11,20 +11,16 @@
 #include "study/ErgoStudy.h"
 #include "ui/common/CommandBoundary.h"
 #include "ui/session/MinMaxTrendGraphicValues.h"
+#include "ui/session/SessionWidgets.h"
 #include "ui/session/TrendGraphicValues.h"
+
+using sessionwidgets::named;
 
 namespace {
 
 // The failures of the page's commands are traced as the window's.
 constexpr const char* kUnit = "TFormSession";
 constexpr double kTrendTimeStep = 5.0 / 1440;
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 }  // namespace
 

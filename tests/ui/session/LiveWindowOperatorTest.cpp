@@ -95,6 +95,36 @@ TEST_F(LiveWindowOperatorTest, TheAveragedBeatKeepsHalfTheCursorsPageWhileTheSTL
     }
 }
 
+// The large box is far wider than it is high at both sizes: at the 10 mm/mV its width gives, the R wave would
+// leave it at the top. The beat is drawn whole, as tall as its box lets it be.
+TEST_F(LiveWindowOperatorTest, TheLargeAveragedBeatIsDrawnWholeInsideItsBox)
+{
+    for (const QSize size : kScreens) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(recordAt(size));
+        child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("tsAverage"));
+        settle();
+        playTo(20000);
+        const QImage& picture = child<PaintBox>("pbAverageBeat")->picture();
+        ASSERT_FALSE(picture.isNull());
+        const int w = picture.width(), h = picture.height();
+        ASSERT_GT(w, 2 * h) << "a wide, low box";
+        // The frame runs from row 1 to row h - 2: a beat cut at an edge draws over the rows outside it.
+        for (int x = 0; x < w; ++x)
+            for (const int y : {0, h - 1})
+                ASSERT_NE(picture.pixel(x, y), 0xFF000000) << "a beat cut at " << x << ", " << y;
+        // The QRS lies between a quarter and a half of the 0.8 s the box is wide; the texts stand at its corners.
+        int highest = h, lowest = -1;
+        for (int y = 3; y < h - 3; ++y)
+            for (int x = w / 4; x < w / 2; ++x)
+                if (picture.pixel(x, y) == 0xFF000000) {
+                    highest = std::min(highest, y);
+                    lowest = std::max(lowest, y);
+                }
+        EXPECT_GE(lowest - highest, (h - 10) / 4) << "the beat takes a good part of the box's height";
+    }
+}
+
 TEST_F(LiveWindowOperatorTest, TheHeartRateLabelsFollowTheChartsRealHeightThroughEveryResize)
 {
     TErgoStudy* study = newStudy();

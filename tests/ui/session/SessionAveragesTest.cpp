@@ -19,6 +19,7 @@
 #include "support/RecordingPaintDevice.h"
 #include "ui/common/PaintBox.h"
 #include "ui/common/UpDown.h"
+#include "ui/session/SessionAveragesPanel.h"
 
 namespace session_averages_test {
 
@@ -69,6 +70,7 @@ protected:
     }
 
     TErgoManager* manager() const { return window->getManager(); }
+    SessionAveragesPanel* averages() const { return window->findChild<SessionAveragesPanel*>(); }
 };
 
 TEST_F(SessionAveragesTest, TheLargeCellFollowsTheBaselineTheCalipersAndTheChosenLead)
@@ -109,7 +111,7 @@ TEST_F(SessionAveragesTest, TheLargeCellFollowsTheBaselineTheCalipersAndTheChose
     RecordingPaintDevice device(QSize(410, 200));
     {
         QPainter painter(&device);
-        window->drawAverageCell(beat->tag(), painter, QRect(0, 0, 410, 200), true);
+        averages()->drawAverageCell(beat->tag(), painter, QRect(0, 0, 410, 200), true);
     }
     ASSERT_NE(device.find("V2"), nullptr);
     EXPECT_EQ(device.find("V2")->topLeft, QPoint(4, 4));
@@ -154,7 +156,7 @@ TEST_F(SessionAveragesTest, TheGridHoldsTwoLeadsPerColumnBetweenSeparators)
         RecordingPaintDevice device(size);
         {
             QPainter painter(&device);
-            window->paintAverageGrid(painter, size);
+            averages()->paintAverageGrid(painter, size);
         }
         EXPECT_EQ(device.texts().size(), cm5 ? 13u : 12u);
         for (int lead = 0; lead < (cm5 ? 13 : 12); ++lead) {
@@ -198,18 +200,18 @@ TEST_F(SessionAveragesTest, TheGridIsRebuiltAtMostOncePerFiveSecondsAndEveryPain
     const Step steps[] = {{0, false}, {5, false}, {5.25, true}, {9, false}, {10.25, false}, {10.5, true}, {3, false}};
     for (const Step& step : steps) {
         const qint64 before = grid->picture().cacheKey();
-        window->drawAverageGrid(step.time);
+        averages()->drawAverageGrid(step.time);
         EXPECT_EQ(grid->picture().cacheKey() != before, step.rebuilt) << step.time;
         EXPECT_FALSE(grid->picture().isNull()) << "a paint always has the last picture to show";
     }
-    window->drawAverageGrid(100);
+    averages()->drawAverageGrid(100);
 
     // The next test's window counts from its own start.
     window = nullptr;
     openWith(false);
     grid = sized("pbAverageBeatGrid", {600, 300});
     const qint64 before = grid->picture().cacheKey();
-    window->drawAverageGrid(6);
+    averages()->drawAverageGrid(6);
     EXPECT_NE(grid->picture().cacheKey(), before);
 }
 
