@@ -147,13 +147,27 @@ std::unique_ptr<TRawFileSignal<short>> studySignal(const char* path, const Ergo:
     return signal;
 }
 
+// What opening a processed study did to its beats: codes set back to what
+// the class file says, and beats the file lists nowhere taken into a fixed
+// class in memory.
+struct BeatAlignment {
+    int codesSetBack = 0;
+    int unlistedTaken = 0;
+};
+
 // The beat records take a new class at once, the class file at the next
 // save: a crash in between leaves beats naming a class that does not list
 // them, whose code the next new class would take (and a beat that leaves a
 // class it is not in empties and deletes it). The class file is what the
 // last save covered, so every beat it lists names its class again, and a
-// beat it does not list names no class. Answers how many beats changed.
-int alignBeatsWithClasses(TRawFileBeatList& beats, TRawFileBeatClassification& classes)
+// beat it does not list names no class.
+//
+// A beat listed nowhere (a study recorded before its beats were classified
+// after the test, or one whose class file a crash left behind) is put where
+// a classification without grouping puts it: a valid beat among the
+// unclassified, another among the discarded. That is done in memory only:
+// the class file says the same without it, so opening leaves it as it was.
+BeatAlignment alignBeatsWithClasses(TRawFileBeatList& beats, TRawFileBeatClassification& classes)
 {
     constexpr int kUnlisted = std::numeric_limits<int>::min();
     std::vector<int> listedIn(static_cast<std::size_t>(beats.getCount()), kUnlisted);
@@ -165,18 +179,22 @@ int alignBeatsWithClasses(TRawFileBeatList& beats, TRawFileBeatClassification& c
     list(*classes.getUnclassifiedClass());
     for (TBeatClass* beatClass = classes.firstClass(); beatClass != nullptr; beatClass = classes.nextClass())
         list(*beatClass);
-    int changed = 0;
+    BeatAlignment alignment;
     for (int id = 0; id < beats.getCount(); ++id) {
         TBeat beat;
         if (!beats.getBeat(id, beat)) continue;
         const int listed = listedIn[static_cast<std::size_t>(id)];
         const int code = listed != kUnlisted ? listed : std::min(beat.getClassId(), 0);
-        if (beat.getClassId() == code) continue;
-        beat.setClassId(code);
-        beats.updateBeat(beat);
-        ++changed;
+        if (beat.getClassId() != code) {
+            beat.setClassId(code);
+            beats.updateBeat(beat);
+            ++alignment.codesSetBack;
+        }
+        if (listed != kUnlisted) continue;
+        (code == 0 ? classes.getUnclassifiedClass() : classes.getDiscardedClass())->addUnlistedBeat(beat);
+        ++alignment.unlistedTaken;
     }
-    return changed;
+    return alignment;
 }
 
 // The averages file: the study signal's channels, rate, range and bits, no header.
@@ -390,9 +408,13 @@ void StudyStore::openParts(OpenStudy& open, Parts parts)
                                                             modeOf(classPath, processed), clock_);
     });
     if (parts == Parts::Processed) {
-        if (const int changed = alignBeatsWithClasses(*open.beats, *open.classes))
+        const BeatAlignment alignment = alignBeatsWithClasses(*open.beats, *open.classes);
+        if (alignment.codesSetBack > 0)
             trace(numbertext::formatC("study %d: %d beats named a class no save had put them in: set back", number,
-                                      changed));
+                                      alignment.codesSetBack));
+        if (alignment.unlistedTaken > 0)
+            trace(numbertext::formatC("study %d: %d beats its class file lists nowhere shown unclassified or discarded",
+                                      number, alignment.unlistedTaken));
     }
     const std::string averagesPath = studyFilePath(number, ".averages");
     open.averages = openedFile(

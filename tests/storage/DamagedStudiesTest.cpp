@@ -274,8 +274,9 @@ TEST_P(DamagedStudiesTest, OpensReadsEverythingAndItsCloseLosesNothing)
             EXPECT_LE(first.classMembers, expected.beats);
             break;
         case Damage::classMemberBeyondBeats:
-            // The member no beat answers is dropped from its class, the class kept.
-            expected.classMembers = intact.classMembers - 1;
+            // The member no beat answers is dropped from its class, the class kept; the beat that id
+            // stood for, listed nowhere now, shows unclassified, so every beat is still a member somewhere.
+            expected.classMembers = intact.classMembers;
             break;
         case Damage::eventsNotXml:
             expected.events = 0;

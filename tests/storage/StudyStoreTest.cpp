@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "classification/classes/RawFileBeatClassification.h"
 #include "platform/ChildProcess.h"
 #include "platform/Exception.h"
+#include "platform/FileContents.h"
 #include "platform/ScopedEnvironment.h"
 #include "signal/beats/Beat.h"
 #include "signal/files/FileTestSupport.h"
@@ -316,6 +318,82 @@ TEST_F(StudyStoreTest, AfterACrashEveryBeatNamesTheClassTheLastSaveListedItIn)
     ASSERT_NE(classes.getClass(1), nullptr);
     EXPECT_EQ(classes.getClass(1)->getBeatCount(), 1);
     EXPECT_EQ(classes.getUnclassifiedClass()->getBeatCount(), 2);
+}
+
+// A study whose beats were never classified after its test (recorded before that was done) has a class
+// file that lists none of them, or lists only some after a crash: the beats it leaves out open as a
+// classification without grouping puts them, valid ones unclassified and the others discarded, each counted
+// with what it brings to its class's sums, while the files stay byte for byte as they were.
+TEST_F(StudyStoreTest, BeatsTheClassFileListsNowhereOpenUnclassifiedOrDiscardedAndTheFilesStayAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        bool emptyClassFile;     // the file as created, before its first save
+        bool firstBeatInAClass;  // beat 0 listed in a class of its own
+        std::vector<int> unclassified;
+    };
+    const Case cases[] = {
+        {"fixed classes without members", false, false, {0, 1, 2, 3}},
+        {"class file never saved", true, false, {0, 1, 2, 3}},
+        {"one beat listed in a class", false, true, {1, 2, 3}},
+    };
+    // Whole milliseconds in binary too: the beat record keeps milliseconds.
+    const double rrs[] = {0.75, 0.5, 1.25, 0.625};
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TErgoStudy* study = newStudy();
+        number = study->getId();
+        appendSeconds(*study->getSignal(), 4.0);
+        for (int id = 0; id < 5; ++id) {
+            TBeat beat(id, study->getSignal());
+            beat.setTime(0.3 + 0.6 * id);
+            const bool valid = id < 4;
+            beat.setValid(valid);
+            beat.setClassId(valid ? 0 : -1);
+            if (valid) beat.setBeatValue(TBeat::rrValue, rrs[id]);
+            study->getBeatList()->addBeat(beat);
+        }
+        if (c.firstBeatInAClass) {
+            TBeatClass* normal = study->getBeatClassification()->createClass();
+            normal->setLabel(0, nullptr);
+            normal->addBeat(0);
+        }
+        ASSERT_TRUE(database_->saveStudy(study));
+        ASSERT_TRUE(database_->closeStudy(study));
+        if (c.emptyClassFile) writeBytes(file(number, ".class"), "");
+        const std::optional<std::string> classBytes = readFileContents(file(number, ".class"));
+        const std::optional<std::string> beatBytes = readFileContents(file(number, ".beats"));
+        ASSERT_TRUE(classBytes && beatBytes);
+
+        study = database_->openStudy(number);
+        ASSERT_NE(study, nullptr);
+        TRawFileBeatClassification& classes = *study->getBeatClassification();
+        EXPECT_EQ(classes.getUnclassifiedClass()->getBeatIds(), c.unclassified);
+        EXPECT_EQ(classes.getDiscardedClass()->getBeatIds(), std::vector<int>{4});
+        double rrSum = 0;
+        for (const int id : c.unclassified)
+            rrSum += rrs[id];
+        EXPECT_DOUBLE_EQ(classes.getUnclassifiedClass()->getRRSum(), rrSum);
+        EXPECT_EQ(classes.countBeats(""), c.firstBeatInAClass ? 1 : 0);
+        EXPECT_FALSE(classes.hasChanges());
+        ASSERT_TRUE(database_->closeStudy(study));
+        EXPECT_EQ(readFileContents(file(number, ".class")), classBytes) << "opening is no edit";
+        EXPECT_EQ(readFileContents(file(number, ".beats")), beatBytes);
+    }
+
+    // An edit then moves such a beat as it moves any unclassified beat, and its save lists the others.
+    TErgoStudy* study = database_->openStudy(number);
+    ASSERT_NE(study, nullptr);
+    const int moved[] = {2};
+    study->reclassifyBeats(moved, 1, "Ventricular");
+    ASSERT_TRUE(database_->closeStudy(study));
+    study = database_->openStudy(number);
+    ASSERT_NE(study, nullptr);
+    TRawFileBeatClassification& classes = *study->getBeatClassification();
+    EXPECT_EQ(classes.getUnclassifiedClass()->getBeatIds(), (std::vector<int>{1, 3}));
+    EXPECT_DOUBLE_EQ(classes.getUnclassifiedClass()->getRRSum(), rrs[1] + rrs[3]);
+    EXPECT_EQ(classes.countBeats("Ventricular"), 1);
 }
 
 TEST_F(StudyStoreTest, TheStoredAveragesAreFilteredAndCutWhenAStudyIsOpened)

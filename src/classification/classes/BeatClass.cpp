@@ -47,6 +47,12 @@ void TBeatClass::addBeat(int beatId)
     writeCode(beat);
 }
 
+void TBeatClass::addUnlistedBeat(const TBeat& beat)
+{
+    beatIds_.push_back(beat.getId());
+    applyBeat(beat, +1);
+}
+
 void TBeatClass::removeBeat(int beatId)
 {
     const auto entry = std::find(beatIds_.begin(), beatIds_.end(), beatId);

@@ -62,6 +62,11 @@ public:
     // Appends the id (a repeated id is listed and counted again), adds the
     // beat to the sums and rewrites it with this class's code.
     void addBeat(int beatId);
+    // Appends a beat that already holds this class's code though the class's
+    // store does not list it, and adds it to the sums; neither the beat nor
+    // the changed mark is written: where the beat belongs follows from its
+    // code, so the store says the same with or without it.
+    void addUnlistedBeat(const TBeat& beat);
     // Takes the first entry of the id out and its contribution, as the beat
     // reads now, off the sums; nothing when the id is not a member.
     void removeBeat(int beatId);

@@ -169,7 +169,7 @@ TFrameClassificationView::TFrameClassificationView(QWidget* owner, TErgoStudy* s
         treeWidth = std::max(treeWidth, classTree->fontMetrics().horizontalAdvance((*it)->text(0)));
     splitter->setSizes({treeWidth + 3 * classTree->indentation(), 400, 400});
     if (classTree->topLevelItemCount() > 0) {
-        classTree->setCurrentItem(classTree->topLevelItem(0));
+        classTree->setCurrentItem(firstShownNode());
         classTreeChange();
     }
     if (cbChannel->count() > 0) {
@@ -260,6 +260,17 @@ QTreeWidgetItem* TFrameClassificationView::findNode(int tag, const std::string& 
         if (sameKind && (label.empty() || labelOfTag(nodeTag) == label)) return *it;
     }
     return nullptr;
+}
+
+QTreeWidgetItem* TFrameClassificationView::firstShownNode() const
+{
+    // Beats never grouped into morphologies are all unclassified: the pane opens on them rather than on an
+    // empty grid of classes.
+    TBeatClassification* classification = study->getBeatClassification();
+    const bool ungrouped = classification && classification->countBeats("") == 0 &&
+                           classification->getUnclassifiedClass()->getBeatCount() > 0;
+    QTreeWidgetItem* unclassified = ungrouped ? findNode(unclassifiedTag, {}) : nullptr;
+    return unclassified ? unclassified : classTree->topLevelItem(0);
 }
 
 void TFrameClassificationView::rebuildClassTree()

@@ -82,6 +82,8 @@ private:
     void showClassPanel(bool shown);
     void edit(const std::function<std::string(StudyEdits&)>& change);
     QTreeWidgetItem* findNode(int tag, const std::string& label) const;
+    // The node the pane opens on.
+    QTreeWidgetItem* firstShownNode() const;
     std::string labelOfTag(int tag) const;
     bool confirm(const std::string& text) const;
 

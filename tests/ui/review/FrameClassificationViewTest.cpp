@@ -93,6 +93,39 @@ TEST_F(FrameClassificationViewTest, TheTreeCountsEveryLabelAndTheStatusBarsNameW
     EXPECT_EQ(pane->cbChannel->count(), 13) << "CM5 listed whatever the setting";
 }
 
+// A study whose beats were never grouped into morphologies (recorded before its beats were classified after
+// the test): its class file lists no beat, and every valid beat shows unclassified, counted, the pane opening on
+// them rather than on an empty grid of classes.
+TEST_F(FrameClassificationViewTest, AStudyNeverClassifiedOpensOnItsValidBeatsCountedAsUnclassified)
+{
+    const int id = study->getId();
+    const std::string classFile = studyFile(".class");
+    database->closeStudy(study);
+    writeFile(classFile, "");
+    study = database->openStudy(id);
+    ASSERT_NE(study, nullptr);
+    int valid = 0;
+    int firstValid = -1;
+    TBeat beat;
+    for (bool read = study->getBeatList()->getFirstBeat(beat); read;
+         read = study->getBeatList()->getNextBeat(beat.getId(), beat)) {
+        if (!beat.isValid()) continue;
+        if (valid++ == 0) firstValid = beat.getId();
+    }
+    ASSERT_GT(valid, 50);
+
+    auto pane = makePane();
+    EXPECT_EQ(pane->classTree->topLevelItem(0)->text(0).toStdString(), "Latidos clasificados  [0]");
+    EXPECT_EQ(pane->classTree->topLevelItem(1)->text(0).toStdString(),
+              "Latidos no clasificados   [" + std::to_string(valid) + "]");
+    EXPECT_EQ(pane->classTree->currentItem(), pane->classTree->topLevelItem(1));
+    EXPECT_TRUE(pane->panelClass->isHidden());
+    EXPECT_EQ(pane->beatsDisplay->selectedClassId(), 0);
+    EXPECT_EQ(pane->beatsDisplay->selectedBeatId(), firstValid);
+    EXPECT_EQ(pane->statusBeats->text().toStdString(),
+              "Latidos no clasificados  (" + std::to_string(valid) + " latidos)");
+}
+
 // The basic types' labels are the colour tables' keys and stay Spanish in memory and in the class file; the tree
 // shows them in the interface's language.
 TEST_F(FrameClassificationViewTest, TheBasicTypesLabelsShowInTheInterfacesLanguage)
