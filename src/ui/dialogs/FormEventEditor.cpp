@@ -159,6 +159,9 @@ void TFormEventEditor::FormShow()
 std::optional<EventEntry> TFormEventEditor::ask(const EventEntry& proposed, bool offerActions,
                                                 const std::function<bool(const EventEntry&)>& save)
 {
+    // A second caller while the dialog is open (a key that reached the window beneath it) gets nothing, and the
+    // open entry keeps what it shows and the save its OK runs.
+    if (isVisible()) return std::nullopt;
     description = proposed.description;
     startTime = proposed.startTime;
     endTime = proposed.endTime;

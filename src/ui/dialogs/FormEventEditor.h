@@ -44,7 +44,8 @@ public:
 
     // Shows the dialog over the proposed entry, with the choice of an action only when offerActions, until OK or
     // Cancel. At OK, save (when given) gets the entry as typed: false (the save failed, and the user was told)
-    // keeps the dialog open, so OK can try again or Cancel give up. The accepted entry; none when cancelled.
+    // keeps the dialog open, so OK can try again or Cancel give up. The accepted entry; none when cancelled, or at
+    // once when the dialog is already being asked.
     std::optional<EventEntry> ask(const EventEntry& proposed, bool offerActions,
                                   const std::function<bool(const EventEntry&)>& save = {});
     // ask, where OK makes take (given the entry as typed) one edit of the study's events through edits: a save
