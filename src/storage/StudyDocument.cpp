@@ -9,6 +9,7 @@
 #include "classification/analyses/EventList.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
+#include "platform/Translator.h"
 #include "platform/XmlFile.h"
 #include "signal/results/Event.h"
 #include "signal/results/Trend.h"
@@ -256,9 +257,15 @@ bool StudyDocument::writeStudyFile(const std::string& path, const Ergo::StudyDat
         saveXmlFile(path, document, numberLists);
         return true;
     } catch (const Exception& error) {
-        if (study != nullptr) dumpStudyText(path + ".raw", record, study);
+        const std::string dumpPath = path + ".raw";
+        const bool dumped = study != nullptr && dumpStudyText(dumpPath, record, study);
         trace(": Error while saving study: " + path + " " + error.message());
-        if (failure != nullptr) *failure = error.message();
+        if (failure != nullptr) {
+            *failure = error.message();
+            // The user may want to recover by hand what a later save cannot write either.
+            if (dumped)
+                *failure += "\n" + filledIn(translated("El estudio se ha guardado como texto en '%s'."), {dumpPath});
+        }
         return false;
     }
 }

@@ -47,7 +47,8 @@ public:
                                    XmlVerbatimTexts* verbatim = nullptr);
     // Saves that document over path. False when it could not be written:
     // traced, the old file intact, the write's reason in failure when one is
-    // given and, when a study is given, the dump made.
+    // given and, when a study is given, the dump made; a dump written is
+    // named in failure on a line of its own after the reason.
     static bool writeStudyFile(const std::string& path, const Ergo::StudyData& record, TErgoStudy* study,
                                std::string* failure = nullptr);
 

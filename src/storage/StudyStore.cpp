@@ -687,14 +687,34 @@ std::string StudyStore::deleteStudy(int studyId)
         trace(numbertext::formatC("study %d not deleted: it is open", studyId));
         return notDeleted + translated("está abierto.");
     }
+    // Every file is first moved aside, and the first that cannot be moved puts back those moved before it: a
+    // delete that fails leaves the study whole, never without some of its files. What was moved aside can then
+    // be removed, the folder having let it be moved.
+    std::vector<std::pair<std::string, std::string>> movedAside;
     for (auto extension = kStudyFileExtensions.rbegin(); extension != kStudyFileExtensions.rend(); ++extension) {
         const std::string path = studyFilePath(studyId, *extension);
         std::error_code error;
-        std::filesystem::remove(path, error);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
+        // A folder in a file's place with something in it could be moved but not removed.
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error)) &&
+            !std::filesystem::is_empty(path, error))
+            error = std::make_error_code(std::errc::directory_not_empty);
+        if (!error) std::filesystem::rename(path, path + ".deleted", error);
         if (error) {
             trace("study file " + path + " not deleted: " + error.message());
+            for (auto moved = movedAside.rbegin(); moved != movedAside.rend(); ++moved) {
+                std::error_code back;
+                std::filesystem::rename(moved->second, moved->first, back);
+                if (back) trace("study file " + moved->second + " not put back: " + back.message());
+            }
             return notDeleted + filledIn(translated("no se pudo borrar '%s': %s."), {path, error.message()});
         }
+        movedAside.emplace_back(path, path + ".deleted");
+    }
+    for (const auto& [path, aside] : movedAside) {
+        std::error_code error;
+        std::filesystem::remove(aside, error);
+        if (error) trace("study file " + aside + " not removed: " + error.message());
     }
     try {
         lists_.removeStudy(studyId);

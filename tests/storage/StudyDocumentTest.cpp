@@ -36,6 +36,7 @@ using ::testing::ElementsAre;
 using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 std::vector<double> valuesOf(const TValueArray& array)
 {
@@ -630,6 +631,41 @@ TEST_F(StudyDocumentTest, AFailedSaveAnswersFalseKeepsTheOldDocumentAndWritesThe
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_THAT(names, ElementsAre("00000012.study", "00000012.study.raw"));
+}
+
+// The reason of a failed save names the dump where one was written, so the user knows where the study was kept,
+// and only then.
+TEST_F(StudyDocumentTest, AFailedSavesReasonNamesTheDumpOnlyWhenItWasWritten)
+{
+    const struct {
+        const char* name;
+        bool withStudy;
+        bool dumpBlocked;
+        bool dumpNamed;
+    } cases[] = {
+        {"the dump written", true, false, true},
+        {"the dump's place taken by a folder", true, true, false},
+        {"no study to dump", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        const std::string document = place.file("00000012.study");
+        const std::string dump = document + ".raw";
+        // A folder in the document's place: the new file cannot be renamed over it, not even by root.
+        std::filesystem::create_directories(document + "/in the way");
+        if (c.dumpBlocked) std::filesystem::create_directories(dump + "/in the way");
+        TErgoStudy study;
+        fillSmallStudy(study);
+        std::string failure;
+        EXPECT_FALSE(
+            StudyDocument::writeStudyFile(document, smallStudyRecord(), c.withStudy ? &study : nullptr, &failure));
+        EXPECT_THAT(failure, HasSubstr(document));
+        const std::string named = "\nEl estudio se ha guardado como texto en '" + dump + "'.";
+        EXPECT_EQ(failure.ends_with(named), c.dumpNamed) << failure;
+        EXPECT_EQ(std::filesystem::is_regular_file(dump), c.dumpNamed);
+        if (!c.dumpNamed) EXPECT_THAT(failure, Not(HasSubstr(".raw")));
+    }
 }
 
 TEST_F(StudyDocumentTest, StudiesComeFromTheStudyDocumentsInNameOrder)

@@ -231,6 +231,8 @@ TEST_F(StudyEditsTest, AnEditTheDocumentRefusesIsWrittenNowhereElse)
         study->setInfo("patient/surname", "Peña");
     });
     EXPECT_THAT(told, HasSubstr(document));
+    // The user is told where the study's text was kept.
+    EXPECT_THAT(told, HasSubstr("'" + document + ".raw'"));
     for (const auto& [name, state] : folderState()) {
         // The text a failed document save leaves beside it for rescue by hand, which no reader takes for the study.
         if (name == "00000001.study.raw") continue;

@@ -28,6 +28,7 @@
 #include "signal/files/RawFileBeatList.h"
 #include "signal/files/RawFileSignal.h"
 #include "storage/NewUserDatabase.h"
+#include "storage/StudyFileNames.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
 #include "study/ErgoProtocol.h"
@@ -222,6 +223,45 @@ TEST_F(StudyStoreTest, AnOpenStudyIsNeitherOpenedTwiceNorDeleted)
     Ergo::StudyData listed;
     EXPECT_FALSE(database_->getFirstStudy(listed));
     EXPECT_EQ(database_->openStudy(1), nullptr);
+}
+
+// A delete that fails at any one file of the study leaves every other file as it was and the study listed: the
+// user was told it was not deleted, so nothing of it may be gone.
+TEST_F(StudyStoreTest, ADeleteThatFailsAtAnyFileLeavesEveryOtherFileOfTheStudy)
+{
+    for (const char* blocked : kStudyFileExtensions) {
+        SCOPED_TRACE(blocked);
+        TErgoStudy* study = newStudy();
+        const int number = study->getId();
+        ASSERT_TRUE(database_->closeStudy(study));
+        // A folder with a file in it, in that file's place, resists removal, for root too.
+        const std::string blocker = file(number, blocked);
+        std::filesystem::remove(blocker);
+        std::filesystem::create_directories(blocker + "/in the way");
+        std::map<std::string, std::string> before;
+        for (const std::string& name : dataFiles())
+            if (name.starts_with(studyFileName(number, "")))
+                before[name] = std::filesystem::is_directory(dataFolder_ + "/" + name)
+                                   ? "(folder)"
+                                   : readFileBytes(dataFolder_ + "/" + name);
+
+        EXPECT_THAT(database_->deleteStudy(number), HasSubstr("'" + blocker + "'"));
+        for (const auto& [name, bytes] : before) {
+            const std::string path = dataFolder_ + "/" + name;
+            EXPECT_EQ(std::filesystem::is_directory(path) ? "(folder)" : readFileBytes(path), bytes) << name;
+        }
+        Ergo::StudyData listed;
+        bool found = false;
+        for (bool more = database_->getFirstStudy(listed); more; more = database_->getNextStudy(listed))
+            found = found || listed.id == number;
+        EXPECT_TRUE(found);
+        std::filesystem::remove_all(blocker);
+        EXPECT_EQ(database_->deleteStudy(number), "");
+        for (const char* extension : kStudyFileExtensions)
+            EXPECT_FALSE(std::filesystem::exists(file(number, extension))) << extension;
+    }
+    for (const std::string& name : dataFiles())
+        EXPECT_FALSE(name.ends_with(".deleted")) << name;
 }
 
 TEST_F(StudyStoreTest, NumbersStepPastDeletedAndStrayStudiesAndAFailedCreateLeavesNothing)

@@ -22,8 +22,10 @@
 #include "platform/Translator.h"
 #include "platform/qt/DisplayFormat.h"
 #include "study/ErgoDatabase.h"
+#include "study/StudyEdits.h"
 #include "trace/Traza.h"
 #include "ui/common/CommandBoundary.h"
+#include "ui/common/SaveFailure.h"
 #include "ui/common/ScreenSize.h"
 #include "ui/common/WidgetTranslation.h"
 
@@ -157,6 +159,9 @@ void TFormEventEditor::FormShow()
 std::optional<EventEntry> TFormEventEditor::ask(const EventEntry& proposed, bool offerActions,
                                                 const std::function<bool(const EventEntry&)>& save)
 {
+    // A second caller while the dialog is open (a key that reached the window beneath it) gets nothing, and the
+    // open entry keeps what it shows and the save its OK runs.
+    if (isVisible()) return std::nullopt;
     description = proposed.description;
     startTime = proposed.startTime;
     endTime = proposed.endTime;
@@ -170,6 +175,16 @@ std::optional<EventEntry> TFormEventEditor::ask(const EventEntry& proposed, bool
     });
     if (exec() != QDialog::Accepted) return std::nullopt;
     return entry();
+}
+
+std::optional<EventEntry> TFormEventEditor::askEdit(const EventEntry& proposed, bool offerActions, StudyEdits& edits,
+                                                    const char* unit,
+                                                    const std::function<void(const EventEntry&)>& take)
+{
+    return ask(proposed, offerActions, [&](const EventEntry& entry) {
+        if (!entry.keepsEvent()) return true;
+        return tellEditOutcome(unit, edits.edit(StudyAspect::Events, [&] { take(entry); }));
+    });
 }
 
 EventEntry TFormEventEditor::entry() const

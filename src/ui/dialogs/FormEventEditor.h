@@ -20,6 +20,7 @@ class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class StudyEdits;
 
 // What an event's entry holds. The times are day fractions: seconds from the start of the recording / 86400.
 struct EventEntry {
@@ -28,6 +29,9 @@ struct EventEntry {
     double endTime = 0;
     bool showInReport = true;
     int action = 0;  // 0 "Guardar", 1 "Imprimir", 2 "Ambas"
+
+    bool keepsEvent() const { return action != 1; }
+    bool printsStrip() const { return action != 0; }
 };
 
 class TFormEventEditor : public QDialog {
@@ -40,9 +44,15 @@ public:
 
     // Shows the dialog over the proposed entry, with the choice of an action only when offerActions, until OK or
     // Cancel. At OK, save (when given) gets the entry as typed: false (the save failed, and the user was told)
-    // keeps the dialog open, so OK can try again or Cancel give up. The accepted entry; none when cancelled.
+    // keeps the dialog open, so OK can try again or Cancel give up. The accepted entry; none when cancelled, or at
+    // once when the dialog is already being asked.
     std::optional<EventEntry> ask(const EventEntry& proposed, bool offerActions,
                                   const std::function<bool(const EventEntry&)>& save = {});
+    // ask, where OK makes take (given the entry as typed) one edit of the study's events through edits: a save
+    // that fails is told, traced under unit, and keeps the dialog open for another OK or Cancel; what take made
+    // then stays in the study, unsaved, as the edits keep it. An entry that keeps no event takes nothing.
+    std::optional<EventEntry> askEdit(const EventEntry& proposed, bool offerActions, StudyEdits& edits,
+                                      const char* unit, const std::function<void(const EventEntry&)>& take);
 
     // The entry being shown, as the last OK took it. The times are day
     // fractions: seconds from the start of the recording / 86400.

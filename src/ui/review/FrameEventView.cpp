@@ -248,12 +248,7 @@ bool TFrameEventView::showEditor(const TErgoEvent* event, const std::function<vo
     proposed.endTime = displayformat::secondsToDays(end);
     proposed.showInReport = event ? event->getShowReport() : true;
     // Kept on the screen until the event is saved or the user gives up.
-    return editor_
-        ->ask(proposed, false,
-              [this, &take](const EventEntry& entry) {
-                  return tellEditOutcome(kUnit, edits().edit(StudyAspect::Events, [&] { take(entry); }));
-              })
-        .has_value();
+    return editor_->askEdit(proposed, false, edits(), kUnit, take).has_value();
 }
 
 void TFrameEventView::takeEntries(TErgoEvent& event, const EventEntry& entry)

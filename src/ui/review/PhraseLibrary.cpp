@@ -127,6 +127,12 @@ void PhraseLibrary::loadPhrases()
     try {
         std::error_code error;
         if (!std::filesystem::exists(library, error)) {
+            // The program told at its start that it runs read-only: the tree starts empty, in memory only.
+            if (const std::string readOnly = ergoDatabase->getReadOnlyReason(); !readOnly.empty()) {
+                removeRows(0, rowCount());
+                trace("Conclusiones.No se crea el árbol de frases " + library + ": " + readOnly);
+                return;
+            }
             trace("Creará el archivo. No encontró el arbol de frases: " + library);
             createEmptyPhraseFile();
         }

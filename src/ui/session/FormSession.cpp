@@ -1362,19 +1362,20 @@ void TFormSession::markEvent(const std::string& description, double from, double
     if (!manager().isRecording() || !editor) return;
     // A span that would begin before the recording begins with it; its end stays.
     from = std::max(0.0, from);
-    const std::optional<EventEntry> entry = editor->ask({description, from, to, showInReport, action}, true);
+    // Added once, however often OK tries to save it; the editor stays open until it is saved or the user gives
+    // up, and an event that could not be saved stays in the study, unsaved, for the study's next save.
+    TErgoEvent* added = nullptr;
+    const std::optional<EventEntry> entry =
+        editor->askEdit({description, from, to, showInReport, action}, true, *edits_, "fSession.markEvent",
+                        [this, &added](const EventEntry& typed) {
+                            if (!added) added = study->getEventList()->addEvent();
+                            added->setPosition(typed.startTime * 86400);
+                            added->setDuration((typed.endTime - typed.startTime) * 86400);
+                            added->setDescription(typed.description.c_str());
+                            added->setShowReport(typed.showInReport);
+                        });
     if (!entry) return;
-    if (entry->action != 1) {
-        // An event that cannot be saved stays in the list, marked unsaved, for the next save of the study.
-        tellEditOutcome("fSession.markEvent", edits_->edit(StudyAspect::Events, [this, &entry] {
-            TErgoEvent* event = study->getEventList()->addEvent();
-            event->setPosition(entry->startTime * 86400);
-            event->setDuration((entry->endTime - entry->startTime) * 86400);
-            event->setDescription(entry->description.c_str());
-            event->setShowReport(entry->showInReport);
-        }));
-    }
-    if (entry->action != 0 && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
+    if (entry->printsStrip() && (!windows_.stripPrinter || windows_.stripPrinter->choosePrinter(this))) {
         controller_->takeCurrentStageValues();
         printStrip(from * 86400, entry->description);
     }

@@ -164,6 +164,35 @@ TEST_F(FormEventEditorTest, AskShowsTheProposedEntryAndGivesBackWhatWasAccepted)
     EXPECT_TRUE(cancel.answered());
 }
 
+// A second ask while the dialog is open (a key reaching the window beneath it) gets nothing and leaves the open
+// entry, its action choice and the save its OK runs as they were.
+TEST_F(FormEventEditorTest, AnAskWhileTheDialogIsOpenChangesNothingOfTheOpenOne)
+{
+    std::vector<std::string> saved;
+    std::optional<EventEntry> nested{EventEntry{}};
+    ModalRunner<TFormEventEditor> runner([&](TFormEventEditor& dialog) {
+        nested = dialog.ask({"Otro", 0, 0, false, 0}, false, [&](const EventEntry&) {
+            ADD_FAILURE() << "the second caller's save ran";
+            return true;
+        });
+        EXPECT_TRUE(dialog.rgAction->isVisible());
+        click(dialog, "btOK");
+    });
+    const std::optional<EventEntry> accepted =
+        editor.ask({"Dolor", displayformat::secondsToDays(60), displayformat::secondsToDays(90), true, 2}, true,
+                   [&](const EventEntry& entry) {
+                       saved.push_back(entry.description);
+                       return true;
+                   });
+    EXPECT_TRUE(runner.answered());
+    EXPECT_FALSE(nested);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->description, "Dolor");
+    EXPECT_EQ(displayformat::daysToSeconds(accepted->startTime), 60);
+    EXPECT_EQ(accepted->action, 2);
+    EXPECT_EQ(saved, (std::vector<std::string>{"Dolor"}));
+}
+
 TEST_F(FormEventEditorTest, CancelEscapeAndTheCloseBoxCloseWhateverTheTimesHold)
 {
     const std::pair<const char*, std::function<void(TFormEventEditor&)>> ways[] = {

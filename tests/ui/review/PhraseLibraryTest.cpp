@@ -109,6 +109,27 @@ TEST_F(PhraseLibraryTest, FirstRunCreatesAnEmptyLibraryAndItsBackup)
                                  "Conclusiones.Archivo de frases cargado con éxito."}));
 }
 
+// The program runs read-only and said so at its start: a library missing in its language is not created, no box
+// follows, and the tree starts empty.
+TEST_F(PhraseLibraryTest, AMissingLibraryInAFolderThatCannotBeWrittenStartsEmptyWithNoFileAndNoBox)
+{
+    // The data folder taken for one that cannot be written: the tests may run as root, whom its mode does not stop.
+    class ReadOnlyFolder : public MockErgoDatabase {
+    public:
+        std::string getReadOnlyReason() const override { return "no se puede escribir en la carpeta"; }
+    };
+    ::testing::NiceMock<ReadOnlyFolder> readOnly;
+    ON_CALL(readOnly, getDataFolder()).WillByDefault(Return(folder.path()));
+    ON_CALL(readOnly, readConfig(StrEq("language/application"))).WillByDefault(Return("en"));
+    ergoDatabase = &readOnly;
+    language = "en";
+    ScriptedNotifier boxes;
+    phrases.loadPhrases();
+    EXPECT_EQ(phrases.rowCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(library()));
+    EXPECT_FALSE(std::filesystem::exists(backup()));
+}
+
 TEST_F(PhraseLibraryTest, ADamagedLibraryIsKeptAsideAndTheBackupShown)
 {
     writeFile(library(), "<sentences><item label=\"cut");

@@ -50,7 +50,6 @@
 #include "support/TempFolder.h"
 #include "support/TraceLines.h"
 #include "ui/common/Gauge.h"
-#include "ui/common/SaveFailure.h"
 #include "ui/dialogs/FormDerivationImage.h"
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/review/FrameConclusionView.h"
@@ -393,9 +392,10 @@ TEST_F(LiveTestTest, EachDoubleClickPresetsTheEditorWithItsSpanAndAnEditedStartM
     EXPECT_EQ(printer.prints[0].description, "Mareo");
 }
 
-// An event file that cannot be written (a folder stands in its place): each marked event tells so in its box, is
-// kept in the study for its next save and still prints when asked to; the test goes on.
-TEST_F(LiveTestTest, AnEventWhoseFileCannotBeWrittenIsToldKeptForTheNextSaveAndStillPrinted)
+// An event file that cannot be written (a folder stands in its place): each OK tells so in its box and keeps the
+// editor open. Cancel then leaves the event in the study, unsaved, and prints nothing; OK once the file's place is
+// free saves the event, added once, with the one left unsaved before it, and prints. The test goes on.
+TEST_F(LiveTestTest, AnEventWhoseFileCannotBeWrittenKeepsTheEditorOpenUntilSavedOrCancelled)
 {
     openShown();
     QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
@@ -422,34 +422,37 @@ TEST_F(LiveTestTest, AnEventWhoseFileCannotBeWrittenIsToldKeptForTheNextSaveAndS
     const struct {
         const char* description;
         int action;  // 0 keeps the event, 2 keeps and prints it
+        bool freeAndRetry;  // else Cancel after the failed OK
         std::size_t prints;
-    } marks[] = {{"Dolor precordial", 0, 0}, {"Mareo", 2, 1}};
+    } marks[] = {{"Dolor precordial", 0, false, 0}, {"Mareo", 2, true, 1}};
     for (const auto& mark : marks) {
+        bool openAfterFailure = false;
+        bool closedBySave = false;
         ModalRunner<TFormEventEditor> runner([&](TFormEventEditor& dialog) {
             dialog.comboHistorial->setCurrentText(mark.description);
             dialog.rgAction->findChildren<QRadioButton*>().at(mark.action)->setChecked(true);
             dialog.accept();
+            openAfterFailure = dialog.isVisible();
+            if (!mark.freeAndRetry || !openAfterFailure) return;
+            std::filesystem::remove_all(file);
+            dialog.accept();
+            closedBySave = !dialog.isVisible();
         });
         press(Qt::Key_Space);
         EXPECT_TRUE(runner.answered()) << mark.description;
+        EXPECT_TRUE(openAfterFailure) << mark.description;
+        EXPECT_EQ(closedBySave, mark.freeAndRetry) << mark.description;
         EXPECT_EQ(printer.prints.size(), mark.prints) << mark.description;
     }
-    const std::string reason = database->getLastSaveFailure();
-    EXPECT_NE(reason.find(file.string()), std::string::npos) << reason;
-    EXPECT_EQ(boxes.shown, (std::vector<std::string>(
-                               2, saveFailureText(reason) +
-                                      "\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.")));
+    const std::string told = "\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.";
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const std::string& box : boxes.shown) {
+        EXPECT_NE(box.find(file.string()), std::string::npos) << box;
+        EXPECT_TRUE(box.ends_with(told)) << box;
+    }
     ASSERT_EQ(study->getEventList()->getCount(), stored + 2);
     EXPECT_STREQ(study->getEventList()->getEvent(stored + 1)->getDescription(), "Mareo");
     EXPECT_TRUE(window->getManager()->isRecording());
-
-    // Once the file's place is free, the study's save at the next stage change writes both events.
-    std::filesystem::remove_all(file);
-    const int saves = database->saves;
-    playToTestTime(8.05);
-    press(Qt::Key_N);
-    ASSERT_EQ(labelText("lbStage"), "1º Esfuerzo");
-    ASSERT_GT(database->saves, saves);
     std::ifstream written(file);
     std::stringstream text;
     text << written.rdbuf();
