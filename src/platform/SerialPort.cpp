@@ -196,7 +196,10 @@ bool SerialPort::purge(Queue queue)
     const int selector = queue == Queue::Input ? TCIFLUSH : queue == Queue::Output ? TCOFLUSH : TCIOFLUSH;
     ReadTimeoutHold* const hold = queue == Queue::Output || !isOpen() ? nullptr : readTimeoutHold.load();
     // What the machine sent before the purge is dropped whole, not a part the driver has not handed over yet.
-    if (hold) awaitInput(hold->onTheWay(device_), nowMs() + kHandOverLimitMs);
+    if (hold) {
+        hold->awaitAnswers(device_);
+        awaitInput(hold->onTheWay(device_), nowMs() + kHandOverLimitMs);
+    }
     const int dropped = hold ? inputCount() : 0;
     if (::tcflush(fd_, selector) != 0) return fail();
     if (dropped > 0) hold->taken(device_, dropped);
@@ -268,7 +271,7 @@ int SerialPort::read(void* buffer, int count)
     const int done =
         receive(bytes, count, deadlineAfter(timeouts_.readMultiplierMs, timeouts_.readConstantMs, count), hold);
     if (!hold || done < 0 || done == count) return done;
-    hold->timedOut(device_);
+    hold->awaitAnswers(device_);
     // Only bytes the machine has sent are worth a wait: a machine that sent nothing lets the read end at once.
     const int coming = std::min(hold->onTheWay(device_), count - done);
     const int arrived = receive(bytes + done, coming, nowMs() + kHandOverLimitMs, hold);

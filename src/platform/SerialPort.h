@@ -72,15 +72,17 @@ public:
     // Tests that drive a simulated machine hold a read's time-out until the machine has taken the bytes written to
     // it and answered, so a busy computer cannot turn an answer into a silence; the program sets none. The terminal
     // driver hands a machine's bytes to the port some time after the machine sent them, so the held read waits for
-    // the bytes the machine has sent and the port has not taken, and a purge lets them land before it drops them.
+    // the bytes the machine has sent and the port has not taken. A held purge first lets the machine answer what was
+    // written before it, as a machine that keeps the pauses between commands has, and lets those bytes land before
+    // it drops them: an answer a busy computer delayed never passes for the answer to the next command.
     class ReadTimeoutHold {
     public:
         virtual ~ReadTimeoutHold() = default;
         virtual void written(const std::string& device, int count) = 0;
         // Bytes the port took from the device: read, or dropped by a purge.
         virtual void taken(const std::string& device, int count) = 0;
-        // Returns once the machine on the device has answered what was written.
-        virtual void timedOut(const std::string& device) = 0;
+        // Returns once the machine on the device has answered what was written (a read that timed out, a purge).
+        virtual void awaitAnswers(const std::string& device) = 0;
         // The bytes the machine on the device has sent that the port has not taken.
         virtual int onTheWay(const std::string& device) = 0;
     };

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ScopedEnvironment.h"
@@ -158,8 +160,9 @@ TEST_F(SerialPortTest, AReadReturnsWhatArrivedWhenItsTotalTimeOutRunsOut)
     EXPECT_EQ(answer[0], 0x55);
 }
 
-// A machine seen through the hold, as a simulated one on a busy computer: it answers only once the read has timed
-// out, and the terminal driver hands its bytes to the port some time after it sent them.
+// A machine seen through the hold, as a simulated one on a busy computer: it answers what was written only once the
+// port waits for it (a read that timed out, a purge), and the terminal driver hands its bytes to the port some time
+// after it sent them.
 class SlowLine final : public SerialPort::ReadTimeoutHold {
 public:
     SlowLine(int masterFd, std::chrono::milliseconds handOver) : masterFd_(masterFd), handOver_(handOver)
@@ -186,24 +189,27 @@ public:
     void written(const std::string& device, int count) override
     {
         written_.push_back(device + ' ' + std::to_string(count));
+        if (!due_) due_ = answer_;
     }
     void taken(const std::string&, int count) override { taken_ += count; }
-    void timedOut(const std::string& device) override
+    void awaitAnswers(const std::string& device) override
     {
-        timedOut_.push_back(device);
-        send(answer_);
+        awaited_.push_back(device);
+        if (due_) send(*std::exchange(due_, std::nullopt));
     }
     int onTheWay(const std::string&) override { return sent_ - taken_; }
 
+    // The one answer to everything written since the last wait, as it stood at the first of those writes.
     Bytes answer_;
     std::vector<std::string> written_;
-    std::vector<std::string> timedOut_;
+    std::vector<std::string> awaited_;
 
 private:
     int masterFd_;
     std::chrono::milliseconds handOver_;
     int sent_ = 0;
     int taken_ = 0;
+    std::optional<Bytes> due_;
     std::vector<std::thread> deliveries_;
 };
 
@@ -240,7 +246,7 @@ TEST_F(SerialPortTest, AHeldReadWaitsForTheBytesTheMachineSentAndNoOthers)
         EXPECT_LT(msSince(start), 5000);
         EXPECT_EQ(machine.onTheWay(pty_.slavePath()), 0);
         EXPECT_EQ(machine.written_, (std::vector<std::string>{pty_.slavePath() + " 1", pty_.slavePath() + " 1"}));
-        EXPECT_EQ(machine.timedOut_, std::vector<std::string>{pty_.slavePath()});
+        EXPECT_EQ(machine.awaited_, std::vector<std::string>{pty_.slavePath()});
         EXPECT_EQ(readMaster(2), Bytes(check, check + 2));
     }
 }
@@ -257,6 +263,31 @@ TEST_F(SerialPortTest, AHeldPurgeDropsTheBytesStillOnTheirWay)
     EXPECT_EQ(machine.onTheWay(pty_.slavePath()), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(port.inputCount(), 0);
+}
+
+// A machine a busy computer kept from answering before the purge still answers what was written before it: the purge
+// drops that answer too, so the next command's read does not take it for its own, wherever the driver is with it.
+TEST_F(SerialPortTest, AHeldPurgeDropsTheAnswerToWhatWasWrittenBeforeIt)
+{
+    using namespace std::chrono_literals;
+    for (const std::chrono::milliseconds handOver : {0ms, 50ms}) {
+        SCOPED_TRACE("hand-over " + std::to_string(handOver.count()) + " ms");
+        SerialPort port;
+        openPort(port, pty_.slavePath(), {0, 10, 0, 100});
+        SlowLine machine(pty_.masterFd(), handOver);
+        machine.answer_ = {0xB2, 0x00, '?'};
+        const unsigned char start = 0xA2;
+        ASSERT_EQ(port.write(&start, 1), 1);
+        ASSERT_TRUE(port.purge()) << port.errorText();
+        EXPECT_EQ(machine.onTheWay(pty_.slavePath()), 0);
+        // The next command, which this machine leaves unanswered: its read finds nothing of the first's answer.
+        machine.answer_.clear();
+        ASSERT_EQ(port.write(&start, 1), 1);
+        unsigned char answer[3] = {};
+        EXPECT_EQ(port.read(answer, 3), 0);
+        EXPECT_EQ(machine.awaited_, std::vector<std::string>(2, pty_.slavePath()));
+        EXPECT_EQ(readMaster(2), Bytes(2, start));
+    }
 }
 
 TEST_F(SerialPortTest, AWriteNobodyTakesStopsAtItsTotalTimeOut)

@@ -1,8 +1,9 @@
 #pragma once
-// The lines of the simulated treadmills a test program drives: a read on a machine's port times out only once the
-// machine has taken every byte written to it and answered, and then waits for the answer's bytes the terminal driver
-// has not handed over yet, so the verdict of a test that checks an exchange never depends on how busy the computer
-// is. A silent machine, or one whose answer is not due yet, still lets every read run out, as a real one does.
+// The lines of the simulated treadmills a test program drives: a read on a machine's port times out, and a purge
+// drops what came in, only once the machine has taken every byte written to it and answered, and then once the
+// answer's bytes the terminal driver had not handed over yet have landed, so the verdict of a test that checks an
+// exchange never depends on how busy the computer is. A silent machine, or one whose answer is not due yet, still
+// lets every read run out, as a real one does.
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,7 @@ public:
     }
 
     // Waits under the lock, so the machine outlives the wait; a lost byte costs the limit, never the verdict.
-    void timedOut(const std::string& device) override
+    void awaitAnswers(const std::string& device) override
     {
         std::lock_guard lock(mutex_);
         if (const auto line = lines_.find(device); line != lines_.end())

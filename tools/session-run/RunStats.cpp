@@ -18,23 +18,23 @@ double residentMiB()
 }
 
 MeasuredSource::MeasuredSource(Source& source, std::function<double()> recordedSeconds)
-    : source_(source), recordedSeconds_(std::move(recordedSeconds))
+    : ForwardingSource(source), recordedSeconds_(std::move(recordedSeconds))
 {
 }
 
 int MeasuredSource::start()
 {
     framesRead_ = 0;
-    return source_.start();
+    return ForwardingSource::start();
 }
 
 int MeasuredSource::read(char* dst, int n)
 {
-    const int bytes = source_.read(dst, n);
-    const int frameBytes = std::max(1, source_.getChannelCount() * source_.getSampleSize());
+    const int bytes = ForwardingSource::read(dst, n);
+    const int frameBytes = std::max(1, sampleBytes());
     const long long frames = bytes / frameBytes;
     // The first second's reads take what queued while the chain started.
-    if (framesRead_ >= source_.getSampleRate() && frames > largestFrames_) largestFrames_ = frames;
+    if (framesRead_ >= source().getSampleRate() && frames > largestFrames_) largestFrames_ = frames;
     framesRead_ += frames;
     const double recorded = recordedSeconds_();
     std::lock_guard<std::mutex> lock(residentLock_);
@@ -44,7 +44,7 @@ int MeasuredSource::read(char* dst, int n)
 
 double MeasuredSource::largestBlockSec() const
 {
-    return static_cast<double>(largestFrames_) / std::max(1, source_.getSampleRate());
+    return static_cast<double>(largestFrames_) / std::max(1, source().getSampleRate());
 }
 
 std::vector<double> MeasuredSource::residentEveryTenMinutes() const

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <vector>
 
-#include "devices/Source.h"
+#include "devices/ForwardingSource.h"
 
 namespace sessionrun {
 
@@ -20,27 +20,14 @@ namespace sessionrun {
 double residentMiB();
 
 // Forwards everything to the source it wraps, and weighs each read as the driver's thread makes it.
-class MeasuredSource final : public Source {
+class MeasuredSource final : public ForwardingSource {
 public:
     // recordedSeconds tells the recording's length; it is called on the driver's thread, the one that records.
     MeasuredSource(Source& source, std::function<double()> recordedSeconds);
 
     // Each start (the monitoring's, the test's) begins with the queue that built up while the chain started.
     int start() override;
-    int stop() override { return source_.stop(); }
-    int available() override { return source_.available(); }
     int read(char* dst, int n) override;
-    int nextPacemakerPulse() override { return source_.nextPacemakerPulse(); }
-    void requestBaselineRestore() override { source_.requestBaselineRestore(); }
-    bool isElectrodeOff(int lead) override { return source_.isElectrodeOff(lead); }
-    int identify() override { return source_.identify(); }
-    int getChannelCount() override { return source_.getChannelCount(); }
-    int getSampleRate() override { return source_.getSampleRate(); }
-    int getSampleSize() override { return source_.getSampleSize(); }
-    int getResolution() override { return source_.getResolution(); }
-    double getMinValue() override { return source_.getMinValue(); }
-    double getMaxValue() override { return source_.getMaxValue(); }
-    bool hasError() override { return source_.hasError(); }
 
     // Seconds of signal in the largest read after the first second of signal of each start.
     double largestBlockSec() const;
@@ -48,7 +35,6 @@ public:
     std::vector<double> residentEveryTenMinutes() const;
 
 private:
-    Source& source_;
     std::function<double()> recordedSeconds_;
     std::atomic<long long> framesRead_{0};
     std::atomic<long long> largestFrames_{0};

@@ -20,18 +20,22 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "devices/ForwardingSource.h"
 #include "devices/controllers/KipMachinesController.h"
 #include "displays/TrendPanel.h"
 #include "ecgsynth/EcgSynthesizer.h"
@@ -67,8 +71,10 @@ using Texts = std::vector<std::string>;
 constexpr int kRateHz = ecgsynth::kUnitSampleRateHz;
 // The replay runs this many times faster than the unit.
 constexpr int kPace = 8;
-// The longest any wait of the operator may take at that pace.
-constexpr int kWaitMs = 60000;
+// How long the window may take no signal before the run counts as stuck: a busy computer only slows it.
+constexpr int kStillMs = 60000;
+// The driver leaves fewer samples than this waiting for the next poll.
+constexpr int kSmallestBlock = kRateHz / 15 + 1;
 constexpr double kLeadInSec = 20;  // monitoring and the wait for the first beat
 constexpr double kTransitionSec = 2;
 constexpr double kHeartRateToleranceBpm = 2;
@@ -237,11 +243,45 @@ std::optional<std::pair<double, double>> trueRatesMeasured(const ecgsynth::Synth
     return std::pair{lowest, highest};
 }
 
-// The operator: Qt Test input on the window, as a person at it would give it, timed by the recording's clock.
+// Between the acquisition source and the window's driver: lets through the samples of each start up to a limit and
+// holds the rest back, so that the operator acts at a chosen moment of the recording, with the recording standing
+// still meanwhile, however far behind the replay a busy computer left the window. Open until a limit is set.
+class GatedSource final : public ForwardingSource {
+public:
+    using ForwardingSource::ForwardingSource;
+
+    // Any thread: the samples of the present start let through at most.
+    void openUpTo(long long samples) { limit_ = samples; }
+    long long limit() const { return limit_; }
+    // The samples let through since the last start.
+    long long passed() const { return passed_; }
+
+    int start() override
+    {
+        passed_ = 0;
+        return ForwardingSource::start();
+    }
+    int available() override { return std::min<long long>(ForwardingSource::available(), room()); }
+    int read(char* dst, int n) override
+    {
+        const int bytes = ForwardingSource::read(dst, static_cast<int>(std::min<long long>(n, room())));
+        passed_ += bytes / sampleBytes();
+        return bytes;
+    }
+
+private:
+    long long room() const { return std::max(0LL, limit_ - passed_) * sampleBytes(); }
+
+    std::atomic<long long> limit_{std::numeric_limits<long long>::max() / 64};
+    std::atomic<long long> passed_{0};
+};
+
+// The operator: Qt Test input on the window, as a person at it would give it, timed by the recording's clock: each
+// input comes at the moment of the recording it waits for, with the recording held there.
 class Operator {
 public:
-    Operator(TFormSession& window, const TErgoStudy& study, RecordingPrinter& printer)
-        : window_(window), study_(study), printer_(printer)
+    Operator(TFormSession& window, const TErgoStudy& study, RecordingPrinter& printer, GatedSource& gate)
+        : window_(window), study_(study), printer_(printer), gate_(gate)
     {
     }
 
@@ -255,9 +295,11 @@ public:
 
     void run(bool rampMode)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>("panelWaitMessage")->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(waitWhilePlaying([&] { return !child<QLabel>("panelWaitMessage")->isVisible(); }));
+        // The test's run starts held: it plays only as far as the operator lets it.
+        gate_.openUpTo(0);
         QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return manager().isRecording(); }, kWaitMs)) << "no first beat";
+        ASSERT_TRUE(playUntil([&] { return manager().isRecording(); }, kRateHz)) << "no first beat";
         automaticSt = manager().isAutomaticST();
         calipers = {manager().getIsoOffset() * 1000 / kRateHz, manager().getSTOffset() * 1000 / kRateHz};
 
@@ -279,7 +321,7 @@ public:
         stageKey(Qt::Key_N);
 
         // Each exercise stage's reading when the pane asks for it; two events marked in the first.
-        typeReading("130", "85", "bien");
+        ASSERT_NO_FATAL_FAILURE(typeReading("130", "85", "bien"));
         const double firstExercise = commands.back().after;
         ASSERT_TRUE(waitForTime(firstExercise + 30));
         mark([&] { press(Qt::Key_Space); }, 0, "Dolor precordial");
@@ -293,7 +335,7 @@ public:
 
         // The first exercise stage ends by its plan; R in the second once its reading is in.
         const double secondExercise = firstExercise + 45;
-        typeReading("150", "90", "");
+        ASSERT_NO_FATAL_FAILURE(typeReading("150", "90", ""));
         ASSERT_TRUE(waitForTime(secondExercise + 30));
         stageKey(Qt::Key_R);
         ASSERT_EQ(label("lbStage"), rampMode ? "Recuperación" : "1º Recuperación");
@@ -324,9 +366,45 @@ private:
     }
     TErgoManager& manager() const { return *window_.getManager(); }
     QString label(const char* name) const { return child<QLabel>(name)->text(); }
-    bool waitForTime(double seconds) const
+    // The window's own signal, where the driver appends what the gate let through.
+    long long windowSamples() const { return window_.getManager()->getSignal()->getSampleCount(); }
+    // Runs the window's events until done, false once the window took no signal for kStillMs.
+    bool waitWhilePlaying(const std::function<bool()>& done) const
     {
-        return QTest::qWaitFor([&] { return manager().getTime() >= seconds; }, kWaitMs);
+        long long samples = windowSamples();
+        auto still = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (windowSamples() != samples) {
+                samples = windowSamples();
+                still = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - still > std::chrono::milliseconds(kStillMs)) {
+                return false;
+            }
+            QTest::qWait(1);
+        }
+        return true;
+    }
+    // Lets the recording play until the moment holds, at most step samples at a time, each held until the window has
+    // taken every block the driver takes of it.
+    bool playUntil(const std::function<bool()>& reached, const std::function<long long()>& step)
+    {
+        while (!reached()) {
+            gate_.openUpTo(windowSamples() + step());
+            if (!waitWhilePlaying([&] {
+                    return windowSamples() == gate_.passed() && gate_.limit() - gate_.passed() < kSmallestBlock;
+                }))
+                return false;
+        }
+        return true;
+    }
+    bool playUntil(const std::function<bool()>& reached, long long step)
+    {
+        return playUntil(reached, [step] { return step; });
+    }
+    bool waitForTime(double seconds)
+    {
+        return playUntil([&] { return manager().getTime() >= seconds; },
+                         [&] { return std::llround((seconds - manager().getTime()) * kRateHz) + kSmallestBlock; });
     }
     void press(Qt::Key key)
     {
@@ -344,7 +422,7 @@ private:
     void typeReading(const char* systolic, const char* diastolic, const char* comment)
     {
         auto* pane = window_.findChild<TFrameSetBloodPressure*>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, kWaitMs)) << "no reading asked for";
+        ASSERT_TRUE(playUntil([&] { return pane->isVisible(); }, kRateHz)) << "no reading asked for";
         QTest::keyClicks(pane->edPAS, systolic);
         QTest::keyClicks(pane->edPAD, diastolic);
         QTest::keyClicks(pane->edComment, comment);
@@ -384,6 +462,7 @@ private:
     TFormSession& window_;
     const TErgoStudy& study_;
     RecordingPrinter& printer_;
+    GatedSource& gate_;
 };
 
 class DemonstrationRunTest : public MachineRun, public ::testing::WithParamInterface<Variant> {
@@ -426,12 +505,13 @@ protected:
             ergoDatabase = &database;
             {
                 TFormEventEditor editor(nullptr);
+                GatedSource gate(source);
                 auto window = std::make_unique<TFormSession>(
-                    nullptr, &source, &study, protocol, std::move(worker),
+                    nullptr, &gate, &study, protocol, std::move(worker),
                     SessionWindows{nullptr, [] { return QSize(1920, 1080); }, &editor, &printer_, nullptr});
                 window->show();
                 window->activateWindow();
-                Operator person(*window, study, printer_);
+                Operator person(*window, study, printer_, gate);
                 person.run(variant().mode == TErgoProtocol::RAMP);
                 commands_ = person.commands;
                 readingBeats_ = person.readingBeats;
