@@ -664,7 +664,9 @@ TEST_F(StudyDocumentTest, AFailedSavesReasonNamesTheDumpOnlyWhenItWasWritten)
         const std::string named = "\nEl estudio se ha guardado como texto en '" + dump + "'.";
         EXPECT_EQ(failure.ends_with(named), c.dumpNamed) << failure;
         EXPECT_EQ(std::filesystem::is_regular_file(dump), c.dumpNamed);
-        if (!c.dumpNamed) EXPECT_THAT(failure, Not(HasSubstr(".raw")));
+        if (!c.dumpNamed) {
+            EXPECT_THAT(failure, Not(HasSubstr(".raw")));
+        }
     }
 }
 

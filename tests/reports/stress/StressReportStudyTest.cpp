@@ -243,7 +243,7 @@ TEST_F(StressReportStudyTest, EveryPrintedTextIsInTheReportsLanguage)
             EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
         for (int i = 0; i < study->getEventList()->getCount(); ++i)
             text.remove(QString::fromStdString(study->getEventList()->getEvent(i)->getDescription()));
-        for (const QString& stored : {"Prueba negativa para isquemia", "Cinta corta"})
+        for (const char* stored : {"Prueba negativa para isquemia", "Cinta corta"})
             text.remove(stored);
         for (const QString& word : c.otherLanguage)
             EXPECT_FALSE(text.contains(QRegularExpression("\\b" + word + "\\b"))) << word.toStdString();
