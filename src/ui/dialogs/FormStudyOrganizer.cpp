@@ -49,6 +49,13 @@ std::string dialogTitle(const QAction* action)
 
 }  // namespace
 
+// "Surname, Name", without the comma when either is empty (a headless test's study may have no surname).
+QString patientShown(const StudyRow& row)
+{
+    if (row.surname.isEmpty() || row.name.isEmpty()) return row.surname + row.name;
+    return row.surname + ", " + row.name;
+}
+
 // The studies a question is about, one line each: number, patient and date, so the user sees which will go. A long
 // selection names its first ten and counts the rest.
 std::string namedStudies(const std::vector<StudyRow>& rows)
@@ -56,8 +63,8 @@ std::string namedStudies(const std::vector<StudyRow>& rows)
     constexpr std::size_t kNamed = 10;
     QString text;
     for (std::size_t i = 0; i < rows.size() && i < kNamed; ++i)
-        text += "\n" + translatedText("Estudio") + " " + QString::number(rows[i].id) + ": " + rows[i].surname + ", " +
-                rows[i].name + " - " + rows[i].dateText;
+        text += "\n" + translatedText("Estudio") + " " + QString::number(rows[i].id) + ": " + patientShown(rows[i]) +
+                " - " + rows[i].dateText;
     if (rows.size() > kNamed)
         text += "\n" + translatedText("y %1 estudios más").arg(static_cast<qulonglong>(rows.size() - kNamed));
     return text.toStdString();

@@ -185,6 +185,25 @@ TEST_F(FormStudyOrganizerTest, TheDeleteQuestionNamesTheSelectedStudies)
     organizer.ActionDelete->trigger();
     EXPECT_TRUE(notifier.allShown());
 
+    // A patient known by one name only is named without a stray comma.
+    struct Case {
+        const char* name;
+        const char* surname;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"session-run", "", ": session-run - "}, Case{"", "Ruiz", ": Ruiz - "}}) {
+        const int id = addStudy(c.name, c.surname, "20250101120000");
+        organizer.close();
+        TFormStudyOrganizer listing{nullptr};
+        listing.show();
+        listing.listStudies->topLevelItem(listing.listStudies->indexOfStudy(id))->setSelected(true);
+        notifier.expect(asked(MessageAnswer::No));
+        listing.ActionDelete->trigger();
+        const std::string& question = notifier.lastShown();
+        EXPECT_NE(question.find("Estudio " + std::to_string(id) + c.shown), std::string::npos) << question;
+        ASSERT_TRUE(database->deleteStudy(id).empty());
+    }
+
     for (int i = 0; i < 10; ++i)
         addStudy("Otro", "Paciente", "20250101120000");
     organizer.close();
