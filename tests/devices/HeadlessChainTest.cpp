@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/Eventually.h"
 #include "devices/ErgoDriver.h"
 #include "devices/ErgoSimulatorConnection.h"
 #include "devices/ErgoSource.h"
@@ -286,9 +287,7 @@ TEST_F(HeadlessChainTest, AStalledMainThreadLosesNothing)
     // The main thread is held while the unit sends three more seconds: the hand-off fills with its one second and
     // the rest queues in the source, however slowly a busy computer lets the unit send.
     const int heldFrom = simulated_.framesSent();
-    const auto limit = std::chrono::steady_clock::now() + 120s;
-    while (simulated_.framesSent() < heldFrom + 3000 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(eventually([&] { return simulated_.framesSent() >= heldFrom + 3000; }, 120s));
     chain.serveUntil(16000);
     chain.stop();
     chain.expectEverySampleInOrder(16000);
