@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "devices/Eventually.h"
 #include "devices/ErgoDriver.h"
 #include "devices/ErgoSimulatorConnection.h"
 #include "devices/ErgoSource.h"
+#include "devices/Eventually.h"
 #include "devices/FTDIConnection.h"
 #include "devices/UnitFrames.h"
 #include "ecgsynth/EcgSynthesizer.h"
