@@ -46,6 +46,7 @@
 #include "ui/session/FormSession.h"
 #include "ui/session/SessionAveragesPanel.h"
 #include "ui/session/SessionConfig.h"
+#include "ui/session/SessionMonitorsPanel.h"
 
 namespace {
 
@@ -178,8 +179,9 @@ void BM_ApplyFilters(benchmark::State& state)
 {
     LiveWindow live({1920, 1080}, 10000);
     live.window->resize(1920, 1080);
+    auto* monitors = live.window->findChild<SessionMonitorsPanel*>();
     for (auto _ : state) {
-        live.window->applyFilters();
+        monitors->applyFilters();
         live.window->newData();
         QCoreApplication::processEvents();
     }
@@ -201,6 +203,7 @@ void BM_ApplyScreenConfiguration(benchmark::State& state)
     live.window->resize(1920, 1080);
     auto* first = live.window->findChild<TSignalMonitorDisplay*>("ecgDisplay1");
     auto* second = live.window->findChild<TSignalMonitorDisplay*>("ecgDisplay2");
+    auto* monitors = live.window->findChild<SessionMonitorsPanel*>();
     for (auto _ : state) {
         state.PauseTiming();
         TSessionConfig dialog(live.window.get(), second, first, live.window->getManager());
@@ -208,7 +211,7 @@ void BM_ApplyScreenConfiguration(benchmark::State& state)
         auto* apply = dialog.findChild<QPushButton*>("Button1");
         state.ResumeTiming();
         apply->click();
-        live.window->layoutMonitors();
+        monitors->layoutMonitors();
         live.window->newData();
         QCoreApplication::processEvents();
     }

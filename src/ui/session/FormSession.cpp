@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,7 +20,6 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -32,11 +30,9 @@
 #include "displays/SignalMonitorDisplay.h"
 #include "displays/TrendPanel.h"
 #include "platform/Beep.h"
-#include "platform/Exception.h"
 #include "platform/LocalClock.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
-#include "platform/RegistryIniFile.h"
 #include "platform/Translator.h"
 #include "platform/qt/DisplayFormat.h"
 #include "session/ErgoManager.h"
@@ -45,9 +41,7 @@
 #include "signal/core/Signal.h"
 #include "signal/files/RawFileBeatList.h"
 #include "signal/filters/ECGFilter.h"
-#include "signal/results/Trend.h"
 #include "storage/EcgHeader.h"
-#include "study/DisplayFilterTypes.h"
 #include "study/ErgoDatabase.h"
 #include "study/ErgoEvent.h"
 #include "study/ErgoEventList.h"
@@ -73,10 +67,9 @@
 #include "ui/session/PacemakerAdapterMonitor.h"
 #include "ui/session/PacemakerAdapterStudy.h"
 #include "ui/session/PageStripPrinter.h"
-#include "ui/session/ScaleBoxGuard.h"
 #include "ui/session/SessionAveragesPanel.h"
-#include "ui/session/SessionConfig.h"
-#include "ui/session/SessionIcons.h"
+#include "ui/session/SessionMonitorsPanel.h"
+#include "ui/session/SessionSettings.h"
 #include "ui/session/SessionTrendsPanel.h"
 #include "ui/session/SessionWidgets.h"
 #include "ui/session/StripReportPrinter.h"
@@ -90,7 +83,6 @@ constexpr const char* kUnit = "TFormSession";
 constexpr int kPacemakerFactor = 14;
 constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 1024;
-constexpr int kToolBarHeight = 40;
 // A trend's double click marks this many seconds either side of the selected time.
 constexpr double kTrendEventHalfSpan = 5;
 
@@ -103,34 +95,6 @@ QString timeText(int seconds)
 void trace(const char* line)
 {
     Traza::instancia()->imprimir(0, "%s", line);
-}
-
-// A user's click runs a toolbar button's handler; a program change of a toggle never does.
-QToolButton* toolButton(QWidget* parent, const char* name, SessionIcon icon, const char* hint, bool toggle,
-                        bool down = false)
-{
-    auto* b = named(new QToolButton(parent), name);
-    b->setIcon(sessionIcon(icon));
-    b->setIconSize(QSize(24, 24));
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCheckable(toggle);
-    b->setChecked(down);
-    setHint(b, QString::fromUtf8(hint));
-    return b;
-}
-
-QFrame* separator(QWidget* parent, int number)
-{
-    auto* line = named(new QFrame(parent), ("tbSeparator" + std::to_string(number)).c_str());
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-const char* stateWord(bool down)
-{
-    return down ? "Activando" : "Desactivando";
 }
 
 }  // namespace
@@ -197,37 +161,25 @@ TFormSession::~TFormSession()
 void TFormSession::construct(const TErgoProtocol& givenProtocol)
 {
     translateWidgets(this);
-    lbHeight->setText("mm\nmV");
-    lbWidth->setText("mm\n" + translatedText("seg"));
     protocolStarted = false;
     std::vector<RiskFactorData>& riskFactors = study->getRiskFactors();
     const bool pacemakerMarks =
         std::ssize(riskFactors) > kPacemakerFactor && riskFactors[kPacemakerFactor].state == RiskFactorData::YES;
-    checkPacemaker->setChecked(pacemakerMarks);
     showCM5 = ergoDatabase->readConfigFlag("show/CM5");
     controller_ = std::make_unique<SessionController>(*source, *study, givenProtocol, *ergoDatabase, std::move(machine),
                                                       listener_, static_cast<SessionController::View&>(*this));
     // The test's own protocol; the study's keeps its default type until the protocol starts.
-    const DisplayFilterTypes filterTypes(*ergoDatabase, protocol.getType());
-    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
-                                     QString::fromStdString(filterTypes.lineNotch()));
-    checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
-                                   QString::fromStdString(filterTypes.shownLowPass()));
+    monitors_->setUp(protocol.getType(), showCM5, pacemakerMarks);
     // The strip shows channel 1 alone (the display starts with every channel shown).
     for (int channel = 0; channel <= 12; ++channel)
         ecgDisplay0->setVisibleChannel(channel, channel == 1);
     showManager();
     ecgDisplay0->setPacemakerPulses(&controller_->studyPulses());
-    ecgDisplay1->setViewTime(5.0);
-    ecgDisplay2->setViewTime(5.0);
     ecgDisplay0->setMode(1);
     ecgDisplay0->setSignal(study->getSignal());
     ecgDisplay0->setBeatList(study->getBeatList());
     storedClearedLeads_ = std::make_unique<StoredClearedLeads>(study->getSignal());
     ecgDisplay0->setClearedLeads(storedClearedLeads_.get());
-    liveClearedLeads_ = std::make_unique<LiveClearedLeads>([this] { return manager().getClearLeads(); });
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
-        monitor->setClearedLeads(liveClearedLeads_.get());
     ecgDisplay0->setClippingFinder(controller_->studyClipping());
     applyColours();
     fillLeadLists();
@@ -235,13 +187,14 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     showHeartRateTargets();
     tabSheetTrends->showStudy(*study, showCM5 ? 13 : 12);
     btStart->setEnabled(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{btNextStage, tbPrint, sbSndEnd, sbSpeed, btRecovery, btEnd})
+    for (QWidget* w : {btNextStage, btRecovery, btEnd})
         w->setEnabled(false);
+    monitors_->setRecordingControlsEnabled(false);
     memoComment->setPlainText(translatedText("Presione <Iniciar> para dar comienzo al protocolo."));
     memoComment->document()->setModified(false);
     memoComment->setReadOnly(true);
     loadSettings();
-    applyFilters();
+    monitors_->applyFilters();
     sbStripClick();
     sbTablesClick();
     tableView = new TFrameTableView(tabSheetTables, givenProtocol, study, windows_.summaryEdit);
@@ -257,20 +210,17 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
     const bool stageMode = protocol.getMode() != TErgoProtocol::RAMP;
     for (QWidget* w : std::initializer_list<QWidget*>{lbStageDuration, Label9, gaugeStageProgress})
         w->setVisible(stageMode);
-    loadTemplates();
+    monitors_->loadTemplates();
     // A demonstration source in any letter case, as the main window chooses it.
     const std::string sourceName = ergoDatabase->readConfig("adquisition/source");
-    if (sourceName.size() >= 4 && strncasecmp(sourceName.c_str(), "demo", 4) == 0) {
-        panelSimulationWarning->show();
-        panelSimulationWarning->raise();
-    }
+    if (sourceName.size() >= 4 && strncasecmp(sourceName.c_str(), "demo", 4) == 0) monitors_->showSimulationWarning();
     runCommand(kUnit, "FormCreate", [this] { FormCreate(); });
 }
 
 void TFormSession::release()
 {
     // Every display lets go of what the controller owns before the controller goes.
-    if (ecgDisplay1) releaseManager();
+    if (monitors_) releaseManager();
     if (ecgDisplay0) {
         ecgDisplay0->setPacemakerPulses(nullptr);
         ecgDisplay0->setClippingFinder(nullptr);
@@ -281,22 +231,13 @@ void TFormSession::release()
 // The monitors share the present manager's filtered signal and its adapters.
 void TFormSession::showManager()
 {
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
-        monitor->setSignal(manager().getFilteredSignal());
-        monitor->setPacemakerPulses(&controller_->monitorPulses());
-        monitor->setClippingFinder(controller_->monitorClipping());
-    }
+    monitors_->showManager(&manager(), &controller_->monitorPulses(), controller_->monitorClipping());
     averages_->showManager(&manager());
 }
 
 void TFormSession::releaseManager()
 {
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2}) {
-        monitor->setSignal(nullptr);
-        monitor->setAverage(nullptr);
-        monitor->setPacemakerPulses(nullptr);
-        monitor->setClippingFinder(nullptr);
-    }
+    monitors_->showManager(nullptr, nullptr, nullptr);
     if (averages_) averages_->showManager(nullptr);
 }
 
@@ -315,7 +256,8 @@ void TFormSession::buildForm()
     Panel2 = panel(splitter, "Panel2");
     auto* middle = new QVBoxLayout(Panel2);
     middle->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(buildMonitorPanel());
+    monitors_ = new SessionMonitorsPanel(Panel2);
+    middle->addWidget(monitors_);
     splitter->addWidget(Panel2);
     splitter->addWidget(buildStripPanel());
     splitter->addWidget(buildTablesPanel());
@@ -464,131 +406,6 @@ QFrame* TFormSession::buildTopPanel()
     return Panel8;
 }
 
-QFrame* TFormSession::buildMonitorPanel()
-{
-    panelMonitor = named(new QFrame(Panel2), "panelMonitor");
-    panelMonitor->installEventFilter(this);
-    panelMonitor->setMinimumHeight(200);
-    sToolBar1 = named(new QFrame(panelMonitor), "sToolBar1");
-    auto* bar = new QHBoxLayout(sToolBar1);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(1);
-    int separators = 0;
-    const auto add = [&](QWidget* w) { bar->addWidget(w); };
-    const auto gap = [&] { add(separator(sToolBar1, ++separators)); };
-    tb3C = toolButton(sToolBar1, "tb3C", SessionIcon::ScreenConfig, "Configuración de pantalla", false);
-    ppTemplates = named(new QMenu(tb3C), "ppTemplates");
-    tb3C->setMenu(ppTemplates);
-    tb3C->setPopupMode(QToolButton::MenuButtonPopup);
-    add(tb3C);
-    gap();
-    checkFilterLineNotch =
-        toolButton(sToolBar1, "checkFilterLineNotch", SessionIcon::LineNotch, "Filtro notch de linea", true);
-    checkFilterLowPass = toolButton(sToolBar1, "checkFilterLowPass", SessionIcon::LowPass, "Filtro pasa bajo", true);
-    checkFilterBaseline =
-        toolButton(sToolBar1, "checkFilterBaseline", SessionIcon::Baseline, "Filtro de linea de base", true);
-    for (QWidget* w : {checkFilterLineNotch, checkFilterLowPass, checkFilterBaseline})
-        add(w);
-    gap();
-    tbBaselineRestore =
-        toolButton(sToolBar1, "tbBaselineRestore", SessionIcon::RestoreBaseline, "Restaurar linea de base", false);
-    add(tbBaselineRestore);
-    gap();
-    checkAutoStep =
-        toolButton(sToolBar1, "checkAutoStep", SessionIcon::AutoStep, "Avanzar latido automáticamente", true, true);
-    add(checkAutoStep);
-    gap();
-    btZoomIn = toolButton(sToolBar1, "btZoomIn", SessionIcon::ZoomIn, "Más zoom", false);
-    btZoomOut = toolButton(sToolBar1, "btZoomOut", SessionIcon::ZoomOut, "Menos zoom", false);
-    add(btZoomIn);
-    add(btZoomOut);
-    gap();
-    auto* image1 = named(new QLabel(sToolBar1), "Image1");
-    image1->setPixmap(sessionIcon(SessionIcon::HeightScale).pixmap(24, 24));
-    setHint(image1, "Escala (mm/mV)");
-    add(image1);
-    cbScale = combo(sToolBar1, "cbScale", {"5", "10", "15", "20"});
-    cbScale->setEditable(true);
-    new ScaleBoxGuard(cbScale, "La ganancia debe ser un número mayor que 0 (mm/mV).");
-    add(cbScale);
-    lbHeight = label(sToolBar1, "lbHeight", "");
-    add(lbHeight);
-    gap();
-    auto* image2 = named(new QLabel(sToolBar1), "Image2");
-    image2->setPixmap(sessionIcon(SessionIcon::TimeScale).pixmap(24, 24));
-    setHint(image2, "Escala (mm/seg)");
-    add(image2);
-    cbTimeScale = combo(sToolBar1, "cbTimeScale");
-    for (double speed : {12.5, 25.0, 50.0})
-        cbTimeScale->addItem(
-            QString::fromStdString(numberformat::formatFloat(speed, "0.#", displayformat::decimalSeparator())));
-    cbTimeScale->setEditable(true);
-    new ScaleBoxGuard(cbTimeScale, "La velocidad de barrido debe ser un número mayor que 0 (mm/seg).");
-    add(cbTimeScale);
-    lbWidth = label(sToolBar1, "lbWidth", "");
-    add(lbWidth);
-    for (QLabel* l : {lbHeight, lbWidth}) {
-        QFont small = l->font();
-        small.setPointSizeF(small.pointSizeF() * 0.75);
-        l->setFont(small);
-    }
-    gap();
-    sbStrip = toolButton(sToolBar1, "sbStrip", SessionIcon::Strip, "Ver panel de revisión del trazado", true, true);
-    sbTables = toolButton(sToolBar1, "sbTables", SessionIcon::Tables, "Ver panel de tablas y gráficos", true, true);
-    add(sbStrip);
-    add(sbTables);
-    gap();
-    tbPrint = toolButton(sToolBar1, "tbPrint", SessionIcon::Print, "Imprimir trazado actual", false);
-    add(tbPrint);
-    gap();
-    checkPacemaker =
-        toolButton(sToolBar1, "checkPacemaker", SessionIcon::Pacemaker, "Visualización de Marcapasos", true);
-    add(checkPacemaker);
-    gap();
-    sbSnd = toolButton(sToolBar1, "sbSnd", SessionIcon::Sound, "", true);
-    sbSnd->hide();
-    sbSndEnd = toolButton(sToolBar1, "sbSndEnd", SessionIcon::BeatSound, "Beep de latido", true);
-    add(sbSnd);
-    add(sbSndEnd);
-    gap();
-    sbSpeed = toolButton(sToolBar1, "sbSpeed", SessionIcon::Pause, "Cinta en modo pausa", true);
-    sbDerivation = toolButton(sToolBar1, "sbDerivation", SessionIcon::Leads, "Mostrar gráfico derivaciones", false);
-    add(sbSpeed);
-    add(sbDerivation);
-    gap();
-    sLabel1 = label(sToolBar1, "sLabel1",
-                    "Para marcar un evento haga doble click sobre cualquier gráfico de ECG o tendencias.");
-    sLabel1->setWordWrap(true);
-    bar->addWidget(sLabel1, 1);
-
-    ecgDisplay1 = named(new TSignalMonitorDisplay(panelMonitor), "ecgDisplay1");
-    ecgDisplay2 = named(new TSignalMonitorDisplay(panelMonitor), "ecgDisplay2");
-    panelSimulationWarning = label(panelMonitor, "panelSimulationWarning", "SIMULACIÓN");
-    QFont warning("Verdana");
-    warning.setStyleHint(QFont::SansSerif);
-    warning.setPixelSize(27);
-    warning.setBold(true);
-    panelSimulationWarning->setFont(warning);
-    panelSimulationWarning->setAutoFillBackground(true);
-    QPalette warningColours = panelSimulationWarning->palette();
-    warningColours.setColor(QPalette::Window, warningColours.color(QPalette::ToolTipBase));
-    warningColours.setColor(QPalette::WindowText, Qt::red);
-    panelSimulationWarning->setPalette(warningColours);
-    panelSimulationWarning->setContentsMargins(8, 2, 8, 2);
-    panelSimulationWarning->adjustSize();
-    panelSimulationWarning->hide();
-    panelWaitMessage = label(panelMonitor, "panelWaitMessage", "Espere...");
-    panelWaitMessage->setFrameShape(QFrame::Box);
-    panelWaitMessage->setAutoFillBackground(true);
-    panelWaitMessage->setAlignment(Qt::AlignCenter);
-    QFont waitFont = panelWaitMessage->font();
-    waitFont.setPixelSize(20);
-    panelWaitMessage->setFont(waitFont);
-    panelWaitMessage->resize(200, 60);
-    panelWaitMessage->hide();
-    return panelMonitor;
-}
-
 QFrame* TFormSession::buildStripPanel()
 {
     Panel1 = panel(splitter, "Panel1");
@@ -636,8 +453,7 @@ void TFormSession::applyColours()
     if (!group) return;
     for (const StringList* list : {&group->colorMonitor, &group->colorPoint, &group->colorClass})
         applyColorList(*list, {[this](std::string_view name, TColor c) { ecgDisplay0->setColorCode(name, c); },
-                               [this](std::string_view name, TColor c) { ecgDisplay1->setColorCode(name, c); },
-                               [this](std::string_view name, TColor c) { ecgDisplay2->setColorCode(name, c); }});
+                               [this](std::string_view name, TColor c) { monitors_->setColorCode(name, c); }});
 }
 
 void TFormSession::fillLeadLists()
@@ -650,10 +466,6 @@ void TFormSession::fillLeadLists()
         comboEcgDisplayChannel->setCurrentIndex(2);
     }
     averages_->showStudy(*study, leads);
-    for (QComboBox* c : {cbScale, cbTimeScale}) {
-        const QSignalBlocker quiet(c);
-        c->setCurrentIndex(1);
-    }
 }
 
 void TFormSession::showProtocolLabels()
@@ -688,48 +500,32 @@ void TFormSession::showHeartRateTargets()
 
 void TFormSession::connectHandlers()
 {
-    const auto on = [this](QToolButton* b, const char* operation, void (TFormSession::*handler)()) {
-        connect(b, &QToolButton::clicked, this,
+    // The monitors' switches whose work is the window's.
+    const auto on = [this](void (SessionMonitorsPanel::*clicked)(), const char* operation,
+                           void (TFormSession::*handler)()) {
+        connect(monitors_, clicked, this,
                 [this, operation, handler] { runCommand(kUnit, operation, [&] { (this->*handler)(); }); });
     };
-    const std::tuple<QToolButton*, const char*, const char*> filters[] = {
-        {checkFilterLineNotch, "checkFilterLineNotchClick", "Click fSession.checkFilterLineNotch. Estado:"},
-        {checkFilterLowPass, "checkFilterLowPassClick", "Click fSession.checkFilterLineLowPass. Estado:"},
-        {checkFilterBaseline, "checkFilterBaselineClick", "Click fSession.checkFilterLineBaseline. Estado:"}};
-    for (const auto& [b, operation, line] : filters)
-        connect(b, &QToolButton::clicked, this, [this, b = b, operation = operation, line = line] {
-            runCommand(kUnit, operation, [&] { filterClick(b, line); });
-        });
-    connect(btZoomIn, &QToolButton::clicked, this, [this] {
-        runCommand(kUnit, "btZoomInClick", [this] {
-            trace("Click fSession.btZoomIn");
-            zoom(0.75);
-        });
+    on(&SessionMonitorsPanel::tablesClicked, "sbTablesClick", &TFormSession::sbTablesClick);
+    on(&SessionMonitorsPanel::stripClicked, "sbStripClick", &TFormSession::sbStripClick);
+    on(&SessionMonitorsPanel::leadsPictureClicked, "sbDerivationClick", &TFormSession::sbDerivationClick);
+    // Told inside the panel's commands: the strip follows the monitors' scales, filters and pacemaker marks.
+    connect(monitors_, &SessionMonitorsPanel::heightUnitChanged, ecgDisplay0, &TLinearEcgDisplay::setHeightUnit);
+    connect(monitors_, &SessionMonitorsPanel::widthUnitChanged, this, [this](double unit) {
+        ecgDisplay0->setWidthUnit(unit);
+        controller_->stripFilter().setDisplayScale(ecgDisplay0->span());
     });
-    connect(btZoomOut, &QToolButton::clicked, this, [this] {
-        runCommand(kUnit, "btZoomOutClick", [this] {
-            trace("Click fSession.btZoomOut");
-            zoom(1.5);
-        });
+    connect(monitors_, &SessionMonitorsPanel::filtersApplied, this, [this] {
+        const SessionMonitorsPanel::Filters chosen = monitors_->filters();
+        controller_->stripFilter().configure(chosen.lineNotch, chosen.lowPass, chosen.baseline);
     });
-    on(sbTables, "sbTablesClick", &TFormSession::sbTablesClick);
-    on(sbStrip, "sbStripClick", &TFormSession::sbStripClick);
-    on(sbDerivation, "sbDerivationClick", &TFormSession::sbDerivationClick);
-    on(tbBaselineRestore, "tbBaselineRestoreClick", &TFormSession::tbBaselineRestoreClick);
-    on(checkPacemaker, "checkPacemakerClick", &TFormSession::checkPacemakerClick);
-    on(tb3C, "tb3CClick", &TFormSession::tb3CClick);
+    connect(monitors_, &SessionMonitorsPanel::pacemakerSwitched, this, &TFormSession::pacemakerSwitched);
     connectTestHandlers();
     connect(averages_, &SessionAveragesPanel::showAverageClicked, this,
             [this] { runCommand(kUnit, "Button1Click", [this] { Button1Click(); }); });
     for (QAction* item : {Barras1, Progreso1})
         connect(item, &QAction::triggered, this,
                 [this, item] { runCommand(kUnit, "Barras1Click", [this, item] { Barras1Click(item); }); });
-    const auto onText = [this](QComboBox* c, const char* operation, void (TFormSession::*handler)()) {
-        connect(c, &QComboBox::currentTextChanged, this,
-                [this, operation, handler] { runCommand(kUnit, operation, [&] { (this->*handler)(); }); });
-    };
-    onText(cbScale, "cbScaleChange", &TFormSession::cbScaleChange);
-    onText(cbTimeScale, "cbTimeScaleChange", &TFormSession::cbTimeScaleChange);
     connect(comboEcgDisplayChannel, &QComboBox::currentIndexChanged, this,
             [this] { runCommand(kUnit, "comboEcgDisplayChannelChange", [this] { comboEcgDisplayChannelChange(); }); });
 }
@@ -744,12 +540,15 @@ void TFormSession::connectTestHandlers()
     onClick(btNextStage, "btNextStageClick", [this] { stageCommand(false); });
     onClick(btRecovery, "btRecoveryClick", [this] { stageCommand(true); });
     onClick(btEnd, "btEndClick", [this] { btEndClick(); });
-    onClick(sbSpeed, "sbSpeedClick", [this] { sbSpeedClick(); });
+    connect(monitors_, &SessionMonitorsPanel::beltPauseClicked, this,
+            [this] { runCommand(kUnit, "sbSpeedClick", [this] { sbSpeedClick(); }); });
     onClick(btCommentUpdate, "btCommentUpdateClick", [this] { btCommentUpdateClick(); });
-    onClick(tbPrint, "tbPrintClick", [this] {
-        trace("Click fSession.tbPrint");
-        const double end = study->getSignal()->getDuration();
-        markEvent("", (end - ecgDisplay1->getViewTime()) / 86400, end / 86400, false, 1);
+    connect(monitors_, &SessionMonitorsPanel::printClicked, this, [this] {
+        runCommand(kUnit, "tbPrintClick", [this] {
+            trace("Click fSession.tbPrint");
+            const double end = study->getSignal()->getDuration();
+            markEvent("", (end - monitors_->viewTime()) / 86400, end / 86400, false, 1);
+        });
     });
     connect(FrameSetBloodPressure1, &TFrameSetBloodPressure::bbPressureClick, this,
             [this] { runCommand(kUnit, "bbPressureClick", [this] { bbPressureClick(); }); });
@@ -761,15 +560,14 @@ void TFormSession::connectTestHandlers()
             markEvent("", start / 86400, (start + ecgDisplay0->span()) / 86400, true, 0);
         });
     });
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
-        connect(monitor, &TSignalMonitorDisplay::dblClick, this, [this, monitor] {
-            runCommand(kUnit, "ecgDisplay1DblClick", [this, monitor] {
-                Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
-                                             monitor->objectName().toUtf8().constData());
-                const double end = study->getSignal()->getDuration();
-                markEvent("", (end - monitor->getViewTime()) / 86400, end / 86400, true, 0);
-            });
+    connect(monitors_, &SessionMonitorsPanel::markEvent, this, [this](TSignalMonitorDisplay* monitor) {
+        runCommand(kUnit, "ecgDisplay1DblClick", [this, monitor] {
+            Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
+                                         monitor->objectName().toUtf8().constData());
+            const double end = study->getSignal()->getDuration();
+            markEvent("", (end - monitor->getViewTime()) / 86400, end / 86400, true, 0);
         });
+    });
     connect(tabSheetTrends, &SessionTrendsPanel::markEvent, this, [this](TrendPanel* graphic) {
         runCommand(kUnit, "trendGraphicDblClick", [this, graphic] {
             Traza::instancia()->imprimir(0, "DobleClick fSession.%s para agregar evento",
@@ -782,41 +580,6 @@ void TFormSession::connectTestHandlers()
     Panel5->installEventFilter(this);
     keys_ = std::make_unique<WindowKeys>(*this, [this](const QKeyEvent& key) { return keyCommand(key); });
     keys_->keepOwnKeys(FrameSetBloodPressure1);
-}
-
-void TFormSession::filterClick(QToolButton* b, const char* line)
-{
-    Traza::instancia()->imprimir(0, "%s%s", line, stateWord(b->isChecked()));
-    applyFilters();
-}
-
-void TFormSession::cbScaleChange()
-{
-    trace("Click fSession.cbScale");
-    const std::optional<double> value = positiveScale(cbScale->currentText());
-    if (!value) return;
-    ecgDisplay0->setHeightUnit(10 / *value);
-    ecgDisplay1->setHeightUnit(10 / *value);
-    ecgDisplay2->setHeightUnit(10 / *value);
-}
-
-void TFormSession::cbTimeScaleChange()
-{
-    trace("Click fSession.cbTimeScale");
-    const std::optional<double> value = positiveScale(cbTimeScale->currentText());
-    if (!value) return;
-    ecgDisplay0->setWidthUnit(25 / *value);
-    ecgDisplay1->setWidthUnit(25 / *value);
-    ecgDisplay2->setWidthUnit(25 / *value);
-    controller_->stripFilter().setDisplayScale(ecgDisplay0->span());
-}
-
-void TFormSession::zoom(double factor)
-{
-    const double span = ecgDisplay1->getViewTime();
-    if (factor < 1 ? span <= 2 : span >= 30) return;
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
-        monitor->setViewTime(monitor->getViewTime() * factor / monitor->widthUnit());
 }
 
 void TFormSession::comboEcgDisplayChannelChange()
@@ -835,64 +598,17 @@ void TFormSession::showStripChannel(int channel)
 void TFormSession::sbTablesClick()
 {
     trace("Click fSession.sbTables");
-    Panel5->setVisible(sbTables->isChecked());
-    splitter->handle(2)->setVisible(sbTables->isChecked() && Panel1->isVisibleTo(this));
+    Panel5->setVisible(monitors_->tablesShown());
+    splitter->handle(2)->setVisible(monitors_->tablesShown() && Panel1->isVisibleTo(this));
 }
 
 void TFormSession::sbStripClick()
 {
     trace("Click fSession.sbStrip");
-    Panel1->setVisible(sbStrip->isChecked());
-    splitter->handle(1)->setVisible(sbStrip->isChecked());
-    splitter->handle(2)->setVisible(sbTables->isChecked() && sbStrip->isChecked());
-}
-
-void TFormSession::tb3CClick()
-{
-    trace("Click fSession.tb3CClick");
-    TSessionConfig dialog(this, ecgDisplay2, ecgDisplay1, &manager());
-    dialog.setCM5Visible(showCM5);
-    dialog.exec();
-    layoutMonitors();
-}
-
-void TFormSession::loadTemplates()
-{
-    ppTemplates->clear();
-    const std::vector<Ergo::AcqTemplateData>& table = ergoDatabase->getAcqTemplateTable();
-    for (int index = 0; index < std::ssize(table); ++index) {
-        QAction* item = ppTemplates->addAction(translatedText(QString::fromStdString(table[index].name)));
-        item->setCheckable(true);
-        item->setChecked(table[index].selected);
-        connect(item, &QAction::triggered, this,
-                [this, index] { runCommand(kUnit, "miIIClick", [this, index] { miIIClick(index); }); });
-    }
-}
-
-void TFormSession::miIIClick(int index)
-{
-    std::vector<Ergo::AcqTemplateData>& table = ergoDatabase->getAcqTemplateTable();
-    const QList<QAction*> items = ppTemplates->actions();
-    if (index >= std::ssize(table) || index >= items.size()) return;
-    if (!mayClearLeads(manager(), table[index].ClearLead)) {
-        items[index]->setChecked(table[index].selected);
-        return;
-    }
-    for (QAction* item : items)
-        item->setChecked(false);
-    for (Ergo::AcqTemplateData& acqTemplate : table)
-        acqTemplate.selected = false;
-    // As the template stands: a lead it clears and shows is shown flat.
-    Ergo::AcqTemplateData& chosen = table[index];
-    for (int lead = 0; lead < Ergo::AcqTemplateData::LEAD_COUNT; ++lead) {
-        manager().setClearLead(lead, chosen.ClearLead[lead]);
-        ecgDisplay1->setVisibleChannel(lead, chosen.ShowLead_1[lead]);
-        ecgDisplay2->setVisibleChannel(lead, chosen.ShowLead_2[lead]);
-    }
-    ecgDisplay2->setVisible(chosen.UseMonitor2);
-    chosen.selected = true;
-    items[index]->setChecked(true);
-    layoutMonitors();
+    const bool strip = monitors_->stripShown();
+    Panel1->setVisible(strip);
+    splitter->handle(1)->setVisible(strip);
+    splitter->handle(2)->setVisible(monitors_->tablesShown() && strip);
 }
 
 void TFormSession::Barras1Click(QAction* clicked)
@@ -913,24 +629,16 @@ void TFormSession::sbDerivationClick()
     }
 }
 
-void TFormSession::tbBaselineRestoreClick()
-{
-    trace("Click fSession.tbbaselineRestore");
-    manager().restoreBaseline();
-}
-
 void TFormSession::Button1Click()
 {
     trace("Click fSession.Button1(VisibleAverage)");
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
-        monitor->setVisibleAverage(!monitor->visibleAverage());
+    monitors_->switchAveragedStrips();
 }
 
-void TFormSession::checkPacemakerClick()
+void TFormSession::pacemakerSwitched(bool down)
 {
-    const bool down = checkPacemaker->isChecked();
-    Traza::instancia()->imprimir(0, "Click fSession.checkPacemaker. Estado:%s", stateWord(down));
-    setPacemakerMarksVisible(down);
+    if (IPacemakerPulses* pulses = ecgDisplay0->pacemakerPulses()) pulses->setVisible(down);
+    ecgDisplay0->changed();
     std::vector<RiskFactorData>& riskFactors = study->getRiskFactors();
     if (std::ssize(riskFactors) <= kPacemakerFactor) {
         // A table without the factor: the marks follow the switch, nothing is stored.
@@ -946,126 +654,24 @@ void TFormSession::checkPacemakerClick()
     }
 }
 
-void TFormSession::setPacemakerMarksVisible(bool visible)
-{
-    if (IPacemakerPulses* pulses = ecgDisplay0->pacemakerPulses()) pulses->setVisible(visible);
-    if (IPacemakerPulses* pulses = ecgDisplay1->pacemakerPulses()) pulses->setVisible(visible);
-    ecgDisplay0->changed();
-    ecgDisplay1->updateGraphic();
-    ecgDisplay2->updateGraphic();
-}
-
 // ---- Operations --------------------------------------------------------------
-
-void TFormSession::applyFilters()
-{
-    const bool notch = checkFilterLineNotch->isChecked();
-    const bool lowPass = checkFilterLowPass->isChecked();
-    const bool baseline = checkFilterBaseline->isChecked();
-    manager().setDisplayFilter(notch, lowPass, baseline);
-    controller_->monitorPulses().setSampleOffset(manager().getSignal()->getSampleCount());
-    ecgDisplay1->setSignal(manager().getFilteredSignal());
-    ecgDisplay2->setSignal(ecgDisplay1->signal());
-    controller_->stripFilter().configure(notch, lowPass, baseline);
-    panelWaitMessage->show();
-    panelWaitMessage->raise();
-}
-
-void TFormSession::layoutMonitors()
-{
-    const int w = panelMonitor->width();
-    const int h = panelMonitor->height();
-    if (ecgDisplay2->isVisibleTo(panelMonitor)) {
-        const int half = (w - 8) / 2;
-        ecgDisplay1->setGeometry(2, kToolBarHeight, half, h - 42);
-        ecgDisplay2->setGeometry(half + 6, kToolBarHeight, half, h - 42);
-    } else {
-        ecgDisplay1->setGeometry(2, kToolBarHeight, w - 4, h - 42);
-    }
-}
-
-SessionSettings TFormSession::currentSettings() const
-{
-    SessionSettings settings;
-    settings.useMonitor2 = !ecgDisplay2->isHidden();
-    settings.filterLineNotch = checkFilterLineNotch->isChecked();
-    settings.filterLowPass = checkFilterLowPass->isChecked();
-    settings.filterBaseline = checkFilterBaseline->isChecked();
-    settings.autoStep = checkAutoStep->isChecked();
-    settings.beepBeat = sbSnd->isChecked();
-    settings.beepEndStage = sbSndEnd->isChecked();
-    settings.showStrip = sbStrip->isChecked();
-    settings.showTables = sbTables->isChecked();
-    settings.ecgDisplayChannel = comboEcgDisplayChannel->currentIndex();
-    for (int lead = 0; lead < SessionSettings::kLeadCount; ++lead) {
-        settings.showLead1[lead] = ecgDisplay1->getVisibleChannel(lead);
-        settings.showLead2[lead] = ecgDisplay2->getVisibleChannel(lead);
-    }
-    settings.clearLead = manager().getClearLeads();
-    return settings;
-}
 
 void TFormSession::loadSettings()
 {
-    SessionSettings defaults;
-    defaults.ecgDisplayChannel = showCM5 ? SessionSettings::kCM5 : 0;
-    for (int lead = 0; lead < SessionSettings::kLeadCount; ++lead) {
-        defaults.showLead1[lead] = ecgDisplay1->getVisibleChannel(lead);
-        defaults.showLead2[lead] = ecgDisplay2->getVisibleChannel(lead);
-    }
-    RegistryIniSection stored;
-    try {
-        stored = RegistryIniFile(SessionSettings::kRegistryKey).ReadSection(SessionSettings::kSection);
-    } catch (const Exception& failure) {
-        Traza::instancia()->imprimir(
-            0, "No se pudo leer la configuración de la ventana, se usan los valores por defecto: %s", failure.what());
-    }
-    const SessionSettings settings = SessionSettings::read(stored, defaults);
-    if (!settings.useMonitor2) {
-        ecgDisplay2->hide();
-        layoutMonitors();
-    }
-    checkFilterLineNotch->setChecked(settings.filterLineNotch);
-    checkFilterLowPass->setChecked(settings.filterLowPass);
-    checkFilterBaseline->setChecked(settings.filterBaseline);
-    // A stored true leaves each of these as the form has it: the beeps start off at every test.
-    for (const auto& [button, on] : {std::pair{checkAutoStep, settings.autoStep}, std::pair{sbSnd, settings.beepBeat},
-                                     std::pair{sbSndEnd, settings.beepEndStage}, std::pair{sbStrip, settings.showStrip},
-                                     std::pair{sbTables, settings.showTables}})
-        if (!on) button->setChecked(false);
-    if (protocol.getType() == TErgoProtocol::ECG) {
-        sbStrip->setChecked(false);
-        sbTables->setChecked(false);
-    }
+    const int defaultChannel = showCM5 ? SessionSettings::kCM5 : 0;
     // A lead the list does not hold (CM5 switched off since, a number typed into the file) never reaches the strip.
-    int channel = settings.ecgDisplayChannel;
-    if (channel < 0 || channel >= comboEcgDisplayChannel->count()) channel = defaults.ecgDisplayChannel;
+    int channel = monitors_->loadSettings(defaultChannel);
+    if (channel < 0 || channel >= comboEcgDisplayChannel->count()) channel = defaultChannel;
     {
         const QSignalBlocker quiet(comboEcgDisplayChannel);
         comboEcgDisplayChannel->setCurrentIndex(channel);
     }
     showStripChannel(channel);
-    for (int lead = 0; lead < SessionSettings::kLeadCount; ++lead) {
-        const bool offered = lead != SessionSettings::kCM5 || showCM5;
-        ecgDisplay1->setVisibleChannel(lead, settings.showLead1[lead] && offered);
-        ecgDisplay2->setVisibleChannel(lead, settings.showLead2[lead] && offered);
-        manager().setClearLead(lead, settings.clearLead[lead]);
-    }
 }
 
 void TFormSession::saveSettings()
 {
-    try {
-        RegistryIniFile(SessionSettings::kRegistryKey)
-            .WriteValues(SessionSettings::kSection,
-                         currentSettings().values(protocol.getType() == TErgoProtocol::ECG, showCM5));
-    } catch (const Exception& failure) {
-        // The window goes on closing: the main window still has the study to save.
-        const std::string message =
-            filledIn(translated("No se pudo guardar la configuración de la ventana: %s"), {failure.message()});
-        Traza::instancia()->imprimir(0, message);
-        notifier().showMessage(message, MessageType::Warning, MessageButtons::Ok);
-    }
+    monitors_->saveSettings(comboEcgDisplayChannel->currentIndex());
 }
 
 void TFormSession::placeHeartRateMarks()
@@ -1086,13 +692,7 @@ void TFormSession::showBloodPressureFrame()
 
 void TFormSession::newData()
 {
-    bool electrodeOff = false;
-    for (int lead = 0; lead < manager().getSignal()->getChannelCount(); ++lead)
-        electrodeOff = electrodeOff || manager().isElectrodeOff(lead);
-    setBaselineIcon(electrodeOff);
-    ecgDisplay1->updateGraphic();
-    ecgDisplay2->updateGraphic();
-    if (ecgDisplay1->signal() && ecgDisplay1->signal()->getSampleCount() > 0) panelWaitMessage->hide();
+    monitors_->newData();
     if (!manager().isRecording()) return;
     controller_->takeTime();
     lbProtocolTimer->setText(timeText(controller_->protocolSeconds()));
@@ -1113,10 +713,10 @@ void TFormSession::newBeat(const TBeat& beat)
         for (Gauge* gauge : {gaugeMaxBPM, gaugeSubMaxBPM})
             gauge->setProgress(std::min(bpm, gauge->maxValue()));
         showHeartRate(bpm);
-        if (sbSndEnd->isChecked()) beeper().beep(averages_->toneFrequency() + 100, averages_->toneDuration());
+        if (monitors_->beatBeep()) beeper().beep(averages_->toneFrequency() + 100, averages_->toneDuration());
     }
     if (manager().isRecording()) {
-        if (checkAutoStep->isChecked()) {
+        if (monitors_->autoStep()) {
             ecgDisplay0->setSelectedBeatId(beat.getId());
             ecgDisplay0->setStartTime(std::max(0.0, beat.getTime() + beat.getDuration() - ecgDisplay0->span()));
         } else {
@@ -1128,14 +728,7 @@ void TFormSession::newBeat(const TBeat& beat)
         manager().startProtocol(dateTimeText(localClock().localNow()).c_str());
     }
     averages_->newBeat();
-    if (ecgDisplay1->visibleAverage() && ecgDisplay1->signal()) {
-        for (int channel = 0; channel < ecgDisplay1->signal()->getChannelCount(); ++channel) {
-            const TTrend& st = study->getResultSet()->stLevelTrend(channel);
-            if (st.getCount() == 0) continue;
-            ecgDisplay1->setSTLevel(channel, st.getValue(st.getCount() - 1));
-            ecgDisplay2->setSTLevel(channel, st.getValue(st.getCount() - 1));
-        }
-    }
+    monitors_->showStLevels(*study->getResultSet());
 }
 
 QString TFormSession::stageLabel(int phase) const
@@ -1192,14 +785,14 @@ void TFormSession::showStageComment(const TErgoProtocolStage& stage)
     memoComment->setReadOnly(false);
     memoComment->setPlainText(QString::fromUtf8(stage.getComment()));
     memoComment->document()->setModified(false);
-    ecgDisplay1->setFocus();
+    monitors_->focusMonitor();
 }
 
 void TFormSession::protocolStart()
 {
     trace("fSession.protocolStart");
-    for (QWidget* w : std::initializer_list<QWidget*>{btEnd, tbPrint, sbSndEnd, sbSpeed})
-        w->setEnabled(true);
+    btEnd->setEnabled(true);
+    monitors_->setRecordingControlsEnabled(true);
     btRecovery->setEnabled(false);
     averages_->setStageNumber(study->getProtocol()->getStageCount() + 1);
     const TErgoProtocolStage* stage = manager().getCurrentStage();
@@ -1246,8 +839,9 @@ void TFormSession::printStrip(double start, const std::string& description)
 {
     std::optional<StripPrint> strip;
     try {
-        strip.emplace(controller_->prepareStrip(start, description, checkFilterLineNotch->isChecked(),
-                                                checkFilterLowPass->isChecked(), checkFilterBaseline->isChecked()));
+        const SessionMonitorsPanel::Filters filters = monitors_->filters();
+        strip.emplace(
+            controller_->prepareStrip(start, description, filters.lineNotch, filters.lowPass, filters.baseline));
     } catch (const std::exception& error) {
         tellPrintFailure(QString::fromUtf8(error.what()));
         return;
@@ -1268,9 +862,8 @@ void TFormSession::btStartClick()
     trace("Click fSession.btStart");
     confirmClearedLeadsAtStart(manager());
     controller_->startTest();
-    for (TSignalMonitorDisplay* monitor : {ecgDisplay1, ecgDisplay2})
-        monitor->setAverage(manager().getBeatAverager());
-    applyFilters();
+    monitors_->showTestAverages();
+    monitors_->applyFilters();
     memoComment->setPlainText(translatedText("Iniciando monitoreo de frecuencia cardíaca. Por favor espere."));
     memoComment->setReadOnly(true);
     memoComment->document()->setModified(false);
@@ -1300,7 +893,7 @@ void TFormSession::bbPressureClick()
     }
     tableView->updateView();
     // The keys are the window's again once the pane has gone.
-    ecgDisplay1->setFocus();
+    monitors_->focusMonitor();
     // A waiting close goes on once the pane, which reports before it hides, has gone from the screen.
     if (closeWaits)
         QTimer::singleShot(0, this, [this] {
@@ -1312,8 +905,9 @@ void TFormSession::bbPressureClick()
 void TFormSession::sbSpeedClick()
 {
     trace("Click fSession.sbSpeed");
-    manager().setPause(sbSpeed->isChecked());
-    showBeltPause(*lbSpeedName, *lbSpeed, sbSpeed->isChecked());
+    const bool paused = monitors_->beltPaused();
+    manager().setPause(paused);
+    showBeltPause(*lbSpeedName, *lbSpeed, paused);
 }
 
 void TFormSession::btCommentUpdateClick()
@@ -1457,13 +1051,6 @@ void TFormSession::closeLater()
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void TFormSession::setBaselineIcon(bool electrodeOff)
-{
-    if (electrodeOff == electrodeOffIcon_) return;
-    electrodeOffIcon_ = electrodeOff;
-    tbBaselineRestore->setIcon(sessionIcon(electrodeOff ? SessionIcon::ElectrodeOff : SessionIcon::RestoreBaseline));
-}
-
 void TFormSession::errorMessage(const char* text)
 {
     notifier().showMessage(translated(text), MessageType::Warning, MessageButtons::Ok, translated("Atención"));
@@ -1499,7 +1086,7 @@ void TFormSession::placeBloodPressureFrame()
     FrameSetBloodPressure1->adjustSize();
     const QSize pane = FrameSetBloodPressure1->size();
     int x = 2;
-    QRect area(0, 0, width(), ecgDisplay1->mapTo(this, QPoint(0, 0)).y());
+    QRect area(0, 0, width(), monitors_->mapTo(this, QPoint(0, monitors_->monitorsTop())).y());
     if (Panel5->isVisibleTo(this)) {
         area = QRect(Panel5->mapTo(this, QPoint(0, 0)), Panel5->size());
         x = area.right() + 1 - pane.width() - 8;
@@ -1545,14 +1132,8 @@ bool TFormSession::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == panelMonitor && event->type() == QEvent::Resize) {
-        sToolBar1->setGeometry(0, 0, panelMonitor->width(), kToolBarHeight - 2);
-        layoutMonitors();
-        panelWaitMessage->move((panelMonitor->width() - panelWaitMessage->width()) / 2,
-                               (panelMonitor->height() - panelWaitMessage->height()) / 2);
-        panelSimulationWarning->move(panelMonitor->width() - panelSimulationWarning->width() - 8, kToolBarHeight + 4);
-    } else if (watched == Panel5 && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
-                                     event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    if (watched == Panel5 && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+                              event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         placeBloodPressureFrame();
     }
     return QDialog::eventFilter(watched, event);

@@ -33,9 +33,7 @@
 #include "session/StudyWriteReport.h"
 #include "study/ErgoProtocol.h"
 #include "study/StudyEdits.h"
-#include "ui/session/LiveClearedLeads.h"
 #include "ui/session/SessionController.h"
-#include "ui/session/SessionSettings.h"
 #include "ui/session/SessionWindows.h"
 
 class Gauge;
@@ -52,15 +50,14 @@ class QStackedWidget;
 class QTabWidget;
 class TErgoProtocolStage;
 class QCloseEvent;
-class QToolButton;
 class Source;
 class TErgoStudy;
 class TFrameConclusionView;
 class TFrameSetBloodPressure;
 class TFrameTableView;
 class TLinearEcgDisplay;
-class TSignalMonitorDisplay;
 class SessionAveragesPanel;
+class SessionMonitorsPanel;
 class SessionTrendsPanel;
 class WindowKeys;
 
@@ -101,14 +98,10 @@ public:
     void protocolEnd();
     void errorMessage(const char* text) override;
 
-    void applyFilters();
-    void layoutMonitors();
     // The operator's display choices from the user's registry, and back. The load applies the
     // switches' states without running their handlers; a save that fails is reported, never thrown.
     void loadSettings();
     void saveSettings();
-    // The acquisition templates of the database as the items of tb3C's menu.
-    void loadTemplates();
     void placeHeartRateMarks();
     void showHeartRate(int bpm);
     void showBloodPressureFrame();
@@ -138,7 +131,6 @@ protected:
 private:
     void buildForm();
     QFrame* buildTopPanel();
-    QFrame* buildMonitorPanel();
     QFrame* buildStripPanel();
     QFrame* buildTablesPanel();
     void connectHandlers();
@@ -147,7 +139,6 @@ private:
     void fillLeadLists();
     void showProtocolLabels();
     void showHeartRateTargets();
-    SessionSettings currentSettings() const;
     void showStripChannel(int channel);
     void release();
 
@@ -186,25 +177,17 @@ private:
     bool formClose();
 
     // Handlers.
-    void filterClick(QToolButton* button, const char* line);
-    void cbScaleChange();
-    void cbTimeScaleChange();
-    void zoom(double factor);
     void comboEcgDisplayChannelChange();
     void sbTablesClick();
     void sbStripClick();
     void Barras1Click(QAction* clicked);
     void sbDerivationClick();
-    void tbBaselineRestoreClick();
     void Button1Click();
-    void checkPacemakerClick();
-    void tb3CClick();
-    void miIIClick(int index);
+    // The strip's marks follow the monitors', and the study keeps the choice.
+    void pacemakerSwitched(bool shown);
     void FormCreate();
     void FormShow();
     void placeBloodPressureFrame();
-    void setPacemakerMarksVisible(bool visible);
-    void setBaselineIcon(bool electrodeOff);
 
     // The form's controls, named as the form names them (tests find them by name).
     QFrame* Panel8 = nullptr;
@@ -245,34 +228,7 @@ private:
     QAction* Barras1 = nullptr;
     QAction* Progreso1 = nullptr;
 
-    QFrame* panelMonitor = nullptr;
-    QFrame* sToolBar1 = nullptr;
-    QToolButton* tb3C = nullptr;
-    QMenu* ppTemplates = nullptr;
-    QToolButton* checkFilterLineNotch = nullptr;
-    QToolButton* checkFilterLowPass = nullptr;
-    QToolButton* checkFilterBaseline = nullptr;
-    QToolButton* tbBaselineRestore = nullptr;
-    QToolButton* checkAutoStep = nullptr;
-    QToolButton* btZoomIn = nullptr;
-    QToolButton* btZoomOut = nullptr;
-    QComboBox* cbScale = nullptr;
-    QLabel* lbHeight = nullptr;
-    QComboBox* cbTimeScale = nullptr;
-    QLabel* lbWidth = nullptr;
-    QToolButton* sbStrip = nullptr;
-    QToolButton* sbTables = nullptr;
-    QToolButton* tbPrint = nullptr;
-    QToolButton* checkPacemaker = nullptr;
-    QToolButton* sbSnd = nullptr;
-    QToolButton* sbSndEnd = nullptr;
-    QToolButton* sbSpeed = nullptr;
-    QToolButton* sbDerivation = nullptr;
-    QLabel* sLabel1 = nullptr;
-    TSignalMonitorDisplay* ecgDisplay1 = nullptr;
-    TSignalMonitorDisplay* ecgDisplay2 = nullptr;
-    QLabel* panelSimulationWarning = nullptr;
-    QLabel* panelWaitMessage = nullptr;
+    SessionMonitorsPanel* monitors_ = nullptr;  // "panelMonitor": the toolbar and the two sweep monitors
 
     QSplitter* splitter = nullptr;
     QFrame* Panel2 = nullptr;
@@ -306,14 +262,12 @@ private:
     int recoveryStageCount = 0;
     TFrameTableView* tableView = nullptr;
     TFrameConclusionView* conclusionView = nullptr;
-    // A lead recorded flat is labelled so: on the monitors while cleared, on the strip where stored flat.
-    std::unique_ptr<LiveClearedLeads> liveClearedLeads_;
+    // A lead recorded flat is labelled so on the strip where stored flat (the monitors label it while cleared).
     std::unique_ptr<StoredClearedLeads> storedClearedLeads_;
 
     const SessionWindows windows_;
     // The saves of the stage table's edits, told as the test's other writes to its study.
     WriteFailureRun tableSaveFailures_;
     StudyWriteReport tableSaves_{*this, tableSaveFailures_};
-    bool electrodeOffIcon_ = false;
     std::unique_ptr<WindowKeys> keys_;
 };

@@ -148,7 +148,7 @@ TEST_F(SessionPanelsTest, TheMonitorsShareThePanelBelowTheToolbar)
     EXPECT_LE(child<QWidget>("sToolBar1")->geometry().bottom(), 40);
 
     monitor(2)->hide();
-    window->layoutMonitors();
+    monitors()->layoutMonitors();
     EXPECT_EQ(monitor(1)->geometry(), QRect(2, 40, w - 4, h - 42));
     auto* wait = child<QLabel>("panelWaitMessage");
     panel->resize(w - 100, h);

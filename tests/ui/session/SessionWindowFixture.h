@@ -10,6 +10,7 @@
 #include "displays/LinearEcgDisplay.h"
 #include "displays/SignalMonitorDisplay.h"
 #include "ui/session/FormSession.h"
+#include "ui/session/SessionMonitorsPanel.h"
 
 namespace live {
 
@@ -42,6 +43,7 @@ protected:
     {
         return child<TSignalMonitorDisplay>(i == 1 ? "ecgDisplay1" : "ecgDisplay2");
     }
+    SessionMonitorsPanel* monitors() const { return child<SessionMonitorsPanel>("panelMonitor"); }
     TLinearEcgDisplay* strip() const { return child<TLinearEcgDisplay>("ecgDisplay0"); }
     void click(const char* name) const { QTest::mouseClick(tool(name), Qt::LeftButton); }
 
