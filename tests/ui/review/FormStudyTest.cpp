@@ -10,10 +10,8 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -400,7 +398,7 @@ TEST_F(FormStudyTest, AStudyThatCannotBeWrittenAtTheCloseKeepsItsWindowOpenUntil
     const std::string eventFile =
         database->getDataFolder() + "/" + QString::asprintf("%08d", studyId).toStdString() + ".events";
     const std::string told = "No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
-                             eventFile + "': " + std::strerror(EFBIG) +
+                             eventFile + "': Archivo demasiado grande" +
                              "\nEl estudio sigue abierto con todos sus cambios.";
     TraceLines traced;
     {
