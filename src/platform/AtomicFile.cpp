@@ -8,17 +8,17 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 #include "platform/Translator.h"
 
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error)
 {
-    throw Exception(fileNotSavedText(path) + ": " + std::strerror(error));
+    throw Exception(fileNotSavedText(path) + ": " + systemErrorReason(error));
 }
 
 bool writeAll(int fd, std::string_view contents)
@@ -69,7 +69,7 @@ int openForWritingError(const std::string& path)
 std::string writeRefusal(const std::string& path)
 {
     const int error = openForWritingError(path);
-    return error == 0 ? std::string() : fileNotSavedText(path) + ": " + std::strerror(error);
+    return error == 0 ? std::string() : fileNotSavedText(path) + ": " + systemErrorReason(error);
 }
 
 void writeFileAtomically(const std::string& path, std::string_view contents)
@@ -124,7 +124,7 @@ std::string keepDamagedCopy(const std::string& path, std::string_view original, 
         if (attempt > 1) copy += "-" + std::to_string(attempt);
         const auto failCopy = [&](int error) {
             throw Exception(fileNotSavedText(path) + ": " + translated("no se pudo conservar el original dañado en") +
-                            " '" + copy + "': " + std::strerror(error));
+                            " '" + copy + "': " + systemErrorReason(error));
         };
         // O_EXCL: a copy kept earlier within the same second is never written over.
         const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -154,5 +154,5 @@ void moveWithoutReplacing(const std::string& from, const std::string& to)
         ::unlink(from.c_str());
         return;
     }
-    throw Exception(filledIn(translated("No se pudo mover '%s' a '%s'"), {from, to}) + ": " + std::strerror(errno));
+    throw Exception(filledIn(translated("No se pudo mover '%s' a '%s'"), {from, to}) + ": " + systemErrorReason(errno));
 }

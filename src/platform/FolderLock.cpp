@@ -4,13 +4,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/FileTexts.h"
 
 FolderLock::FolderLock(const std::string& folder)
 {
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
-        failure_ = std::strerror(errno);
+        failure_ = systemErrorReason(errno);
         return;
     }
     int result;
@@ -23,7 +24,7 @@ FolderLock::FolderLock(const std::string& folder)
     if (errno == EWOULDBLOCK)
         state_ = State::HeldElsewhere;
     else
-        failure_ = std::strerror(errno);
+        failure_ = systemErrorReason(errno);
     ::close(fd_);
     fd_ = -1;
 }

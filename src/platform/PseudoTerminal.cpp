@@ -5,15 +5,15 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 
 PseudoTerminal::PseudoTerminal()
 {
     char name[PATH_MAX] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-        throw Exception(std::string("openpty: ") + std::strerror(errno));
+        throw Exception(std::string("openpty: ") + systemErrorReason(errno));
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     slavePath_ = name;

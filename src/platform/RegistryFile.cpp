@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/FileContents.h"
+#include "platform/FileTexts.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ public:
         fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) {
             if (!exclusive) return;  // a read-only folder: read without the lock
-            throw Exception("No se pudo abrir '" + lockPath + "': " + std::strerror(errno));
+            throw Exception("No se pudo abrir '" + lockPath + "': " + systemErrorReason(errno));
         }
         while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
         }
@@ -275,7 +275,7 @@ Document loadReadable(const std::string& path)
     std::optional<Document> document = load(path);
     if (!document) {
         const int error = errno;
-        throw Exception("No se pudo leer '" + path + "': " + std::strerror(error));
+        throw Exception("No se pudo leer '" + path + "': " + systemErrorReason(error));
     }
     return std::move(*document);
 }

@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "platform/AsciiCase.h"
+#include "platform/FileTexts.h"
 #include "platform/RegistryFile.h"
 
 namespace {
@@ -121,7 +121,7 @@ bool SerialPort::fail()
 
 bool SerialPort::failWith(int error)
 {
-    errorText_ = std::strerror(error);
+    errorText_ = systemErrorReason(error);
     return false;
 }
 

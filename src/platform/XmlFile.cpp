@@ -1,7 +1,6 @@
 #include "platform/XmlFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
 #include "platform/FileContents.h"
+#include "platform/FileTexts.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ XmlFileLoad loadXmlFile(const std::string& path, tinyxml2::XMLDocument& document
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return load;
     load.state = XmlFileState::Unreadable;
-    load.error = std::strerror(error);
+    load.error = systemErrorReason(error);
     return load;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 #include "platform/MemoryIniFile.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
@@ -85,14 +86,14 @@ public:
         std::string name = dataFolder + "/import-XXXXXX";
         if (::mkdtemp(name.data()) == nullptr)
             throw Exception(filledIn(translated("No se pudo crear una carpeta en '%s'"), {dataFolder}) + ": " +
-                            std::strerror(errno));
+                            systemErrorReason(errno));
         path_ = name;
     }
     ~TransientFolder()
     {
         std::error_code error;
         std::filesystem::remove_all(path_, error);
-        if (error) trace("import folder " + path_ + " not removed: " + error.message());
+        if (error) trace("import folder " + path_ + " not removed: " + systemErrorReason(error.value()));
     }
     TransientFolder(const TransientFolder&) = delete;
     TransientFolder& operator=(const TransientFolder&) = delete;
@@ -136,7 +137,8 @@ public:
             throw Exception(filledIn(translated("No se pudo copiar '%s': ya existe '%s'."), {from, to}));
         placed_.push_back(to);
         if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error) || error)
-            throw Exception(filledIn(translated("No se pudo copiar '%s' a '%s'"), {from, to}) + ": " + error.message());
+            throw Exception(filledIn(translated("No se pudo copiar '%s' a '%s'"), {from, to}) + ": " +
+                            systemErrorReason(error.value()));
     }
 
     // The study record of the document now under the new number, and its
@@ -189,7 +191,7 @@ private:
         for (const std::string& placed : placed_) {
             std::error_code error;
             std::filesystem::remove(placed, error);
-            if (error) trace("imported file " + placed + " not removed: " + error.message());
+            if (error) trace("imported file " + placed + " not removed: " + systemErrorReason(error.value()));
         }
         try {
             if (studyAdded_) lists_.takeBackStudy(number_);
@@ -257,7 +259,7 @@ std::uint64_t StudyArchive::freeBytesOnDisk(const std::string& folder)
     struct statvfs disk {};
     if (::statvfs(folder.c_str(), &disk) != 0)
         throw Exception(filledIn(translated("No se pudo saber el espacio libre del disco de '%s'"), {folder}) + ": " +
-                        std::strerror(errno));
+                        systemErrorReason(errno));
     return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
 }
 
@@ -411,7 +413,8 @@ int StudyArchive::importStudyFiles(const char* filePattern)
         if (error) break;
     }
     if (error)
-        throw Exception(filledIn(translated("No se pudo leer la carpeta '%s'"), {folder}) + ": " + error.message());
+        throw Exception(filledIn(translated("No se pudo leer la carpeta '%s'"), {folder}) + ": " +
+                        systemErrorReason(error.value()));
     if (sources.empty()) throw Exception(filledIn(translated("Ningún archivo coincide con '%s'."), {filePattern}));
     ensureRoomFor(bytes);
 

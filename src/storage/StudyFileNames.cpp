@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
 
@@ -40,7 +41,7 @@ std::vector<StudyFile> studyFilesIn(const std::string& folder, std::span<const c
     }
     if (error)
         throw Exception(filledIn(translated("No se pudo leer la carpeta de datos '%s'"), {folder}) + ": " +
-                        error.message());
+                        systemErrorReason(error.value()));
     std::sort(files.begin(), files.end(), [](const StudyFile& a, const StudyFile& b) { return a.path < b.path; });
     return files;
 }

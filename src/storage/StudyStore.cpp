@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/FileContents.h"
+#include "platform/FileTexts.h"
 #include "platform/Notifier.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
@@ -458,7 +458,7 @@ void StudyStore::keepDerivedFilesAside(int number) const
         const std::string path = studyFilePath(number, extension);
         if (!holdsBytes(path) || (std::string_view(extension) == ".class" && !beatsHeld)) continue;
         const std::optional<std::string> bytes = readFileContents(path);
-        if (!bytes) throw Exception(fileNotReadText(path) + ": " + std::strerror(errno));
+        if (!bytes) throw Exception(fileNotReadText(path) + ": " + systemErrorReason(errno));
         const std::string copy = DamagedOriginal::keepCopy(path, *bytes, *clock_);
         trace("study file " + path + " is made anew from the acquired signal: what it held is kept as " + copy);
     }
@@ -701,20 +701,21 @@ std::string StudyStore::deleteStudy(int studyId)
             error = std::make_error_code(std::errc::directory_not_empty);
         if (!error) std::filesystem::rename(path, path + ".deleted", error);
         if (error) {
-            trace("study file " + path + " not deleted: " + error.message());
+            trace("study file " + path + " not deleted: " + systemErrorReason(error.value()));
             for (auto moved = movedAside.rbegin(); moved != movedAside.rend(); ++moved) {
                 std::error_code back;
                 std::filesystem::rename(moved->second, moved->first, back);
-                if (back) trace("study file " + moved->second + " not put back: " + back.message());
+                if (back) trace("study file " + moved->second + " not put back: " + systemErrorReason(back.value()));
             }
-            return notDeleted + filledIn(translated("no se pudo borrar '%s': %s."), {path, error.message()});
+            return notDeleted +
+                   filledIn(translated("no se pudo borrar '%s': %s."), {path, systemErrorReason(error.value())});
         }
         movedAside.emplace_back(path, path + ".deleted");
     }
     for (const auto& [path, aside] : movedAside) {
         std::error_code error;
         std::filesystem::remove(aside, error);
-        if (error) trace("study file " + aside + " not removed: " + error.message());
+        if (error) trace("study file " + aside + " not removed: " + systemErrorReason(error.value()));
     }
     try {
         lists_.removeStudy(studyId);

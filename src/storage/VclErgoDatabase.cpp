@@ -5,6 +5,7 @@
 
 #include "platform/ApplicationDataFolder.h"
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 #include "platform/FolderLock.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
@@ -32,7 +33,7 @@ std::string madeDataFolder()
     std::filesystem::create_directories(folder, error);
     if (error)
         throw Exception(filledIn(translated("No se pudo crear la carpeta de datos '%s'"), {folder}) + ": " +
-                        error.message());
+                        systemErrorReason(error.value()));
     return folder;
 }
 

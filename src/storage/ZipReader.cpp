@@ -130,7 +130,7 @@ std::unique_ptr<ZipReader> ZipReader::openFile(const std::string& path)
     // minizip tells a missing file from a damaged archive by nothing: the tail is read here.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) throw Exception(fileNotOpenedText(path) + ": " + std::strerror(errno));
+    if (fd < 0 || ::fstat(fd, &status) != 0) throw Exception(fileNotOpenedText(path) + ": " + systemErrorReason(errno));
     const auto size = static_cast<std::uint64_t>(status.st_size);
     std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTailBytes)), '\0');
     const ssize_t read = ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
@@ -247,7 +247,7 @@ void ZipReader::extract(const std::string& entryName, const std::string& path, s
     if (fd < 0) {
         const int error = errno;
         ::unzCloseCurrentFile(archive_);
-        fail("no se pudo crear '" + path + "': " + std::strerror(error));
+        fail("no se pudo crear '" + path + "': " + systemErrorReason(error));
     }
     std::string problem;
     chunk_.resize(kChunkBytes);
@@ -261,7 +261,7 @@ void ZipReader::extract(const std::string& entryName, const std::string& path, s
         if (count == 0) break;
         total += static_cast<std::uint64_t>(count);
         if (!writeAll(fd, chunk_.data(), static_cast<std::size_t>(count))) {
-            problem = std::string("no se pudo escribir: ") + std::strerror(errno);
+            problem = std::string("no se pudo escribir: ") + systemErrorReason(errno);
             break;
         }
     }
@@ -270,8 +270,8 @@ void ZipReader::extract(const std::string& entryName, const std::string& path, s
     if (problem.empty() && closed == UNZ_CRCERROR) problem = "está dañado: su CRC no coincide.";
     if (problem.empty() && (closed != UNZ_OK || total != info.uncompressed_size))
         problem = "está dañado: está incompleto.";
-    if (problem.empty() && ::fsync(fd) != 0) problem = std::string("no se pudo escribir: ") + std::strerror(errno);
-    if (::close(fd) != 0 && problem.empty()) problem = std::string("no se pudo escribir: ") + std::strerror(errno);
+    if (problem.empty() && ::fsync(fd) != 0) problem = std::string("no se pudo escribir: ") + systemErrorReason(errno);
+    if (::close(fd) != 0 && problem.empty()) problem = std::string("no se pudo escribir: ") + systemErrorReason(errno);
     if (!problem.empty()) {
         ::unlink(path.c_str());
         failEntry(entryName, problem);

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <vector>
@@ -51,7 +50,7 @@ std::string createTemporaryFile(const std::string& path)
         }
         if (errno != EEXIST) break;
     }
-    throw Exception(fileNotCreatedText(path) + ": " + std::strerror(errno));
+    throw Exception(fileNotCreatedText(path) + ": " + systemErrorReason(errno));
 }
 
 tm_zip dosDateOf(std::time_t time)
@@ -80,7 +79,7 @@ voidpf createClosingOnExec(voidpf, const void* path, int)
 // What the system said of the last failure; minizip fails some writes without a reason of its own.
 std::string lastReason()
 {
-    return errno != 0 ? std::strerror(errno) : "error de compresión";
+    return errno != 0 ? systemErrorReason(errno) : "error de compresión";
 }
 
 bool needsZip64(std::uint64_t size)
@@ -104,7 +103,7 @@ ZipWriter::ZipWriter(std::string path, std::string comment) : path_(std::move(pa
     if (archive_ == nullptr) {
         const int error = errno;
         ::unlink(temporaryPath_.c_str());
-        throw Exception(fileNotCreatedText(path_) + ": " + std::strerror(error));
+        throw Exception(fileNotCreatedText(path_) + ": " + systemErrorReason(error));
     }
 }
 
@@ -124,7 +123,7 @@ void ZipWriter::addFile(const std::string& entryName, const std::string& sourceP
     const Descriptor source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (source.get() < 0 || ::fstat(source.get(), &status) != 0)
-        fail("no se pudo leer '" + sourcePath + "': " + std::strerror(errno));
+        fail("no se pudo leer '" + sourcePath + "': " + systemErrorReason(errno));
     if (!S_ISREG(status.st_mode)) fail("'" + sourcePath + "' no es un archivo.");
 
     zip_fileinfo info{};
@@ -141,7 +140,7 @@ void ZipWriter::addFile(const std::string& entryName, const std::string& sourceP
     for (;;) {
         const ssize_t count = ::read(source.get(), chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) fail("no se pudo leer '" + sourcePath + "': " + std::strerror(errno));
+        if (count < 0) fail("no se pudo leer '" + sourcePath + "': " + systemErrorReason(errno));
         if (count == 0) break;
         if (::zipWriteInFileInZip(archive_, chunk.data(), static_cast<unsigned>(count)) != ZIP_OK)
             fail("error al escribir '" + entryName + "': " + lastReason());
@@ -157,8 +156,8 @@ void ZipWriter::commit()
     if (::zipClose(archive, comment_.c_str()) != ZIP_OK) fail(lastReason());
     // The archive must be on the disk before it takes the target's name.
     const Descriptor written(::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (written.get() < 0 || ::fsync(written.get()) != 0) fail(std::strerror(errno));
-    if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail(std::strerror(errno));
+    if (written.get() < 0 || ::fsync(written.get()) != 0) fail(systemErrorReason(errno));
+    if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail(systemErrorReason(errno));
     temporaryPath_.clear();
     const std::filesystem::path target(path_);
     const Descriptor folder(

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -208,7 +207,7 @@ TEST_F(AtomicFileTest, AMoveIntoPlaceNeverReplacesAFileThatHoldsTheName)
             moveWithoutReplacing(from, taken);
             ADD_FAILURE() << "moved over " << taken;
         } catch (const Exception& failure) {
-            EXPECT_EQ(failure.message(), "No se pudo mover '" + from + "' a '" + taken + "': File exists");
+            EXPECT_EQ(failure.message(), "No se pudo mover '" + from + "' a '" + taken + "': El archivo ya existe");
         }
     }
     EXPECT_EQ(readFileBytes(to), "someone's signal");
@@ -233,7 +232,7 @@ TEST_F(AtomicFileTest, AFileMadeReadOnlyIsNeverReplacedAndTheSaveFailsWithTheRea
     ::stat(path.c_str(), &before);
     const int code = runInChild([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
-        const std::string expected = "No se pudo guardar el archivo '" + path + "': " + std::strerror(EACCES);
+        const std::string expected = "No se pudo guardar el archivo '" + path + "': Permiso denegado";
         if (writeRefusal(path) != expected || !writeRefusal(folder_.file("new.txt")).empty()) return 1;
         try {
             writeFileAtomically(path, "written over");

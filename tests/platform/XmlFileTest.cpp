@@ -122,7 +122,7 @@ TEST_F(XmlFileTest, TellsMissingUnreadableAndUnparseableApart)
 
     write("<r><e>text</e");
     EXPECT_NE(loadXmlFile(path_, document_).error.find("XML_ERROR"), std::string::npos) << "the parser's own text";
-    EXPECT_EQ(loadXmlFile(folder_.file("folder"), document_).error, "Is a directory");
+    EXPECT_EQ(loadXmlFile(folder_.file("folder"), document_).error, "Es una carpeta");
 }
 
 TEST_F(XmlFileTest, AFailedSaveThrowsTheWritersException)
@@ -133,7 +133,7 @@ TEST_F(XmlFileTest, AFailedSaveThrowsTheWritersException)
         saveXmlFile(path, document_);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& failure) {
-        EXPECT_EQ(failure.message(), "No se pudo guardar el archivo '" + path + "': No such file or directory");
+        EXPECT_EQ(failure.message(), "No se pudo guardar el archivo '" + path + "': No existe el archivo o la carpeta");
     }
 }
 

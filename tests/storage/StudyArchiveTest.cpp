@@ -362,7 +362,7 @@ TEST_F(StudyArchiveTest, AnExportThatCannotBeWholeWritesNothingAndSaysWhy)
         {studyIds({}), archive(), "No hay estudios que exportar."},
         // About 3,700 studies would not fit in the comment.
         {studyIds({("3" + std::string(70000, ' ')).c_str()}), archive(), "el comentario del archivo no cabe"},
-        {studyIds({"3"}), home_.file("no such folder/studies.zip"), "No such file or directory"},
+        {studyIds({"3"}), home_.file("no such folder/studies.zip"), "No existe el archivo o la carpeta"},
         // An archive in the data folder could take the place of a study's file.
         {studyIds({"3"}), file(3, ".study"), "dentro de la carpeta de datos"},
         {studyIds({"3"}), file(7, ".events"), "dentro de la carpeta de datos"},
@@ -392,7 +392,7 @@ TEST_F(StudyArchiveTest, AnExportThatCannotBeWholeWritesNothingAndSaysWhy)
         try {
             database_->exportArchive(studyIds({"3"}), archive().c_str());
         } catch (const Exception& failure) {
-            return failure.message().find("File too large") != std::string::npos ? 0 : 2;
+            return failure.message().find("Archivo demasiado grande") != std::string::npos ? 0 : 2;
         }
         return 1;
     });
@@ -490,7 +490,7 @@ TEST_F(StudyArchiveTest, AFullDiskTakesTheStudyBackAndALaterImportSucceeds)
         try {
             database_->importArchive(archive().c_str());
         } catch (const Exception& failure) {
-            return failure.message().find("File too large") != std::string::npos ? 0 : 2;
+            return failure.message().find("Archivo demasiado grande") != std::string::npos ? 0 : 2;
         }
         return 1;
     });

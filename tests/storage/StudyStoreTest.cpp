@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -507,7 +505,7 @@ TEST_F(StudyStoreTest, AFailedSaveOrCloseSaysWhyAndACloseThatFailedKeepsTheStudy
         if (database_->saveStudy(review)) return 1;
         const std::string reason = database_->getLastSaveFailure();
         if (reason.find("00000001.events") == std::string::npos ||
-            reason.find(std::strerror(EFBIG)) == std::string::npos)
+            reason.find("Archivo demasiado grande") == std::string::npos)
             return 2;
         // The study's own files report into it too, and a save that worked empties it.
         if (!review->getReportData()->save() || !database_->getLastSaveFailure().empty()) return 7;
@@ -781,7 +779,7 @@ TEST_F(StudyStoreTest, AStudyThatCannotBeWrittenOpensReadOnlyAndSaysWhy)
             if (review == nullptr || review->getBeatList()->getCount() != 1 || review->getEventList()->getCount() != 1)
                 return 2;
             const std::string notice = "Estudio 1 abierto sólo para lectura: no se puede escribir en '" + refused +
-                                       "' (" + std::strerror(EACCES) + "). Se puede revisar, pero no modificar.";
+                                       "' (Permiso denegado). Se puede revisar, pero no modificar.";
             if (notices_.messages != std::vector<std::string>{notice}) {
                 for (const std::string& message : notices_.messages)
                     std::fprintf(stderr, "told: %s\n", message.c_str());
@@ -830,8 +828,8 @@ TEST_F(StudyStoreTest, AReadOnlyStudyWithACutEventFileSaysSoAndKeepsTheFile)
         const std::vector<std::string> told = {
             "No se pudo leer entero el archivo de eventos " + events +
                 ": el estudio se abre con los eventos que se pudieron leer (1). El archivo no se modificará.",
-            "Estudio 1 abierto sólo para lectura: no se puede escribir en '" + dataFolder_ + "' (" +
-                std::strerror(EACCES) + "). Se puede revisar, pero no modificar."};
+            "Estudio 1 abierto sólo para lectura: no se puede escribir en '" + dataFolder_ +
+                "' (Permiso denegado). Se puede revisar, pero no modificar."};
         if (notices_.messages != told) {
             for (const std::string& message : notices_.messages)
                 std::fprintf(stderr, "told: %s\n", message.c_str());

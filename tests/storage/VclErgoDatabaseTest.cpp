@@ -5,9 +5,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -366,8 +364,7 @@ TEST_F(VclErgoDatabaseTest, ADataFolderThatCannotBeWrittenSaysWhy)
     open().reset();
     for (const std::string& folder : {home_.path(), home_.path() + "/Ulvetta"})
         ::chmod(folder.c_str(), 0755);
-    const std::string refused =
-        "no se puede escribir en '" + dataFolder_ + "' (" + std::string(std::strerror(EACCES)) + ")";
+    const std::string refused = "no se puede escribir en '" + dataFolder_ + "' (Permiso denegado)";
     for (const auto& [mode, reason] : {std::pair<mode_t, std::string>{0777, ""}, {0555, refused}}) {
         SCOPED_TRACE(mode);
         ::chmod(dataFolder_.c_str(), mode);
@@ -407,7 +404,7 @@ TEST_F(VclErgoDatabaseTest, AFolderWhoseLockCannotBeTakenIsRefusedWithTheReason)
     ::chmod(dataFolder_.c_str(), 0755);
     EXPECT_EQ(code, 0) << "the folder was opened unlocked";
     EXPECT_EQ(readFileBytes(messageFile),
-              "No se puede bloquear la carpeta de datos '" + dataFolder_ + "': " + std::strerror(EACCES));
+              "No se puede bloquear la carpeta de datos '" + dataFolder_ + "': Permiso denegado");
 }
 
 // A program started while the folder is held (a mail client, a document

@@ -203,7 +203,7 @@ TEST_F(ZipReaderTest, ATruncatedOrForeignFileFailsToOpenClearly)
         ZipReader::openFile(folder_.file("missing.zip"));
         FAIL() << "a missing file opened";
     } catch (const Exception& failure) {
-        EXPECT_THAT(failure.message(), HasSubstr("No such file or directory"));
+        EXPECT_THAT(failure.message(), HasSubstr("No existe el archivo o la carpeta"));
     }
 }
 
@@ -228,7 +228,7 @@ TEST_F(ZipReaderTest, AWriteThatFailsLeavesNoPartialFile)
         try {
             reader->extract("00000001.ecg", out(), kNoLimit);
         } catch (const Exception& failure) {
-            return failure.message().find("no se pudo escribir: File too large") != std::string::npos ? 0 : 2;
+            return failure.message().find("no se pudo escribir: Archivo demasiado grande") != std::string::npos ? 0 : 2;
         }
         return 1;
     });

@@ -114,7 +114,7 @@ TEST_F(ZipWriterTest, AFailedArchiveLeavesTheFileItWasToReplaceAndNothingElse)
             FAIL() << "a missing file was added";
         } catch (const Exception& failure) {
             EXPECT_THAT(failure.message(), HasSubstr("No se pudo escribir el archivo '" + target() + "'"));
-            EXPECT_THAT(failure.message(), HasSubstr("No such file or directory"));
+            EXPECT_THAT(failure.message(), HasSubstr("No existe el archivo o la carpeta"));
         }
         EXPECT_THROW(writer.addFile("00000001.beats", folder_.path()), Exception) << "a folder is no file";
     }
@@ -130,7 +130,7 @@ TEST_F(ZipWriterTest, AFailedArchiveLeavesTheFileItWasToReplaceAndNothingElse)
             writer.addFile("00000001.ecg", folder_.file("big"));
             writer.commit();
         } catch (const Exception& failure) {
-            return failure.message().find("File too large") != std::string::npos ? 0 : 2;
+            return failure.message().find("Archivo demasiado grande") != std::string::npos ? 0 : 2;
         }
         return 1;
     });

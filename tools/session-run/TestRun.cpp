@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "headless-session/HeadlessSession.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 #include "platform/LocalClock.h"
 #include "platform/NumberText.h"
 #include "platform/Translator.h"
@@ -429,7 +429,7 @@ int runTest(const CommandLine& line, std::ostream& out, std::ostream& err, const
         // The database opens a folder it can only read; a test could not save its study there.
         for (const std::string& written : {folder.path(), database->getDataFolder()})
             if (::access(written.c_str(), W_OK) != 0) {
-                err << "session-run: the data folder " << written << " cannot be written: " << std::strerror(errno)
+                err << "session-run: the data folder " << written << " cannot be written: " << systemErrorReason(errno)
                     << "\n";
                 return kNotStarted;
             }

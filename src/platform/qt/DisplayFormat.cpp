@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/Translator.h"
+
 namespace displayformat {
 
 namespace {
@@ -20,6 +22,13 @@ QDate dateOf(TDateTime t)
 }
 
 }  // namespace
+
+QLocale languageLocale()
+{
+    const QLocale user;
+    const QLocale chosen(QString::fromStdString(applicationTranslator().language()));
+    return user.language() == chosen.language() ? user : chosen;
+}
 
 QString shortDateText(TDateTime t, const QLocale& locale)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// The dates, times and numbers the windows show, in the user's locale. Numbers
-// stored in files, options and records are written in the C locale instead
-// (numbertext, formatPrintf with ".").
+// The dates, times and numbers the windows show: dates in the interface's
+// language, numbers in the user's locale. Numbers stored in files, options
+// and records are written in the C locale instead (numbertext, formatPrintf
+// with ".").
 
 #include <QDate>
 #include <QLocale>
@@ -14,10 +15,15 @@
 
 namespace displayformat {
 
-// The locale's short date of the day t falls in (the user's locale unless another is given).
-QString shortDateText(TDateTime t, const QLocale& locale = QLocale());
+// The locale the windows' dates follow: the user's own when it speaks the language chosen for the interface (its
+// country's ways kept, "05/03/2024" in Britain), else that language's own, so no date reads in the ways of a language
+// the user did not choose (5 March as "3/5/24" in a Spanish window on an American desktop).
+QLocale languageLocale();
+
+// The locale's short date of the day t falls in (the interface language's unless another is given).
+QString shortDateText(TDateTime t, const QLocale& locale = languageLocale());
 // The short date and the time of day ("hh:nn:ss"), joined by one blank.
-QString shortDateTimeText(TDateTime t, const QLocale& locale = QLocale());
+QString shortDateTimeText(TDateTime t, const QLocale& locale = languageLocale());
 
 // A 14-digit "yyyymmddhhnnss" text read as "%4d%2d%2d%2d%2d%2d" reads it;
 // none when it does not hold six numbers making a valid date and time.

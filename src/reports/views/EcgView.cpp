@@ -127,9 +127,10 @@ void TfrxEcgView::drawContent(Canvas& canvas)
         canvas.setFont(font);
         const QSize label = canvas.textExtent("00:00:00");
         const int step = labelStep((label.width() + 10) * d.duration / W / k);
+        // Dated as the report layer dates a page that names no locale of its own.
         if (d.timeOrigin > 0)
             canvas.textOut({X + 5, Y + H - 2 * label.height() - 5},
-                           displayformat::shortDateText(d.timeOrigin + d.startTime / 86400));
+                           displayformat::shortDateText(d.timeOrigin + d.startTime / 86400, QLocale()));
         const double o = startSecond();
         for (std::int64_t s : labelSeconds(o, o + d.duration, step)) {
             const int x = truncated(static_cast<double>(W) / k * (s - o) / d.duration) - label.width() / 2;

@@ -8,14 +8,15 @@
 #include <iterator>
 
 #include "platform/Exception.h"
+#include "platform/FileTexts.h"
 #include "trace/Traza.h"
 
 namespace {
 
 // A read that meets the end of the file sets no error number.
-const char* reason(int error)
+std::string reason(int error)
 {
-    return error != 0 ? std::strerror(error) : "end of file";
+    return error != 0 ? systemErrorReason(error) : "end of file";
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ RawFile::RawFile(const char* fileName, int mode)
 RawFile::~RawFile()
 {
     if (std::fclose(stream_) != 0)
-        Traza::instancia()->imprimir(0, "error closing file %s (%s)", name_.c_str(), std::strerror(errno));
+        Traza::instancia()->imprimir(0, "error closing file %s (%s)", name_.c_str(), systemErrorReason(errno).c_str());
 }
 
 std::int64_t RawFile::getSize() const
@@ -99,7 +100,7 @@ bool RawFile::flush()
 {
     if (std::fflush(stream_) != 0 || ::fsync(::fileno(stream_)) != 0) {
         failed_ = true;
-        Traza::instancia()->imprimir(0, "error syncing file %s (%s)", name_.c_str(), std::strerror(errno));
+        Traza::instancia()->imprimir(0, "error syncing file %s (%s)", name_.c_str(), systemErrorReason(errno).c_str());
     }
     return !hasError();
 }
@@ -109,5 +110,5 @@ void RawFile::fail(const char* operation, std::int64_t offset, std::size_t done,
     const int error = errno;
     std::clearerr(stream_);
     Traza::instancia()->imprimir(0, "error %s file %s: %zu of %zu bytes at offset %lld (%s)", operation, name_.c_str(),
-                                 done, asked, static_cast<long long>(offset), reason(error));
+                                 done, asked, static_cast<long long>(offset), reason(error).c_str());
 }

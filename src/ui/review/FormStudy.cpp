@@ -239,6 +239,14 @@ bool TFormStudy::isViewVisible(const std::string& key) const
     return view && !panelView->isHidden() && !view->isHidden();
 }
 
+std::string TFormStudy::middlePaneKey() const
+{
+    if (panelView->isHidden()) return {};
+    for (const auto& [key, view] : views)
+        if (view->parentWidget() == panelView && !view->isHidden()) return key;
+    return {};
+}
+
 void TFormStudy::fillEcgPanel()
 {
     panelView->hide();
@@ -500,6 +508,7 @@ void TFormStudy::closeEvent(QCloseEvent* event)
     guarded("savePhrases", [this] {
         if (auto* conclusion = offered<IConclusionPane>(pane("conclusion"))) conclusion->savePhrases();
     });
+    const std::string shown = middlePaneKey();
     // The panes go while the study they show is still open.
     guarded("removePanes", [this] { removePanes(); });
     const int studyId = study->getId();
@@ -509,9 +518,12 @@ void TFormStudy::closeEvent(QCloseEvent* event)
     if (!written) {
         Traza::instancia()->imprimir(0, "No se pudo guardar el estudio %d al cerrarlo: %s", studyId, reason.c_str());
         if (!endsWithTheRun()) {
-            // Still open with its edits: the user can free space and close it again.
+            // Still open with its edits, on the pane the user was on: space can be freed and the window closed again.
             event->ignore();
-            guarded("buildPanes", [this] { buildPanes(); });
+            guarded("buildPanes", [this, &shown] {
+                buildPanes();
+                if (!shown.empty()) showView(shown);
+            });
             notifier().showMessage(reason, MessageType::Error, MessageButtons::Ok);
             return;
         }

@@ -27,10 +27,10 @@ public:
     // edits, hands them to its panes, and closes the study through them when
     // it closes. A study whose edits cannot all be written then is told to
     // the user with the reason, and the window stays open with it (with new
-    // panes), so the user can free space and close again; a window that ends
-    // with the run traces the failure and closes. The pane factory outlives
-    // the window. A pane shows what an edit changed when it is next shown;
-    // only the panes in sight refresh at once.
+    // panes, the one the user was on in sight), so the user can free space
+    // and close again; a window that ends with the run traces the failure and
+    // closes. The pane factory outlives the window. A pane shows what an edit
+    // changed when it is next shown; only the panes in sight refresh at once.
     TFormStudy(QWidget* owner, TErgoStudy* study, const PaneFactory& panes);
     explicit TFormStudy(QWidget* owner) = delete;
     ~TFormStudy() override;
@@ -68,6 +68,8 @@ private:
     void FormCreate();
     void createPane(const std::string& key, QWidget* panel, bool visible);
     TFrameStudyView* pane(const std::string& key) const;
+    // The key of the pane shown in the middle panel; empty while the ECG fills the window.
+    std::string middlePaneKey() const;
     void fillEcgPanel();
     void dockEcgPanel();
     void rebuildEventCheckBoxes();

@@ -3,13 +3,13 @@
 #include <tinyxml2.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/FileContents.h"
+#include "platform/FileTexts.h"
 #include "platform/Notifier.h"
 #include "platform/Translator.h"
 #include "platform/XmlFile.h"
@@ -187,7 +187,7 @@ void PhraseLibrary::copyOver(const std::string& from, const std::string& to) con
     if (unreadable(to)) {
         const int error = errno;
         trace("Conclusiones.No se reemplaza el archivo de frases que no se puede leer: " + to + ": " +
-              std::strerror(error));
+              systemErrorReason(error));
         return;
     }
     try {

@@ -109,7 +109,8 @@ TEST_F(ErgoControllerTest, EveryKindNameIsKnownInOtherCapitals)
         EXPECT_FALSE(error.empty());
         EXPECT_NE(error, kInvalid);
     }
-    EXPECT_NE(trace_.text().find("Error del puerto /dev/no-such-port : No such file or directory"), std::string::npos);
+    EXPECT_NE(trace_.text().find("Error del puerto /dev/no-such-port : No existe el archivo o la carpeta"),
+              std::string::npos);
 }
 
 TEST_F(ErgoControllerTest, TheTestControllerShowsEveryOperationAndAcceptsAnyTarget)

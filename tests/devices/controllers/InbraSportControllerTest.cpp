@@ -144,11 +144,12 @@ TEST_F(InbraSportControllerTest, PortsMissingOrInUseFailConstructionAndAreFreeAg
         TInbraSportController controller("/dev/no-such-inbrasport", kQuick);
         FAIL() << "created";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "Error del puerto /dev/no-such-inbrasport : No such file or directory");
+        EXPECT_EQ(e.message(), "Error del puerto /dev/no-such-inbrasport : No existe el archivo o la carpeta");
     }
     const std::string trace = trace_.text();
     EXPECT_NE(trace.find("Error abriendo el puerto. INVALID_HANDLE_VALUE (-1)"), std::string::npos);
-    EXPECT_NE(trace.find("Error del puerto /dev/no-such-inbrasport : No such file or directory"), std::string::npos);
+    EXPECT_NE(trace.find("Error del puerto /dev/no-such-inbrasport : No existe el archivo o la carpeta"),
+              std::string::npos);
 
     auto holder = create("inbraSportTreadmillATL");
     EXPECT_THROW(create("inbraSportTreadmillATL"), Exception);

@@ -139,7 +139,7 @@ TEST_F(KipMachinesTest, AMissingPortTracesTheSystemsTextAlone)
             TErgoController::createController("KIPMACHINESERGOMETER", "/dev/no-such-kip"));
         FAIL() << "created";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "Error del puerto /dev/no-such-kip : No such file or directory");
+        EXPECT_EQ(e.message(), "Error del puerto /dev/no-such-kip : No existe el archivo o la carpeta");
     }
     const std::string trace = trace_.text();
     EXPECT_NE(trace.find("Error. CreateFile ()"), std::string::npos);

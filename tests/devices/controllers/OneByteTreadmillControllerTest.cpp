@@ -197,7 +197,7 @@ TEST_F(OneByteTreadmillTest, MissingPortsFailWithTheSystemsText)
         TParkerTreadmillControllerV2 controller("/dev/no-such-treadmill", kQuick);
         FAIL() << "created";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "Error del puerto /dev/no-such-treadmill : No such file or directory");
+        EXPECT_EQ(e.message(), "Error del puerto /dev/no-such-treadmill : No existe el archivo o la carpeta");
     }
     EXPECT_NE(traceText().find("Error. CreateFile ()"), std::string::npos);
 }

@@ -148,16 +148,16 @@ TEST_F(SerialControllerTest, PortsThatCannotBeOpenedTraceTheKindsLines)
         std::string message;
         Lines lines;
     };
-    const std::string missing = "Error del puerto %p : No such file or directory";
-    const std::string notATerminal = "Error del puerto %p : Inappropriate ioctl for device";
+    const std::string missing = "Error del puerto %p : No existe el archivo o la carpeta";
+    const std::string notATerminal = "Error del puerto %p : Inappropriate ioctl for device (errno 25)";
     const Case cases[] = {
         {kChallenger, Port::Named, "/dev/no-such-treadmill", missing, {"Abriendo Puerto", missing}},
         {kChallenger, Port::PlainFile, nullptr, notATerminal, {"Abriendo Puerto", notATerminal}},
         {kChallenger,
          Port::Busy,
          nullptr,
-         "Error del puerto %p : Device or resource busy",
-         {"Abriendo Puerto", "Error del puerto %p : Device or resource busy"}},
+         "Error del puerto %p : Dispositivo o recurso ocupado",
+         {"Abriendo Puerto", "Error del puerto %p : Dispositivo o recurso ocupado"}},
         {kParkerV2, Port::Named, "", missing, {"Error. CreateFile ()", missing}},
         {kTrackmaster, Port::Named, "COM99", missing, {"Error. CreateFile ()", missing}},
         {kTrackmaster, Port::PlainFile, nullptr, notATerminal, {"Error. GetCommState ()", notATerminal}},
@@ -165,24 +165,24 @@ TEST_F(SerialControllerTest, PortsThatCannotBeOpenedTraceTheKindsLines)
         {kFirstParker,
          Port::Busy,
          nullptr,
-         "Error del puerto %p : Device or resource busy",
-         {"Error. CreateFile ()", "Error del puerto %p : Device or resource busy"}},
+         "Error del puerto %p : Dispositivo o recurso ocupado",
+         {"Error. CreateFile ()", "Error del puerto %p : Dispositivo o recurso ocupado"}},
         // KIP Machines traces the system's text alone.
         {kKipTreadmill,
          Port::Named,
          "/dev/no-such-kip",
          missing,
-         {"Error. CreateFile ()", "No such file or directory"}},
+         {"Error. CreateFile ()", "No existe el archivo o la carpeta"}},
         {kKipErgometer,
          Port::PlainFile,
          nullptr,
          notATerminal,
-         {"Error. GetCommState ()", "Inappropriate ioctl for device"}},
+         {"Error. GetCommState ()", "Inappropriate ioctl for device (errno 25)"}},
         {kKipTreadmill,
          Port::Busy,
          nullptr,
-         "Error del puerto %p : Device or resource busy",
-         {"Error. CreateFile ()", "Device or resource busy"}},
+         "Error del puerto %p : Dispositivo o recurso ocupado",
+         {"Error. CreateFile ()", "Dispositivo o recurso ocupado"}},
     };
     TempFolder folder;
     const std::string plainFile = folder.file("plain");

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include "platform/Translator.h"
 #include "platform/qt/DisplayFormat.h"
 
 namespace display_format_test {
@@ -38,16 +39,34 @@ TEST(DisplayFormatTest, FourteenDigitStampsAreReadAsScanfReadsThem)
     }
 }
 
-TEST(DisplayFormatTest, DatesFollowTheUserLocale)
+// Dates follow the interface's language, in the user's country's ways when the user's locale speaks it; the
+// decimal separator stays the user's.
+TEST(DisplayFormatTest, DatesFollowTheInterfacesLanguageAndNumbersTheUsersLocale)
 {
     const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    const QLocale spain(QLocale::Spanish, QLocale::Spain);
+    const QLocale america(QLocale::English, QLocale::UnitedStates);
+    const QLocale britain(QLocale::English, QLocale::UnitedKingdom);
+    struct Case {
+        QLocale user;
+        const char* language;
+        QLocale dates;
+        const char* separator;
+    };
+    const Case cases[] = {
+        {spain, "es", spain, ","},     {spain, "en", america, ","},        {america, "es", spain, "."},
+        {britain, "en", britain, "."}, {QLocale::c(), "en", america, "."}, {britain, "es", spain, "."},
+    };
     const TDateTime t = *parseStamp("20240305090503");
-    EXPECT_EQ(shortDateText(t), QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
-    EXPECT_EQ(shortDateTimeText(t), shortDateText(t) + " 09:05:03");
-    EXPECT_EQ(decimalSeparator(), ",");
-    QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(decimalSeparator(), ".");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.name().toStdString() + " " + c.language);
+        QLocale::setDefault(c.user);
+        applicationTranslator().setLanguage(c.language);
+        EXPECT_EQ(shortDateText(t).toStdString(),
+                  c.dates.toString(QDate(2024, 3, 5), QLocale::ShortFormat).toStdString());
+        EXPECT_EQ(shortDateTimeText(t), shortDateText(t) + " 09:05:03");
+        EXPECT_EQ(decimalSeparator(), c.separator);
+    }
     QLocale::setDefault(previous);
 }
 

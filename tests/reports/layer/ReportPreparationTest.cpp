@@ -128,7 +128,7 @@ TEST_F(ReportPreparationTest, VariablesAreReplacedByTheHandlersValuesAndTheLayer
         std::map<QString, QString> values;
         QString expected;
     };
-    const QString today = displayformat::shortDateText(*displayformat::parseStamp("20260305000000"));
+    const QString today = displayformat::shortDateText(*displayformat::parseStamp("20260305000000"), QLocale());
     const Case cases[] = {
         {"Paciente: [demo/patient/name]", {{"demo/patient/name", "Ana"}}, "Paciente: Ana"},
         {"[STLEVEL_PER_STAGE(0)] mm", {{"STLEVEL_PER_STAGE(0)", "-1.2"}}, "-1.2 mm"},

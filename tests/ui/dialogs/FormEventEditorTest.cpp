@@ -347,7 +347,7 @@ TEST_F(FormEventEditorTest, ADescriptionFileThatCannotBeWrittenStillClosesWithTh
     std::filesystem::create_directory(folder.file("EVENTDESCRIPTIONS.AC"));
     TraceLines trace;
     notifier.expect(ExpectedBox("No se pudo guardar la lista de descripciones: No se pudo guardar el archivo '" +
-                                editor.dataFolder + "/EVENTDESCRIPTIONS.AC': Is a directory"));
+                                editor.dataFolder + "/EVENTDESCRIPTIONS.AC': Es una carpeta"));
 
     EXPECT_EQ(saveWith("Dolor"), QDialog::Accepted);
     EXPECT_EQ(editor.description, "Dolor");

@@ -229,7 +229,7 @@ TEST_F(FormStudyOrganizerTest, ADeleteThatFailsIsToldWithItsReasonAndKeepsTheStu
     select({ana, eva});
     notifier.expect(asked(MessageAnswer::Yes));
     notifier.expect(ExpectedBox("No se pudo eliminar el estudio " + std::to_string(ana) + ": no se pudo borrar '" +
-                                blocker + "': Directory not empty."));
+                                blocker + "': La carpeta no está vacía."));
     TraceLines trace;
     organizer.ActionDelete->trigger();
     EXPECT_EQ(trace.count("Estudio eliminado Id:" + std::to_string(ana)), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QTest>
 #include <algorithm>
 #include <random>
@@ -105,6 +106,27 @@ TEST_F(StudyListTest, ARowShowsTheStudysPatientDateTypeAndState)
     applicationTranslator().setLanguage("en");
     EXPECT_EQ(studyRows(*database, "", "")[0].stateText, "Acquired");
     EXPECT_EQ(studyRows(*database, "", "")[1].stateText, "Processed");
+}
+
+// The date column reads as the interface's language writes dates, not as the desktop's locale does: an English
+// window on a Spanish desktop and a Spanish one on an American desktop.
+TEST_F(StudyListTest, TheDateColumnFollowsTheInterfacesLanguageNotTheDesktops)
+{
+    addStudy("Ana", "Peña", "20240305090503");
+    const QLocale previous;
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const auto shownOn = [&](const QLocale& desktop, const char* language) {
+        QLocale::setDefault(desktop);
+        applicationTranslator().setLanguage(language);
+        return studyRows(*database, "", "")[0].dateText.toStdString();
+    };
+    const auto writtenIn = [](const QLocale& locale) {
+        return locale.toString(QDate(2024, 3, 5), QLocale::ShortFormat).toStdString() + " 09:05:03";
+    };
+    EXPECT_EQ(shownOn(spanish, "en"), writtenIn(american));
+    EXPECT_EQ(shownOn(american, "es"), writtenIn(spanish));
+    QLocale::setDefault(previous);
 }
 
 TEST_F(StudyListTest, TheSearchFindsSurnamesAndNamesWhateverTheCaseAccentsAndBlanksAround)

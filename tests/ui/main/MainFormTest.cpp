@@ -814,7 +814,7 @@ TEST_F(MainFormTest, AReviewWindowThatCannotBeBuiltClosesItsStudyAndTheFailureGo
     EXPECT_EQ(window->activeReviewWindow()->windowTitle(),
               QString("Estudio: %1 %2 - %3")
                   .arg(again->getInfo("patient/name"), again->getInfo("patient/surname"),
-                       QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat)));
+                       QLocale(QLocale::Spanish).toString(QDate(2024, 3, 5), QLocale::ShortFormat)));
     EXPECT_TRUE(window->workspace->currentSubWindow()->isMaximized());
     closeReview(static_cast<FakeReviewWindow*>(window->activeReviewWindow()));
     ergoDatabase->closeStudy(again);

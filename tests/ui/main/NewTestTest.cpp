@@ -495,7 +495,7 @@ TEST_F(NewTestTest, AControllerThatCannotBeMadeOrOpenedIsShownWithItsReasonAndNo
     const std::string absentPort = home.file("ttyUSB7");
     const Case cases[] = {
         {"cinta de otra marca", "COM3", "TErgoController::createController : El controlador especificado es inválido"},
-        {"parkerTreadmill", absentPort, "Error del puerto " + absentPort + " : " + std::strerror(ENOENT)},
+        {"parkerTreadmill", absentPort, "Error del puerto " + absentPort + " : No existe el archivo o la carpeta"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

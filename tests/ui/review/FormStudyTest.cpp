@@ -10,14 +10,14 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "classification/ClassificationSupport.h"
 #include "classification/analyses/ErgoAnalysis.h"
@@ -400,20 +400,35 @@ TEST_F(FormStudyTest, AStudyThatCannotBeWrittenAtTheCloseKeepsItsWindowOpenUntil
     const std::string eventFile =
         database->getDataFolder() + "/" + QString::asprintf("%08d", studyId).toStdString() + ".events";
     const std::string told = "No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
-                             eventFile + "': " + std::strerror(EFBIG) +
+                             eventFile + "': Archivo demasiado grande" +
                              "\nEl estudio sigue abierto con todos sus cambios.";
     TraceLines traced;
-    {
-        ScriptedNotifier boxes({ExpectedBox(told)});
-        setFileSizeLimit(limit);
-        window->close();
-        setFileSizeLimit(RLIM_INFINITY);
+    // Each refusal leaves the user on the pane they were on: the middle one, the ECG below it or over the window.
+    for (const char* shown : {"events", "report", ""}) {
+        SCOPED_TRACE(shown);
+        if (*shown == '\0')
+            window->hideView("report");
+        else
+            window->showView(shown);
+        const std::vector<bool> panels = {window->panelView->isVisible(), window->panelECG->isVisible(),
+                                          window->panelData->isVisible()};
+        {
+            ScriptedNotifier boxes({ExpectedBox(told)});
+            setFileSizeLimit(limit);
+            window->close();
+            setFileSizeLimit(RLIM_INFINITY);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(database->isStudyOpen(studyId));
+        EXPECT_NE(window->getView("ecg"), nullptr) << "the panes are made again";
+        EXPECT_EQ((std::vector<bool>{window->panelView->isVisible(), window->panelECG->isVisible(),
+                                     window->panelData->isVisible()}),
+                  panels);
+        for (const char* key : {"events", "report"})
+            EXPECT_EQ(window->isViewVisible(key), std::string_view(key) == shown) << key;
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(database->isStudyOpen(studyId));
-    EXPECT_NE(window->getView("ecg"), nullptr) << "the panes are made again";
     EXPECT_EQ(study->getEventList()->getCount(), events + added);
     EXPECT_FALSE(traced.has("Estudio cerrado Id: " + std::to_string(studyId)));
 

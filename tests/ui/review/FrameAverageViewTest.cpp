@@ -876,7 +876,7 @@ TEST_F(FixtureAveragesTest, AFailedSaveIsToldOnceWithItsReasonKeepsTheValuesUnsa
     std::filesystem::create_directory(path);
     auto pane = open();
     notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
-                                path + "': Is a directory\nEl cambio se conserva sin guardar y se guardará al " +
+                                path + "': Es una carpeta\nEl cambio se conserva sin guardar y se guardará al " +
                                 "cerrar el estudio."));
     pane->btSave->click();
     EXPECT_TRUE(notifier.allShown());

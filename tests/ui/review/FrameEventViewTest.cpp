@@ -25,6 +25,7 @@
 #include "platform/Translator.h"
 #include "study/ErgoEvent.h"
 #include "study/XmlFileErgoEventList.h"
+#include "support/DesktopLocale.h"
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/TraceLines.h"
@@ -414,7 +415,7 @@ TEST_F(FrameEventViewTest, AFailedSaveIsToldOnceAndTheChangeIsWrittenByTheNextSa
     std::filesystem::create_directory(path);
     TraceLines trace;
     const std::string told = "No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" + path +
-                             "': Is a directory\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.";
+                             "': Es una carpeta\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.";
     notifier.expect(ExpectedBox(told));
     pane().ToolButtonAllOut->click();
     EXPECT_TRUE(notifier.allShown());
@@ -432,9 +433,11 @@ TEST_F(FrameEventViewTest, AFailedSaveIsToldOnceAndTheChangeIsWrittenByTheNextSa
 }
 
 // The reason a file was not written speaks the interface's language, as the
-// box around it does.
+// box around it does, on a desktop that speaks another.
 TEST_F(FrameEventViewTest, AFailedSaveIsToldInTheInterfacesLanguage)
 {
+    // Where no Spanish locale is installed, the desktop's own stands in.
+    const DesktopLocale desktop({"es_ES.UTF-8", "es_ES.utf8"});
     const std::string path = eventFile();
     std::filesystem::rename(path, path + ".apartado");
     std::filesystem::create_directory(path);

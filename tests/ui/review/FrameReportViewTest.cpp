@@ -398,8 +398,8 @@ TEST_F(FrameReportViewTest, SavingProposesThePatientsNameAndWritesWhatThePreview
 
     // Cancelled: nothing. A folder that is not there: the write's own text, no file.
     pane->savePdf();
-    ScriptedNotifier notifier(
-        {ExpectedBox("No se pudo guardar el archivo '" + out.file("missing/x.pdf") + "': No such file or directory")});
+    ScriptedNotifier notifier({ExpectedBox("No se pudo guardar el archivo '" + out.file("missing/x.pdf") +
+                                           "': No existe el archivo o la carpeta")});
     pane->savePdf();
     EXPECT_FALSE(fs::exists(out.file("missing/x.pdf")));
 }
@@ -834,7 +834,8 @@ TEST_F(FrameReportViewTest, ASaveOntoAFullDiskIsToldAndLeavesTheOldFileWhole)
     const int code = runInChild([&] {
         limitFileSize(64);
         ScriptedFileDialogs dialogs({path});
-        ScriptedNotifier notifier({ExpectedBox("No se pudo guardar el archivo '" + path + "': File too large")});
+        ScriptedNotifier notifier(
+            {ExpectedBox("No se pudo guardar el archivo '" + path + "': Archivo demasiado grande")});
         pane->savePdf();
         return notifier.allShown() ? 0 : 1;
     });
@@ -883,7 +884,7 @@ TEST_F(FrameReportViewTest, TheStudysOwnMailFileAlreadyThereIsReplacedOrItsFailu
         c.place();
         XdgEmailStub stub;
         ScriptedNotifier notifier;
-        if (!c.mailed) notifier.expect(ExpectedBox("No se pudo guardar el archivo '" + attached + "': Is a directory"));
+        if (!c.mailed) notifier.expect(ExpectedBox("No se pudo guardar el archivo '" + attached + "': Es una carpeta"));
         pane->ToolButton23->click();
         QElapsedTimer timer;
         timer.start();

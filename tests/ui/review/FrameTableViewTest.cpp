@@ -347,7 +347,7 @@ TEST_F(FrameTableViewTest, AFailedSaveIsToldOnceWithItsReasonAndTheEditStaysOnSc
     select(pane->lvGeneral, 1);
     TraceLines trace;
     const std::string told = "No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" + path +
-                             "': Is a directory\nEl estudio se ha guardado como texto en '" + path +
+                             "': Es una carpeta\nEl estudio se ha guardado como texto en '" + path +
                              ".raw'.\nEl cambio se conserva sin guardar y se guardará al cerrar el estudio.";
     notifier.expect(ExpectedBox(told));
     ModalRunner<TFormSummaryEdit> runner([](TFormSummaryEdit& dialog) {

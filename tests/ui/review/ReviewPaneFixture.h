@@ -8,7 +8,6 @@
 
 #include <QTest>
 #include <QTreeWidget>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -97,7 +96,7 @@ protected:
         edit();
         setFileSizeLimit(RLIM_INFINITY);
         const std::string told =
-            saveFailureText("No se pudo guardar el archivo '" + classFile + "': " + std::strerror(EFBIG)) +
+            saveFailureText("No se pudo guardar el archivo '" + classFile + "': Archivo demasiado grande") +
             "\nEl cambio se ha deshecho.";
         EXPECT_EQ(boxes.texts, std::vector<std::string>{told});
         // The trace keeps the text's first line on the line it starts.

@@ -478,7 +478,7 @@ TEST_F(LiveTestTest, AnEventIsStoredWhenTheDescriptionFileCannotBeWrittenAndCanc
         ScriptedNotifier box(
             {ExpectedBox("No se pudo guardar la lista de descripciones: No se pudo guardar el "
                          "archivo '" +
-                         folder.file("EVENTDESCRIPTIONS.AC") + "': Is a directory")});
+                         folder.file("EVENTDESCRIPTIONS.AC") + "': Es una carpeta")});
         ModalRunner<TFormEventEditor> runner([](TFormEventEditor& dialog) {
             dialog.comboHistorial->setCurrentText("Dolor precordial");
             dialog.accept();

@@ -282,13 +282,13 @@ TEST_F(SessionSettingsTest, AnUnreadableRegistryGivesTheDefaultsAndAFailedSaveIs
         EXPECT_TRUE(
             trace.has("No se pudo leer la configuración de la ventana, se usan los valores por defecto: "
                       "No se pudo leer '" +
-                      unreadable + "': Is a directory"));
+                      unreadable + "': Es una carpeta"));
         EXPECT_FALSE(monitor(2)->isHidden());
         EXPECT_EQ(child<QComboBox>("comboEcgDisplayChannel")->currentIndex(), 12);
         EXPECT_TRUE(tool("checkAutoStep")->isChecked());
 
         const std::string message =
-            "No se pudo guardar la configuración de la ventana: No se pudo leer '" + unreadable + "': Is a directory";
+            "No se pudo guardar la configuración de la ventana: No se pudo leer '" + unreadable + "': Es una carpeta";
         ScriptedNotifier notifier({ExpectedBox(message, MessageButtons::Ok)});
         closeWindow();  // the window closes: nothing escapes its destructor
         EXPECT_TRUE(notifier.allShown());

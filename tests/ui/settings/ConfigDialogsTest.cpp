@@ -444,7 +444,7 @@ TEST_F(ConfigDialogsTest, AFailedWriteIsTracedAndShownAndTheDialogStaysOpenWitho
     const std::string before = readFileBytes(registryPath());
     std::filesystem::remove(registryPath() + ".lock");
     std::filesystem::create_directory(registryPath() + ".lock");
-    const std::string failure = "No se pudo abrir '" + registryPath() + ".lock': Is a directory";
+    const std::string failure = "No se pudo abrir '" + registryPath() + ".lock': Es una carpeta";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
         std::unique_ptr<SettingsDialog> dialog = c.make();

@@ -642,7 +642,7 @@ TEST_F(FrameProtocolEditTest, AnUnwritableRegistryIsShownAndTheConfirmationGoesO
     std::filesystem::remove(registryPath() + ".lock");
     std::filesystem::create_directory(registryPath() + ".lock");
     notifier.expect({"No se pudo guardar la configuración de la ventana: No se pudo abrir '" + registryPath() +
-                     ".lock': Is a directory"});
+                     ".lock': Es una carpeta"});
     EXPECT_TRUE(frame->confirmChanges());
     EXPECT_TRUE(notifier.allShown());
 }
