@@ -73,7 +73,7 @@ constexpr int kNoteTop = 5;
 constexpr int kNoteLines = 4;
 // The cursors' labels stand at the bottom of the enlarged view, this high.
 constexpr int kCursorLabelBand = 20;
-constexpr const char* kFilterText = "Filtros: Ruido muscular, Ruido de linea, Linea de base activados";
+constexpr const char* kFilterText = "Filtros: Ruido muscular, Ruido de línea, Línea de base activados";
 
 // Whether the last stretch of the recording (20 s, or all of a shorter one)
 // holds a valid beat with a QT interval on its first lead: the beats from

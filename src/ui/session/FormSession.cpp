@@ -209,7 +209,7 @@ void TFormSession::construct(const TErgoProtocol& givenProtocol)
                                                       listener_, static_cast<SessionController::View&>(*this));
     // The test's own protocol; the study's keeps its default type until the protocol starts.
     const DisplayFilterTypes filterTypes(*ergoDatabase, protocol.getType());
-    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
+    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de línea ") +
                                      QString::fromStdString(filterTypes.lineNotch()));
     checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
                                    QString::fromStdString(filterTypes.shownLowPass()));
@@ -483,15 +483,15 @@ QFrame* TFormSession::buildMonitorPanel()
     add(tb3C);
     gap();
     checkFilterLineNotch =
-        toolButton(sToolBar1, "checkFilterLineNotch", SessionIcon::LineNotch, "Filtro notch de linea", true);
+        toolButton(sToolBar1, "checkFilterLineNotch", SessionIcon::LineNotch, "Filtro notch de línea", true);
     checkFilterLowPass = toolButton(sToolBar1, "checkFilterLowPass", SessionIcon::LowPass, "Filtro pasa bajo", true);
     checkFilterBaseline =
-        toolButton(sToolBar1, "checkFilterBaseline", SessionIcon::Baseline, "Filtro de linea de base", true);
+        toolButton(sToolBar1, "checkFilterBaseline", SessionIcon::Baseline, "Filtro de línea de base", true);
     for (QWidget* w : {checkFilterLineNotch, checkFilterLowPass, checkFilterBaseline})
         add(w);
     gap();
     tbBaselineRestore =
-        toolButton(sToolBar1, "tbBaselineRestore", SessionIcon::RestoreBaseline, "Restaurar linea de base", false);
+        toolButton(sToolBar1, "tbBaselineRestore", SessionIcon::RestoreBaseline, "Restaurar línea de base", false);
     add(tbBaselineRestore);
     gap();
     checkAutoStep =

@@ -219,7 +219,7 @@ TEST_F(FormEcgReportTest, PressureAxisAndFilterTexts)
     reportData.setOption("filterLineNotch", "true");
     reportData.setOption("filterBaseline", "TRUE");
     report->setStudy(study);
-    EXPECT_EQ(value(*report, "filter"), "notch de línea: 50hz, ruido muscular: no, corrección de línea de base: si");
+    EXPECT_EQ(value(*report, "filter"), "notch de línea: 50hz, ruido muscular: no, corrección de línea de base: sí");
 }
 
 TEST_F(FormEcgReportTest, TheStripsRunAt25MmPerSecondAndTheCardIsFilledOnlyWhenPrinted)

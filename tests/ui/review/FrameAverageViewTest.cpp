@@ -797,7 +797,7 @@ TEST_F(FixtureAveragesTest, TheFixtureStudyShowsItsFilteredStagesAndTheSaveButto
     const auto pane = open();
     EXPECT_EQ(pane->grid->rowCount() + 1, 13);
     EXPECT_EQ(pane->grid->columnCount(), study->getProtocol()->getStageCount());
-    EXPECT_EQ(pane->lbFilterText->text(), "Filtros: Ruido muscular, Ruido de linea, Linea de base activados");
+    EXPECT_EQ(pane->lbFilterText->text(), "Filtros: Ruido muscular, Ruido de línea, Línea de base activados");
     EXPECT_FALSE(pane->btSave->isHidden());
     EXPECT_TRUE(pane->btSave->isEnabled());
     EXPECT_EQ(pane->grid->currentRow(), 0);
