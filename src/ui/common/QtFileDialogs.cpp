@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QListView>
 #include <algorithm>
 #include <utility>
@@ -34,8 +36,20 @@ void showPlacesWhole(QFileDialog& dialog)
     places->setMinimumWidth(widest + 2 * places->frameWidth());
 }
 
+// Qt's own catalogues have no Spanish for a folder's type: "Folder" stood in the Spanish list.
+class TranslatedTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir() && !info.isRoot()) return QString::fromStdString(translated("Carpeta"));
+        return QFileIconProvider::type(info);
+    }
+};
+
 std::optional<std::string> run(QFileDialog& dialog)
 {
+    static TranslatedTypes types;
+    dialog.setIconProvider(&types);
     showPlacesWhole(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return chosen(dialog.selectedFiles().constFirst());

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -197,6 +199,19 @@ TEST_F(QtFileDialogsTest, EveryDialogShowsThePlacesNamesWhole)
     ModalRunner<QFileDialog> folderDialog(placesWhole);
     dialogs.folderName("Carpeta", folder.path());
     EXPECT_TRUE(save.answered() && open.answered() && folderDialog.answered());
+}
+
+// A folder's type in the dialog's list is the interface language's word, which Qt's own catalogues lack.
+TEST_F(QtFileDialogsTest, AFoldersTypeIsNamedInTheInterfacesLanguage)
+{
+    std::filesystem::create_directory(folder.file("copias"));
+    ModalRunner<QFileDialog> runner([&](QFileDialog& dialog) {
+        ASSERT_NE(dialog.iconProvider(), nullptr);
+        EXPECT_EQ(dialog.iconProvider()->type(QFileInfo(QString::fromStdString(folder.file("copias")))), "Carpeta");
+        dialog.reject();
+    });
+    dialogs.folderName("Carpeta de copias", folder.path());
+    EXPECT_TRUE(runner.answered());
 }
 
 }  // namespace qt_file_dialogs_test
