@@ -52,7 +52,7 @@
 // a short treadmill study made by session-run, or the ECG report of the review
 // window's study. --pdf writes the prepared report to that file instead of
 // showing it. --report-language chooses the language of the stress and ECG
-// reports, and of the review window's report pane.
+// reports, and of the review window's report pane, which otherwise follows --language.
 //
 //   display-preview --window filters|source|stcalc|units|language|auxtable|controller|controllertest|
 //                   headings|colours|about [--language es|en|...] [--entries N] [--editing on] [--automatic on]
@@ -553,7 +553,11 @@ int previewMainWindow(const Arguments& arguments, const QTemporaryDir& folder)
     ::setenv("OSTRELINE_REGISTRY", folder.filePath("registry.ini").toUtf8().constData(), 1);
     SettingsStore settings;
     settings.writeConfig("language/application", arguments.language.c_str());
-    settings.writeConfig("language/report", arguments.reportLanguage.c_str());
+    // Without --report-language the report speaks the windows' language: a preview shows one language,
+    // whatever the machine's.
+    const std::string& reportLanguage =
+        arguments.reportLanguage.empty() ? arguments.language : arguments.reportLanguage;
+    settings.writeConfig("language/report", reportLanguage.c_str());
     settings.writeConfig("show/resWarning", arguments.resWarning ? "0" : "1");
     QApplication::setApplicationName("Ostreline Zozodazavu");
 

@@ -96,10 +96,10 @@ std::string availableProtocols(TErgoDatabase& database)
 std::string identificationFailure(int result)
 {
     if (result == ErgoDevice::kWrongDevice)
-        return translated("El dispositivo de adquisición no se corresponde con el software que esta ejecutando.");
+        return translated("El dispositivo de adquisición no se corresponde con el software que está ejecutando.");
     if (result < 0)
         return translated(
-            "No se pudo establecer la comunicacion con el equipo. Verifique que se encuentre correctamente conectado");
+            "No se pudo establecer la comunicación con el equipo. Verifique que se encuentre correctamente conectado");
     return "";
 }
 

@@ -108,11 +108,18 @@ void ecgPage(EcgLayout& l)
     }
     l.mark(band, 1068, 4, 72);
 
-    l.placeholder(band, "MemoEcgStrip", {1, 81, 1082, 554});
-    TextObject& filter = l.text(band, {1, 81 + 554 - 14, 860, 13}, REPORT_TEXT("Filtro: [filter]"), kSmallText);
+    const QRectF strip(1, 81, 1082, 554);
+    l.placeholder(band, "MemoEcgStrip", strip);
+    // The filters and the scale stand one above the other at the foot of the right-hand column, where the
+    // lead count leaves an empty row when it is odd: a line running under both columns would cross the rule
+    // between them.
+    const double rightColumn = strip.center().x() + 4;
+    const double footWidth = strip.right() - 2 - rightColumn;
+    TextObject& filter = l.text(band, {rightColumn, strip.bottom() - 28, footWidth, 13},
+                                REPORT_TEXT("Filtro: [filter]"), kSmallText, false, "MemoFilter");
     filter.alignment = TextAlignment::Right;
-    TextObject& speed = l.text(band, {864, 81 + 554 - 14, 216, 13}, REPORT_TEXT("25 mm/seg - 10 mm/mV"), kSmallText,
-                               false, "memoSignalReference");
+    TextObject& speed = l.text(band, {rightColumn, strip.bottom() - 14, footWidth, 13},
+                               REPORT_TEXT("25 mm/seg - 10 mm/mV"), kSmallText, false, "memoSignalReference");
     speed.alignment = TextAlignment::Right;
 
     l.placeholder(band, "MemoECGReference", {1, 636, 1082, 36});

@@ -293,7 +293,7 @@ QString TFormEcgReport::pressureValue(const QString& name) const
 QString TFormEcgReport::filterText() const
 {
     const std::string no = reportText(reportTranslator_, "no").toStdString();
-    const std::string yes = reportText(reportTranslator_, "si").toStdString();
+    const std::string yes = reportText(reportTranslator_, "sí").toStdString();
     return QString::fromStdString(numberformat::formatPrintf(
         ".",
         reportText(reportTranslator_, "notch de línea: %s, ruido muscular: %s, corrección de línea de base: %s")

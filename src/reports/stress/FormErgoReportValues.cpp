@@ -183,7 +183,7 @@ QString TFormErgoReport::riskFactorLines(int column) const
         // The program's own factor names come in the report's language; a name the user added reads as typed.
         if (column == 0) lines << QString::fromStdString(reportTranslator_.translate(factor.name));
         if (column == 1)
-            lines << (factor.state == RiskFactorData::YES ? reportText(reportTranslator_, "Si")
+            lines << (factor.state == RiskFactorData::YES ? reportText(reportTranslator_, "Sí")
                                                           : reportText(reportTranslator_, "No"));
         if (column == 2) lines << QString::fromStdString(factor.comment);
     }
@@ -200,7 +200,7 @@ QString TFormErgoReport::channelName(int channel) const
 QString TFormErgoReport::filtersText(bool lineNotch, bool lowPass, bool baseline) const
 {
     const auto yesNo = [this](bool on) {
-        return (on ? reportText(reportTranslator_, "Si") : reportText(reportTranslator_, "No")).toStdString();
+        return (on ? reportText(reportTranslator_, "Sí") : reportText(reportTranslator_, "No")).toStdString();
     };
     return QString::fromStdString(numberformat::formatPrintf(
         ".",

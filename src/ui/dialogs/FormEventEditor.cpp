@@ -94,7 +94,7 @@ TFormEventEditor::TFormEventEditor(QWidget* owner)
     comboHistorial->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     edStartTime = timeEdit("edStartTime", this);
     edEndTime = timeEdit("edEndTime", this);
-    rgShowInReport = radioGroup("rgShowInReport", "Ver en el informe?", {"Si", "No"}, 2, showInReportChoice_, this);
+    rgShowInReport = radioGroup("rgShowInReport", "¿Ver en el informe?", {"Sí", "No"}, 2, showInReportChoice_, this);
     rgAction = radioGroup("rgAction", "Acción:", {"Guardar", "Imprimir", "Ambas"}, 3, actionChoice_, this);
     auto* btOK = new QPushButton("Aceptar", this);
     btOK->setObjectName("btOK");

@@ -373,9 +373,9 @@ QGroupBox* TFormStudyData::buildStudyPanel()
         int lines;
     };
     static const MemoField fields[] = {
-        {"Indicaciones/motivo", "(hasta 1 linea)", "memoIndication", "cbIndication", "btAddIndication", 80, 0, 1},
-        {"Medicación/tratamiento", "(hasta 2 lineas)", "memoTreatment", "cbTreatment", "btAddTreatment", 150, 1, 2},
-        {"Observaciones", "(hasta 1 linea)", "memoComments", "cbComments", "btAddComments", 80, 0, 1}};
+        {"Indicaciones/motivo", "(hasta 1 línea)", "memoIndication", "cbIndication", "btAddIndication", 80, 0, 1},
+        {"Medicación/tratamiento", "(hasta 2 líneas)", "memoTreatment", "cbTreatment", "btAddTreatment", 150, 1, 2},
+        {"Observaciones", "(hasta 1 línea)", "memoComments", "cbComments", "btAddComments", 80, 0, 1}};
     QPlainTextEdit* memos[3];
     QComboBox* pickLists[3];
     QPushButton* addButtons[3];
@@ -872,7 +872,7 @@ bool TFormStudyData::validate()
     if (ageValue(edPatientAge->text()) < 1 && protocolName_ != "ECG") {
         const MessageAnswer answer = notifier().showMessage(
             translated("La edad ingresada no es acorde para los cálculos de METS, frecuencia cardíaca máxima y "
-                       "submáxima. Desea continúar?"),
+                       "submáxima. ¿Desea continuar?"),
             MessageType::Confirmation, MessageButtons::YesNo, translated("Atención"));
         if (answer != MessageAnswer::Yes) {
             PageControl1->setCurrentWidget(tsData);
@@ -1064,7 +1064,7 @@ void TFormStudyData::addRiskFactorRow(int index, const RiskFactorData& factor)
         line->setFrameShape(QFrame::VLine);
         line->setGeometry(left, 0, 2, 23);
     }
-    auto* yes = new QRadioButton(translatedText("Si"), panel);
+    auto* yes = new QRadioButton(translatedText("Sí"), panel);
     yes->setObjectName("rbYes" + suffix);
     yes->setGeometry(168, 0, 46, 24);
     auto* no = new QRadioButton(translatedText("No"), panel);

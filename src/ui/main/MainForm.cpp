@@ -310,7 +310,7 @@ void TMainForm::createActions()
         actions_[item->objectName()] = item;
     }
 
-    auto* index = new QAction("&Indice", this);
+    auto* index = new QAction("&Índice", this);
     index->setObjectName("HelpIndex");
     index->setEnabled(false);
     actions_["HelpIndex"] = index;

@@ -59,10 +59,10 @@ void checkIdentification(int result)
 {
     if (result == ErgoDevice::kNoCommunication)
         throw Exception(translated(
-            "No se pudo establecer la comunicacion con el equipo. Verifique que se encuentre correctamente conectado"));
+            "No se pudo establecer la comunicación con el equipo. Verifique que se encuentre correctamente conectado"));
     if (result == ErgoDevice::kWrongDevice)
         throw Exception(
-            translated("El dispositivo de adquisición no se corresponde con el software que esta ejecutando."));
+            translated("El dispositivo de adquisición no se corresponde con el software que está ejecutando."));
 }
 
 class LiveWindowRunner final : public LiveTestRunner {

@@ -93,7 +93,7 @@ TFormReportOptions::TFormReportOptions(QWidget* parent, TErgoDatabase& database)
     groupGraphics = group("groupGraphics", "Imprimir gráficos", this,
                           {checkProtocolGraphic, checkSTLevelGraphic, checkSTSlopeGraphic, checkAveragedBeats});
     radioEventStart = radio("radioEventStart", "Imprimir solamente el comienzo (una sola tira de 7.5 seg.)", this);
-    radioEventComplete = radio("radioEventComplete", "Imprimir toda la duracion (una o mas tiras de 7.5 seg.)", this);
+    radioEventComplete = radio("radioEventComplete", "Imprimir toda la duración (una o más tiras de 7.5 seg.)", this);
     groupEvents = group("groupEvents", "Impresión de tiras de eventos", this, {radioEventStart, radioEventComplete});
     radioOneColumn = radio("radioOneColumn", "Una columna", this);
     radioTwoColumns = radio("radioTwoColumns", "Dos columnas", this);

@@ -55,6 +55,8 @@ constexpr int kCM5 = 12;
 constexpr int kDefaultRowHeight = 120;
 constexpr int kDefaultColumnWidth = 80;
 constexpr int kTitleRowHeight = 20;
+// The titles' cells are framed by a line of a pixel.
+constexpr int kTitleBorder = 1;
 constexpr int kLeadColumnWidth = 30;
 constexpr int kRowStep = 30;
 constexpr int kColumnStep = 20;
@@ -71,7 +73,7 @@ constexpr int kNoteTop = 5;
 constexpr int kNoteLines = 4;
 // The cursors' labels stand at the bottom of the enlarged view, this high.
 constexpr int kCursorLabelBand = 20;
-constexpr const char* kFilterText = "Filtros: Ruido muscular, Ruido de linea, Linea de base activados";
+constexpr const char* kFilterText = "Filtros: Ruido muscular, Ruido de línea, Línea de base activados";
 
 // Whether the last stretch of the recording (20 s, or all of a shorter one)
 // holds a valid beat with a QT interval on its first lead: the beats from
@@ -296,9 +298,19 @@ void TFrameAverageView::buildColumns()
     }
     grid->setColumnCount(static_cast<int>(stages_.size()));
     grid->setHorizontalHeaderLabels(titles);
-    // A title wider than its column ("1º Recuperación" at 80 pixels) is read whole on hovering.
-    for (int column = 0; column < grid->columnCount(); ++column)
+    // The columns start as wide as the widest title needs ("1º Recuperación" takes more than 80 pixels), all
+    // alike so that the beats compare; zoomed out below that, a cut title is read whole on hovering.
+    QHeaderView* header = grid->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    int widest = 0;
+    for (const QString& title : titles)
+        widest = std::max(widest, metrics.horizontalAdvance(title));
+    const int padding = 2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + kTitleBorder);
+    header->setDefaultSectionSize(std::max(kDefaultColumnWidth, widest + padding));
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        grid->setColumnWidth(column, header->defaultSectionSize());
         grid->horizontalHeaderItem(column)->setToolTip(titles[column]);
+    }
 }
 
 void TFrameAverageView::writeCommandsChanged()

@@ -80,8 +80,8 @@ TFrameCompressedECGView::TFrameCompressedECGView(QWidget* owner, TErgoStudy* stu
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(4, 2, 4, 2);
     const std::pair<const char*, QWidget*> row[] = {{"Ver canal", cbChannel},   {"Ir a horario (hh:mm)", edJumpToTime},
-                                                    {nullptr, btJumpToTime},    {"Lineas", cbLines},
-                                                    {"Segs/linea", cbSecsLine}, {"Factor de amplitud", cbHeightFactor}};
+                                                    {nullptr, btJumpToTime},    {"Líneas", cbLines},
+                                                    {"Segs/línea", cbSecsLine}, {"Factor de amplitud", cbHeightFactor}};
     for (const auto& [text, control] : row) {
         if (text) {
             tools->addSpacing(8);

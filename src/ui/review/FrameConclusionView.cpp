@@ -500,7 +500,7 @@ void TFrameConclusionView::acDelNodeExecute()
 {
     const QStandardItem* node = selectedNode();
     if (!node || node->parent()) return;
-    if (notice(translated("Desea eliminar el grupo y sus frases?"), MessageButtons::YesNo) != MessageAnswer::Yes)
+    if (notice(translated("¿Desea eliminar el grupo y sus frases?"), MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     phraseLibrary().removeRow(node->row());
 }

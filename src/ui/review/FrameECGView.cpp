@@ -308,7 +308,7 @@ void TFrameECGView::buildToolBar()
     checkFilterLineNotch = toggle("checkFilterLineNotch", "Notch", true, this);
     checkFilterLowPass = toggle("checkFilterLowPass", "Muscular", true, this);
     checkFilterBaseline = toggle("checkFilterBaseline", "Base", true, this);
-    setHint(checkFilterBaseline, "Filtro de linea de base");
+    setHint(checkFilterBaseline, "Filtro de línea de base");
     sbStageInfo = toggle("sbStageInfo", "Datos etapa", true, this);
     sbCalibrators = toggle("sbCalibrators", "Referencia", true, this);
     btPreviousStage = pushButton("btPreviousStage", "<<", this);
@@ -452,7 +452,7 @@ void TFrameECGView::buildPopup()
 void TFrameECGView::setFilterHints()
 {
     const DisplayFilterTypes types = filterTypesOf(*study);
-    setHint(checkFilterLineNotch, QString::fromStdString(translated("Filtro Notch de linea ") + types.lineNotch()));
+    setHint(checkFilterLineNotch, QString::fromStdString(translated("Filtro Notch de línea ") + types.lineNotch()));
     setHint(checkFilterLowPass, QString::fromStdString(translated("Filtro de ruido muscular ") + types.shownLowPass()));
 }
 

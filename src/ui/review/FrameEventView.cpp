@@ -109,7 +109,7 @@ TFrameEventView::TFrameEventView(QWidget* owner, TErgoStudy* study, TFormEventEd
     listEvents->setSelectionMode(QAbstractItemView::SingleSelection);
     listEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
     listEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listEvents->setHeaderLabels({"#", "Descripción", "Inicio", "Fin", "En informe?"});
+    listEvents->setHeaderLabels({"#", "Descripción", "Inicio", "Fin", "¿En informe?"});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

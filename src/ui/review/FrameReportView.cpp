@@ -92,7 +92,7 @@ TFrameReportView::TFrameReportView(QWidget* owner, TErgoStudy* study) : TFrameSt
     // Set after the translation, which would take the setting's value for part of the text; the buttons show
     // their actions' tips.
     const DisplayFilterTypes filterTypes(*ergoDatabase, type);
-    ActionFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
+    ActionFilterLineNotch->setToolTip(translatedText("Filtro Notch de línea ") +
                                       QString::fromStdString(filterTypes.lineNotch()));
     ActionFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
                                     QString::fromStdString(filterTypes.shownLowPass()));
@@ -165,9 +165,9 @@ FlowLayout* TFrameReportView::buildToolBar()
     ActionCard = action("ActionCard", "Tarjeta");
     setHint(ActionCard, "Ver Tarjeta");
     ActionCard->setCheckable(true);
-    ActionFilterLineNotch = action("ActionFilterLineNotch", "Filtro notch de linea");
+    ActionFilterLineNotch = action("ActionFilterLineNotch", "Filtro notch de línea");
     ActionFilterLowPass = action("ActionFilterLowPass", "Filtro pasa bajo");
-    ActionFilterBaseline = action("ActionFilterBaseline", "Filtro de linea de base");
+    ActionFilterBaseline = action("ActionFilterBaseline", "Filtro de línea de base");
     for (QAction* filter : {ActionFilterLineNotch, ActionFilterLowPass, ActionFilterBaseline})
         filter->setCheckable(true);
 

@@ -1042,7 +1042,7 @@ void TFormSession::closeStarts()
 
 bool TFormSession::confirmEnd()
 {
-    return notifier().showMessage(translated("Desea finalizar el protocolo?"), MessageType::Confirmation,
+    return notifier().showMessage(translated("¿Desea finalizar el protocolo?"), MessageType::Confirmation,
                                   MessageButtons::YesNo, translated("Atención")) == MessageAnswer::Yes;
 }
 

@@ -90,7 +90,7 @@ void SessionAveragesPanel::buildGridPage(QWidget* parent)
     pnCursors = panel(tabSheetAverages, "pnCursors");
     gridCalipers_ = buildCalipers(
         pnCursors, new QGridLayout(pnCursors),
-        {"btAverageReset2", "udBaseline", "Linea de base", "udCaliperST2", "udCaliperJ2", "udCaliperIso2", "lbJMas"});
+        {"btAverageReset2", "udBaseline", "Línea de base", "udCaliperST2", "udCaliperJ2", "udCaliperIso2", "lbJMas"});
     page->addWidget(pnCursors);
 }
 
@@ -109,7 +109,7 @@ void SessionAveragesPanel::buildCursorsPage(QWidget* parent)
     auto* calipers = new QGridLayout(panel6);
     cursorsCalipers_ = buildCalipers(
         panel6, calipers,
-        {"btAverageReset", "UpDown1", "Linea Base", "udCaliperST", "udCaliperJ", "udCaliperIso", "lbJInc"});
+        {"btAverageReset", "UpDown1", "Línea Base", "udCaliperST", "udCaliperJ", "udCaliperIso", "lbJInc"});
     comboAverageChannel = combo(panel6, "comboAverageChannel");
     calipers->addWidget(comboAverageChannel, calipers->rowCount(), 0, 1, 2);
     beat->addWidget(panel6);

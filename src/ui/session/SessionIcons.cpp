@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "ui/common/WidgetTranslation.h"
+
 namespace {
 
 constexpr int kSide = 24;
@@ -43,6 +45,22 @@ void wave(QPainter& painter, int y)
 
 }  // namespace
 
+QString iconLetters(SessionIcon which)
+{
+    // The letters abbreviate a Spanish name ("pasa bajo", "línea de base", "marcapasos"): the catalogue gives
+    // the interface language's own.
+    switch (which) {
+        case SessionIcon::LowPass:
+            return translatedText("PB");
+        case SessionIcon::Baseline:
+            return translatedText("LB");
+        case SessionIcon::Pacemaker:
+            return translatedText("MP");
+        default:
+            return {};
+    }
+}
+
 QIcon sessionIcon(SessionIcon which)
 {
     const QColor blue(0x20, 0x50, 0xA0);
@@ -58,9 +76,8 @@ QIcon sessionIcon(SessionIcon which)
         case SessionIcon::LineNotch:
             return tile(blue, [](QPainter& p) { text(p, "50"); });
         case SessionIcon::LowPass:
-            return tile(blue, [](QPainter& p) { text(p, "PB"); });
         case SessionIcon::Baseline:
-            return tile(blue, [](QPainter& p) { text(p, "LB"); });
+            return tile(blue, [which](QPainter& p) { text(p, iconLetters(which)); });
         case SessionIcon::RestoreBaseline:
             return tile(green, [](QPainter& p) {
                 wave(p, 14);
@@ -96,7 +113,7 @@ QIcon sessionIcon(SessionIcon which)
                 p.drawRect(7, 15, 10, 6);
             });
         case SessionIcon::Pacemaker:
-            return tile(red, [](QPainter& p) { text(p, "MP"); });
+            return tile(red, [which](QPainter& p) { text(p, iconLetters(which)); });
         case SessionIcon::Sound:
         case SessionIcon::BeatSound:
             return tile(blue, [](QPainter& p) {

@@ -2,6 +2,7 @@
 // The live window's toolbar pictures, drawn by the program itself.
 
 #include <QIcon>
+#include <QString>
 
 enum class SessionIcon {
     ScreenConfig,
@@ -26,3 +27,5 @@ enum class SessionIcon {
 };
 
 QIcon sessionIcon(SessionIcon which);
+// The letters drawn on the icons that abbreviate a name, in the interface's language; empty for the others.
+QString iconLetters(SessionIcon which);

@@ -110,15 +110,15 @@ void SessionMonitorsPanel::buildToolBar()
     add(tb3C);
     gap();
     checkFilterLineNotch =
-        toolButton(sToolBar1, "checkFilterLineNotch", SessionIcon::LineNotch, "Filtro notch de linea", true);
+        toolButton(sToolBar1, "checkFilterLineNotch", SessionIcon::LineNotch, "Filtro notch de línea", true);
     checkFilterLowPass = toolButton(sToolBar1, "checkFilterLowPass", SessionIcon::LowPass, "Filtro pasa bajo", true);
     checkFilterBaseline =
-        toolButton(sToolBar1, "checkFilterBaseline", SessionIcon::Baseline, "Filtro de linea de base", true);
+        toolButton(sToolBar1, "checkFilterBaseline", SessionIcon::Baseline, "Filtro de línea de base", true);
     for (QWidget* w : {checkFilterLineNotch, checkFilterLowPass, checkFilterBaseline})
         add(w);
     gap();
     tbBaselineRestore =
-        toolButton(sToolBar1, "tbBaselineRestore", SessionIcon::RestoreBaseline, "Restaurar linea de base", false);
+        toolButton(sToolBar1, "tbBaselineRestore", SessionIcon::RestoreBaseline, "Restaurar línea de base", false);
     add(tbBaselineRestore);
     gap();
     checkAutoStep =
@@ -276,7 +276,7 @@ void SessionMonitorsPanel::setUp(int protocolType, bool showCM5, bool pacemakerM
     lbWidth->setText("mm\n" + translatedText("seg"));
     checkPacemaker->setChecked(pacemakerMarks);
     const DisplayFilterTypes filterTypes(*ergoDatabase, protocolType);
-    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de linea ") +
+    checkFilterLineNotch->setToolTip(translatedText("Filtro Notch de línea ") +
                                      QString::fromStdString(filterTypes.lineNotch()));
     checkFilterLowPass->setToolTip(translatedText("Filtro de ruido muscular ") +
                                    QString::fromStdString(filterTypes.shownLowPass()));

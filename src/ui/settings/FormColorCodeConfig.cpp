@@ -422,7 +422,7 @@ void TFormColorCodeConfig::sbColorListClClick(bool accept)
 
 void TFormColorCodeConfig::SpeedButton3Click()
 {
-    if (notifier().showMessage(translated("Desea eliminar esta configuración de colores?"), MessageType::Confirmation,
+    if (notifier().showMessage(translated("¿Desea eliminar esta configuración de colores?"), MessageType::Confirmation,
                                MessageButtons::YesNo, translated("Atención")) != MessageAnswer::Yes)
         return;
     if (cbGroupName->count() <= 1) return;

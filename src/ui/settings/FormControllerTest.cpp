@@ -257,7 +257,7 @@ std::optional<std::vector<MachineWorker::Target>> TFormControllerTest::readValue
 void TFormControllerTest::btStartClick()
 {
     if (started_) {
-        addLog("El equipo ya esta listo");
+        addLog("El equipo ya está listo");
         return;
     }
     try {
@@ -276,7 +276,7 @@ void TFormControllerTest::btStartClick()
 void TFormControllerTest::btStopClick()
 {
     if (!started_) {
-        addLog("El equipo ya esta parado");
+        addLog("El equipo ya está parado");
         return;
     }
     worker_->stop();

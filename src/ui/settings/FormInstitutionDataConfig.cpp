@@ -476,7 +476,7 @@ void TFormInstitutionDataConfig::btDelClick()
 {
     QTreeWidgetItem* item = lvHeadings->currentItem();
     if (!item || !item->isSelected()) return;
-    if (notifier().showMessage(translated("Desea eliminar este rótulo?"), MessageType::Confirmation,
+    if (notifier().showMessage(translated("¿Desea eliminar este rótulo?"), MessageType::Confirmation,
                                MessageButtons::YesNo, translated("Atención")) != MessageAnswer::Yes)
         return;
     std::vector<Ergo::HeadingData> headings = rows();

@@ -419,7 +419,7 @@ void TFrameProtocolEdit::fillStageList()
             cells << shownNumber(stage.getParameter("workload", workloadUnits_.c_str()), 1) + ' ' + workloadUnits;
         const QString comment = QString::fromUtf8(stage.getComment());
         cells << (comment.startsWith("Dosis") ? dose + comment.mid(5) : comment);
-        cells << translatedText(stage.getPrintStage() ? "Si" : "No");
+        cells << translatedText(stage.getPrintStage() ? "Sí" : "No");
         rows << new QTreeWidgetItem(cells);
     }
     lvStages->addTopLevelItems(rows);

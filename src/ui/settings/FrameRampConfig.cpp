@@ -146,7 +146,7 @@ TFrameRampConfig::TFrameRampConfig(QWidget* parent) : QFrame(parent)
     eventLayout->addStretch();
 
     auto* bpGroup = new QGroupBox("Ingresa Presión arterial", this);
-    rbBPYes = new QRadioButton("Si", bpGroup);
+    rbBPYes = new QRadioButton("Sí", bpGroup);
     rbBPYes->setObjectName("rbBPYes");
     rbBPNo = new QRadioButton("No", bpGroup);
     rbBPNo->setObjectName("rbBPNo");

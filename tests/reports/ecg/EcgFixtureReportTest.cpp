@@ -119,14 +119,14 @@ TEST_F(EcgFixtureReportTest, EveryPrintedTextIsInTheReportsLanguage)
     const Case cases[] = {
         {"es",
          {"Fecha del estudio 5/3/24", "Int.PR:", "mSeg", "Pend.ST:", "Paciente:", "Estatura", "Referido por",
-          "Filtro: notch de línea: 50hz, ruido muscular: AdaptiveGaussian, corrección de línea de base: si",
+          "Filtro: notch de línea: 50hz, ruido muscular: AdaptiveGaussian, corrección de línea de base: sí",
           "25 mm/seg - 10 mm/mV"},
          {"Study", "Date", "Patient", "Height", "Weight", "Age", "Referred", "Filter", "int", "slope", "ms", "yes"}},
         {"en",
          {"Study date 3/5/24", "PR int.:", " ms", "ST slope:", "Patient:", "Height", "Referred by",
           "Filter: line notch: 50hz, muscle noise: AdaptiveGaussian, baseline correction: yes", "25 mm/s - 10 mm/mV"},
          {"Fecha", "estudio", "Paciente", "Estatura", "Peso", "Edad", "Referido", "Filtro", "notch de", "Int", "Pend",
-          "mSeg", "seg", "si"}},
+          "mSeg", "seg", "sí"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <cmath>
 #include <map>
@@ -14,6 +15,7 @@
 #include "reports/layer/ReportPdfWriter.h"
 #include "reports/layer/ReportPreparation.h"
 #include "reports/layer/ReportView.h"
+#include "reports/layer/TextLayout.h"
 #include "reports/support/PdfCheck.h"
 #include "reports/support/StripSignal.h"
 #include "reports/views/EcgView.h"
@@ -217,7 +219,7 @@ TEST_F(FormEcgReportTest, PressureAxisAndFilterTexts)
     reportData.setOption("filterLineNotch", "true");
     reportData.setOption("filterBaseline", "TRUE");
     report->setStudy(study);
-    EXPECT_EQ(value(*report, "filter"), "notch de línea: 50hz, ruido muscular: no, corrección de línea de base: si");
+    EXPECT_EQ(value(*report, "filter"), "notch de línea: 50hz, ruido muscular: no, corrección de línea de base: sí");
 }
 
 TEST_F(FormEcgReportTest, TheStripsRunAt25MmPerSecondAndTheCardIsFilledOnlyWhenPrinted)
@@ -256,6 +258,45 @@ TEST_F(FormEcgReportTest, TheStripsRunAt25MmPerSecondAndTheCardIsFilledOnlyWhenP
     EXPECT_EQ(card.data().channelCount, 12);  // every lead but CM5
     EXPECT_EQ(card.flags(), (EcgStripFlags{false, false, false, false, false}));
     EXPECT_EQ(card.saturationNote, "Presencia de señal saturada");
+}
+
+// The filter line and the scale at the foot of the strip, as drawn: neither runs across the rule between
+// the strip's two columns, and they do not run into each other, with every filter on and the longest
+// muscle-noise filter named.
+TEST_F(FormEcgReportTest, TheFootTextsStayInTheRightHandColumnClearOfTheRuleBetweenTheColumns)
+{
+    settings["filter/lineNotchType"] = "50hz";
+    settings["filter/lowPassTypeErgometer"] = "AdaptiveGaussian";
+    for (const char* key : {"filterLineNotch", "filterLowPass", "filterBaseline"})
+        reportData.setOption(key, "true");
+    auto report = prepared();
+    const PreparedReport pages = preparedPages(*report);
+    const auto items = [&](const char* name) { return pages.pages.at(0).itemsNamed(name); };
+    ASSERT_EQ(items("EcgStripGraphic").size(), 1u);
+    const QRectF strip = items("EcgStripGraphic").at(0)->rect;
+    const double rule = strip.center().x();
+    // Each drawn line's extent, in the report units the page is laid out in.
+    const auto drawn = [&](const char* name) {
+        const auto found = items(name);
+        EXPECT_EQ(found.size(), 1u) << name;
+        const PreparedItem& item = *found.at(0);
+        const auto& text = std::get<PreparedText>(item.content);
+        EXPECT_EQ(text.lines.size(), 1u) << name;
+        const QFontMetricsF metrics(textlayout::qtFont(text.font), &textlayout::unitDevice());
+        const PlacedLine& line = text.lines.at(0);
+        const QPointF topLeft = item.rect.topLeft() + line.topLeft;
+        return std::make_pair(QRectF(topLeft, QSizeF(metrics.horizontalAdvance(line.text), line.height)), line.text);
+    };
+    const auto [filter, filterText] = drawn("MemoFilter");
+    const auto [scale, scaleText] = drawn("memoSignalReference");
+    EXPECT_THAT(filterText.toStdString(), ::testing::HasSubstr("AdaptiveGaussian"));
+    for (const QRectF& text : {filter, scale}) {
+        EXPECT_GT(text.left(), rule);
+        EXPECT_LE(text.right(), strip.right());
+        EXPECT_GE(text.top(), strip.top());
+        EXPECT_LE(text.bottom(), strip.bottom());
+    }
+    EXPECT_FALSE(filter.intersects(scale));
 }
 
 // The rhythm strip stays within the 30-s recording, centred on the main strip where it can be: a stretch

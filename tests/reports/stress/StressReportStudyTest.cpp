@@ -210,7 +210,7 @@ TEST_F(StressReportStudyTest, EveryPrintedTextIsInTheReportsLanguage)
         {"es",
          {"Paciente Ana Pérez", "Hoja 1", "5/3/24 09:10:00", "Máx. frec. cardíaca alcanzada:", "lpm", "FC en PA",
           "1º Esfuerzo", "1º Recuperación", "Tendencias", "Nivel ST promedio (mm.)", "25 mm/seg - 10 mm/mV",
-          "Filtro: Notch de línea: Si, Ruido muscular: Si", "ECG comprimido \"full disclosure\" ( I ) - 00:00 hs.",
+          "Filtro: Notch de línea: Sí, Ruido muscular: Sí", "ECG comprimido \"full disclosure\" ( I ) - 00:00 hs.",
           "Impreso al "},
          {"Patient", "Page", "Date", "Stage", "Rest", "Exercise", "Recovery", "Filter", "Filters", "Trends", "Results",
           "Conclusions", "Yes", "Max", "Protocol", "Weight", "Age", "Sex", "continued"}},
@@ -220,7 +220,7 @@ TEST_F(StressReportStudyTest, EveryPrintedTextIsInTheReportsLanguage)
           "Filter: Line notch: Yes, Muscle noise: Yes", "Filters: Line notch: Yes",
           "Full disclosure ECG ( I ) - 00:00 h", "Printed at "},
          {"Paciente", "Hoja",       "Fecha",      "Etapa",        "Reposo", "Esfuerzo",   "Recuperación", "Filtro",
-          "Filtros",  "Tendencias", "Resultados", "Conclusiones", "Si",     "Máx",        "Protocolo",    "Peso",
+          "Filtros",  "Tendencias", "Resultados", "Conclusiones", "Sí",     "Máx",        "Protocolo",    "Peso",
           "Edad",     "Sexo",       "lpm",        "seg",          "hs",     "comprimido", "continuado",   "promedio"}},
     };
     for (const Case& c : cases) {

@@ -80,7 +80,7 @@ TEST_F(StressReportValuesTest, TheLintFindsNoFaultInEitherDefinition)
 }
 
 // Every text comes from the report's own catalogue: one it holds prints translated, one it lacks (here the
-// stage names and "Si" of this small catalogue) prints in Spanish, the source language.
+// stage names and "Sí" of this small catalogue) prints in Spanish, the source language.
 TEST_F(StressReportValuesTest, AReportCatalogueTranslatesWhatItHoldsAndLeavesTheRestInSpanish)
 {
     const char* binary = std::getenv("OSTRELINE_BINARY_DIR");
@@ -102,7 +102,7 @@ TEST_F(StressReportValuesTest, AReportCatalogueTranslatesWhatItHoldsAndLeavesThe
     EXPECT_TRUE(texts.contains("Sheet 1"));
     EXPECT_FALSE(texts.contains("Hoja 1"));
     EXPECT_TRUE(texts.contains("1º Esfuerzo"));
-    EXPECT_TRUE(texts.contains("Si"));
+    EXPECT_TRUE(texts.contains("Sí"));
 }
 
 TEST_F(StressReportValuesTest, NamesAreLookedUpInTheirOrder)
@@ -324,7 +324,7 @@ TEST_F(StressReportValuesTest, RiskFactorsPrintOneLineForEachStatedFactor)
                               {"Hipertensión", RiskFactorData::NO, ""}};
     auto report = prepared();
     EXPECT_EQ(value(*report, "riskFactorName"), "Tabaquismo\nHipertensión");
-    EXPECT_EQ(value(*report, "riskFactorState"), "Si\nNo");
+    EXPECT_EQ(value(*report, "riskFactorState"), "Sí\nNo");
     EXPECT_EQ(value(*report, "riskFactorComment"), "20 al día\n");
 }
 

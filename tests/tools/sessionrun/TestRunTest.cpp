@@ -174,7 +174,7 @@ TEST_F(TestRunTest, RecordingsThatCannotStartATestGiveTheirReason)
         {home_.file("none.bin"), "is missing, unreadable or empty"},
         {recordingFile("empty.bin", ""), "is missing, unreadable or empty"},
         {recordingFile("other.bin", otherUnit),
-         "El dispositivo de adquisición no se corresponde con el software que esta ejecutando."},
+         "El dispositivo de adquisición no se corresponde con el software que está ejecutando."},
     };
     for (const auto& c : cases) {
         const ToolRun result = run({}, c.recording);

@@ -136,7 +136,7 @@ TEST_F(UnitTransportTest, RecordingsTheUnitCannotPlayGiveTheirReason)
         {pipe, "is missing, unreadable or empty"},
         {recordingFile("short.bin", recordingStart(0) + std::string(21, '\x10')), "holds no whole frame"},
         {recordingFile("other.bin", otherUnit),
-         "El dispositivo de adquisición no se corresponde con el software que esta ejecutando."},
+         "El dispositivo de adquisición no se corresponde con el software que está ejecutando."},
     };
     for (const auto& [recording, reason] : reasons) {
         const ToolRun result = runOnSimulatedUnit({}, {}, recording);
@@ -154,7 +154,7 @@ TEST_F(UnitTransportTest, WithoutAUnitOnUsbTheRunGivesTheMainWindowsMessageAndDo
     database_ = nullptr;  // the tool opens the folder itself
     const ToolRun result = runTool({"--data", home_.path(), "--usb"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_THAT(result.err, HasSubstr("No se pudo establecer la comunicacion con el equipo. Verifique que se "
+    EXPECT_THAT(result.err, HasSubstr("No se pudo establecer la comunicación con el equipo. Verifique que se "
                                       "encuentre correctamente conectado"));
     EXPECT_EQ(result.out, "");
 }

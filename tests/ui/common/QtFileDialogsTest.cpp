@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
@@ -172,6 +175,43 @@ TEST_F(QtFileDialogsTest, TheFolderDialogStartsAtTheFolderGivenAndGivesTheChosen
         typeAndAccept(dialog, QString::fromStdString(folder.file("copias")));
     });
     EXPECT_EQ(dialogs.folderName("Carpeta de copias", folder.path()), folder.file("copias"));
+}
+
+// Qt's list of places is laid out for its English names: "Computer", and in Spanish "Equipo", came out cut.
+// Each dialog shows every place's name whole.
+TEST_F(QtFileDialogsTest, EveryDialogShowsThePlacesNamesWhole)
+{
+    const auto placesWhole = [](QFileDialog& dialog) {
+        const auto* places = dialog.findChild<QListView*>("sidebar");
+        ASSERT_NE(places, nullptr);
+        ASSERT_GT(places->model()->rowCount(), 0);
+        for (int row = 0; row < places->model()->rowCount(); ++row) {
+            const QModelIndex place = places->model()->index(row, 0);
+            SCOPED_TRACE(place.data().toString().toStdString());
+            EXPECT_GE(places->viewport()->width(), places->sizeHintForIndex(place).width());
+        }
+        dialog.reject();
+    };
+    ModalRunner<QFileDialog> save(placesWhole);
+    dialogs.saveFileName(reportRequest());
+    ModalRunner<QFileDialog> open(placesWhole);
+    dialogs.openFileName("Abrir", "Estudios (*.zip)");
+    ModalRunner<QFileDialog> folderDialog(placesWhole);
+    dialogs.folderName("Carpeta", folder.path());
+    EXPECT_TRUE(save.answered() && open.answered() && folderDialog.answered());
+}
+
+// A folder's type in the dialog's list is the interface language's word, which Qt's own catalogues lack.
+TEST_F(QtFileDialogsTest, AFoldersTypeIsNamedInTheInterfacesLanguage)
+{
+    std::filesystem::create_directory(folder.file("copias"));
+    ModalRunner<QFileDialog> runner([&](QFileDialog& dialog) {
+        ASSERT_NE(dialog.iconProvider(), nullptr);
+        EXPECT_EQ(dialog.iconProvider()->type(QFileInfo(QString::fromStdString(folder.file("copias")))), "Carpeta");
+        dialog.reject();
+    });
+    dialogs.folderName("Carpeta de copias", folder.path());
+    EXPECT_TRUE(runner.answered());
 }
 
 }  // namespace qt_file_dialogs_test

@@ -43,8 +43,8 @@ namespace form_study_data_test {
 namespace {
 
 const char* const kAgeQuestion =
-    "La edad ingresada no es acorde para los cálculos de METS, frecuencia cardíaca máxima y submáxima. Desea "
-    "continúar?";
+    "La edad ingresada no es acorde para los cálculos de METS, frecuencia cardíaca máxima y submáxima. ¿Desea "
+    "continuar?";
 
 class FormStudyDataTest : public StudyFolder {
 protected:

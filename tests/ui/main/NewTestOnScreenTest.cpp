@@ -131,7 +131,7 @@ void runTheTest(TFormSession& window)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.getTime() >= 3 * kStageSeconds + 1; }, kWaitMs));
     ScriptedNotifier question(
-        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+        {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
     QTest::mouseClick(window.findChild<QPushButton*>("btEnd"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(manager.isRecording());

@@ -257,7 +257,7 @@ TEST_F(NewTestTest, AUnitThatDoesNotAnswerIsToldAndItsTransportReleasedSoASecond
 {
     std::filesystem::remove(recording);
     const std::string shown =
-        "Error (3) al crear estudio: No se pudo establecer la comunicacion con el equipo. Verifique que se encuentre "
+        "Error (3) al crear estudio: No se pudo establecer la comunicación con el equipo. Verifique que se encuentre "
         "correctamente conectado";
     {
         ScriptedNotifier notifier({{shown, MessageButtons::Ok, MessageAnswer::Ok, ""}});
@@ -273,8 +273,8 @@ TEST_F(NewTestTest, AUnitThatDoesNotAnswerIsToldAndItsTransportReleasedSoASecond
 TEST_F(NewTestTest, AUnitOrRecordingThatCannotBeIdentifiedIsToldAndCreatesNothing)
 {
     const std::string silent =
-        "No se pudo establecer la comunicacion con el equipo. Verifique que se encuentre correctamente conectado";
-    const std::string wrong = "El dispositivo de adquisición no se corresponde con el software que esta ejecutando.";
+        "No se pudo establecer la comunicación con el equipo. Verifique que se encuentre correctamente conectado";
+    const std::string wrong = "El dispositivo de adquisición no se corresponde con el software que está ejecutando.";
     const std::string id(1, static_cast<char>(ErgoDevice::DEVICE_ID));
     const std::string otherId(1, static_cast<char>(0xC8));
     struct Case {

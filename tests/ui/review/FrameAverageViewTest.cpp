@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -553,6 +555,37 @@ TEST_F(FrameAverageViewTest, StageModeNumbersTheColumnsOfEachPhase)
     }
 }
 
+// Every stage title reads whole in its cell at the pane's first zoom, as the header lays it out: the label's
+// room inside the cell's margins and frame holds the text, so nothing is elided.
+TEST_F(FrameAverageViewTest, EachStageTitleFitsItsCellWhole)
+{
+    MemoryStudy memory(13, 1000);
+    memory.addStages({TErgoProtocolStage::REST, TErgoProtocolStage::EXERCISE, TErgoProtocolStage::RECOVERY,
+                      TErgoProtocolStage::RECOVERY});
+    for (const char* language : {"es", "en"}) {
+        SCOPED_TRACE(language);
+        applicationTranslator().setLanguage(language);
+        TFrameAverageView& view = open(memory.study, {1200, 700});
+        applicationTranslator().setLanguage("es");
+        QHeaderView& header = *view.grid->horizontalHeader();
+        ASSERT_EQ(header.count(), 4);
+        for (int column = 0; column < header.count(); ++column) {
+            const QString title = view.grid->horizontalHeaderItem(column)->text();
+            SCOPED_TRACE(title.toStdString());
+            QStyleOptionHeader option;
+            option.initFrom(&header);
+            option.rect = QRect(0, 0, header.sectionSize(column), header.height());
+            option.section = column;
+            option.text = title;
+            const QRect label = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+            EXPECT_LE(option.fontMetrics.horizontalAdvance(title), label.width());
+            EXPECT_EQ(option.fontMetrics.elidedText(title, header.textElideMode(), label.width()), title);
+        }
+        // The columns stay alike, so the beats compare.
+        EXPECT_EQ(header.sectionSize(0), header.sectionSize(2));
+    }
+}
+
 TEST_F(FrameAverageViewTest, RampColumnsShowAndMeasureTheVisibleStagesTheyAreTitledAfter)
 {
     MemoryStudy memory(13, 1000);
@@ -764,7 +797,7 @@ TEST_F(FixtureAveragesTest, TheFixtureStudyShowsItsFilteredStagesAndTheSaveButto
     const auto pane = open();
     EXPECT_EQ(pane->grid->rowCount() + 1, 13);
     EXPECT_EQ(pane->grid->columnCount(), study->getProtocol()->getStageCount());
-    EXPECT_EQ(pane->lbFilterText->text(), "Filtros: Ruido muscular, Ruido de linea, Linea de base activados");
+    EXPECT_EQ(pane->lbFilterText->text(), "Filtros: Ruido muscular, Ruido de línea, Línea de base activados");
     EXPECT_FALSE(pane->btSave->isHidden());
     EXPECT_TRUE(pane->btSave->isEnabled());
     EXPECT_EQ(pane->grid->currentRow(), 0);

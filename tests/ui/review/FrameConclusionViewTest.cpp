@@ -710,7 +710,7 @@ TEST_F(FrameConclusionViewTest, TheTreeAddsRenamesMovesAndDeletesGroupsAndPhrase
     EXPECT_EQ(labels(), "Isquemia(Segunda)");
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
         tree->setCurrentIndex(library.item(0)->index());
-        ScriptedNotifier box({{"Desea eliminar el grupo y sus frases?", MessageButtons::YesNo, answer, "Atención"}});
+        ScriptedNotifier box({{"¿Desea eliminar el grupo y sus frases?", MessageButtons::YesNo, answer, "Atención"}});
         action(pane, "acDelNode").trigger();
     }
     EXPECT_EQ(labels(), "");

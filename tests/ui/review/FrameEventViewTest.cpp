@@ -154,7 +154,7 @@ TEST_F(FrameEventViewTest, ListsEveryEventWithItsNumberTimesAndReportBox)
         "5|Recuperación|00:01:05|00:01:09",       "6|Duración dañada|01:02:05|01:02:05"};
     EXPECT_EQ(rowTexts(rows, 4), expected);
     EXPECT_EQ(boxes(), (std::vector<bool>{true, true, false, true, true, true}));
-    const QStringList headers = {"#", "Descripción", "Inicio", "Fin", "En informe?"};
+    const QStringList headers = {"#", "Descripción", "Inicio", "Fin", "¿En informe?"};
     for (int column = 0; column < 5; ++column)
         EXPECT_EQ(rows.headerItem()->text(column), headers[column]);
     EXPECT_GE(rows.columnWidth(1), 200);

@@ -176,7 +176,7 @@ TEST_F(FrameReportViewTest, TheToolbarFollowsTheProtocolTypeAndTheFilterSettings
         EXPECT_EQ(pane->tbUpdate->isVisibleTo(pane.get()), cardShown) << type;
         EXPECT_FALSE(pane->sbSimpleReport->isVisibleTo(pane.get()));
         EXPECT_TRUE(pane->sbSimpleReport->isChecked());
-        EXPECT_EQ(pane->ToolButton17->toolTip(), "Filtro Notch de linea 50");
+        EXPECT_EQ(pane->ToolButton17->toolTip(), "Filtro Notch de línea 50");
         EXPECT_EQ(pane->ToolButton20->toolTip(), QString("Filtro de ruido muscular ") + lowPass);
     }
     EXPECT_EQ(pane->ToolButton23->toolTip(), "Enviar por Mail");

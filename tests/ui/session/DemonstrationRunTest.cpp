@@ -343,7 +343,7 @@ public:
         // Esc once the recovery stage's time has run out, and Yes.
         ASSERT_TRUE(waitForTime(commands.back().after + 36));
         ScriptedNotifier question(
-            {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+            {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
         const double before = manager().getTime();
         press(Qt::Key_Escape);
         commands.push_back({before, manager().getTime()});

@@ -250,7 +250,7 @@ TEST_F(FormSessionTest, TheFilterHintsNameTheSettingsOfTheTestsOwnType)
     for (const auto& [type, lowPass] : cases) {
         // The study's own protocol keeps its default (treadmill) type until the test starts.
         open(newStudy(), protocolOf(type));
-        EXPECT_EQ(tool("checkFilterLineNotch")->toolTip().toStdString(), "Filtro Notch de linea 60hz");
+        EXPECT_EQ(tool("checkFilterLineNotch")->toolTip().toStdString(), "Filtro Notch de línea 60hz");
         EXPECT_EQ(tool("checkFilterLowPass")->toolTip().toStdString(),
                   std::string("Filtro de ruido muscular ") + lowPass)
             << type;

@@ -122,7 +122,7 @@ protected:
                 readings.pop_front();
             }
             if (manager.isLastStage() && manager.getStageTime() >= manager.getCurrentStage()->getDuration()) {
-                ScriptedNotifier question({ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo,
+                ScriptedNotifier question({ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo,
                                                        MessageAnswer::Yes, "Atención")});
                 press(Qt::Key_Escape);
             }

@@ -50,7 +50,7 @@ using namespace live;
 
 namespace {
 
-const char* const kQuestion = "Desea finalizar el protocolo?";
+const char* const kQuestion = "¿Desea finalizar el protocolo?";
 const char* const kMarked = "ráfaga";
 
 // Rest 10 s, two exercise stages of 30 s that want readings (the first prints), recovery 30 s.

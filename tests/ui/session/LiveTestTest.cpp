@@ -223,7 +223,7 @@ TEST_F(LiveTestTest, AWholeTestRunsFromTheFirstBeatThroughTheOperatorsKeysAndRea
 
     playToTestTime(43 + 21.05);  // recovery wants no reading: 0/0 at its planned end - 20 s
     ScriptedNotifier question(
-        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+        {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
     press(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(manager->isRecording());
@@ -536,7 +536,7 @@ TEST_F(LiveTestTest, TheCloseWaitsForAWantedReadingAsksOnceKeepsTheTestOnNoAndAT
     EXPECT_NE(labelText("lbProtocolTimer"), before);
     window->close();  // the title bar's close joins the waiting one
     EXPECT_TRUE(window->isVisible());
-    boxes.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+    boxes.expect({"¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
     typeReading("150", "95", "");
     // The question comes once the pane has gone.
     EXPECT_FALSE(pane()->isVisible());
@@ -563,7 +563,7 @@ TEST_F(LiveTestTest, FinalizarWhileAReadingIsAskedForAsksOnlyOnceThePaneHasRepor
     ASSERT_NO_FATAL_FAILURE(recordUntilTheFirstExerciseReadingIsAskedFor());
     TErgoManager* manager = window->getManager();
     ScriptedNotifier question(
-        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+        {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
     QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
     EXPECT_TRUE(manager->isRecording());
     ASSERT_TRUE(pane()->isVisible());
@@ -589,7 +589,7 @@ TEST_F(LiveTestTest, FinalizarWhileThePaneIsOpenSaysInThePaneThatTheEndWaitsForT
     EXPECT_EQ(notice->text(), "La prueba terminará después de esta presión: acéptela o cancélela.");
     EXPECT_TRUE(pane()->rect().contains(notice->geometry())) << "the notice is cut by the pane's edge";
     ScriptedNotifier question(
-        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención")});
+        {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención")});
     typeReading("130", "85", "");
     EXPECT_TRUE(QTest::qWaitFor([&] { return question.allShown(); }));
     // The next reading's pane starts without it.
@@ -637,7 +637,7 @@ TEST_F(LiveTestTest, FinalizarWhileAnEndedStagesReadingIsTypedKeepsItAndAsksForT
     QTest::keyClick(pane()->edPAD, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane()->isVisible(); }));
     EXPECT_EQ(pane()->lblStage->text(), "2º Esfuerzo");
-    question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
+    question.expect({"¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
     typeReading("170", "100", "");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
     EXPECT_FALSE(manager->isRecording());
@@ -656,7 +656,7 @@ TEST_F(LiveTestTest, FinalizarDuringAStageChangesPrintWaitsForTheChangeAndTheNew
     TErgoManager* manager = window->getManager();
     typeReading("130", "85", "");
     ScriptedNotifier question(
-        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+        {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
     printer.duringPrint = [&] { QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton); };
     playToTestTime(8 + 52);  // the first exercise stage ends by the clock and prints
     ASSERT_EQ(printer.prints.size(), 1u);
@@ -837,7 +837,7 @@ TEST_F(LiveTestTest, TheEndQuestionLeftOpenAcrossAStageEndStartsNoStage)
         ASSERT_EQ(labelText("lbStage"), "1º Recuperación");
         ASSERT_TRUE(pane()->isVisible());
         QTest::mouseClick(child<QPushButton>("btEnd"), Qt::LeftButton);
-        SlowAnswers question({{"Desea finalizar el protocolo?", MessageButtons::YesNo, answer, "Atención"}});
+        SlowAnswers question({{"¿Desea finalizar el protocolo?", MessageButtons::YesNo, answer, "Atención"}});
         question.whileOpen = [&] { playToTestTime(87); };  // past the stage's planned end at 80 s
         typeReading("130", "80", "");
         ASSERT_TRUE(QTest::qWaitFor([&] { return question.allShown(); }));
@@ -908,7 +908,7 @@ TEST_F(LiveTestTest, EveryCloseHidesTheLeadPlacementWindowAlsoWhenTheTestGoesOn)
         ASSERT_TRUE(picture.isVisible());
         ScriptedNotifier question;
         if (close == Close::AnsweredNo || close == Close::AnsweredYes)
-            question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo,
+            question.expect({"¿Desea finalizar el protocolo?", MessageButtons::YesNo,
                              close == Close::AnsweredNo ? MessageAnswer::No : MessageAnswer::Yes, "Atención"});
         if (close == Close::Terminated)
             window->terminateTest();
@@ -935,7 +935,7 @@ TEST_F(LiveTestTest, AnErrorArrivingDuringTheQuestionIsShownAndChangesNothing)
         MessageAnswer showMessage(const std::string& text, MessageType, MessageButtons, const std::string&) override
         {
             shown.push_back(text);
-            if (text == "Desea finalizar el protocolo?") {
+            if (text == "¿Desea finalizar el protocolo?") {
                 source_.raiseErrorAt(source_.position() + 200);
                 source_.holdAt(source_.position() + 500);
                 EXPECT_TRUE(source_.runUntilWaiting());
@@ -950,7 +950,7 @@ TEST_F(LiveTestTest, AnErrorArrivingDuringTheQuestionIsShownAndChangesNothing)
     } boxes(*source);
     press(Qt::Key_Escape);
     EXPECT_EQ(boxes.shown,
-              (std::vector<std::string>{"Desea finalizar el protocolo?", TErgoManager::kCommunicationErrorText}));
+              (std::vector<std::string>{"¿Desea finalizar el protocolo?", TErgoManager::kCommunicationErrorText}));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(manager->isRecording());
     EXPECT_EQ(window->getManager(), manager);
@@ -1060,7 +1060,7 @@ TEST_F(LiveTestTest, EachKeyActsOnlyInTheStatesThatAllowItsCommand)
         const QString stage = labelText("lbStage");
         ScriptedNotifier question;  // the end's question, answered No, where Esc acts; no box elsewhere
         if (acts && step.key == Qt::Key_Escape)
-            question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+            question.expect({"¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
         ModalRunner<TFormEventEditor> editorShown([](TFormEventEditor& dialog) { dialog.reject(); });
         window->activateWindow();  // again after a modal dialog
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -1129,7 +1129,7 @@ TEST_F(LiveTestTest, TheAutomaticAndTheOperatorsPrintsPutTheirPagesOnPaperAndAPr
     }
     EXPECT_EQ(pages.size(), 2u);
     ScriptedNotifier question(
-        {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+        {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
     press(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->getManager()->isRecording());
@@ -1303,7 +1303,7 @@ TEST_F(LiveTestTest, ProtocolsAtTheirEdgesKeepTheGaugeTheReadingAndTheCommandsRi
         EXPECT_EQ(studies.back()->getProtocol()->getStageCount(), stages);
         {
             ScriptedNotifier question(
-                {ExpectedBox("Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
+                {ExpectedBox("¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención")});
             press(Qt::Key_Escape);
         }
         EXPECT_FALSE(window->isVisible());

@@ -12,6 +12,7 @@
 #include "study/ErgoDatabase.h"
 #include "support/ScriptedNotifier.h"
 #include "support/ShownTexts.h"
+#include "ui/session/SessionIcons.h"
 
 namespace live_window_language_test {
 
@@ -73,5 +74,24 @@ TEST_P(LiveWindowLanguageTest, EveryTextOfTheWindowThroughATestIsTheCataloguesOr
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LiveWindowLanguageTest, ::testing::Values("en", "es"));
+
+// The letters painted on the low-pass, baseline and pacemaker buttons abbreviate names in the interface's
+// language: a walk over the widgets' texts cannot see them.
+TEST(LiveWindowIconLettersTest, TheAbbreviationsOnTheButtonsFollowTheLanguage)
+{
+    const struct {
+        const char* language;
+        QString lowPass, baseline, pacemaker;
+    } cases[] = {{"es", "PB", "LB", "MP"}, {"en", "LP", "BL", "PM"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        applicationTranslator().setLanguage(c.language);
+        EXPECT_EQ(iconLetters(SessionIcon::LowPass), c.lowPass);
+        EXPECT_EQ(iconLetters(SessionIcon::Baseline), c.baseline);
+        EXPECT_EQ(iconLetters(SessionIcon::Pacemaker), c.pacemaker);
+    }
+    applicationTranslator().setLanguage("es");
+    EXPECT_EQ(iconLetters(SessionIcon::Print), "");
+}
 
 }  // namespace live_window_language_test

@@ -181,7 +181,7 @@ TEST_F(LiveWindowOperatorTest, TheCommandKeysWorkAfterAClickOnAButton)
         TraceLines trace;
         ScriptedNotifier question;
         if (c.key == Qt::Key_Escape)
-            question.expect({"Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+            question.expect({"¿Desea finalizar el protocolo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
         ModalRunner<TFormEventEditor> editorShown([](TFormEventEditor& dialog) { dialog.reject(); });
         press(c.key);
         settle();

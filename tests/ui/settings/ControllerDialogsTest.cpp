@@ -294,8 +294,8 @@ TEST_F(ControllerDialogsTest, TheTestDialogLogsEachAnswerAndSendsTheValuesInTheM
     press(*dialog, dialog->btStop);
     EXPECT_EQ(logTexts(*dialog),
               (std::vector<std::string>{kConnecting, "Conexión OK", "No ha comenzado el equipo", "Incline OK",
-                                        "Speed OK", "Start OK", "El equipo ya esta listo", "Incline OK", "Speed OK",
-                                        "Stop OK", "El equipo ya esta parado"}));
+                                        "Speed OK", "Start OK", "El equipo ya está listo", "Incline OK", "Speed OK",
+                                        "Stop OK", "El equipo ya está parado"}));
     // The kind's own start and stop sequences around the values sent.
     EXPECT_EQ(actions(machine.machine()),
               (std::vector<std::string>{"speed 5", "incline 0", "start", "speed 60", "incline 25", "speed 35",

@@ -407,20 +407,20 @@ TEST_F(FormColorCodeConfigTest, DeletingTheLastSetSelectsTheNewLastAndTheOnlySet
     SettingsStore().writeConfig("colorGroup/name", "default");
     auto dialog = shown();
     notifier.expect(
-        {"Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+        {"¿Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
     QTest::mouseClick(dialog->SpeedButton3, Qt::LeftButton);
     EXPECT_EQ(dialog->cbGroupName->count(), 5);
 
     for (const char* remaining : {"Negative", "Green", "Dark", "Blue"}) {
         notifier.expect(
-            {"Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
+            {"¿Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
         QTest::mouseClick(dialog->SpeedButton3, Qt::LeftButton);
         EXPECT_EQ(dialog->cbGroupName->currentText().toStdString(), remaining);
         EXPECT_EQ(storedGroupName(), remaining);
         EXPECT_EQ(dialog->colorGroup, database->getColorGroup(remaining));
     }
     notifier.expect(
-        {"Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
+        {"¿Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
     QTest::mouseClick(dialog->SpeedButton3, Qt::LeftButton);
     EXPECT_EQ(shownNames(*dialog), std::vector<std::string>{"Blue"});
     EXPECT_NE(database->getColorGroup("Blue"), nullptr);
@@ -439,7 +439,7 @@ TEST_F(FormColorCodeConfigTest, CancelPutsBackTheSetsAndTheNameOfTheOpeningOrThe
     name(*dialog, dialog->sbColorListEdit, "Verde");
     choose(*dialog, "Blue");
     notifier.expect(
-        {"Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
+        {"¿Desea eliminar esta configuración de colores?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
     QTest::mouseClick(dialog->SpeedButton3, Qt::LeftButton);
     QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());

@@ -304,11 +304,11 @@ TEST_F(FormInstitutionDataConfigTest, DeletingTheDefaultHeadingEmptiesTheSetting
     SettingsStore().writeConfigs(
         headingSettings({"Hospital", "Cardiología", "/l.jpg", "/s.jpg", "1", "a", "b", "true"}));
     auto dialog = shown();
-    notifier.expect({"Desea eliminar este rótulo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
+    notifier.expect({"¿Desea eliminar este rótulo?", MessageButtons::YesNo, MessageAnswer::No, "Atención"});
     QTest::mouseClick(dialog->btDel, Qt::LeftButton);
     EXPECT_EQ(dialog->lvHeadings->topLevelItemCount(), 2);
 
-    notifier.expect({"Desea eliminar este rótulo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
+    notifier.expect({"¿Desea eliminar este rótulo?", MessageButtons::YesNo, MessageAnswer::Yes, "Atención"});
     QTest::mouseClick(dialog->btDel, Qt::LeftButton);
     ASSERT_EQ(dialog->lvHeadings->topLevelItemCount(), 1);
     EXPECT_FALSE(bold(*dialog, 0)) << "no default until one is chosen";

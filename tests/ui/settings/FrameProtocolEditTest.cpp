@@ -255,11 +255,11 @@ TEST_F(FrameProtocolEditTest, TheStageListShowsTheTypesColumnsInTheWorkingUnitsA
         QStringList stage2;
     };
     const Case cases[] = {
-        {"km/h", QLocale::c(), {"2", "1º Esfuerzo", "03:00", "2.7 km/h", "10.0 %", "", "Si"}},
-        {"mph", QLocale::c(), {"2", "1º Esfuerzo", "03:00", "1.7 mph", "10.0 %", "", "Si"}},
+        {"km/h", QLocale::c(), {"2", "1º Esfuerzo", "03:00", "2.7 km/h", "10.0 %", "", "Sí"}},
+        {"mph", QLocale::c(), {"2", "1º Esfuerzo", "03:00", "1.7 mph", "10.0 %", "", "Sí"}},
         {"mph",
          QLocale(QLocale::Spanish, QLocale::Spain),
-         {"2", "1º Esfuerzo", "03:00", "1,7 mph", "10,0 %", "", "Si"}},
+         {"2", "1º Esfuerzo", "03:00", "1,7 mph", "10,0 %", "", "Sí"}},
     };
     for (const Case& c : cases) {
         SettingsStore().writeConfig("workingUnits/treadmillSpeed", c.speedUnits);
