@@ -1,15 +1,19 @@
 #pragma once
 // An array of a trivial type that starts as zeros, for the large rings of the
 // live chain. It takes its memory through calloc, whose fresh pages come from
-// the system already zero: a ring costs a page fault only where it is written,
-// so a ring that is never filled (the monitoring's, a beat list's spare room)
-// costs next to nothing, where a zero fill would touch every page at once.
+// the system already zero: memory costs a page fault only where it is written,
+// so the spare room of an array filled from its start (a beat list's) costs
+// nothing, where a zero fill would touch every page at once. A large array is
+// offered as huge pages: a ring a test fills costs one fault per 2 MB instead
+// of one per 4 KB.
 
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
+
+#include "platform/HugePages.h"
 
 template <typename T>
 class ZeroedArray {
@@ -22,6 +26,7 @@ public:
         : values_(count == 0 ? nullptr : static_cast<T*>(std::calloc(count, sizeof(T)))), count_(count)
     {
         if (count != 0 && values_ == nullptr) throw std::bad_alloc();
+        offerHugePages(values_.get(), count * sizeof(T));
     }
 
     T* data() { return values_.get(); }
