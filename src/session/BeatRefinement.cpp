@@ -1,5 +1,6 @@
 #include "session/BeatRefinement.h"
 
+#include <algorithm>
 #include <array>
 
 #include "signal/beats/Beat.h"
@@ -22,6 +23,23 @@ bool allowsMinimum(int column)
     return column == TBeat::qWaveColumn || column == TBeat::sWaveColumn;
 }
 
+// Sets the elements of smoothed that findLocalPeak reads around center to those of the whole smoothing (the
+// convolution advanced by kKernelAdvance, zeros past its end), forming only them: a beat's few waves read a few
+// dozen of the smoothed samples of every lead.
+void smoothAround(const VectorPropio& samples, const VectorPropio& kernel, int center, VectorPropio& smoothed)
+{
+    const long long count = smoothed.getCount();
+    const long long begin = std::max<long long>(0, static_cast<long long>(center) - kSearchReach - 1);
+    const long long end = std::min<long long>(count, static_cast<long long>(center) + kSearchReach + 2);
+    if (begin >= end) return;
+    const long long formedEnd = std::min(end, count - kKernelAdvance);
+    if (begin < formedEnd)
+        VectorPropio::convolvePart(samples, kernel, static_cast<int>(begin + kKernelAdvance),
+                                   static_cast<int>(formedEnd + kKernelAdvance), smoothed.at(static_cast<int>(begin)));
+    for (long long i = std::max(begin, formedEnd); i < end; ++i)
+        *smoothed.at(static_cast<int>(i)) = 0.0;
+}
+
 }  // namespace
 
 VectorPropio smoothingKernel()
@@ -42,12 +60,14 @@ void refineBeat(TBeat& beat, TSignal& raw)
     if (length <= 0) return;
     const VectorPropio kernel = smoothingKernel();
     VectorPropio samples(length);
+    // As long as the full convolution; each wave sets the part it reads before reading it.
+    VectorPropio smoothed(length + kKernelTaps - 1);
     for (int lead = 0; lead < raw.getChannelCount(); ++lead) {
         raw.getSamples(lead, start, length, samples.getData());
-        const VectorPropio smoothed = VectorPropio::shift(VectorPropio::convolve(samples, kernel), -kKernelAdvance);
         for (int column : kWaveColumns) {
             if (!beat.hasLeadValue(lead, column)) continue;
             const int center = raw.timeToSample(beat.getLeadValue(lead, column)) - start;
+            smoothAround(samples, kernel, center, smoothed);
             const int peak = findLocalPeak(smoothed, center, allowsMinimum(column));
             beat.setLeadValue(lead, column, raw.sampleToTime(peak + start));
         }

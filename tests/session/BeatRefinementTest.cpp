@@ -15,7 +15,9 @@ namespace beat_refinement_test {
 namespace {
 
 using BeatRefinement::findLocalPeak;
+using BeatRefinement::kKernelAdvance;
 using BeatRefinement::refineBeat;
+using BeatRefinement::smoothingKernel;
 
 struct PeakCase {
     const char* name;
@@ -147,6 +149,31 @@ TEST_F(RefineBeatTest, MovesEachWaveOntoTheSmoothedExtremeOfItsLead)
     EXPECT_FALSE(beat.hasLeadValue(0, TBeat::pWaveColumn));
     EXPECT_FALSE(beat.hasLeadValue(1, TBeat::qWaveColumn));
     EXPECT_DOUBLE_EQ(beat.getTime(), 1.0);
+}
+
+// Only the smoothed samples around each wave are formed: they must be those of the whole smoothing, at the beat's
+// edges and in the zeros past the convolution's end too.
+TEST_F(RefineBeatTest, MovesEveryWaveAsTheWholeSmoothingWould)
+{
+    constexpr int kFirst = 1000;
+    constexpr int kLength = 250;  // the R wave of lead 0 near the end: the zeros come within reach
+    beat.setDuration(0.25);
+    const VectorPropio kernel = smoothingKernel();
+    for (int lead : {0, 1}) {
+        VectorPropio samples(kLength);
+        raw.getSamples(lead, kFirst, kLength, samples.getData());
+        const VectorPropio whole = VectorPropio::shift(VectorPropio::convolve(samples, kernel), -kKernelAdvance);
+        for (int position = kFirst - 10; position < kFirst + kLength + 40; ++position) {
+            TBeat probe = beat;
+            const double time = raw.sampleToTime(position);
+            probe.setLeadValue(lead, TBeat::sWaveColumn, time);
+            refineBeat(probe, raw);
+            const int center = raw.timeToSample(time) - kFirst;
+            EXPECT_DOUBLE_EQ(probe.getLeadValue(lead, TBeat::sWaveColumn),
+                             raw.sampleToTime(findLocalPeak(whole, center, true) + kFirst))
+                << lead << " " << position;
+        }
+    }
 }
 
 TEST_F(RefineBeatTest, LooksOnlyWithinTheBeat)

@@ -8,8 +8,8 @@
 // updateBeat, discardBeat and restoreBeat do nothing.
 
 #include <cstddef>
-#include <vector>
 
+#include "platform/ZeroedArray.h"
 #include "signal/beats/BeatList.h"
 
 class TBufferedBeatList : public TBeatList {
@@ -37,5 +37,5 @@ private:
     int start_ = 0;  // ring index of the oldest beat
     int count_ = 0;
     int dropped_ = 0;  // beats overwritten so far: the id of the oldest
-    std::vector<unsigned char> ring_;
+    ZeroedArray<unsigned char> ring_;  // a test fills a fraction of it
 };

@@ -24,7 +24,7 @@ TBufferedSignal<T>::TBufferedSignal(int blockSize, int bufferSize, int channels,
     if (bufferSize <= 0) throw Exception("TBufferedSignal : bufferSize debe ser mayor que 0");
     if (bufferSize % blockSize != 0) throw Exception("TBufferedSignal : bufferSize debe ser múltiplo de blockSize");
     createChannels<TBufferedChannel<T>>();
-    rings_.reset(new T[static_cast<std::size_t>(channels) * static_cast<std::size_t>(bufferSize)]());
+    rings_ = ZeroedArray<T>(static_cast<std::size_t>(channels) * static_cast<std::size_t>(bufferSize));
 }
 
 template <typename T>

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/ZeroedArray.h"
 #include "signal/core/BufferedChannel.h"
 #include "signal/core/Signal.h"
 
@@ -54,7 +55,7 @@ protected:
     BlockArray loadBlock(int channel, int block) override;
 
 private:
-    T* ring(int channel) { return rings_.get() + static_cast<std::size_t>(channel) * bufferSize_; }
+    T* ring(int channel) { return rings_.data() + static_cast<std::size_t>(channel) * bufferSize_; }
     bool isHeld(int index) const;
     // Stores count values per channel, read(c, i) giving value i of channel
     // c, then counts them and notifies the observers.
@@ -63,8 +64,8 @@ private:
 
     int bufferSize_;
     // Channel c at c × bufferSize; position p at p mod bufferSize. Zeroed by the allocation itself rather than by
-    // a template fill, whose copy the linker may take from code built without optimisation.
-    std::unique_ptr<T[]> rings_;
+    // a fill, which would touch every page of a ring that may never be filled.
+    ZeroedArray<T> rings_;
 };
 
 extern template class TBufferedSignal<short>;

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Saturate.h"
-
 static_assert(std::numeric_limits<long double>::digits == 64, "the positions need the x87 80-bit long double");
 
 namespace ExtendedPrecision {
@@ -31,12 +29,9 @@ int offsetPosition(int position, double constant, double factor)
 
 int offsetPosition(int position, long double offset)
 {
-    const long double wholeOffset = std::floor(offset);
-    // Both terms are whole numbers far below 2^63, so this sum is exact.
-    long double sum = static_cast<long double>(position) + wholeOffset;
-    // The exact sum lies in [sum, sum + 1); toward zero a negative one rounds up.
-    if (sum < 0 && offset != wholeOffset) sum += 1;
-    return truncate(sum);
+    return PositionOffset(offset).from(position);
 }
+
+PositionOffset::PositionOffset(long double offset) : whole_(std::floor(offset)), fractional_(offset != whole_) {}
 
 }  // namespace ExtendedPrecision

@@ -15,6 +15,8 @@
 //
 // Nothing here throws. Integer results saturate at the int range; NaN gives 0.
 
+#include "platform/Saturate.h"
+
 namespace ExtendedPrecision {
 
 // constant × factor in extended precision. For a double constant and an
@@ -41,5 +43,27 @@ int offsetPosition(int position, double constant, double factor);
 // precision, such as product(0.05, rate) - product(0.01, rate); exact at
 // every position in the same way.
 int offsetPosition(int position, long double offset);
+
+// One offset applied at many positions, as offsetPosition applies it, with its
+// whole part taken once: a scan that bounds a window around every sample
+// would otherwise form the product and its floor again at each.
+class PositionOffset {
+public:
+    explicit PositionOffset(long double offset);
+    PositionOffset(double constant, double factor) : PositionOffset(product(constant, factor)) {}
+
+    int from(int position) const
+    {
+        // Both terms are whole numbers far below 2^63, so this sum is exact.
+        long double sum = static_cast<long double>(position) + whole_;
+        // The exact sum lies in [sum, sum + 1); toward zero a negative one rounds up.
+        if (sum < 0 && fractional_) sum += 1;
+        return saturatingCast<int>(sum);
+    }
+
+private:
+    long double whole_;
+    bool fractional_;
+};
 
 }  // namespace ExtendedPrecision

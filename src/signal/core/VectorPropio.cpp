@@ -177,18 +177,26 @@ VectorPropio VectorPropio::convolve(const VectorPropio& a, const VectorPropio& b
     const int m = b.getCount();
     if (n == 0 || m == 0) return VectorPropio(0);
     VectorPropio result(n + m - 1);
+    convolvePart(a, b, 0, n + m - 1, result.data_.data());
+    return result;
+}
+
+void VectorPropio::convolvePart(const VectorPropio& a, const VectorPropio& b, int begin, int end, double* part)
+{
+    const int n = a.getCount();
+    const int m = b.getCount();
     const double* x = a.data_.data();
     const double* taps = b.data_.data();
-    double* out = result.data_.data();
+    double* out = part - begin;
     // Every output sums b[j] * a[i - j] with j ascending over the taps that
     // meet an element of a. Where all taps meet (m - 1 <= i <= n - 1), a few
     // outputs are summed side by side: each keeps its own order of additions,
     // so the results are those of one output at a time, but the processor can
     // overlap the additions of neighbouring outputs.
     constexpr int kSideBySide = 4;
-    int i = 0;
-    while (i < n + m - 1) {
-        if (i >= m - 1 && i + kSideBySide <= n) {
+    int i = begin;
+    while (i < end) {
+        if (i >= m - 1 && i + kSideBySide <= n && i + kSideBySide <= end) {
             double sums[kSideBySide] = {};
             for (int j = 0; j < m; ++j) {
                 const double tap = taps[j];
@@ -210,7 +218,6 @@ VectorPropio VectorPropio::convolve(const VectorPropio& a, const VectorPropio& b
         out[i] = sum;
         ++i;
     }
-    return result;
 }
 
 VectorPropio VectorPropio::shift(const VectorPropio& v, int k)

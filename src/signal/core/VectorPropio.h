@@ -42,6 +42,9 @@ public:
     static VectorPropio scale(double x, const VectorPropio& v);
     // Full convolution: a.count + b.count - 1 elements.
     static VectorPropio convolve(const VectorPropio& a, const VectorPropio& b);
+    // Elements [begin, end) of convolve(a, b), the same numbers, into part (end - begin elements), for a caller
+    // that may not need them all. 0 <= begin <= end <= a.count + b.count - 1, both vectors non-empty.
+    static void convolvePart(const VectorPropio& a, const VectorPropio& b, int begin, int end, double* part);
     // Element i = v[i - k], zero outside v: a positive k delays, a negative one advances.
     static VectorPropio shift(const VectorPropio& v, int k);
     // A zero between neighbouring elements: 2 * count - 1 elements.

@@ -303,17 +303,39 @@ std::array<bool, TSignal::kMaxChannels> TOnlineQRSDetector::checkLeadQuality(
         }
         VectorPropio window(levelLength);
         signal_->getSamples(c, levelStart, levelLength, window.getData());
-        const VectorPropio smoothed = VectorPropio::shift(VectorPropio::convolve(window, smoothing_), -kernelHalf);
-        double min = 0.0;
-        double max = 0.0;
-        smoothed.minMax(min, max);
-        if (max - min < static_cast<double>(lowLimit)) {
+        if (!smoothedSpanReaches(window, kernelHalf, static_cast<double>(lowLimit))) {
             records[c].clear();
             continue;
         }
         good[c] = true;
     }
     return good;
+}
+
+bool TOnlineQRSDetector::smoothedSpanReaches(const VectorPropio& window, int kernelHalf, double limit) const
+{
+    // The smoothed window is the convolution advanced by kernelHalf, its last kernelHalf elements zeros: its
+    // extremes are those of the convolution from kernelHalf on and of a zero. The convolution is formed a stretch
+    // at a time and the answer given once the extremes so far span the limit: the whole window's extremes lie
+    // outside them, and a span, rounded, cannot shrink as its ends move apart. A lead with a beat in its window
+    // answers at that beat, long before the window's end.
+    constexpr int kStretch = 64;
+    const int count = window.getCount() + smoothing_.getCount() - 1;
+    double stretch[kStretch];
+    double min = 0.0;
+    double max = 0.0;
+    for (int begin = kernelHalf; begin < count; begin += kStretch) {
+        const int end = std::min(count, begin + kStretch);
+        VectorPropio::convolvePart(window, smoothing_, begin, end, stretch);
+        // A first element that is not a number leaves both extremes so, and the span reaches any limit.
+        if (begin == kernelHalf && std::isnan(stretch[0])) return true;
+        for (int k = 0; k < end - begin; ++k) {
+            min = std::min(min, stretch[k]);
+            max = std::max(max, stretch[k]);
+        }
+        if (!(max - min < limit)) return true;
+    }
+    return false;
 }
 
 double TOnlineQRSDetector::detectionRatio(const std::array<BeatData, TSignal::kMaxChannels>& records,

@@ -130,6 +130,9 @@ private:
     // Clears the records of channels whose trace is clipped or too low around
     // the beat's fiducial sample; returns which channels are good.
     std::array<bool, TSignal::kMaxChannels> checkLeadQuality(std::array<BeatData, TSignal::kMaxChannels>& records);
+    // Whether the window smoothed by the detector's kernel (advanced by kernelHalf) spans at least limit from its
+    // lowest to its highest element.
+    bool smoothedSpanReaches(const VectorPropio& window, int kernelHalf, double limit) const;
     double detectionRatio(const std::array<BeatData, TSignal::kMaxChannels>& records,
                           const std::array<bool, TSignal::kMaxChannels>& good) const;
     // The beat of the records (steps that measure it), with its per-lead RR list.

@@ -11,6 +11,7 @@
 #include "signal/wavelets/WaveletFilters.h"
 
 using ExtendedPrecision::offsetPosition;
+using ExtendedPrecision::PositionOffset;
 using ExtendedPrecision::product;
 using ExtendedPrecision::truncatedProduct;
 
@@ -357,19 +358,19 @@ void TOnlineWaveletQRSDetector<T>::searchMarkers(TChannelState& state, const TWa
     const Scale w2(scales, kW2);
     const Scale w3(scales, kW3);
     const Scale w4(scales, kW4);
-    const double rate = state.rate;
-    const double window = state.crossScaleWindow;
+    const PositionOffset after(state.crossScaleWindow, state.rate);
+    const PositionOffset before(-state.crossScaleWindow, state.rate);
     // A modulus maximum of scale 2^4, confirmed by one of scale 2^3 of the
     // same sign near it, and that by one of scale 2^2 near it: a marker.
     for (int i = from; i < to; ++i) {
         const int v4 = w4(i);
         if (std::abs(static_cast<double>(v4)) < t[kW4] || !w4.isExtremum(i, 2)) continue;
-        const int last3 = offsetPosition(i, window, rate);
-        for (int f = offsetPosition(i, -window, rate); f <= last3; ++f) {
+        const int last3 = after.from(i);
+        for (int f = before.from(i); f <= last3; ++f) {
             const int v3 = w3(f);
             if (sign(v3) != sign(v4) || std::abs(static_cast<double>(v3)) < t[kW3] || !w3.isExtremum(f, 2, 3)) continue;
-            const int last2 = offsetPosition(f, window, rate);
-            for (int j = offsetPosition(f, -window, rate); j <= last2; ++j) {
+            const int last2 = after.from(f);
+            for (int j = before.from(f); j <= last2; ++j) {
                 const int v2 = w2(j);
                 if (sign(v2) != sign(v3) || std::abs(static_cast<double>(v2)) < t[kW2]) continue;
                 if (w2.isExtremum(j, 2, 3) || w2.isExtremum(j, 4)) state.markers.set(j, sign(v2));
@@ -382,12 +383,14 @@ template <typename T>
 void TOnlineWaveletQRSDetector<T>::eraseIsolated(TChannelState& state, int from, int to)
 {
     TMarker& markers = state.markers;
+    const PositionOffset after(kIsolationWindowSec, state.rate);
+    const PositionOffset before(-kIsolationWindowSec, state.rate);
     for (int i = from; i < to; ++i) {
         const int marker = markers.get(i);
         if (marker == 0) continue;
-        const int last = offsetPosition(i, kIsolationWindowSec, state.rate);
+        const int last = after.from(i);
         bool opposed = false;
-        for (int k = offsetPosition(i, -kIsolationWindowSec, state.rate); k <= last && !opposed; ++k)
+        for (int k = before.from(i); k <= last && !opposed; ++k)
             opposed = markers.get(k) == -marker;
         if (!opposed) markers.set(i, 0);
     }
@@ -399,12 +402,14 @@ void TOnlineWaveletQRSDetector<T>::eraseRedundant(TChannelState& state, const TW
 {
     TMarker& markers = state.markers;
     const Scale w3(scales, kW3);
+    const PositionOffset after(state.sameSignWindow, state.rate);
+    const PositionOffset before(-state.sameSignWindow, state.rate);
     for (int l = from; l < to; ++l) {
         const int marker = markers.get(l);
         if (marker == 0) continue;
         // Of two same-sign markers within the window the one with the larger scale 2^3 value stays.
-        const int last = offsetPosition(l, state.sameSignWindow, state.rate);
-        for (int i = offsetPosition(l, -state.sameSignWindow, state.rate); i <= last; ++i) {
+        const int last = after.from(l);
+        for (int i = before.from(l); i <= last; ++i) {
             if (i == l || markers.get(i) != marker) continue;
             if (std::abs(static_cast<long long>(w3(l))) < std::abs(static_cast<long long>(w3(i)))) {
                 markers.set(l, 0);

@@ -41,10 +41,15 @@ TEST(ExtendedPrecisionTest, OffsetsAt250HzHoldAtEveryPosition)
         {-0.01, -3}, {-0.2, -51}, {-0.005, -2}, {0.005, 1}, {-0.3, -75}, {0.4, 100},
     };
     const int positions[] = {100, 2053, 2054, 4096, 65536, 1'000'000, 81'920'000, 1 << 30};
-    for (const auto& c : cases)
-        for (int position : positions)
+    for (const auto& c : cases) {
+        // The same offset formed once and applied at every position, as a scan applies it.
+        const ExtendedPrecision::PositionOffset once(c.constant, 250);
+        for (int position : positions) {
             EXPECT_EQ(ExtendedPrecision::offsetPosition(position, c.constant, 250), position + c.expectedOffset)
                 << position << " + " << c.constant << " x 250";
+            EXPECT_EQ(once.from(position), position + c.expectedOffset) << position << " + " << c.constant << " once";
+        }
+    }
 }
 
 TEST(ExtendedPrecisionTest, NegativeOffsetResultsTruncateTowardZero)

@@ -134,6 +134,15 @@ TEST(VectorPropioTest, ConvolveSumsEachOutputInTapOrder)
                     sum += *b.at(j) * *a.at(i - j);
                 ASSERT_EQ(*c.at(i), sum) << n << " " << m << " " << i;
             }
+            // A part begun anywhere, across the side-by-side groups, gives the same numbers.
+            for (int begin : {0, 1, 5, m - 1, n + m - 2}) {
+                if (begin >= n + m - 1) continue;
+                const int end = std::min(n + m - 1, begin + 7);
+                std::vector<double> part(static_cast<std::size_t>(end - begin));
+                VectorPropio::convolvePart(a, b, begin, end, part.data());
+                for (int i = begin; i < end; ++i)
+                    ASSERT_EQ(part[static_cast<std::size_t>(i - begin)], *c.at(i)) << n << " " << m << " " << i;
+            }
         }
     }
 }
