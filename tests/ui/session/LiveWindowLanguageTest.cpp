@@ -15,6 +15,7 @@
 #include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/ShownTexts.h"
+#include "ui/session/FormPreStudyDialog.h"
 #include "ui/session/SessionConfig.h"
 
 namespace live_window_language_test {
@@ -81,6 +82,17 @@ TEST_P(LiveWindowLanguageTest, EveryTextOfTheWindowThroughATestIsTheCataloguesOr
     press(Qt::Key_R);
     EXPECT_EQ(uncatalogued(), std::vector<std::string>{}) << "in recovery";
     EXPECT_TRUE(window->getManager()->isRecording());
+}
+
+// The question before a test is made once at start-up and shown when a test starts: no walk of the live window
+// meets it.
+TEST_P(LiveWindowLanguageTest, TheQuestionBeforeATestIsTheCataloguesOrData)
+{
+    // The serial ports it offers are named as the system names them.
+    const std::set<std::string> ports = {"COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
+    EXPECT_EQ(uncataloguedTextsWhenMadeIn(
+                  GetParam(), [] { return std::make_unique<TFormPreStudyDialog>(nullptr); }, ports),
+              std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LiveWindowLanguageTest, ::testing::Values("en", "es"));
