@@ -399,6 +399,7 @@ private:
             const int top = std::min(std::max(y + offset, rrRowFoot), lowest);
             if (!name.isEmpty() && top >= std::max({y, free, rrRowFoot})) {
                 drawTextAt(p_, 5, top, name);
+                nameCells_.emplace_back(5, top, QFontMetrics(p_.font()).horizontalAdvance(name), th);
                 free = top + th;
             }
             y += scale_.band;
@@ -490,8 +491,14 @@ private:
                 p_.setBrush(Qt::NoBrush);
                 p_.setBackgroundMode(Qt::OpaqueMode);
                 const QString letter = QString::fromLatin1(letters[wave]);
-                const int left = std::max(0, std::min(x - 2, width() - p_.fontMetrics().horizontalAdvance(letter)));
-                drawTextAt(p_, left, std::min(y + 15, lowestLetter), letter);
+                const QFontMetrics metrics = p_.fontMetrics();
+                const int left = std::max(0, std::min(x - 2, width() - metrics.horizontalAdvance(letter)));
+                const QRect cell(left, std::min(y + 15, lowestLetter), metrics.horizontalAdvance(letter),
+                                 metrics.height());
+                // The point's dot and colour still tell the wave where its letter would hide a lead's name.
+                if (std::none_of(nameCells_.begin(), nameCells_.end(),
+                                 [&](const QRect& name) { return name.intersects(cell); }))
+                    drawTextAt(p_, cell.left(), cell.top(), letter);
                 p_.setBackgroundMode(Qt::TransparentMode);
             }
         }
@@ -507,6 +514,8 @@ private:
     int first_ = 0;
     int n_ = 0;
     std::vector<int> visible_;
+    // Where the leads' names are written, which the beats' letters leave clear.
+    std::vector<QRect> nameCells_;
     std::array<std::int64_t, channelFlags> means_{};
     displays::BeatColours beatColours_;
     std::vector<QRgb> columnColours_;

@@ -474,8 +474,9 @@ TEST_F(LinearEcgDrawingTest, RRMarksShowTheirPrematurityAndTheirValuesOnlyInDeta
 }
 
 // The RR values run across the top of the first band, where its lead's name is written: a cleared lead's
-// name, longer than a lead's, lies under their row at any height, or is left out where there is no room.
-TEST_F(LinearEcgDrawingTest, LeadNamesAndRRValuesNeverCoverOneAnother)
+// name, longer than a lead's, lies under their row at any height, or is left out where there is no room. A
+// wave point's letter, written under its point, never covers the name of the band below either.
+TEST_F(LinearEcgDrawingTest, LeadNamesAndTheBeatsTextsNeverCoverOneAnother)
 {
     struct FirstLeadCleared final : IClearedLeads {
         bool isCleared(int channel, int, int) const override { return channel == 0; }
@@ -484,6 +485,13 @@ TEST_F(LinearEcgDrawingTest, LeadNamesAndRRValuesNeverCoverOneAnother)
     display.setClearedLeads(&cleared);
     for (int beat = 0; beat < 16; ++beat)
         addBeat(0.1 + 0.3 * beat, 0.1, 0, 0.74, 0.8);
+    // Every wave point of the first two leads at the picture's left edge, under the names.
+    TBeat first(0, signal.get());
+    ASSERT_TRUE(beats->getBeat(0, first));
+    for (int lead = 0; lead < 2; ++lead)
+        for (int wave = 0; wave < 5; ++wave)
+            first.setLeadValue(lead, TBeat::pWaveColumn + wave, 0.01 + 0.02 * wave);
+    beats->updateBeat(first);
     display.setBeatList(beats.get());
     display.setViewTime(5);  // 200 pixels per second: the RR values are written
     QFont regular = display.font();
@@ -500,7 +508,8 @@ TEST_F(LinearEcgDrawingTest, LeadNamesAndRRValuesNeverCoverOneAnother)
         for (const RecordedText& text : device->texts()) {
             const QFontMetrics metrics(text.bold ? bold : regular);
             const QRect cell(text.topLeft, QSize(metrics.horizontalAdvance(text.text), metrics.height()));
-            if (text.text.contains("RR")) values.push_back(cell);
+            if (text.text.contains("RR") || (text.text.size() == 1 && QString("PQRST").contains(text.text)))
+                values.push_back(cell);
             if (text.text.startsWith('L')) names.push_back(cell);
         }
         ASSERT_GE(values.size(), 10u);
