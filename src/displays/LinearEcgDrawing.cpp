@@ -25,6 +25,11 @@
 
 namespace {
 
+// From this scale on the strip shows each beat in detail: its RR value and its wave points.
+constexpr double kDetailPixelsPerSecond = 150;
+// The top of the RR values' texts, just below the beats' marks.
+constexpr int kRRTextTop = 8;
+
 // The cubic through the samples at -1, 0, 1 and 2, at u in [0, 1).
 double cubicAt(double p0, double p1, double p2, double p3, double u)
 {
@@ -363,11 +368,21 @@ private:
     // The top of the date's row, or of the times' row without a date: the rows at the picture's foot.
     int clockRowsTop(int textHeight) const { return height() - (d_.signalStart_ > 0 ? 2 : 1) * textHeight - 5; }
 
-    // Each name near the top of its band, above the clock rows and below the name before it; a
-    // low strip leaves out the names its bands have no room for rather than writing over a text.
+    // Whether the beats' RR values are written: annotated, in detail.
+    bool writesRRValues() const
+    {
+        return d_.showAnnotations_ && d_.beatList_ != nullptr && scale_.pixelsPerSecond >= kDetailPixelsPerSecond;
+    }
+
+    // Each name near the top of its band, above the clock rows and below the name before it, and below the
+    // row of RR values, which runs across the top of the first band; a low strip leaves out the names its
+    // bands have no room for rather than writing over a text.
     void drawNameLabels()
     {
         if (!hasView()) return;
+        QFont regular = p_.font();
+        regular.setBold(false);
+        const int rrRowFoot = writesRRValues() ? kRRTextTop + QFontMetrics(regular).height() : 0;
         // A colour set may give the names a grey too pale to read on the paper: they keep a trace's contrast.
         setPaperLabelStyle(p_, QColor::fromRgb(displays::visibleOn(colour("NameLabel"), background_)),
                            QColor::fromRgb(background_));
@@ -381,9 +396,10 @@ private:
         for (int channel : visible_) {
             QString name = QString::fromUtf8(d_.signal_->getChannel(channel)->getName());
             if (d_.clearedLeads_ && d_.clearedLeads_->isCleared(channel, first, end)) name = clearedLeadLabel(name);
-            const int top = std::min(y + offset, lowest);
-            if (!name.isEmpty() && top >= std::max(y, free)) {
+            const int top = std::min(std::max(y + offset, rrRowFoot), lowest);
+            if (!name.isEmpty() && top >= std::max({y, free, rrRowFoot})) {
                 drawTextAt(p_, 5, top, name);
+                nameCells_.emplace_back(5, top, QFontMetrics(p_.font()).horizontalAdvance(name), th);
                 free = top + th;
             }
             y += scale_.band;
@@ -400,7 +416,7 @@ private:
             waveColours[w] = QColor::fromRgb(colour(waveNames[w]));
         if (!hasView() || d_.beatList_ == nullptr) return;
         const double pps = scale_.pixelsPerSecond;
-        const bool detail = pps >= 150;
+        const bool detail = pps >= kDetailPixelsPerSecond;
         QFont regular = p_.font();
         regular.setBold(false);
         p_.setFont(regular);
@@ -434,7 +450,7 @@ private:
                     p_.drawLine(x - rp, 6, x, 6);
                     p_.setPen(rrColour);
                     p_.setBackgroundMode(Qt::OpaqueMode);
-                    drawTextAt(p_, x - rw - 5, 8,
+                    drawTextAt(p_, x - rw - 5, kRRTextTop,
                                QString::fromStdString(numberformat::formatFloat(rr, " RR 0.00", separator)));
                     p_.setBackgroundMode(Qt::TransparentMode);
                 }
@@ -475,8 +491,14 @@ private:
                 p_.setBrush(Qt::NoBrush);
                 p_.setBackgroundMode(Qt::OpaqueMode);
                 const QString letter = QString::fromLatin1(letters[wave]);
-                const int left = std::max(0, std::min(x - 2, width() - p_.fontMetrics().horizontalAdvance(letter)));
-                drawTextAt(p_, left, std::min(y + 15, lowestLetter), letter);
+                const QFontMetrics metrics = p_.fontMetrics();
+                const int left = std::max(0, std::min(x - 2, width() - metrics.horizontalAdvance(letter)));
+                const QRect cell(left, std::min(y + 15, lowestLetter), metrics.horizontalAdvance(letter),
+                                 metrics.height());
+                // The point's dot and colour still tell the wave where its letter would hide a lead's name.
+                if (std::none_of(nameCells_.begin(), nameCells_.end(),
+                                 [&](const QRect& name) { return name.intersects(cell); }))
+                    drawTextAt(p_, cell.left(), cell.top(), letter);
                 p_.setBackgroundMode(Qt::TransparentMode);
             }
         }
@@ -492,6 +514,8 @@ private:
     int first_ = 0;
     int n_ = 0;
     std::vector<int> visible_;
+    // Where the leads' names are written, which the beats' letters leave clear.
+    std::vector<QRect> nameCells_;
     std::array<std::int64_t, channelFlags> means_{};
     displays::BeatColours beatColours_;
     std::vector<QRgb> columnColours_;

@@ -104,6 +104,11 @@ std::string Translator::translate(const std::string& domain, const std::string& 
     return boost::locale::translate(text).str(locale_, domain);
 }
 
+std::string Translator::translate(const std::string& singular, const std::string& plural, long count) const
+{
+    return boost::locale::translate(singular, plural, count).str(locale_, "default");
+}
+
 std::string Translator::defaultCatalogueFolder()
 {
     std::error_code error;

@@ -26,6 +26,10 @@ public:
 
     std::string translate(const std::string& text) const;
     std::string translate(const std::string& domain, const std::string& text) const;
+    // The form of a text that speaks of count things: the catalogue's plural form for count in this language
+    // (English and Spanish: one, or any other number); without a translation, singular for one and plural
+    // otherwise.
+    std::string translate(const std::string& singular, const std::string& plural, long count) const;
 
     // The codes of the languages whose catalogue of domain loads, sorted; Spanish, the source
     // language, only when it has such a catalogue.
@@ -45,6 +49,10 @@ Translator& applicationTranslator();
 
 // The application's translation of a Spanish text, at the point of use.
 inline std::string translated(const std::string& text) { return applicationTranslator().translate(text); }
+inline std::string translated(const std::string& singular, const std::string& plural, long count)
+{
+    return applicationTranslator().translate(singular, plural, count);
+}
 
 // The text with each "%s" in turn replaced by the next value: a translated text's blanks filled in, never read as
 // a format, so a value holding '%' (a path, a name) is written as it is.

@@ -473,6 +473,56 @@ TEST_F(LinearEcgDrawingTest, RRMarksShowTheirPrematurityAndTheirValuesOnlyInDeta
     EXPECT_EQ(count({825, 5, 175, 2}, qRgb(0, 127, 0) & 0xFFFFFF), 0) << "no RR line for an absent RR";
 }
 
+// The RR values run across the top of the first band, where its lead's name is written: a cleared lead's
+// name, longer than a lead's, lies under their row at any height, or is left out where there is no room. A
+// wave point's letter, written under its point, never covers the name of the band below either.
+TEST_F(LinearEcgDrawingTest, LeadNamesAndTheBeatsTextsNeverCoverOneAnother)
+{
+    struct FirstLeadCleared final : IClearedLeads {
+        bool isCleared(int channel, int, int) const override { return channel == 0; }
+    } cleared;
+    attach(makeSignal(3, 500, 20));
+    display.setClearedLeads(&cleared);
+    for (int beat = 0; beat < 16; ++beat)
+        addBeat(0.1 + 0.3 * beat, 0.1, 0, 0.74, 0.8);
+    // Every wave point of the first two leads at the picture's left edge, under the names.
+    TBeat first(0, signal.get());
+    ASSERT_TRUE(beats->getBeat(0, first));
+    for (int lead = 0; lead < 2; ++lead)
+        for (int wave = 0; wave < 5; ++wave)
+            first.setLeadValue(lead, TBeat::pWaveColumn + wave, 0.01 + 0.02 * wave);
+    beats->updateBeat(first);
+    display.setBeatList(beats.get());
+    display.setViewTime(5);  // 200 pixels per second: the RR values are written
+    QFont regular = display.font();
+    regular.setBold(false);
+    QFont bold = regular;
+    bold.setBold(true);
+    const QString firstName = clearedLeadLabel("L1");
+    for (const int height : {40, 90, 150, 400}) {
+        SCOPED_TRACE(height);
+        display.resize(width, height + TLinearEcgDisplay::scrollBarHeight);
+        const auto device = texts();
+        std::vector<QRect> names;
+        std::vector<QRect> values;
+        for (const RecordedText& text : device->texts()) {
+            const QFontMetrics metrics(text.bold ? bold : regular);
+            const QRect cell(text.topLeft, QSize(metrics.horizontalAdvance(text.text), metrics.height()));
+            if (text.text.contains("RR") || (text.text.size() == 1 && QString("PQRST").contains(text.text)))
+                values.push_back(cell);
+            if (text.text.startsWith('L')) names.push_back(cell);
+        }
+        ASSERT_GE(values.size(), 10u);
+        for (const QRect& name : names)
+            for (const QRect& value : values)
+                EXPECT_FALSE(name.intersects(value)) << "name at " << name.top() << ", value at " << value.left();
+        if (height >= 150) {
+            EXPECT_NE(device->find(firstName), nullptr);
+        }
+    }
+    display.setClearedLeads(nullptr);
+}
+
 // However low a wave point lies, its letter stays inside the picture and clear of the clock rows
 // (the date's and the times'); the points fall on whole seconds, under the time labels' middles,
 // and on the first and the last column.

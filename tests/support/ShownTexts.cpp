@@ -115,7 +115,8 @@ std::string unquoted(const std::string& line)
     return text;
 }
 
-// Each message of a .po file: its id and its translation.
+// Each message of a .po file: its id and its translation. A text with plural forms is kept as its forms one
+// after another, the ids' and the translations' alike.
 std::map<std::string, std::string> messages(const std::filesystem::path& file)
 {
     std::map<std::string, std::string> found;
@@ -130,7 +131,11 @@ std::map<std::string, std::string> messages(const std::filesystem::path& file)
         if (line.starts_with("msgid ")) {
             keep();
             current = &id;
-        } else if (line.starts_with("msgstr ")) {
+        } else if (line.starts_with("msgid_plural ")) {
+            id += '\n';
+            current = &id;
+        } else if (line.starts_with("msgstr ") || line.starts_with("msgstr[")) {
+            if (!translation.empty()) translation += '\n';
             current = &translation;
         } else if (!line.starts_with("\"")) {
             current = nullptr;

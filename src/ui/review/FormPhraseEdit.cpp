@@ -27,9 +27,7 @@ TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
     frmEdit->setObjectName("frmEdit");
     btAccept->setObjectName("btAccept");
     btCancel->setObjectName("btCancel");
-    // Only the editor is translated (its title and its toolbar's hints): the dialog keeps its texts as designed.
     frmEdit->titlePanel()->setText("Frase");
-    translateWidgets(frmEdit);
     frmEdit->saveAction()->setVisible(false);
     btAccept->setDefault(true);
 
@@ -48,6 +46,8 @@ TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
 
     connect(btAccept, &QPushButton::clicked, this, &TFormPhraseEdit::accept);
     connect(btCancel, &QPushButton::clicked, this, &TFormPhraseEdit::reject);
+    // Once every text is in place: the dialog, its editor's title and toolbar hints alike.
+    translateWidgets(this);
 }
 
 void TFormPhraseEdit::showEvent(QShowEvent* event)

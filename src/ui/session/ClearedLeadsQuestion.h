@@ -6,13 +6,14 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class TErgoManager;
 
 using ClearedLeadFlags = std::array<bool, 13>;
 
-// The leads set in wanted and not in before, by name in lead order ("I, aVR, V2"); "" when there are none.
-std::string newlyClearedLeads(const ClearedLeadFlags& before, const ClearedLeadFlags& wanted);
+// The names of the leads set in wanted and not in before, in lead order.
+std::vector<std::string> newlyClearedLeads(const ClearedLeadFlags& before, const ClearedLeadFlags& wanted);
 
 // Before a layout's cleared flags go to the manager: while it records and the layout clears a lead it does
 // not clear yet, asks whether those leads may be recorded flat. True when the layout may be applied.

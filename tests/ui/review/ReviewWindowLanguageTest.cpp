@@ -18,6 +18,7 @@
 #include "ui/dialogs/FormEventEditor.h"
 #include "ui/dialogs/FormSummaryEdit.h"
 #include "ui/review/ConclusionPanes.h"
+#include "ui/review/FormPhraseEdit.h"
 #include "ui/review/FormStudy.h"
 #include "ui/review/FrameReportView.h"
 #include "ui/review/PaneFactory.h"
@@ -76,6 +77,14 @@ TEST_P(ReviewWindowLanguageTest, EveryTextOfEveryPaneIsTheCataloguesOrData)
         data.insert(study->getEventList()->getEvent(i)->getDescription());
     // The window goes without closing, so the fixture closes the study.
     EXPECT_EQ(uncataloguedTexts(*window, language, data), std::vector<std::string>{});
+}
+
+// The conclusion pane makes its phrase dialog only when a phrase is added or edited, so the window's walk never
+// meets it.
+TEST_P(ReviewWindowLanguageTest, ThePhraseDialogIsTheCataloguesOrData)
+{
+    EXPECT_EQ(uncataloguedTextsWhenMadeIn(GetParam(), [] { return std::make_unique<TFormPhraseEdit>(nullptr); }),
+              std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReviewWindowLanguageTest, ::testing::Values("en", "es"));

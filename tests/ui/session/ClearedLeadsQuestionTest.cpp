@@ -63,9 +63,15 @@ Ergo::AcqTemplateData allShown()
 const char* const kLayoutQuestion =
     "Esta configuración deshabilita las derivaciones %s: se grabarán planas (en cero) mientras sigan "
     "deshabilitadas.\n¿Desea aplicarla?";
+const char* const kLayoutQuestionOne =
+    "Esta configuración deshabilita la derivación %s: se grabará plana (en cero) mientras siga "
+    "deshabilitada.\n¿Desea aplicarla?";
 const char* const kStartQuestion =
     "Las derivaciones %s están deshabilitadas: se grabarán planas (en cero).\n¿Desea grabarlas deshabilitadas? "
     "(No: se graban como las demás)";
+const char* const kStartQuestionOne =
+    "La derivación %s está deshabilitada: se grabará plana (en cero).\n¿Desea grabarla deshabilitada? (No: se "
+    "graba como las demás)";
 
 ExpectedBox question(const char* text, const std::string& names, MessageAnswer answer)
 {
@@ -76,14 +82,14 @@ TEST(ClearedLeadNamesTest, OnlyTheLeadsNewlyClearedAreNamedInLeadOrder)
 {
     struct Case {
         Flags before, wanted;
-        std::string names;
+        std::vector<std::string> names;
     };
     const Case cases[] = {
-        {{}, {}, ""},
-        {{}, leads({12, 0, 7}), "I, V2, CM5"},
-        {leads({0, 7}), leads({0, 7}), ""},
-        {leads({0}), leads({0, 3}), "aVR"},
-        {leads({0, 3}), leads({}), ""},
+        {{}, {}, {}},
+        {{}, leads({12, 0, 7}), {"I", "V2", "CM5"}},
+        {leads({0, 7}), leads({0, 7}), {}},
+        {leads({0}), leads({0, 3}), {"aVR"}},
+        {leads({0, 3}), leads({}), {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(newlyClearedLeads(c.before, c.wanted), c.names);
@@ -152,7 +158,7 @@ TEST_F(ClearedLeadsQuestionTest, TheScreenConfigurationAsksBeforeClearingWhileRe
         ASSERT_TRUE(runner.answered());
     }
     EXPECT_EQ(cleared(), leads({7}));
-    ScriptedNotifier boxes({question(kStartQuestion, "V2", MessageAnswer::Yes)});
+    ScriptedNotifier boxes({question(kStartQuestionOne, "V2", MessageAnswer::Yes)});
     ASSERT_NO_FATAL_FAILURE(startRecording());
 
     boxes.expect(question(kLayoutQuestion, "aVL, V5", MessageAnswer::No));
@@ -181,6 +187,64 @@ TEST_F(ClearedLeadsQuestionTest, TheStartNamesTheLeadsClearedBeforeItAndNoRecord
     }
 }
 
+// One lead is spoken of in the singular, in each language as its catalogue words it.
+TEST_F(ClearedLeadsQuestionTest, BothQuestionsSpeakOfOneLeadOrOfSeveralInTheInterfacesLanguage)
+{
+    struct Case {
+        const char* language;
+        Flags cleared;
+        const char* layout;
+        const char* start;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"es", leads({6}),
+         "Esta configuración deshabilita la derivación V1: se grabará plana (en cero) mientras siga "
+         "deshabilitada.\n¿Desea aplicarla?",
+         "La derivación V1 está deshabilitada: se grabará plana (en cero).\n¿Desea grabarla deshabilitada? (No: se "
+         "graba como las demás)",
+         "Atención"},
+        {"es", leads({6, 7}),
+         "Esta configuración deshabilita las derivaciones V1, V2: se grabarán planas (en cero) mientras sigan "
+         "deshabilitadas.\n¿Desea aplicarla?",
+         "Las derivaciones V1, V2 están deshabilitadas: se grabarán planas (en cero).\n¿Desea grabarlas "
+         "deshabilitadas? (No: se graban como las demás)",
+         "Atención"},
+        {"en", leads({6}),
+         "This layout disables the lead V1: it will be recorded flat (zero) while it stays disabled.\nApply it?",
+         "The lead V1 is disabled: it will be recorded flat (zero).\nRecord it disabled? (No: it is recorded like "
+         "the others)",
+         "Attention"},
+        {"en", leads({6, 7}),
+         "This layout disables the leads V1, V2: they will be recorded flat (zero) while they stay "
+         "disabled.\nApply it?",
+         "The leads V1, V2 are disabled: they will be recorded flat (zero).\nRecord them disabled? (No: they are "
+         "recorded like the others)",
+         "Attention"},
+    };
+    openWithTemplates();
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    TErgoManager& manager = *window->getManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        applicationTranslator().setLanguage(c.language);
+        {
+            ScriptedNotifier boxes({ExpectedBox(c.layout, MessageButtons::YesNo, MessageAnswer::No, c.caption)});
+            EXPECT_FALSE(mayClearLeads(manager, c.cleared));
+        }
+        for (int lead = 0; lead < 13; ++lead)
+            manager.setClearLead(lead, c.cleared[lead]);
+        {
+            ScriptedNotifier boxes({ExpectedBox(c.start, MessageButtons::YesNo, MessageAnswer::Yes, c.caption)});
+            confirmClearedLeadsAtStart(manager);
+        }
+        EXPECT_EQ(cleared(), c.cleared) << "Yes keeps the leads cleared";
+        for (int lead = 0; lead < 13; ++lead)
+            manager.setClearLead(lead, false);
+    }
+    applicationTranslator().setLanguage("es");
+}
+
 // Recorded with V2 cleared from 5 s to 10 s of the test: the monitors name V2 as cleared while it is, and the
 // strip names it so over that stretch of the stored signal, and only there.
 TEST_F(ClearedLeadsQuestionTest, AClearedLeadIsLabelledOnTheMonitorsWhileClearedAndOnTheStripWhereStoredFlat)
@@ -190,7 +254,7 @@ TEST_F(ClearedLeadsQuestionTest, AClearedLeadIsLabelledOnTheMonitorsWhileCleared
     constexpr int kV2 = 7;
     playToTestTime(5);
     {
-        ScriptedNotifier boxes({question(kLayoutQuestion, "V2", MessageAnswer::Yes)});
+        ScriptedNotifier boxes({question(kLayoutQuestionOne, "V2", MessageAnswer::Yes)});
         ModalRunner<TSessionConfig> runner([](TSessionConfig& dialog) {
             dialog.findChild<QCheckBox*>("ch_V2")->click();
             QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);

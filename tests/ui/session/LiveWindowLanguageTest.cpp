@@ -1,17 +1,22 @@
 // The live window speaks the interface's language through a test: each text
-// it shows before the start, while recording with its blood-pressure pane
-// open and after a stage change is the catalogue's (or data: numbers, names
-// the study stores), in English and in Spanish alike.
+// it shows before the start, in the screen configuration it opens, while
+// recording with its blood-pressure pane open and after a stage change is the
+// catalogue's (or data: numbers, names the study stores), in English and in
+// Spanish alike.
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QToolButton>
 
 #include "LiveTestFixture.h"
 #include "platform/Translator.h"
 #include "study/ErgoDatabase.h"
+#include "support/ModalRunner.h"
 #include "support/ScriptedNotifier.h"
 #include "support/ShownTexts.h"
+#include "ui/session/FormPreStudyDialog.h"
+#include "ui/session/SessionConfig.h"
 #include "ui/session/SessionIcons.h"
 
 namespace live_window_language_test {
@@ -36,14 +41,16 @@ class LiveWindowLanguageTest : public LiveTestFixture, public ::testing::WithPar
 protected:
     ~LiveWindowLanguageTest() override { applicationTranslator().setLanguage("es"); }
 
-    std::vector<std::string> uncatalogued() const
+    std::vector<std::string> uncatalogued() const { return uncatalogued(*window); }
+
+    std::vector<std::string> uncatalogued(const QWidget& shown) const
     {
         // The patient's names and the protocol's as the study stores them, the comment typed with the reading,
         // and the acquisition templates' names as their table stores them.
         std::set<std::string> data = {"Ana", "Paz", "Bruce", "bien"};
         for (const Ergo::AcqTemplateData& stored : ergoDatabase->getAcqTemplateTable())
             data.insert(stored.name);
-        return uncataloguedTexts(*window, GetParam(), data);
+        return uncataloguedTexts(shown, GetParam(), data);
     }
 
     ScriptedNotifier notifier;
@@ -56,6 +63,11 @@ TEST_P(LiveWindowLanguageTest, EveryTextOfTheWindowThroughATestIsTheCataloguesOr
     applicationTranslator().setLanguage(GetParam());
     openShown(treadmillTest());
     EXPECT_EQ(uncatalogued(), std::vector<std::string>{}) << "before the start";
+    // The dialogs the window makes when asked are walked as they show, not only the widgets it keeps.
+    std::vector<std::string> configuration{"not shown"};
+    ModalRunner<TSessionConfig> runner([&](TSessionConfig& dialog) { configuration = uncatalogued(dialog); });
+    child<QToolButton>("tb3C")->click();
+    EXPECT_EQ(configuration, std::vector<std::string>{}) << "the screen configuration";
 
     QTest::mouseClick(child<QPushButton>("btStart"), Qt::LeftButton);
     playTo(9000);
@@ -71,6 +83,17 @@ TEST_P(LiveWindowLanguageTest, EveryTextOfTheWindowThroughATestIsTheCataloguesOr
     press(Qt::Key_R);
     EXPECT_EQ(uncatalogued(), std::vector<std::string>{}) << "in recovery";
     EXPECT_TRUE(window->getManager()->isRecording());
+}
+
+// The question before a test is made once at start-up and shown when a test starts: no walk of the live window
+// meets it.
+TEST_P(LiveWindowLanguageTest, TheQuestionBeforeATestIsTheCataloguesOrData)
+{
+    // The serial ports it offers are named as the system names them.
+    const std::set<std::string> ports = {"COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"};
+    EXPECT_EQ(uncataloguedTextsWhenMadeIn(
+                  GetParam(), [] { return std::make_unique<TFormPreStudyDialog>(nullptr); }, ports),
+              std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LiveWindowLanguageTest, ::testing::Values("en", "es"));
