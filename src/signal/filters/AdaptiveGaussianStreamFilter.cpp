@@ -68,9 +68,10 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::extendSmoothed(i
     const short* table[] = {fitValues_.data()};
     for (int s = smoothed_->getSampleCount(); s < end;) {
         const int run = std::min(end - s, kRun);
+        // The fit slides along the run in exact integer sums instead of
+        // summing N samples anew for every one.
         FilterKernel::readSamples(*input_, channel_, s - fit_->getHalf(), run + length - 1, fitInputs_.data());
-        for (int i = 0; i < run; ++i)
-            fitValues_[static_cast<std::size_t>(i)] = fit_->centre(fitInputs_.data() + i);
+        fit_->centres(fitInputs_.data(), run, fitValues_.data());
         smoothed_->appendChannelData(table, run);
         s += run;
     }
