@@ -176,8 +176,10 @@ void TAdaptiveGaussianStreamFilter<In, Out>::setUp()
     markSignal_ = std::make_unique<TBufferedSignal<short>>(block, kRingBlocks * block, input_->getChannelCount(),
                                                            input_->getSampleRate());
     lastBeat_ = -1;
-    // One smoother's step-up table serves every channel: it depends on the rate alone.
-    const TAdaptiveGaussianSmoother smoother(kRateHz * 0.002);
+    // One smoother's step-up table serves every channel and every filter: it
+    // depends on the rate alone, and searching it out takes a few thousand
+    // logarithms and powers.
+    static const TAdaptiveGaussianSmoother smoother(kRateHz * 0.002);
     for (int c = 0; c < input_->getChannelCount(); ++c) {
         auto& processor = processors_[static_cast<std::size_t>(c)];
         processor = std::make_unique<TChannelProcessor>();
