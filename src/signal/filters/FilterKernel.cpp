@@ -1,5 +1,8 @@
 #include "signal/filters/FilterKernel.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -30,7 +33,6 @@ namespace {
 // lane keeps its own sum and sees exactly the scalar operations.
 using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
-using Octet = double __attribute__((vector_size(64)));
 
 // Unaligned reads and writes, each a single move: the sums go straight from
 // their registers (gathering them in an array first would keep them in
@@ -99,10 +101,71 @@ bool hasWideVectors()
     return wide;
 }
 
-// Eight lanes where the processor has 512-bit registers.
-[[gnu::target("avx512f")]] int convolveWidest(const double* c, int length, const double* x, int count, double* y)
+// Eight lanes where the processor has 512-bit registers, `vectors` of them
+// side by side, the last one holding the outputs - 8 × (vectors - 1) left:
+// its lanes past them read nothing (a masked read never touches memory it
+// leaves out) and are never written.
+template <int vectors>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void convolveOctets(const double* c, int length, const double* x,
+                                                                          int outputs, double* y)
 {
-    return convolveVectors<Octet>(c, length, x, count, y);
+    constexpr int lanes = 8;
+    const int inLast = outputs - lanes * (vectors - 1);
+    const auto lastMask = static_cast<__mmask8>((1u << inLast) - 1);
+    __m512d sums[vectors];
+    for (int v = 0; v < vectors; ++v)
+        sums[v] = _mm512_setzero_pd();
+    const double* last = x + length - 1;
+    for (int j = 0; j < length; ++j) {
+        const __m512d coefficient = _mm512_set1_pd(c[j]);
+        const double* in = last - j;
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors - 1; ++v)
+            sums[v] = _mm512_add_pd(sums[v], _mm512_mul_pd(coefficient, _mm512_loadu_pd(in + v * lanes)));
+        sums[vectors - 1] = _mm512_add_pd(
+            sums[vectors - 1], _mm512_mul_pd(coefficient, _mm512_maskz_loadu_pd(lastMask, in + (vectors - 1) * lanes)));
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < vectors - 1; ++v)
+        _mm512_storeu_pd(y + v * lanes, sums[v]);
+    _mm512_mask_storeu_pd(y + (vectors - 1) * lanes, lastMask, sums[vectors - 1]);
+}
+
+// Every output in groups of four vectors, which keep the additions busy; the
+// one to three vectors a count leaves over join the last group rather than
+// running alone, where each tap would wait for the addition before it.
+[[gnu::target("avx512f")]] void convolveWidest(const double* c, int length, const double* x, int count, double* y)
+{
+    constexpr int lanes = 8;
+    for (int k = 0; k < count;) {
+        const int left = (count - k + lanes - 1) / lanes;
+        const int vectors = left < 2 * 4 ? left : 4;
+        const int outputs = std::min(count - k, vectors * lanes);
+        switch (vectors) {
+            case 1:
+                convolveOctets<1>(c, length, x + k, outputs, y + k);
+                break;
+            case 2:
+                convolveOctets<2>(c, length, x + k, outputs, y + k);
+                break;
+            case 3:
+                convolveOctets<3>(c, length, x + k, outputs, y + k);
+                break;
+            case 4:
+                convolveOctets<4>(c, length, x + k, outputs, y + k);
+                break;
+            case 5:
+                convolveOctets<5>(c, length, x + k, outputs, y + k);
+                break;
+            case 6:
+                convolveOctets<6>(c, length, x + k, outputs, y + k);
+                break;
+            default:
+                convolveOctets<7>(c, length, x + k, outputs, y + k);
+                break;
+        }
+        k += outputs;
+    }
 }
 
 bool hasWidestVectors()
@@ -118,10 +181,11 @@ void convolve(const double* c, int length, const double* x, int count, int strid
     assert(length >= 0 && count >= 0 && stride >= 1);
     int k = 0;
     if (stride == 1) {
-        // The widest vectors first, narrower ones for the outputs they leave.
-        if (hasWidestVectors()) k = convolveWidest(c, length, x, count, y);
-        k += hasWideVectors() ? convolveWide(c, length, x + k, count - k, y + k)
-                              : convolveVectors<Pair>(c, length, x + k, count - k, y + k);
+        if (hasWidestVectors()) {
+            convolveWidest(c, length, x, count, y);
+            return;
+        }
+        k = hasWideVectors() ? convolveWide(c, length, x, count, y) : convolveVectors<Pair>(c, length, x, count, y);
     }
     for (; k < count; ++k) {
         double sum = 0.0;

@@ -175,7 +175,7 @@ void expectSameAsDirectSums(int length, int delay, const std::vector<int>& appen
 
 TEST(ConvolutionStreamFilterTest, RunsGiveTheDirectSumsBitForBit)
 {
-    const std::vector<int> sizes = {1, 2, 3, 7, 8, 9, 64, 65, 400, 1, 2500, 13, 1100};
+    const std::vector<int> sizes = {1, 2, 3, 7, 8, 9, 64, 65, 400, 1, 2500, 13, 1100, 20, 50};
     expectSameAsDirectSums<short>(400, 200, sizes);
     expectSameAsDirectSums<short>(29, 14, sizes);
     expectSameAsDirectSums<short>(4, 1, sizes);  // a wavelet scale's delay
