@@ -38,7 +38,7 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::init(TSignal* in
     smoothed_ = std::make_unique<TBufferedSignal<short>>(block, kRingBlocks * block, 1, rateHz);
     fit_.emplace(rateHz / 25 - 1);
     varianceWindow_ = rateHz / 10;
-    smoother_ = smoother;
+    smoother_ = &smoother;
     referencePower_ = 0.0;
     noiseSum_ = 0;
     noiseSample_ = -1;
@@ -56,7 +56,7 @@ int TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::getBackwardReach(
 {
     // The noise sum reads the smoothed signal from L/2 + 1 before the sample,
     // whose fit reads the input N/2 further back; the kernel reads m back.
-    return std::max(varianceWindow_ / 2 + 1 + fit_->getHalf(), smoother_.getMaxHalfWidth());
+    return std::max(varianceWindow_ / 2 + 1 + fit_->getHalf(), smoother_->getMaxHalfWidth());
 }
 
 template <typename In, typename Out>
@@ -112,7 +112,7 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::processRange(int
     extendSmoothed(to + half);
     if (from >= to) return;
     const int count = to - from;
-    const int reach = std::max(half + 1, smoother_.getMaxHalfWidth());
+    const int reach = std::max(half + 1, smoother_->getMaxHalfWidth());
     inputsFirst_ = from - reach;
     inputs_.resize(static_cast<std::size_t>(count + 2 * reach));
     FilterKernel::readSamples(*input_, channel_, inputsFirst_, count + 2 * reach, inputs_.data());
@@ -141,7 +141,7 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::processRange(int
             v = v / (AdaptiveGaussian::kQrsFactor * AdaptiveGaussian::kQrsFactor);
         s = lowPass_.step(v);
     }
-    smoother_.smoothRun(x, noise_.data(), count, referencePower_, out);
+    smoother_->smoothRun(x, noise_.data(), count, referencePower_, out);
 }
 
 // ---- TAdaptiveGaussianStreamFilter -------------------------------------------
