@@ -186,6 +186,51 @@ TEST(ConvolutionStreamFilterTest, RunsGiveTheDirectSumsBitForBit)
 }
 
 // A 16-bit output of the runs is the saturated direct sum.
+// Each call's outputs are the direct sums over what the input serves at that
+// call, also where the inputs a call shares with the one before are no longer
+// those: the ring forgot them under a backlog longer than itself, or the
+// filter was connected to another input at the same position.
+TEST(ConvolutionStreamFilterTest, EachCallSumsWhatTheInputServesThen)
+{
+    constexpr int kLength = 9;
+    constexpr int kDelay = 4;
+    const std::vector<double> c = randomCoefficients(kLength, 17);
+    struct Case {
+        const char* name;
+        int backlog;       // appended before the second call
+        bool reconnected;  // the second call reads another input from the same position
+    };
+    for (const Case& test : {Case{"backlog within the ring", 40, false}, Case{"backlog beyond the ring", 100, false},
+                             Case{"another input", 40, true}}) {
+        SCOPED_TRACE(test.name);
+        std::mt19937 random(3);
+        TBufferedSignal<short> first(16, 64, 2, 500);
+        TBufferedSignal<short> second(16, 64, 2, 500);
+        TBufferedSignal<double> output(16, 256, 2, 500);
+        DoubleFilter filter(c.data(), kLength, kDelay);
+        filter.setInput(&first, 0);
+        filter.setOutput(&output);
+        appendRandom(first, 20, random);
+        filter.process();
+        TBufferedSignal<short>& input = test.reconnected ? second : first;
+        if (test.reconnected) {
+            appendRandom(second, 20, random);
+            filter.setInput(&second, filter.getPosition());
+        }
+        appendRandom(input, test.backlog, random);
+        const int from = output.getSampleCount();
+        filter.process();
+        ASSERT_EQ(output.getSampleCount(), input.getSampleCount() - kDelay);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = from; n < output.getSampleCount(); ++n) {
+                double value = 0.0;
+                output.getSamples(ch, n, 1, &value);
+                ASSERT_EQ(bitsOf(value), bitsOf(directConvolution(input, ch, c, kDelay, n)))
+                    << "channel " << ch << " output " << n;
+            }
+    }
+}
+
 TEST(ConvolutionStreamFilterTest, SixteenBitRunsAreTheSaturatedDirectSums)
 {
     const std::vector<double> c = randomCoefficients(51, 5);
