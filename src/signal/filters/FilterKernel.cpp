@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "signal/core/Signal.h"
 
@@ -101,17 +102,43 @@ bool hasWideVectors()
     return wide;
 }
 
+// The samples of `outputs` (at most 8) outputs side by side, in[stride × i]
+// for lane i; lanes past them 0. A masked read never touches the memory it
+// leaves out. Stride 2 (the display's halving) reads the fifteen values
+// around the eight it needs and picks out every other one.
+template <int stride>
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d strided(const double* in, __mmask8 first, __mmask8 second)
+{
+    if constexpr (stride == 1) {
+        return _mm512_maskz_loadu_pd(first, in);
+    } else {
+        static_assert(stride == 2);
+        const __m512i everyOther = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+        return _mm512_permutex2var_pd(_mm512_maskz_loadu_pd(first, in), everyOther,
+                                      _mm512_maskz_loadu_pd(second, in + 8));
+    }
+}
+
+// The masks of `strided` for the given outputs (1 to 8).
+template <int stride>
+std::pair<__mmask8, __mmask8> stridedMasks(int outputs)
+{
+    const int values = stride * (outputs - 1) + 1;
+    const auto mask = [](int n) { return static_cast<__mmask8>(n >= 8 ? 0xff : (1u << std::max(n, 0)) - 1); };
+    return {mask(values), mask(values - 8)};
+}
+
 // Eight lanes where the processor has 512-bit registers, `vectors` of them
-// side by side, the last one holding the outputs - 8 × (vectors - 1) left:
-// its lanes past them read nothing (a masked read never touches memory it
-// leaves out) and are never written.
-template <int vectors>
+// side by side, the last one holding the outputs − 8 × (vectors − 1) left:
+// its lanes past them read nothing and are never written.
+template <int vectors, int stride>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void convolveOctets(const double* c, int length, const double* x,
                                                                           int outputs, double* y)
 {
     constexpr int lanes = 8;
     const int inLast = outputs - lanes * (vectors - 1);
-    const auto lastMask = static_cast<__mmask8>((1u << inLast) - 1);
+    const auto [fullFirst, fullSecond] = stridedMasks<stride>(lanes);
+    const auto [lastFirst, lastSecond] = stridedMasks<stride>(inLast);
     __m512d sums[vectors];
     for (int v = 0; v < vectors; ++v)
         sums[v] = _mm512_setzero_pd();
@@ -121,10 +148,13 @@ template <int vectors>
         const double* in = last - j;
 #pragma GCC unroll 8
         for (int v = 0; v < vectors - 1; ++v)
-            sums[v] = _mm512_add_pd(sums[v], _mm512_mul_pd(coefficient, _mm512_loadu_pd(in + v * lanes)));
+            sums[v] = _mm512_add_pd(
+                sums[v], _mm512_mul_pd(coefficient, strided<stride>(in + v * lanes * stride, fullFirst, fullSecond)));
         sums[vectors - 1] = _mm512_add_pd(
-            sums[vectors - 1], _mm512_mul_pd(coefficient, _mm512_maskz_loadu_pd(lastMask, in + (vectors - 1) * lanes)));
+            sums[vectors - 1],
+            _mm512_mul_pd(coefficient, strided<stride>(in + (vectors - 1) * lanes * stride, lastFirst, lastSecond)));
     }
+    const auto lastMask = static_cast<__mmask8>((1u << inLast) - 1);
 #pragma GCC unroll 8
     for (int v = 0; v < vectors - 1; ++v)
         _mm512_storeu_pd(y + v * lanes, sums[v]);
@@ -134,6 +164,7 @@ template <int vectors>
 // Every output in groups of four vectors, which keep the additions busy; the
 // one to three vectors a count leaves over join the last group rather than
 // running alone, where each tap would wait for the addition before it.
+template <int stride>
 [[gnu::target("avx512f")]] void convolveWidest(const double* c, int length, const double* x, int count, double* y)
 {
     constexpr int lanes = 8;
@@ -141,27 +172,28 @@ template <int vectors>
         const int left = (count - k + lanes - 1) / lanes;
         const int vectors = left < 2 * 4 ? left : 4;
         const int outputs = std::min(count - k, vectors * lanes);
+        const double* in = x + static_cast<long>(k) * stride;
         switch (vectors) {
             case 1:
-                convolveOctets<1>(c, length, x + k, outputs, y + k);
+                convolveOctets<1, stride>(c, length, in, outputs, y + k);
                 break;
             case 2:
-                convolveOctets<2>(c, length, x + k, outputs, y + k);
+                convolveOctets<2, stride>(c, length, in, outputs, y + k);
                 break;
             case 3:
-                convolveOctets<3>(c, length, x + k, outputs, y + k);
+                convolveOctets<3, stride>(c, length, in, outputs, y + k);
                 break;
             case 4:
-                convolveOctets<4>(c, length, x + k, outputs, y + k);
+                convolveOctets<4, stride>(c, length, in, outputs, y + k);
                 break;
             case 5:
-                convolveOctets<5>(c, length, x + k, outputs, y + k);
+                convolveOctets<5, stride>(c, length, in, outputs, y + k);
                 break;
             case 6:
-                convolveOctets<6>(c, length, x + k, outputs, y + k);
+                convolveOctets<6, stride>(c, length, in, outputs, y + k);
                 break;
             default:
-                convolveOctets<7>(c, length, x + k, outputs, y + k);
+                convolveOctets<7, stride>(c, length, in, outputs, y + k);
                 break;
         }
         k += outputs;
@@ -180,13 +212,15 @@ void convolve(const double* c, int length, const double* x, int count, int strid
 {
     assert(length >= 0 && count >= 0 && stride >= 1);
     int k = 0;
-    if (stride == 1) {
-        if (hasWidestVectors()) {
-            convolveWidest(c, length, x, count, y);
-            return;
-        }
-        k = hasWideVectors() ? convolveWide(c, length, x, count, y) : convolveVectors<Pair>(c, length, x, count, y);
+    if (hasWidestVectors() && stride <= 2) {
+        if (stride == 1)
+            convolveWidest<1>(c, length, x, count, y);
+        else
+            convolveWidest<2>(c, length, x, count, y);
+        return;
     }
+    if (stride == 1)
+        k = hasWideVectors() ? convolveWide(c, length, x, count, y) : convolveVectors<Pair>(c, length, x, count, y);
     for (; k < count; ++k) {
         double sum = 0.0;
         const double* last = x + static_cast<long>(k) * stride + length - 1;
