@@ -11,21 +11,56 @@
 
 namespace FilterKernel {
 
+namespace {
+
+// The int getSample gives for a stored value: inside the int range a plain
+// conversion is the truncation (and the identity on the whole numbers of a
+// 16-bit store); NaN and the values beyond take the saturating one.
+double asInt(double value)
+{
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
+    return saturatingCast<int>(value);
+}
+
+// asInt of eight values at a time where the processor has 512-bit registers;
+// a group with a value outside the int range goes one value at a time.
+[[gnu::target("avx512f")]] void asIntsWidest(double* values, int count)
+{
+    const __m512d below = _mm512_set1_pd(-2147483649.0);
+    const __m512d above = _mm512_set1_pd(2147483648.0);
+    for (int k = 0; k < count; k += 8) {
+        const auto mask = static_cast<__mmask8>(count - k >= 8 ? 0xff : (1u << (count - k)) - 1);
+        const __m512d v = _mm512_maskz_loadu_pd(mask, values + k);
+        const __mmask8 inside =
+            _mm512_mask_cmp_pd_mask(mask, v, below, _CMP_GT_OQ) & _mm512_mask_cmp_pd_mask(mask, v, above, _CMP_LT_OQ);
+        if (inside == mask) {
+            _mm512_mask_storeu_pd(values + k, mask, _mm512_maskz_cvtepi32_pd(mask, _mm512_maskz_cvttpd_epi32(mask, v)));
+        } else {
+            for (int i = k; i < std::min(k + 8, count); ++i)
+                values[i] = asInt(values[i]);
+        }
+    }
+}
+
+bool hasWidestVectors()
+{
+    static const bool widest = __builtin_cpu_supports("avx512f");
+    return widest;
+}
+
+}  // namespace
+
 void readSamples(TSignal& signal, int channel, int start, int count, double* out)
 {
     if (count <= 0) return;
     signal.getSamples(channel, start, count, out);
     // getSample gives ints: a store of doubles reads as its truncated values.
-    // Inside the int range a plain conversion is that truncation (and the
-    // identity on the whole numbers of a 16-bit store); NaN and the values
-    // beyond take the saturating one.
-    for (int k = 0; k < count; ++k) {
-        const double value = out[k];
-        if (value > -2147483649.0 && value < 2147483648.0)
-            out[k] = static_cast<int>(value);
-        else
-            out[k] = saturatingCast<int>(value);
+    if (hasWidestVectors()) {
+        asIntsWidest(out, count);
+        return;
     }
+    for (int k = 0; k < count; ++k)
+        out[k] = asInt(out[k]);
 }
 
 namespace {
@@ -198,12 +233,6 @@ template <int stride>
         }
         k += outputs;
     }
-}
-
-bool hasWidestVectors()
-{
-    static const bool widest = __builtin_cpu_supports("avx512f");
-    return widest;
 }
 
 }  // namespace

@@ -186,6 +186,35 @@ TEST(ConvolutionStreamFilterTest, RunsGiveTheDirectSumsBitForBit)
 }
 
 // A 16-bit output of the runs is the saturated direct sum.
+// A store of doubles reads as the ints getSample gives, also beyond the int
+// range and for NaN: a single unit tap hands each input value straight on.
+TEST(ConvolutionStreamFilterTest, AStoreOfDoublesReadsAsGetSampleGivesIt)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Eight whole groups of in-range values around one group that holds the
+    // values beyond, and a last group of three.
+    const std::vector<double> values = {
+        1.5,   -2.7,  -0.5, 0.0, 2147483647.9, -2147483648.9, 40000.2, -3.0,   // in range
+        3e10,  -3e10, nan,  inf, -inf,         7.9,           -7.9,    1e300,  // beyond
+        -12.5, 99.99, 0.25};
+    const double unit = 1.0;
+    TBufferedSignal<double> input(64, 256, 1, 500);
+    TBufferedSignal<double> output(64, 256, 1, 500);
+    DoubleFilter filter(&unit, 1, 0);
+    filter.setInput(&input, 0);
+    filter.setOutput(&output);
+    const double* table[] = {values.data()};
+    input.appendChannelData(table, static_cast<int>(values.size()));
+    filter.process();
+    ASSERT_EQ(output.getSampleCount(), static_cast<int>(values.size()));
+    for (int n = 0; n < output.getSampleCount(); ++n) {
+        double value = 0.0;
+        output.getSamples(0, n, 1, &value);
+        EXPECT_EQ(value, static_cast<double>(input.getSample(0, n))) << "input " << values[static_cast<std::size_t>(n)];
+    }
+}
+
 // Each call's outputs are the direct sums over what the input serves at that
 // call, also where the inputs a call shares with the one before are no longer
 // those: the ring forgot them under a backlog longer than itself, or the
