@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <utility>
@@ -167,8 +168,7 @@ std::pair<__mmask8, __mmask8> stridedMasks(int outputs)
 // side by side, the last one holding the outputs − 8 × (vectors − 1) left:
 // its lanes past them read nothing and are never written.
 template <int vectors, int stride>
-[[gnu::target("avx512f"), gnu::always_inline]] inline void convolveOctets(const double* c, int length, const double* x,
-                                                                          int outputs, double* y)
+[[gnu::target("avx512f")]] void convolveOctets(const double* c, int length, const double* x, int outputs, double* y)
 {
     constexpr int lanes = 8;
     const int inLast = outputs - lanes * (vectors - 1);
@@ -196,6 +196,13 @@ template <int vectors, int stride>
     _mm512_mask_storeu_pd(y + (vectors - 1) * lanes, lastMask, sums[vectors - 1]);
 }
 
+// convolveOctets of 1, 2, … vectors.
+template <int stride, int... fewer>
+constexpr auto octetGroups(std::integer_sequence<int, fewer...>)
+{
+    return std::array{&convolveOctets<fewer + 1, stride>...};
+}
+
 // Every output in groups of four vectors, which keep the additions busy; the
 // one to three vectors a count leaves over join the last group rather than
 // running alone, where each tap would wait for the addition before it.
@@ -203,34 +210,13 @@ template <int stride>
 [[gnu::target("avx512f")]] void convolveWidest(const double* c, int length, const double* x, int count, double* y)
 {
     constexpr int lanes = 8;
+    static constexpr auto groups = octetGroups<stride>(std::make_integer_sequence<int, 7>());
     for (int k = 0; k < count;) {
         const int left = (count - k + lanes - 1) / lanes;
         const int vectors = left < 2 * 4 ? left : 4;
         const int outputs = std::min(count - k, vectors * lanes);
         const double* in = x + static_cast<long>(k) * stride;
-        switch (vectors) {
-            case 1:
-                convolveOctets<1, stride>(c, length, in, outputs, y + k);
-                break;
-            case 2:
-                convolveOctets<2, stride>(c, length, in, outputs, y + k);
-                break;
-            case 3:
-                convolveOctets<3, stride>(c, length, in, outputs, y + k);
-                break;
-            case 4:
-                convolveOctets<4, stride>(c, length, in, outputs, y + k);
-                break;
-            case 5:
-                convolveOctets<5, stride>(c, length, in, outputs, y + k);
-                break;
-            case 6:
-                convolveOctets<6, stride>(c, length, in, outputs, y + k);
-                break;
-            default:
-                convolveOctets<7, stride>(c, length, in, outputs, y + k);
-                break;
-        }
+        groups[vectors - 1](c, length, in, outputs, y + k);
         k += outputs;
     }
 }
