@@ -57,8 +57,8 @@ void TConvolutionStreamFilter<In, Out>::filterPositions(int first, int count, St
             // was read before it settled may still change.
             const int next = first + done + run + delay_ - length + 1;
             const bool settled = next + kept <= input_->getSettledSampleCount();
-            keptStart_ = settled ? next : -1;
-            keptConnection_ = inputConnections_;
+            keptStart_ = next;
+            keptConnection_ = settled ? inputConnections_ : 0;
             store(runs, first + done, run);
         });
 }

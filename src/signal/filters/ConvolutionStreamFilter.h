@@ -59,10 +59,10 @@ private:
     Runs runs_;
     std::vector<double> samples_;
     std::vector<double> sums_;
-    // length − 1 inputs per channel from keptStart_ on (−1: none kept), read
-    // from the input of connection keptConnection_.
+    // length − 1 inputs per channel from keptStart_ on, read from the input
+    // of connection keptConnection_ (0, which no input has: none kept).
     std::vector<double> kept_;
-    int keptStart_ = -1;
+    int keptStart_ = 0;
     int keptConnection_ = 0;
 };
 

@@ -186,6 +186,33 @@ TEST(ConvolutionStreamFilterTest, RunsGiveTheDirectSumsBitForBit)
 }
 
 // A 16-bit output of the runs is the saturated direct sum.
+// A range that read zeros past the input's end leaves nothing for the next
+// call to take: once the input has grown, those positions are read again.
+TEST(ConvolutionStreamFilterTest, ZerosReadPastTheEndAreReadAgainOnceTheInputGrows)
+{
+    constexpr int kLength = 9;
+    constexpr int kDelay = 4;
+    const std::vector<double> c = randomCoefficients(kLength, 23);
+    std::mt19937 random(5);
+    TBufferedSignal<short> input(16, 64, 1, 500);
+    TBufferedSignal<double> output(16, 64, 1, 500);
+    DoubleFilter filter(c.data(), kLength, kDelay);
+    filter.setInput(&input, 0);
+    filter.setOutput(&output);
+    appendRandom(input, 10, random);
+    // Outputs 0 to 11 read inputs up to 15, of which 10 to 15 lie past the
+    // end; the next output reads inputs 8 to 16.
+    ASSERT_EQ(filter.processRange(0, 16), 12);
+    appendRandom(input, 20, random);
+    filter.process();
+    ASSERT_EQ(output.getSampleCount(), 30 - kDelay);
+    for (int n = 12; n < output.getSampleCount(); ++n) {
+        double value = 0.0;
+        output.getSamples(0, n, 1, &value);
+        ASSERT_EQ(bitsOf(value), bitsOf(directConvolution(input, 0, c, kDelay, n))) << "output " << n;
+    }
+}
+
 // A store of doubles reads as the ints getSample gives, also beyond the int
 // range and for NaN: a single unit tap hands each input value straight on.
 TEST(ConvolutionStreamFilterTest, AStoreOfDoublesReadsAsGetSampleGivesIt)
