@@ -186,33 +186,6 @@ TEST(ConvolutionStreamFilterTest, RunsGiveTheDirectSumsBitForBit)
 }
 
 // A 16-bit output of the runs is the saturated direct sum.
-// A range that read zeros past the input's end leaves nothing for the next
-// call to take: once the input has grown, those positions are read again.
-TEST(ConvolutionStreamFilterTest, ZerosReadPastTheEndAreReadAgainOnceTheInputGrows)
-{
-    constexpr int kLength = 9;
-    constexpr int kDelay = 4;
-    const std::vector<double> c = randomCoefficients(kLength, 23);
-    std::mt19937 random(5);
-    TBufferedSignal<short> input(16, 64, 1, 500);
-    TBufferedSignal<double> output(16, 64, 1, 500);
-    DoubleFilter filter(c.data(), kLength, kDelay);
-    filter.setInput(&input, 0);
-    filter.setOutput(&output);
-    appendRandom(input, 10, random);
-    // Outputs 0 to 11 read inputs up to 15, of which 10 to 15 lie past the
-    // end; the next output reads inputs 8 to 16.
-    ASSERT_EQ(filter.processRange(0, 16), 12);
-    appendRandom(input, 20, random);
-    filter.process();
-    ASSERT_EQ(output.getSampleCount(), 30 - kDelay);
-    for (int n = 12; n < output.getSampleCount(); ++n) {
-        double value = 0.0;
-        output.getSamples(0, n, 1, &value);
-        ASSERT_EQ(bitsOf(value), bitsOf(directConvolution(input, 0, c, kDelay, n))) << "output " << n;
-    }
-}
-
 // A store of doubles reads as the ints getSample gives, also beyond the int
 // range and for NaN: a single unit tap hands each input value straight on.
 TEST(ConvolutionStreamFilterTest, AStoreOfDoublesReadsAsGetSampleGivesIt)
@@ -244,8 +217,9 @@ TEST(ConvolutionStreamFilterTest, AStoreOfDoublesReadsAsGetSampleGivesIt)
 
 // Each call's outputs are the direct sums over what the input serves at that
 // call, also where the inputs a call shares with the one before are no longer
-// those: the ring forgot them under a backlog longer than itself, or the
-// filter was connected to another input at the same position.
+// those: the ring forgot them under a backlog longer than itself, the filter
+// was connected to another input at the same position, or a range read zeros
+// past the input's end that the input has filled since.
 TEST(ConvolutionStreamFilterTest, EachCallSumsWhatTheInputServesThen)
 {
     constexpr int kLength = 9;
@@ -253,11 +227,14 @@ TEST(ConvolutionStreamFilterTest, EachCallSumsWhatTheInputServesThen)
     const std::vector<double> c = randomCoefficients(kLength, 17);
     struct Case {
         const char* name;
-        int backlog;       // appended before the second call
+        int firstAppend;   // appended before the first call
+        int rangeEnd;      // the first call is processRange(0, rangeEnd); 0: process
+        int backlog;       // appended before the second call, a process
         bool reconnected;  // the second call reads another input from the same position
     };
-    for (const Case& test : {Case{"backlog within the ring", 40, false}, Case{"backlog beyond the ring", 100, false},
-                             Case{"another input", 40, true}}) {
+    for (const Case& test :
+         {Case{"backlog within the ring", 20, 0, 40, false}, Case{"backlog beyond the ring", 20, 0, 100, false},
+          Case{"another input", 20, 0, 40, true}, Case{"zeros read past the end", 10, 16, 20, false}}) {
         SCOPED_TRACE(test.name);
         std::mt19937 random(3);
         TBufferedSignal<short> first(16, 64, 2, 500);
@@ -266,11 +243,14 @@ TEST(ConvolutionStreamFilterTest, EachCallSumsWhatTheInputServesThen)
         DoubleFilter filter(c.data(), kLength, kDelay);
         filter.setInput(&first, 0);
         filter.setOutput(&output);
-        appendRandom(first, 20, random);
-        filter.process();
+        appendRandom(first, test.firstAppend, random);
+        if (test.rangeEnd > 0)
+            filter.processRange(0, test.rangeEnd);
+        else
+            filter.process();
         TBufferedSignal<short>& input = test.reconnected ? second : first;
         if (test.reconnected) {
-            appendRandom(second, 20, random);
+            appendRandom(second, test.firstAppend, random);
             filter.setInput(&second, filter.getPosition());
         }
         appendRandom(input, test.backlog, random);
