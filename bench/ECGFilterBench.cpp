@@ -133,9 +133,10 @@ void liveDisplayChain(benchmark::State& state, const char* lowPassType)
         benchmark::Counter(static_cast<double>(appended) / kRateHz, benchmark::Counter::kIsRate);
     state.counters["output_lag_s"] = static_cast<double>(appended - output->getSampleCount()) / kRateHz;
 }
-// 33 samples is the smallest block the display path gets, 2048 about the largest.
-BENCHMARK_CAPTURE(liveDisplayChain, fir40, "40hz")->UseRealTime()->Arg(33)->Arg(2048);
-BENCHMARK_CAPTURE(liveDisplayChain, adaptive, "AdaptiveGaussian")->UseRealTime()->Arg(33)->Arg(2048);
+// 33 samples is the smallest block the display path gets, 100 the manager's
+// (200 at 1000 Hz, halved), 2048 about the largest.
+BENCHMARK_CAPTURE(liveDisplayChain, fir40, "40hz")->UseRealTime()->Arg(33)->Arg(100)->Arg(2048);
+BENCHMARK_CAPTURE(liveDisplayChain, adaptive, "AdaptiveGaussian")->UseRealTime()->Arg(33)->Arg(100)->Arg(2048);
 
 void storedRecordingChain(benchmark::State& state)
 {

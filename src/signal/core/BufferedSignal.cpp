@@ -35,6 +35,12 @@ bool TBufferedSignal<T>::isHeld(int index) const
 }
 
 template <typename T>
+int TBufferedSignal<T>::getFirstHeldSample()
+{
+    return std::max(getSampleCount() - bufferSize_, 0);
+}
+
+template <typename T>
 int TBufferedSignal<T>::getSample(int channel, int index)
 {
     assert(channel >= 0 && channel < getChannelCount());

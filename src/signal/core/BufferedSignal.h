@@ -28,6 +28,7 @@ public:
     TBufferedSignal(int blockSize, int bufferSize, int channels, int sampleRateHz);
 
     int getBufferSize() const { return bufferSize_; }
+    int getFirstHeldSample() override;
 
     // A double store truncates its value toward zero (saturated to int).
     int getSample(int channel, int index) override;

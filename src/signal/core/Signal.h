@@ -99,6 +99,9 @@ public:
     // told the signal grew. Here every counted sample: a store keeps what it
     // was given.
     virtual int getSettledSampleCount() { return sampleCount_; }
+    // The first sample a read still serves as stored: a live store that keeps
+    // only its latest samples reads those before it as 0. Here 0.
+    virtual int getFirstHeldSample() { return 0; }
 
     double getDuration() const;            // sample count / rate, seconds
     double sampleToTime(int index) const;  // index / rate, seconds

@@ -38,7 +38,7 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::init(TSignal* in
     smoothed_ = std::make_unique<TBufferedSignal<short>>(block, kRingBlocks * block, 1, rateHz);
     fit_.emplace(rateHz / 25 - 1);
     varianceWindow_ = rateHz / 10;
-    smoother_ = smoother;
+    smoother_ = &smoother;
     referencePower_ = 0.0;
     noiseSum_ = 0;
     noiseSample_ = -1;
@@ -56,7 +56,7 @@ int TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::getBackwardReach(
 {
     // The noise sum reads the smoothed signal from L/2 + 1 before the sample,
     // whose fit reads the input N/2 further back; the kernel reads m back.
-    return std::max(varianceWindow_ / 2 + 1 + fit_->getHalf(), smoother_.getMaxHalfWidth());
+    return std::max(varianceWindow_ / 2 + 1 + fit_->getHalf(), smoother_->getMaxHalfWidth());
 }
 
 template <typename In, typename Out>
@@ -68,9 +68,10 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::extendSmoothed(i
     const short* table[] = {fitValues_.data()};
     for (int s = smoothed_->getSampleCount(); s < end;) {
         const int run = std::min(end - s, kRun);
+        // The fit slides along the run in exact integer sums instead of
+        // summing N samples anew for every one.
         FilterKernel::readSamples(*input_, channel_, s - fit_->getHalf(), run + length - 1, fitInputs_.data());
-        for (int i = 0; i < run; ++i)
-            fitValues_[static_cast<std::size_t>(i)] = fit_->centre(fitInputs_.data() + i);
+        fit_->centres(fitInputs_.data(), run, fitValues_.data());
         smoothed_->appendChannelData(table, run);
         s += run;
     }
@@ -111,7 +112,7 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::processRange(int
     extendSmoothed(to + half);
     if (from >= to) return;
     const int count = to - from;
-    const int reach = std::max(half + 1, smoother_.getMaxHalfWidth());
+    const int reach = std::max(half + 1, smoother_->getMaxHalfWidth());
     inputsFirst_ = from - reach;
     inputs_.resize(static_cast<std::size_t>(count + 2 * reach));
     FilterKernel::readSamples(*input_, channel_, inputsFirst_, count + 2 * reach, inputs_.data());
@@ -140,7 +141,7 @@ void TAdaptiveGaussianStreamFilter<In, Out>::TChannelProcessor::processRange(int
             v = v / (AdaptiveGaussian::kQrsFactor * AdaptiveGaussian::kQrsFactor);
         s = lowPass_.step(v);
     }
-    smoother_.smoothRun(x, noise_.data(), count, referencePower_, out);
+    smoother_->smoothRun(x, noise_.data(), count, referencePower_, out);
 }
 
 // ---- TAdaptiveGaussianStreamFilter -------------------------------------------
@@ -175,8 +176,10 @@ void TAdaptiveGaussianStreamFilter<In, Out>::setUp()
     markSignal_ = std::make_unique<TBufferedSignal<short>>(block, kRingBlocks * block, input_->getChannelCount(),
                                                            input_->getSampleRate());
     lastBeat_ = -1;
-    // One smoother's step-up table serves every channel: it depends on the rate alone.
-    const TAdaptiveGaussianSmoother smoother(kRateHz * 0.002);
+    // One smoother's step-up table serves every channel and every filter: it
+    // depends on the rate alone, and searching it out takes a few thousand
+    // logarithms and powers.
+    static const TAdaptiveGaussianSmoother smoother(kRateHz * 0.002);
     for (int c = 0; c < input_->getChannelCount(); ++c) {
         auto& processor = processors_[static_cast<std::size_t>(c)];
         processor = std::make_unique<TChannelProcessor>();

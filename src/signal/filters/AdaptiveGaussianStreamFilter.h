@@ -73,9 +73,9 @@ public:
         TChannelProcessor(const TChannelProcessor&) = delete;
         TChannelProcessor& operator=(const TChannelProcessor&) = delete;
 
-        // N = rate / 25 − 1 (19), L = rate / 10 (50), a copy of the
-        // smoother of the input's rate; the smoothed signal empty; reference
-        // power, running sum and histories zero.
+        // N = rate / 25 − 1 (19), L = rate / 10 (50), the smoother of the
+        // input's rate (not owned; it outlives the processor); the smoothed
+        // signal empty; reference power, running sum and histories zero.
         void init(TSignal* input, TBeatAverager* averager, TSignal* markSignal, int channel,
                   const TAdaptiveGaussianSmoother& smoother);
         // The reference power from the averager's current average
@@ -112,7 +112,8 @@ public:
         std::optional<TParabolaFit> fit_;
         int varianceWindow_ = 0;
         double referencePower_ = 0.0;
-        TAdaptiveGaussianSmoother smoother_{1.0};
+        // The smoother of the input's rate, shared by every channel.
+        const TAdaptiveGaussianSmoother* smoother_ = nullptr;
         // The running noise sum and the sample it belongs to (−1: none).
         long long noiseSum_ = 0;
         int noiseSample_ = -1;

@@ -1,5 +1,6 @@
 #include "signal/filters/ConvolutionStreamFilter.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 
@@ -16,22 +17,50 @@ TConvolutionStreamFilter<In, Out>::TConvolutionStreamFilter(const double* coeffi
 }
 
 template <typename In, typename Out>
+bool TConvolutionStreamFilter<In, Out>::keptInputsStartAt(int start)
+{
+    const int kept = getLength() - 1;
+    return kept > 0 && keptStart_ == start && keptConnection_ == inputConnections_ &&
+           start >= input_->getFirstHeldSample() && start + kept <= input_->getSampleCount();
+}
+
+template <typename In, typename Out>
 template <typename Store>
 void TConvolutionStreamFilter<In, Out>::filterPositions(int first, int count, Store store)
 {
     const int length = getLength();
+    const int kept = std::max(length - 1, 0);
+    const int channels = input_->getChannelCount();
     samples_.resize(static_cast<std::size_t>(Runs::kRun + length));
     sums_.resize(static_cast<std::size_t>(Runs::kRun));
+    kept_.resize(static_cast<std::size_t>(channels) * kept);
+    bool continues = false;
     runs_.produce(
-        input_->getChannelCount(), count,
+        channels, count,
         [&](int c, int done, int run, Out* out) {
             // Output n reads inputs n + delay − length + 1 … n + delay.
-            FilterKernel::readSamples(*input_, c, first + done + delay_ - length + 1, run + length - 1,
-                                      samples_.data());
+            const int start = first + done + delay_ - length + 1;
+            if (c == 0) continues = keptInputsStartAt(start);
+            double* keptInputs = kept_.data() + static_cast<std::size_t>(c) * kept;
+            if (continues) {
+                std::copy(keptInputs, keptInputs + kept, samples_.begin());
+                FilterKernel::readSamples(*input_, c, start + kept, run, samples_.data() + kept);
+            } else {
+                FilterKernel::readSamples(*input_, c, start, run + length - 1, samples_.data());
+            }
             FilterKernel::convolve(coefficients_.data(), length, samples_.data(), run, 1, sums_.data());
             FilterKernel::toOutputs(sums_.data(), run, out);
+            std::copy(samples_.data() + run, samples_.data() + run + kept, keptInputs);
         },
-        [&](const Out* const* runs, int done, int run) { store(runs, first + done, run); });
+        [&](const Out* const* runs, int done, int run) {
+            // The next run's inputs start where this one's leave off; what
+            // was read before it settled may still change.
+            const int next = first + done + run + delay_ - length + 1;
+            const bool settled = next + kept <= input_->getSettledSampleCount();
+            keptStart_ = next;
+            keptConnection_ = settled ? inputConnections_ : 0;
+            store(runs, first + done, run);
+        });
 }
 
 template <typename In, typename Out>

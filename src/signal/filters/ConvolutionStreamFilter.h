@@ -12,6 +12,12 @@
 // the output signal in appends of up to 1024 samples per channel, so its
 // observers are told once per append, not once per sample. Nothing here
 // throws.
+//
+// The length − 1 inputs a run of outputs shares with the next are kept from
+// one run to the next, so a call reads only the input that arrived since the
+// last one; they are read again when they may no longer be what the input
+// serves (the run does not continue the last one, they were not yet settled
+// when read, the input has forgotten them or no longer counts them).
 
 #include <vector>
 
@@ -45,11 +51,19 @@ private:
     template <typename Store>
     void filterPositions(int first, int count, Store store);
 
+    // Whether the kept inputs are those of a run whose inputs start at `start`.
+    bool keptInputsStartAt(int start);
+
     std::vector<double> coefficients_;
     int delay_;
     Runs runs_;
     std::vector<double> samples_;
     std::vector<double> sums_;
+    // length − 1 inputs per channel from keptStart_ on, read from the input
+    // of connection keptConnection_ (0, which no input has: none kept).
+    std::vector<double> kept_;
+    int keptStart_ = 0;
+    int keptConnection_ = 0;
 };
 
 extern template class TConvolutionStreamFilter<short, short>;

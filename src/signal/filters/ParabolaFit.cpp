@@ -18,18 +18,6 @@ TParabolaFit::TParabolaFit(int length) : length_(length), half_(length / 2), x_(
     d_ = s2_ * s2_ - length * s4_;
 }
 
-short TParabolaFit::centre(const double* y) const
-{
-    const double* x2 = x2_.getData();
-    double sumY = 0.0;
-    double sumX2Y = 0.0;
-    for (int j = 0; j < length_; ++j) {
-        sumY += y[j];
-        sumX2Y += x2[j] * y[j];
-    }
-    return fitted(sumY, sumX2Y);
-}
-
 short TParabolaFit::fitted(double sumY, double sumX2Y) const
 {
     return saturatingCast<short>((s2_ * sumX2Y - s4_ * sumY) / d_);

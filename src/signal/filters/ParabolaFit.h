@@ -27,11 +27,10 @@ public:
     int getS4() const { return s4_; }
     int getD() const { return d_; }
 
-    // The fitted value at y[half] of y[0 … N − 1], truncated toward zero and
-    // saturated to 16 bits.
-    short centre(const double* y) const;
-    // out[i] = centre(y + i) for i < count, y holding count + N − 1 whole
-    // numbers of 16 bits: the sums slide along in exact integers.
+    // out[i] = the fitted value at y[i + half] of y[i … i + N − 1],
+    // truncated toward zero and saturated to 16 bits, for i < count, y
+    // holding count + N − 1 whole numbers of 16 bits: the sums slide along in
+    // exact integers.
     void centres(const double* y, int count, short* out) const;
 
 private:

@@ -8,6 +8,7 @@ void TStreamFilter::setInput(TSignal* input, int position)
 {
     input_ = input;
     position_ = position;
+    ++inputConnections_;
 }
 
 void TStreamFilter::setOutput(TSignal* output)

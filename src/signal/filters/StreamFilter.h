@@ -41,4 +41,7 @@ protected:
     TSignal* input_ = nullptr;
     TSignal* output_ = nullptr;
     int position_ = 0;
+    // How many times an input was set: what a filter kept of one input is
+    // never taken for another's.
+    int inputConnections_ = 0;
 };

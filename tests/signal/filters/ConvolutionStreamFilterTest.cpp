@@ -175,7 +175,7 @@ void expectSameAsDirectSums(int length, int delay, const std::vector<int>& appen
 
 TEST(ConvolutionStreamFilterTest, RunsGiveTheDirectSumsBitForBit)
 {
-    const std::vector<int> sizes = {1, 2, 3, 7, 8, 9, 64, 65, 400, 1, 2500, 13, 1100};
+    const std::vector<int> sizes = {1, 2, 3, 7, 8, 9, 64, 65, 400, 1, 2500, 13, 1100, 20, 50};
     expectSameAsDirectSums<short>(400, 200, sizes);
     expectSameAsDirectSums<short>(29, 14, sizes);
     expectSameAsDirectSums<short>(4, 1, sizes);  // a wavelet scale's delay
@@ -186,6 +186,87 @@ TEST(ConvolutionStreamFilterTest, RunsGiveTheDirectSumsBitForBit)
 }
 
 // A 16-bit output of the runs is the saturated direct sum.
+// A store of doubles reads as the ints getSample gives, also beyond the int
+// range and for NaN: a single unit tap hands each input value straight on.
+TEST(ConvolutionStreamFilterTest, AStoreOfDoublesReadsAsGetSampleGivesIt)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Eight whole groups of in-range values around one group that holds the
+    // values beyond, and a last group of three.
+    const std::vector<double> values = {
+        1.5,   -2.7,  -0.5, 0.0, 2147483647.9, -2147483648.9, 40000.2, -3.0,   // in range
+        3e10,  -3e10, nan,  inf, -inf,         7.9,           -7.9,    1e300,  // beyond
+        -12.5, 99.99, 0.25};
+    const double unit = 1.0;
+    TBufferedSignal<double> input(64, 256, 1, 500);
+    TBufferedSignal<double> output(64, 256, 1, 500);
+    DoubleFilter filter(&unit, 1, 0);
+    filter.setInput(&input, 0);
+    filter.setOutput(&output);
+    const double* table[] = {values.data()};
+    input.appendChannelData(table, static_cast<int>(values.size()));
+    filter.process();
+    ASSERT_EQ(output.getSampleCount(), static_cast<int>(values.size()));
+    for (int n = 0; n < output.getSampleCount(); ++n) {
+        double value = 0.0;
+        output.getSamples(0, n, 1, &value);
+        EXPECT_EQ(value, static_cast<double>(input.getSample(0, n))) << "input " << values[static_cast<std::size_t>(n)];
+    }
+}
+
+// Each call's outputs are the direct sums over what the input serves at that
+// call, also where the inputs a call shares with the one before are no longer
+// those: the ring forgot them under a backlog longer than itself, the filter
+// was connected to another input at the same position, or a range read zeros
+// past the input's end that the input has filled since.
+TEST(ConvolutionStreamFilterTest, EachCallSumsWhatTheInputServesThen)
+{
+    constexpr int kLength = 9;
+    constexpr int kDelay = 4;
+    const std::vector<double> c = randomCoefficients(kLength, 17);
+    struct Case {
+        const char* name;
+        int firstAppend;   // appended before the first call
+        int rangeEnd;      // the first call is processRange(0, rangeEnd); 0: process
+        int backlog;       // appended before the second call, a process
+        bool reconnected;  // the second call reads another input from the same position
+    };
+    for (const Case& test :
+         {Case{"backlog within the ring", 20, 0, 40, false}, Case{"backlog beyond the ring", 20, 0, 100, false},
+          Case{"another input", 20, 0, 40, true}, Case{"zeros read past the end", 10, 16, 20, false}}) {
+        SCOPED_TRACE(test.name);
+        std::mt19937 random(3);
+        TBufferedSignal<short> first(16, 64, 2, 500);
+        TBufferedSignal<short> second(16, 64, 2, 500);
+        TBufferedSignal<double> output(16, 256, 2, 500);
+        DoubleFilter filter(c.data(), kLength, kDelay);
+        filter.setInput(&first, 0);
+        filter.setOutput(&output);
+        appendRandom(first, test.firstAppend, random);
+        if (test.rangeEnd > 0)
+            filter.processRange(0, test.rangeEnd);
+        else
+            filter.process();
+        TBufferedSignal<short>& input = test.reconnected ? second : first;
+        if (test.reconnected) {
+            appendRandom(second, test.firstAppend, random);
+            filter.setInput(&second, filter.getPosition());
+        }
+        appendRandom(input, test.backlog, random);
+        const int from = output.getSampleCount();
+        filter.process();
+        ASSERT_EQ(output.getSampleCount(), input.getSampleCount() - kDelay);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = from; n < output.getSampleCount(); ++n) {
+                double value = 0.0;
+                output.getSamples(ch, n, 1, &value);
+                ASSERT_EQ(bitsOf(value), bitsOf(directConvolution(input, ch, c, kDelay, n)))
+                    << "channel " << ch << " output " << n;
+            }
+    }
+}
+
 TEST(ConvolutionStreamFilterTest, SixteenBitRunsAreTheSaturatedDirectSums)
 {
     const std::vector<double> c = randomCoefficients(51, 5);
