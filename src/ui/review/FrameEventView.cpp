@@ -173,6 +173,14 @@ void TFrameEventView::initMasterBox()
 
 void TFrameEventView::updateView()
 {
+    if (!unsaved_.empty() && !edits().isUnsaved(StudyAspect::Events)) unsaved_.clear();
+    const QString unsavedMark = QString::fromStdString(translated("(sin guardar)"));
+    const QString unsavedHint =
+        unsaved_.empty()
+            ? QString()
+            : QString::fromStdString(
+                  filledIn(translated("Este evento no está guardado: %s"), {edits().whyUnsaved(StudyAspect::Events)}) +
+                  "\n" + translated("El cambio se conserva sin guardar y se guardará al cerrar el estudio."));
     const QSignalBlocker quiet(listEvents);
     listEvents->setUpdatesEnabled(false);
     listEvents->clear();
@@ -191,9 +199,14 @@ void TFrameEventView::updateView()
         const double start = startOf(event);
         const double duration = std::isfinite(event.getDuration()) ? std::max(event.getDuration(), 0.0) : 0.0;
         const std::string description = names.shown(event.getDescription(), applicationTranslator(), "default");
-        auto* row = new QTreeWidgetItem({QString::number(rows.size() + 1), QString::fromStdString(description),
+        const bool unsaved = unsaved_.contains(&event);
+        auto* row = new QTreeWidgetItem({QString::number(rows.size() + 1),
+                                         QString::fromStdString(description) + (unsaved ? " " + unsavedMark : ""),
                                          timeText(start), timeText(start + duration), QString()});
         row->setData(0, Qt::UserRole, i);
+        if (unsaved)
+            for (int column = 0; column < listEvents->columnCount(); ++column)
+                row->setToolTip(column, unsavedHint);
         row->setFlags(row->flags().setFlag(Qt::ItemIsUserCheckable, writeCommandsEnabled()));
         rows << row;
     }
@@ -267,6 +280,7 @@ void TFrameEventView::ActionNewExecute()
     TErgoEvent* added = nullptr;
     showEditor(nullptr, [&](const EventEntry& entry) {
         if (!added) added = events()->addEvent();
+        unsaved_.insert(added);
         takeEntries(*added, entry);
     });
     updateView();
@@ -277,7 +291,10 @@ void TFrameEventView::ActionEditExecute()
     const int index = selectedEventIndex_;
     TErgoEvent* event = events() ? events()->getEvent(index) : nullptr;
     if (!event) return;
-    showEditor(event, [&](const EventEntry& entry) { takeEntries(*event, entry); });
+    showEditor(event, [&](const EventEntry& entry) {
+        unsaved_.insert(event);
+        takeEntries(*event, entry);
+    });
     refreshKeepingSelection();
 }
 
@@ -288,7 +305,10 @@ void TFrameEventView::ActionDeleteExecute()
                                MessageButtons::YesNo, translated("Atención")) != MessageAnswer::Yes)
         return;
     // Saved at once: a crash or a failed close must not bring the event back.
-    editEvents([&] { events()->deleteEvent(selectedEventIndex_); });
+    editEvents([&] {
+        unsaved_.erase(events()->getEvent(selectedEventIndex_));
+        events()->deleteEvent(selectedEventIndex_);
+    });
     updateView();
 }
 
@@ -297,8 +317,10 @@ void TFrameEventView::ToolButton7Click(QObject* sender)
     if (!events()) return;
     const bool show = sender->property("tag").toInt() == 0;
     editEvents([&] {
-        for (int i = 0; i < events()->getCount(); ++i)
+        for (int i = 0; i < events()->getCount(); ++i) {
+            unsaved_.insert(events()->getEvent(i));
             events()->getEvent(i)->setShowReport(show);
+        }
     });
     refreshKeepingSelection();
 }
@@ -307,7 +329,10 @@ void TFrameEventView::ToolButton1Click(QObject* sender)
 {
     TErgoEvent* event = events() ? events()->getEvent(selectedEventIndex_) : nullptr;
     if (!event) return;
-    editEvents([&] { event->setShowReport(sender->property("tag").toInt() == 0); });
+    editEvents([&] {
+        unsaved_.insert(event);
+        event->setShowReport(sender->property("tag").toInt() == 0);
+    });
     refreshKeepingSelection();
 }
 
@@ -323,7 +348,11 @@ void TFrameEventView::reportBoxClick(QTreeWidgetItem* item)
 {
     TErgoEvent* event = events() ? events()->getEvent(item->data(0, Qt::UserRole).toInt()) : nullptr;
     if (!event) return;
-    editEvents([&] { event->setShowReport(item->checkState(kReportColumn) == Qt::Checked); });
+    const bool show = item->checkState(kReportColumn) == Qt::Checked;
+    editEvents([&] {
+        unsaved_.insert(event);
+        event->setShowReport(show);
+    });
 }
 
 void TFrameEventView::refreshKeepingSelection()

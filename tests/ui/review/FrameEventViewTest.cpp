@@ -432,6 +432,61 @@ TEST_F(FrameEventViewTest, AFailedSaveIsToldOnceAndTheChangeIsWrittenByTheNextSa
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, false}));
 }
 
+// An event the editor took but that could not be saved reads as unsaved in the list, with why in its tooltip, in
+// the interface's language, and nothing else is marked; once the events are saved no mark is left.
+TEST_F(FrameEventViewTest, AnEventWhoseSaveFailedIsMarkedUnsavedUntilTheEventsAreSaved)
+{
+    const std::string path = eventFile();
+    std::filesystem::rename(path, path + ".apartado");
+    std::filesystem::create_directory(path);
+    notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
+                                path +
+                                "': Es una carpeta\nEl cambio se conserva sin guardar y se guardará al cerrar el "
+                                "estudio."));
+    select(1);
+    // OK fails to save and leaves the editor open; the user gives up there.
+    runWithEditor(pane().ActionEdit, [](TFormEventEditor& dialog) {
+        dialog.comboHistorial->setEditText("Dolor precordial");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.reject();
+    });
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_EQ(eventsOf(list())[1].description, "Dolor precordial");
+    const auto descriptions = [&] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < pane().listEvents->topLevelItemCount(); ++row)
+            shown.push_back(pane().listEvents->topLevelItem(row)->text(1).toStdString());
+        return shown;
+    };
+    const auto hint = [&](int row, int column) {
+        return pane().listEvents->topLevelItem(row)->toolTip(column).toStdString();
+    };
+    EXPECT_EQ(descriptions(),
+              (std::vector<std::string>{"Inicio de ejercicio", "Dolor precordial (sin guardar)", "Recuperación"}));
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(hint(1, column), "Este evento no está guardado: No se pudo guardar el archivo '" + path +
+                                       "': Es una carpeta\nEl cambio se conserva sin guardar y se guardará al "
+                                       "cerrar el estudio.");
+        EXPECT_EQ(hint(0, column), "");
+        EXPECT_EQ(hint(2, column), "");
+    }
+    applicationTranslator().setLanguage("en");
+    pane().updateView();
+    EXPECT_EQ(descriptions()[1], "Dolor precordial (not saved)");
+    EXPECT_EQ(hint(1, 1).substr(0, 25), "This event is not saved: ");
+    applicationTranslator().setLanguage("es");
+
+    // A later edit that is saved writes the unsaved one too: no mark is left.
+    std::filesystem::remove(path);
+    std::filesystem::rename(path + ".apartado", path);
+    select(2);
+    pane().ToolButtonOneOut->click();
+    EXPECT_EQ(onDisk(), eventsOf(list()));
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Inicio de ejercicio", "Dolor precordial", "Recuperación"}));
+    EXPECT_EQ(hint(1, 1), "");
+}
+
 // The reason a file was not written speaks the interface's language, as the
 // box around it does, on a desktop that speaks another.
 TEST_F(FrameEventViewTest, AFailedSaveIsToldInTheInterfacesLanguage)
