@@ -145,7 +145,14 @@ TFrameEventView::TFrameEventView(QWidget* owner, TErgoStudy* study, TFormEventEd
     connect(listEvents, &QTreeWidget::itemSelectionChanged, this,
             [this] { runCommand(kUnit, "listEventsSelectItem", [this] { listEventsSelectItem(); }); });
     connect(listEvents, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (column == kReportColumn) runCommand(kUnit, "CheckBoxClick", [&] { reportBoxClick(item); });
+        if (column != kReportColumn) return;
+        // The edit refreshes the list, which must not delete the row while the row is still telling of its box:
+        // it runs once the click is done.
+        const int index = item->data(0, Qt::UserRole).toInt();
+        const bool show = item->checkState(kReportColumn) == Qt::Checked;
+        QMetaObject::invokeMethod(
+            this, [this, index, show] { runCommand(kUnit, "CheckBoxClick", [&] { reportBoxClick(index, show); }); },
+            Qt::QueuedConnection);
     });
 
     updateView();
@@ -344,15 +351,15 @@ void TFrameEventView::CheckBox1Click()
     ToolButton7Click(CheckBox1);
 }
 
-void TFrameEventView::reportBoxClick(QTreeWidgetItem* item)
+void TFrameEventView::reportBoxClick(int index, bool show)
 {
-    TErgoEvent* event = events() ? events()->getEvent(item->data(0, Qt::UserRole).toInt()) : nullptr;
+    TErgoEvent* event = events() ? events()->getEvent(index) : nullptr;
     if (!event) return;
-    const bool show = item->checkState(kReportColumn) == Qt::Checked;
     editEvents([&] {
         unsaved_.insert(event);
         event->setShowReport(show);
     });
+    refreshKeepingSelection();
 }
 
 void TFrameEventView::refreshKeepingSelection()

@@ -64,7 +64,8 @@ private:
     void ToolButton1Click(QObject* sender);
     void CheckBox1Click();
     void listEventsSelectItem();
-    void reportBoxClick(QTreeWidgetItem* item);
+    // The box of the row of the event at index was set to show.
+    void reportBoxClick(int index, bool show);
     void initMasterBox();
     void updateActions();
     // The editor's entries into the event.

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -59,6 +60,13 @@ std::vector<Event> eventsOf(const TErgoEventList& list)
         events.push_back({e.getDescription(), e.getPosition(), e.getDuration(), e.getShowReport()});
     }
     return events;
+}
+
+// Sets a row's report box as a click does; the edit it makes runs once the click is done.
+void setBox(TFrameEventView& pane, int row, Qt::CheckState state)
+{
+    pane.listEvents->topLevelItem(row)->setCheckState(4, state);
+    QCoreApplication::sendPostedEvents(&pane, QEvent::MetaCall);
 }
 
 class FrameEventViewTest : public ReviewPaneFixture {
@@ -116,11 +124,13 @@ protected:
         return shown;
     }
 
-    std::vector<bool> boxes()
+    // The report boxes of the rows of the list, the pane's when none is given.
+    std::vector<bool> boxes(const QTreeWidget* rows = nullptr)
     {
+        if (!rows) rows = pane().listEvents;
         std::vector<bool> checked;
-        for (int i = 0; i < pane().listEvents->topLevelItemCount(); ++i)
-            checked.push_back(pane().listEvents->topLevelItem(i)->checkState(4) == Qt::Checked);
+        for (int i = 0; i < rows->topLevelItemCount(); ++i)
+            checked.push_back(rows->topLevelItem(i)->checkState(4) == Qt::Checked);
         return checked;
     }
 
@@ -212,7 +222,7 @@ TEST_F(FrameEventViewTest, TheListFollowsTheStartsAndEachRowActsOnItsOwnEvent)
     ASSERT_TRUE(list().save());
     EXPECT_EQ(rowTexts(*pane().listEvents, 2), (std::vector<std::string>{"1|Inicio de ejercicio", "2|Dolor precordial",
                                                                          "3|Fin de ejercicio", "4|Recuperación"}));
-    pane().listEvents->topLevelItem(1)->setCheckState(4, Qt::Unchecked);
+    setBox(pane(), 1, Qt::Unchecked);
     EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(boxes(), (std::vector<bool>{true, false, true, true}));
     select(2);
@@ -320,7 +330,7 @@ TEST_F(FrameEventViewTest, ARowsBoxChangesOnlyThatEventAndLeavesTheMasterBox)
 {
     ASSERT_EQ(flags(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(pane().CheckBox1->checkState(), Qt::Checked);
-    pane().listEvents->topLevelItem(1)->setCheckState(4, Qt::Unchecked);
+    setBox(pane(), 1, Qt::Unchecked);
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(onDisk()[1].inReport, false);
     EXPECT_EQ(onDisk()[0].inReport, true);
@@ -539,6 +549,38 @@ TEST_F(FrameEventViewTest, InTheReviewWindowAChosenRowCentresTheEcgOnTheEventAnd
     auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
     events.listEvents->setCurrentItem(events.listEvents->topLevelItem(2));
     EXPECT_EQ(log, (PaneLog{"ecg centerTime 67.25 0", "ecg setHighlight 65 69.5"}));
+    // The window is left without closing the study, which the fixture closes.
+}
+
+// A click on a row's report box in the review window, which refreshes the list when the events change, changes
+// that event on disk and leaves a list that takes the next click.
+TEST_F(FrameEventViewTest, InTheReviewWindowAClickOnARowsBoxIsSavedAndTheListGoesOn)
+{
+    PaneLog log;
+    PaneFactory panes = recordingPanes(log);
+    panes.add("events",
+              [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
+    auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
+    window->resize(1000, 800);
+    window->show();
+    window->showView("events");
+    auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
+    QTreeWidget& rows = *events.listEvents;
+    const auto clickBox = [&](int row) {
+        const QRect cell = rows.visualRect(rows.model()->index(row, 4));
+        const int indicator = rows.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &rows);
+        const int margin = rows.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &rows) + 1;
+        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {},
+                          {cell.left() + margin + indicator / 2, cell.center().y()});
+        QCoreApplication::sendPostedEvents(&events, QEvent::MetaCall);
+    };
+    clickBox(1);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(onDisk(), eventsOf(list()));
+    clickBox(1);
+    clickBox(2);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(boxes(&rows), (std::vector<bool>{true, true, false}));
     // The window is left without closing the study, which the fixture closes.
 }
 
