@@ -134,6 +134,19 @@ protected:
         return checked;
     }
 
+    // The review window over the study, this pane its events pane, shown; the other panes record into log.
+    std::unique_ptr<TFormStudy> reviewWindow(PaneLog& log)
+    {
+        PaneFactory panes = recordingPanes(log);
+        panes.add("events",
+                  [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
+        auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
+        window->resize(1000, 800);
+        window->show();
+        window->showView("events");
+        return window;
+    }
+
     TFormEventEditor editor{nullptr};
     ScriptedNotifier notifier;
     std::unique_ptr<TFrameEventView> pane_;
@@ -537,13 +550,7 @@ TEST_F(FrameEventViewTest, TheListIsTheSameAfterTheStudyIsClosedAndOpenedAgain)
 TEST_F(FrameEventViewTest, InTheReviewWindowAChosenRowCentresTheEcgOnTheEventAndMarksItsSpan)
 {
     PaneLog log;
-    PaneFactory panes = recordingPanes(log);
-    panes.add("events",
-              [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
-    auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
-    window->resize(1000, 800);
-    window->show();
-    window->showView("events");
+    const std::unique_ptr<TFormStudy> window = reviewWindow(log);
     log.clear();
 
     auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
@@ -557,13 +564,7 @@ TEST_F(FrameEventViewTest, InTheReviewWindowAChosenRowCentresTheEcgOnTheEventAnd
 TEST_F(FrameEventViewTest, InTheReviewWindowAClickOnARowsBoxIsSavedAndTheListGoesOn)
 {
     PaneLog log;
-    PaneFactory panes = recordingPanes(log);
-    panes.add("events",
-              [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
-    auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
-    window->resize(1000, 800);
-    window->show();
-    window->showView("events");
+    const std::unique_ptr<TFormStudy> window = reviewWindow(log);
     auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
     QTreeWidget& rows = *events.listEvents;
     const auto clickBox = [&](int row) {
