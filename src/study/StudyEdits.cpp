@@ -105,9 +105,7 @@ std::string StudyEdits::editBeats(const std::function<void()>& change)
 std::string StudyEdits::edit(StudyAspect aspect, const std::function<void()>& change)
 {
     change();
-    const Part part = partOf(aspect);
-    unsaved_.insert(part);
-    const bool saved = save(part);
+    const bool saved = save(partOf(aspect));
     notify(aspect);
     if (saved) return {};
     const std::string reason = database_.getLastSaveFailure();
@@ -120,11 +118,28 @@ bool StudyEdits::isUnsaved(StudyAspect aspect) const
     return unsaved_.contains(partOf(aspect));
 }
 
+std::string StudyEdits::whyUnsaved(StudyAspect aspect) const
+{
+    const auto unsaved = unsaved_.find(partOf(aspect));
+    return unsaved == unsaved_.end() ? std::string() : unsaved->second;
+}
+
 std::string StudyEdits::saveUnsaved()
 {
     std::vector<std::string> reasons;
-    for (const Part part : std::set<Part>(unsaved_))
-        if (!save(part)) reasons.push_back(database_.getLastSaveFailure());
+    std::vector<Part> parts;
+    for (const auto& unsaved : unsaved_)
+        parts.push_back(unsaved.first);
+    for (const Part part : parts) {
+        if (!save(part)) {
+            reasons.push_back(unsaved_.at(part));
+            continue;
+        }
+        // What marks the part as unsaved is cleared now.
+        for (const StudyAspect aspect : {StudyAspect::Events, StudyAspect::StudyData, StudyAspect::Conclusion,
+                                         StudyAspect::Stages, StudyAspect::ReportData})
+            if (partOf(aspect) == part) notify(aspect);
+    }
     return joined(reasons);
 }
 
@@ -157,7 +172,10 @@ bool StudyEdits::save(Part part)
         saved = study_.getEventList()->save();
     else if (part == Part::Report && study_.getReportData() != nullptr)
         saved = study_.getReportData()->save();
-    if (saved) unsaved_.erase(part);
+    if (saved)
+        unsaved_.erase(part);
+    else
+        unsaved_[part] = database_.getLastSaveFailure();
     return saved;
 }
 

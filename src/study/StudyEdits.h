@@ -17,7 +17,7 @@
 // only.
 
 #include <functional>
-#include <set>
+#include <map>
 #include <span>
 #include <string>
 
@@ -45,7 +45,10 @@ public:
     // Any other edit: change makes it in memory (Beats is no aspect for it).
     std::string edit(StudyAspect aspect, const std::function<void()>& change);
     bool isUnsaved(StudyAspect aspect) const;
-    // Saves every part left unsaved: empty when none is left, else why.
+    // Why the last save of the aspect's part failed; empty when it is saved.
+    std::string whyUnsaved(StudyAspect aspect) const;
+    // Saves every part left unsaved, telling the observers of each aspect whose part it saved: empty when none is
+    // left, else why.
     std::string saveUnsaved();
     // Saves every part left unsaved, then closes the study through the
     // database, which writes what the beats and events still hold. Empty
@@ -60,7 +63,7 @@ private:
     // Where an aspect is kept on disk.
     enum class Part { Document, Events, Report };
     static Part partOf(StudyAspect aspect);
-    // The part written; false, the database's save failure saying why, when it was not.
+    // The part written; false, the part kept unsaved with the database's save failure saying why, when it was not.
     bool save(Part part);
     // Makes the beat edit, saves the beats and classes, and takes the edit back whole when that failed.
     std::string editBeats(const std::function<void()>& change);
@@ -68,6 +71,7 @@ private:
 
     TErgoStudy& study_;
     TErgoDatabase& database_;
-    std::set<Part> unsaved_;
+    // The parts not saved, each with why its last save failed.
+    std::map<Part, std::string> unsaved_;
     ObserverList<IStudyEditsObserver> observers_;
 };

@@ -41,6 +41,12 @@ struct FileState {
     }
 };
 
+// What the edits told, in order.
+struct HeardAspects : IStudyEditsObserver {
+    void changed(StudyAspect aspect) override { aspects.push_back(aspect); }
+    std::vector<StudyAspect> aspects;
+};
+
 class StudyEditsTest : public NewUserDatabase {
 protected:
     // Study 1 of three valid, unclassified beats, saved and closed.
@@ -239,9 +245,22 @@ TEST_F(StudyEditsTest, AnEditTheDocumentRefusesIsWrittenNowhereElse)
         EXPECT_TRUE(before.contains(name) && before.at(name) == state) << name << " was written";
     }
 
+    // Why it is unsaved stays with the document's aspects until they are saved, and is told again then.
+    EXPECT_THAT(edits.whyUnsaved(StudyAspect::Conclusion), HasSubstr(document));
+    EXPECT_EQ(edits.whyUnsaved(StudyAspect::Events), "");
+    const std::string retried = edits.saveUnsaved();
+    EXPECT_EQ(retried, edits.whyUnsaved(StudyAspect::StudyData));
+
     std::filesystem::remove_all(document);
     std::filesystem::rename(document + ".aside", document);
+    // What shows the document's aspects hears that they were saved.
+    HeardAspects heard;
+    edits.attachObserver(&heard);
     EXPECT_EQ(edits.saveUnsaved(), "");
+    EXPECT_EQ(heard.aspects,
+              (std::vector<StudyAspect>{StudyAspect::StudyData, StudyAspect::Conclusion, StudyAspect::Stages}));
+    EXPECT_EQ(edits.whyUnsaved(StudyAspect::StudyData), "");
+    edits.detachObserver(&heard);
     for (const char* name : {"STUDIES", "PATIENTS", "00000001.study"})
         EXPECT_FALSE(before.at(name) == folderState().at(name)) << name << " follows the saved edit";
     EXPECT_EQ(edits.close(), "");
@@ -250,10 +269,7 @@ TEST_F(StudyEditsTest, AnEditTheDocumentRefusesIsWrittenNowhereElse)
 // An edit saved at once leaves nothing for the close, and the observers hear of each aspect once.
 TEST_F(StudyEditsTest, ASavedEditIsToldToTheObserversAndLeavesNothingUnsaved)
 {
-    struct Heard : IStudyEditsObserver {
-        void changed(StudyAspect aspect) override { aspects.push_back(aspect); }
-        std::vector<StudyAspect> aspects;
-    } heard;
+    HeardAspects heard;
     storeStudy();
     TErgoStudy* study = database_->openStudy(1);
     ASSERT_NE(study, nullptr);

@@ -38,6 +38,19 @@ ColumnHeading headingOf(StudyColumn column)
     return {"", 70};
 }
 
+// The protocol types as a study's record stores them, and as the interface names them (in the
+// catalogue's source language). A type the program never writes is the user's and shows as stored.
+constexpr std::pair<const char*, const char*> kProtocolTypes[] = {
+    {"TREADMILL", "Cinta"}, {"ERGOMETER", "Ergómetro"}, {"ECG", "ECG"}, {"GENERIC", "Genérico"}};
+
+QString protocolTypeText(const std::string& stored)
+{
+    const QString type = QString::fromStdString(stored).trimmed();
+    for (const auto& [storedName, shownName] : kProtocolTypes)
+        if (type.compare(QLatin1String(storedName), Qt::CaseInsensitive) == 0) return translatedText(shownName);
+    return type;
+}
+
 QString stateText(int status)
 {
     if (status == TErgoStudy::ACQUIRED_STUDY) return translatedText("Adquirido");
@@ -101,7 +114,7 @@ std::vector<StudyRow> studyRows(TErgoDatabase& database, const QString& filter, 
         row.studyDateTime = study.studyDateTime;
         row.date = displayformat::parseStamp(study.studyDateTime);
         if (row.date) row.dateText = displayformat::shortDateTimeText(*row.date);
-        row.typeText = translatedText(QString::fromStdString(study.protocolType));
+        row.typeText = protocolTypeText(study.protocolType);
         row.stateText = stateText(study.status);
         rows.push_back(std::move(row));
     }
@@ -148,6 +161,7 @@ StudyList::StudyList(QWidget* parent, std::vector<StudyColumn> columns, QString 
         const int width = headingOf(columns_[c]).width;
         setColumnWidth(static_cast<int>(c), columns_[c] == StudyColumn::date ? std::max(width, dateWidth) : width);
     }
+    widenTypeColumn();
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &StudyList::sortByColumn);
@@ -156,7 +170,23 @@ StudyList::StudyList(QWidget* parent, std::vector<StudyColumn> columns, QString 
 void StudyList::fill(const QString& filter)
 {
     rows_ = studyRows(*ergoDatabase, filter, missingName_);
+    // The language may have changed since the list was made.
+    widenTypeColumn();
     showRows();
+}
+
+void StudyList::widenTypeColumn()
+{
+    const auto type = std::find(columns_.begin(), columns_.end(), StudyColumn::type);
+    if (type == columns_.end()) return;
+    const int column = static_cast<int>(type - columns_.begin());
+    // An item's text is cut where it passes the column less the focus frame's margins.
+    const int textMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    int needed = header()->fontMetrics().horizontalAdvance(translatedText(headingOf(StudyColumn::type).caption)) +
+                 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    for (const auto& [storedName, shownName] : kProtocolTypes)
+        needed = std::max(needed, fontMetrics().horizontalAdvance(translatedText(shownName)) + textMargin);
+    if (columnWidth(column) < needed) setColumnWidth(column, needed);
 }
 
 void StudyList::clearRows()

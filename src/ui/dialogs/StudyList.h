@@ -82,6 +82,8 @@ public:
 
 private:
     void showRows();
+    // The type column made wide enough for every type's name in the interface's language, never narrower.
+    void widenTypeColumn();
 
     std::vector<StudyColumn> columns_;
     QString missingName_;

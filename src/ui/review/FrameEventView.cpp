@@ -145,7 +145,14 @@ TFrameEventView::TFrameEventView(QWidget* owner, TErgoStudy* study, TFormEventEd
     connect(listEvents, &QTreeWidget::itemSelectionChanged, this,
             [this] { runCommand(kUnit, "listEventsSelectItem", [this] { listEventsSelectItem(); }); });
     connect(listEvents, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (column == kReportColumn) runCommand(kUnit, "CheckBoxClick", [&] { reportBoxClick(item); });
+        if (column != kReportColumn) return;
+        // The edit refreshes the list, which must not delete the row while the row is still telling of its box:
+        // it runs once the click is done.
+        const int index = item->data(0, Qt::UserRole).toInt();
+        const bool show = item->checkState(kReportColumn) == Qt::Checked;
+        QMetaObject::invokeMethod(
+            this, [this, index, show] { runCommand(kUnit, "CheckBoxClick", [&] { reportBoxClick(index, show); }); },
+            Qt::QueuedConnection);
     });
 
     updateView();
@@ -173,6 +180,14 @@ void TFrameEventView::initMasterBox()
 
 void TFrameEventView::updateView()
 {
+    if (!unsaved_.empty() && !edits().isUnsaved(StudyAspect::Events)) unsaved_.clear();
+    const QString unsavedMark = QString::fromStdString(translated("(sin guardar)"));
+    const QString unsavedHint =
+        unsaved_.empty()
+            ? QString()
+            : QString::fromStdString(
+                  filledIn(translated("Este evento no está guardado: %s"), {edits().whyUnsaved(StudyAspect::Events)}) +
+                  "\n" + translated("El cambio se conserva sin guardar y se guardará al cerrar el estudio."));
     const QSignalBlocker quiet(listEvents);
     listEvents->setUpdatesEnabled(false);
     listEvents->clear();
@@ -191,9 +206,14 @@ void TFrameEventView::updateView()
         const double start = startOf(event);
         const double duration = std::isfinite(event.getDuration()) ? std::max(event.getDuration(), 0.0) : 0.0;
         const std::string description = names.shown(event.getDescription(), applicationTranslator(), "default");
-        auto* row = new QTreeWidgetItem({QString::number(rows.size() + 1), QString::fromStdString(description),
+        const bool unsaved = unsaved_.contains(&event);
+        auto* row = new QTreeWidgetItem({QString::number(rows.size() + 1),
+                                         QString::fromStdString(description) + (unsaved ? " " + unsavedMark : ""),
                                          timeText(start), timeText(start + duration), QString()});
         row->setData(0, Qt::UserRole, i);
+        if (unsaved)
+            for (int column = 0; column < listEvents->columnCount(); ++column)
+                row->setToolTip(column, unsavedHint);
         row->setFlags(row->flags().setFlag(Qt::ItemIsUserCheckable, writeCommandsEnabled()));
         rows << row;
     }
@@ -267,6 +287,7 @@ void TFrameEventView::ActionNewExecute()
     TErgoEvent* added = nullptr;
     showEditor(nullptr, [&](const EventEntry& entry) {
         if (!added) added = events()->addEvent();
+        unsaved_.insert(added);
         takeEntries(*added, entry);
     });
     updateView();
@@ -277,7 +298,10 @@ void TFrameEventView::ActionEditExecute()
     const int index = selectedEventIndex_;
     TErgoEvent* event = events() ? events()->getEvent(index) : nullptr;
     if (!event) return;
-    showEditor(event, [&](const EventEntry& entry) { takeEntries(*event, entry); });
+    showEditor(event, [&](const EventEntry& entry) {
+        unsaved_.insert(event);
+        takeEntries(*event, entry);
+    });
     refreshKeepingSelection();
 }
 
@@ -288,7 +312,10 @@ void TFrameEventView::ActionDeleteExecute()
                                MessageButtons::YesNo, translated("Atención")) != MessageAnswer::Yes)
         return;
     // Saved at once: a crash or a failed close must not bring the event back.
-    editEvents([&] { events()->deleteEvent(selectedEventIndex_); });
+    editEvents([&] {
+        unsaved_.erase(events()->getEvent(selectedEventIndex_));
+        events()->deleteEvent(selectedEventIndex_);
+    });
     updateView();
 }
 
@@ -297,8 +324,10 @@ void TFrameEventView::ToolButton7Click(QObject* sender)
     if (!events()) return;
     const bool show = sender->property("tag").toInt() == 0;
     editEvents([&] {
-        for (int i = 0; i < events()->getCount(); ++i)
+        for (int i = 0; i < events()->getCount(); ++i) {
+            unsaved_.insert(events()->getEvent(i));
             events()->getEvent(i)->setShowReport(show);
+        }
     });
     refreshKeepingSelection();
 }
@@ -307,7 +336,10 @@ void TFrameEventView::ToolButton1Click(QObject* sender)
 {
     TErgoEvent* event = events() ? events()->getEvent(selectedEventIndex_) : nullptr;
     if (!event) return;
-    editEvents([&] { event->setShowReport(sender->property("tag").toInt() == 0); });
+    editEvents([&] {
+        unsaved_.insert(event);
+        event->setShowReport(sender->property("tag").toInt() == 0);
+    });
     refreshKeepingSelection();
 }
 
@@ -319,11 +351,15 @@ void TFrameEventView::CheckBox1Click()
     ToolButton7Click(CheckBox1);
 }
 
-void TFrameEventView::reportBoxClick(QTreeWidgetItem* item)
+void TFrameEventView::reportBoxClick(int index, bool show)
 {
-    TErgoEvent* event = events() ? events()->getEvent(item->data(0, Qt::UserRole).toInt()) : nullptr;
+    TErgoEvent* event = events() ? events()->getEvent(index) : nullptr;
     if (!event) return;
-    editEvents([&] { event->setShowReport(item->checkState(kReportColumn) == Qt::Checked); });
+    editEvents([&] {
+        unsaved_.insert(event);
+        event->setShowReport(show);
+    });
+    refreshKeepingSelection();
 }
 
 void TFrameEventView::refreshKeepingSelection()

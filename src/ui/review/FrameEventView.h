@@ -3,10 +3,13 @@
 // flags, created, edited and deleted through the event editor, and put in
 // or taken out of the report one by one or all at once. Every change is
 // saved at once; a save that fails is told with its reason and the change
-// stays on screen and in memory, unsaved, for the next save or the close.
-// The editor stays open until its event was saved or the user gave up.
+// stays on screen and in memory, unsaved, for the next save or the close;
+// each event it touched is marked unsaved in the list, with why in its
+// tooltip, until the events are saved. The editor stays open until its event
+// was saved or the user gave up.
 
 #include <functional>
+#include <set>
 
 #include "ui/review/FrameStudyView.h"
 #include "ui/review/PaneOperations.h"
@@ -61,7 +64,8 @@ private:
     void ToolButton1Click(QObject* sender);
     void CheckBox1Click();
     void listEventsSelectItem();
-    void reportBoxClick(QTreeWidgetItem* item);
+    // The box of the row of the event at index was set to show.
+    void reportBoxClick(int index, bool show);
     void initMasterBox();
     void updateActions();
     // The editor's entries into the event.
@@ -78,4 +82,8 @@ private:
     TFormEventEditor* editor_;
     std::function<std::pair<double, double>()> shownStretch_;
     int selectedEventIndex_ = -1;
+    // The events an edit changed, each put here as it is changed, before its save: what the events' last save
+    // left unsaved while the edits say the events are unsaved, forgotten once they are saved. A deleted event
+    // leaves, so that no new event at its address is taken for it.
+    std::set<const TErgoEvent*> unsaved_;
 };

@@ -7,8 +7,10 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "platform/qt/DisplayFormat.h"
@@ -82,10 +84,10 @@ TEST_F(StudyListTest, ARowShowsTheStudysPatientDateTypeAndState)
         const char* state;
     };
     const Expected expected[] = {
-        {acquired, "Peña", "Ana", "20240305090503", "ERGOMETER", "Adquirido"},
-        {processed, "Ortiz", "Luis", "20231124174000", "TREADMILL", "Procesado"},
-        {fresh, "Sosa", "Eva", "20230101000000", "TREADMILL", ""},
-        {undated, "--", "--", "20231340000000", "TREADMILL", ""},
+        {acquired, "Peña", "Ana", "20240305090503", "Ergómetro", "Adquirido"},
+        {processed, "Ortiz", "Luis", "20231124174000", "Cinta", "Procesado"},
+        {fresh, "Sosa", "Eva", "20230101000000", "Cinta", ""},
+        {undated, "--", "--", "20231340000000", "Cinta", ""},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(expected[i].id);
@@ -101,11 +103,49 @@ TEST_F(StudyListTest, ARowShowsTheStudysPatientDateTypeAndState)
     EXPECT_FALSE(rows[3].date.has_value());
     EXPECT_TRUE(rows[3].dateText.isEmpty());
 
-    // The open-study dialog leaves a missing patient's cells empty; the states come in the user's language.
+    // The open-study dialog leaves a missing patient's cells empty; the states and types come in the user's language.
     EXPECT_TRUE(studyRows(*database, "", "")[3].surname.isEmpty());
     applicationTranslator().setLanguage("en");
     EXPECT_EQ(studyRows(*database, "", "")[0].stateText, "Acquired");
     EXPECT_EQ(studyRows(*database, "", "")[1].stateText, "Processed");
+    EXPECT_EQ(studyRows(*database, "", "")[0].typeText, "Ergometer");
+    EXPECT_EQ(studyRows(*database, "", "")[1].typeText, "Treadmill");
+}
+
+// Every type the program stores reads whole in its column, in either language, in a list made in the other one;
+// a type it never stores is shown as it was stored.
+TEST_F(StudyListTest, EveryProtocolTypeReadsWholeInItsColumnInEitherLanguage)
+{
+    struct Case {
+        const char* stored;
+        const char* spanish;
+        const char* english;
+    };
+    const Case cases[] = {{"TREADMILL", "Cinta", "Treadmill"},
+                          {"ERGOMETER", "Ergómetro", "Ergometer"},
+                          {"ECG", "ECG", "ECG"},
+                          {"GENERIC", "Genérico", "Generic"},
+                          {"Remo", "Remo", "Remo"}};
+    std::map<int, const Case*> byNumber;
+    for (const Case& c : cases)
+        byNumber[addStudy("Ana", "Peña", "20240305090503", TErgoStudy::PROCESSED_STUDY, c.stored)] = &c;
+    StudyList list(nullptr, kOpenStudyColumns, "");
+    list.resize(1280, 400);
+    const int typeColumn = 4;
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        applicationTranslator().setLanguage(language);
+        list.fill("");
+        ASSERT_EQ(list.topLevelItemCount(), 5);
+        const int margin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+        const int room = list.columnWidth(typeColumn) - margin;
+        for (int row = 0; row < 5; ++row) {
+            const QString shown = list.topLevelItem(row)->text(typeColumn);
+            const Case& expected = *byNumber.at(list.topLevelItem(row)->text(0).toInt());
+            EXPECT_EQ(shown, QString::fromUtf8(language == std::string("es") ? expected.spanish : expected.english));
+            EXPECT_EQ(list.fontMetrics().elidedText(shown, Qt::ElideRight, room), shown);
+        }
+    }
 }
 
 // The date column reads as the interface's language writes dates, not as the desktop's locale does: an English

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -59,6 +60,13 @@ std::vector<Event> eventsOf(const TErgoEventList& list)
         events.push_back({e.getDescription(), e.getPosition(), e.getDuration(), e.getShowReport()});
     }
     return events;
+}
+
+// Sets a row's report box as a click does; the edit it makes runs once the click is done.
+void setBox(TFrameEventView& pane, int row, Qt::CheckState state)
+{
+    pane.listEvents->topLevelItem(row)->setCheckState(4, state);
+    QCoreApplication::sendPostedEvents(&pane, QEvent::MetaCall);
 }
 
 class FrameEventViewTest : public ReviewPaneFixture {
@@ -116,12 +124,27 @@ protected:
         return shown;
     }
 
-    std::vector<bool> boxes()
+    // The report boxes of the rows of the list, the pane's when none is given.
+    std::vector<bool> boxes(const QTreeWidget* rows = nullptr)
     {
+        if (!rows) rows = pane().listEvents;
         std::vector<bool> checked;
-        for (int i = 0; i < pane().listEvents->topLevelItemCount(); ++i)
-            checked.push_back(pane().listEvents->topLevelItem(i)->checkState(4) == Qt::Checked);
+        for (int i = 0; i < rows->topLevelItemCount(); ++i)
+            checked.push_back(rows->topLevelItem(i)->checkState(4) == Qt::Checked);
         return checked;
+    }
+
+    // The review window over the study, this pane its events pane, shown; the other panes record into log.
+    std::unique_ptr<TFormStudy> reviewWindow(PaneLog& log)
+    {
+        PaneFactory panes = recordingPanes(log);
+        panes.add("events",
+                  [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
+        auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
+        window->resize(1000, 800);
+        window->show();
+        window->showView("events");
+        return window;
     }
 
     TFormEventEditor editor{nullptr};
@@ -212,7 +235,7 @@ TEST_F(FrameEventViewTest, TheListFollowsTheStartsAndEachRowActsOnItsOwnEvent)
     ASSERT_TRUE(list().save());
     EXPECT_EQ(rowTexts(*pane().listEvents, 2), (std::vector<std::string>{"1|Inicio de ejercicio", "2|Dolor precordial",
                                                                          "3|Fin de ejercicio", "4|Recuperación"}));
-    pane().listEvents->topLevelItem(1)->setCheckState(4, Qt::Unchecked);
+    setBox(pane(), 1, Qt::Unchecked);
     EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(boxes(), (std::vector<bool>{true, false, true, true}));
     select(2);
@@ -320,7 +343,7 @@ TEST_F(FrameEventViewTest, ARowsBoxChangesOnlyThatEventAndLeavesTheMasterBox)
 {
     ASSERT_EQ(flags(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(pane().CheckBox1->checkState(), Qt::Checked);
-    pane().listEvents->topLevelItem(1)->setCheckState(4, Qt::Unchecked);
+    setBox(pane(), 1, Qt::Unchecked);
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(onDisk()[1].inReport, false);
     EXPECT_EQ(onDisk()[0].inReport, true);
@@ -432,6 +455,61 @@ TEST_F(FrameEventViewTest, AFailedSaveIsToldOnceAndTheChangeIsWrittenByTheNextSa
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, false}));
 }
 
+// An event the editor took but that could not be saved reads as unsaved in the list, with why in its tooltip, in
+// the interface's language, and nothing else is marked; once the events are saved no mark is left.
+TEST_F(FrameEventViewTest, AnEventWhoseSaveFailedIsMarkedUnsavedUntilTheEventsAreSaved)
+{
+    const std::string path = eventFile();
+    std::filesystem::rename(path, path + ".apartado");
+    std::filesystem::create_directory(path);
+    notifier.expect(ExpectedBox("No se pudieron guardar los cambios del estudio: No se pudo guardar el archivo '" +
+                                path +
+                                "': Es una carpeta\nEl cambio se conserva sin guardar y se guardará al cerrar el "
+                                "estudio."));
+    select(1);
+    // OK fails to save and leaves the editor open; the user gives up there.
+    runWithEditor(pane().ActionEdit, [](TFormEventEditor& dialog) {
+        dialog.comboHistorial->setEditText("Dolor precordial");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("btOK"), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.reject();
+    });
+    EXPECT_TRUE(notifier.allShown());
+    EXPECT_EQ(eventsOf(list())[1].description, "Dolor precordial");
+    const auto descriptions = [&] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < pane().listEvents->topLevelItemCount(); ++row)
+            shown.push_back(pane().listEvents->topLevelItem(row)->text(1).toStdString());
+        return shown;
+    };
+    const auto hint = [&](int row, int column) {
+        return pane().listEvents->topLevelItem(row)->toolTip(column).toStdString();
+    };
+    EXPECT_EQ(descriptions(),
+              (std::vector<std::string>{"Inicio de ejercicio", "Dolor precordial (sin guardar)", "Recuperación"}));
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(hint(1, column), "Este evento no está guardado: No se pudo guardar el archivo '" + path +
+                                       "': Es una carpeta\nEl cambio se conserva sin guardar y se guardará al "
+                                       "cerrar el estudio.");
+        EXPECT_EQ(hint(0, column), "");
+        EXPECT_EQ(hint(2, column), "");
+    }
+    applicationTranslator().setLanguage("en");
+    pane().updateView();
+    EXPECT_EQ(descriptions()[1], "Dolor precordial (not saved)");
+    EXPECT_EQ(hint(1, 1).substr(0, 25), "This event is not saved: ");
+    applicationTranslator().setLanguage("es");
+
+    // A later edit that is saved writes the unsaved one too: no mark is left.
+    std::filesystem::remove(path);
+    std::filesystem::rename(path + ".apartado", path);
+    select(2);
+    pane().ToolButtonOneOut->click();
+    EXPECT_EQ(onDisk(), eventsOf(list()));
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Inicio de ejercicio", "Dolor precordial", "Recuperación"}));
+    EXPECT_EQ(hint(1, 1), "");
+}
+
 // The reason a file was not written speaks the interface's language, as the
 // box around it does, on a desktop that speaks another.
 TEST_F(FrameEventViewTest, AFailedSaveIsToldInTheInterfacesLanguage)
@@ -472,18 +550,38 @@ TEST_F(FrameEventViewTest, TheListIsTheSameAfterTheStudyIsClosedAndOpenedAgain)
 TEST_F(FrameEventViewTest, InTheReviewWindowAChosenRowCentresTheEcgOnTheEventAndMarksItsSpan)
 {
     PaneLog log;
-    PaneFactory panes = recordingPanes(log);
-    panes.add("events",
-              [this](QWidget* owner, TErgoStudy* shown) { return new TFrameEventView(owner, shown, &editor); });
-    auto window = std::make_unique<TFormStudy>(nullptr, study, panes);
-    window->resize(1000, 800);
-    window->show();
-    window->showView("events");
+    const std::unique_ptr<TFormStudy> window = reviewWindow(log);
     log.clear();
 
     auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
     events.listEvents->setCurrentItem(events.listEvents->topLevelItem(2));
     EXPECT_EQ(log, (PaneLog{"ecg centerTime 67.25 0", "ecg setHighlight 65 69.5"}));
+    // The window is left without closing the study, which the fixture closes.
+}
+
+// A click on a row's report box in the review window, which refreshes the list when the events change, changes
+// that event on disk and leaves a list that takes the next click.
+TEST_F(FrameEventViewTest, InTheReviewWindowAClickOnARowsBoxIsSavedAndTheListGoesOn)
+{
+    PaneLog log;
+    const std::unique_ptr<TFormStudy> window = reviewWindow(log);
+    auto& events = dynamic_cast<TFrameEventView&>(*window->getView("events"));
+    QTreeWidget& rows = *events.listEvents;
+    const auto clickBox = [&](int row) {
+        const QRect cell = rows.visualRect(rows.model()->index(row, 4));
+        const int indicator = rows.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &rows);
+        const int margin = rows.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &rows) + 1;
+        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {},
+                          {cell.left() + margin + indicator / 2, cell.center().y()});
+        QCoreApplication::sendPostedEvents(&events, QEvent::MetaCall);
+    };
+    clickBox(1);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(onDisk(), eventsOf(list()));
+    clickBox(1);
+    clickBox(2);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(boxes(&rows), (std::vector<bool>{true, true, false}));
     // The window is left without closing the study, which the fixture closes.
 }
 
