@@ -50,6 +50,26 @@ Texts operator+(Texts first, const Texts& second)
     return first;
 }
 
+// Whether seen is started, then targets in their order with some left out, each one whole, then stopped. The
+// worker replaces targets it has not begun with newer ones, and the end of the protocol drops the ones still
+// waiting before the stop; an unpaced replay changes stage every few tens of ms, so on a busy computer a stage can
+// end before the machine's thread sent its targets (the rest's while the start still runs, the pause's while the
+// first stage's still go out). Which targets the session sends, and that waiting ones are replaced, is checked
+// without a replay in the protocol's and the worker's own tests.
+bool takenAsPlanned(const Texts& started, const std::vector<Texts>& targets, const Texts& stopped, const Texts& seen)
+{
+    if (seen.size() < started.size() + stopped.size() || !std::equal(started.begin(), started.end(), seen.begin()) ||
+        !std::equal(stopped.rbegin(), stopped.rend(), seen.rbegin()))
+        return false;
+    auto next = seen.begin() + static_cast<std::ptrdiff_t>(started.size());
+    const auto end = seen.end() - static_cast<std::ptrdiff_t>(stopped.size());
+    for (const Texts& planned : targets) {
+        const auto size = static_cast<std::ptrdiff_t>(planned.size());
+        if (end - next >= size && std::equal(planned.begin(), planned.end(), next)) next += size;
+    }
+    return next == end;
+}
+
 Texts actions(const SimulatedTreadmill& machine)
 {
     Texts taken;
@@ -63,6 +83,7 @@ class MachineRunTest : public MachineRun {};
 // The controller's start sets 0 km/h and 0 % before starting the belt, then each stage's targets follow, in ramp mode
 // stage after stage of the ramp; a pause sets the speed to 0 and resuming sets it back; entering the unloaded
 // recovery stops the belt once (the stop request, then the stop), and the end of the protocol sends nothing more.
+// Targets the worker replaced before sending them may be missing (takenAsPlanned).
 TEST_F(MachineRunTest, TheTreadmillTakesEveryStagesTargetsInOrderAndStopsOnceAtTheRecovery)
 {
     const Plan ramp = {{TErgoProtocolStage::REST, 45, 0, 0, 0},       {TErgoProtocolStage::EXERCISE, 15, 2.0, 2, 0},
@@ -77,7 +98,7 @@ TEST_F(MachineRunTest, TheTreadmillTakesEveryStagesTargetsInOrderAndStopsOnceAtT
         const Plan& plan;
         Texts commands;
         Texts captions;
-        Texts taken;
+        std::vector<Texts> targets;
     };
     const Case cases[] = {
         {"stages, paused 10 s in the first exercise stage",
@@ -85,16 +106,16 @@ TEST_F(MachineRunTest, TheTreadmillTakesEveryStagesTargetsInOrderAndStopsOnceAtT
          kTreadmillPlan,
          {"--at", "60:pause", "--at", "70:resume"},
          {"1º Reposo", "1º Esfuerzo", "2º Esfuerzo", "1º Recuperación"},
-         started + trackmasterTargets(kTreadmillPlan[0]) + trackmasterTargets(firstExercise) +
-             trackmasterTargets(0, firstExercise.incline) + trackmasterTargets(firstExercise) +
-             trackmasterTargets(kTreadmillPlan[2]) + trackmasterTargets(kTreadmillPlan[3]) + stopped},
+         {trackmasterTargets(kTreadmillPlan[0]), trackmasterTargets(firstExercise),
+          trackmasterTargets(0, firstExercise.incline), trackmasterTargets(firstExercise),
+          trackmasterTargets(kTreadmillPlan[2]), trackmasterTargets(kTreadmillPlan[3])}},
         {"a ramp",
          TErgoProtocol::RAMP,
          ramp,
          {},
          {"Reposo", "Esfuerzo", "Esfuerzo", "Esfuerzo", "Esfuerzo", "Recuperación"},
-         started + trackmasterTargets(ramp[0]) + trackmasterTargets(ramp[1]) + trackmasterTargets(ramp[2]) +
-             trackmasterTargets(ramp[3]) + trackmasterTargets(ramp[4]) + trackmasterTargets(ramp[5]) + stopped},
+         {trackmasterTargets(ramp[0]), trackmasterTargets(ramp[1]), trackmasterTargets(ramp[2]),
+          trackmasterTargets(ramp[3]), trackmasterTargets(ramp[4]), trackmasterTargets(ramp[5])}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +130,8 @@ TEST_F(MachineRunTest, TheTreadmillTakesEveryStagesTargetsInOrderAndStopsOnceAtT
         for (const std::vector<std::string>& row : printed.stages)
             captions.push_back(row[0]);
         EXPECT_EQ(captions, c.captions);
-        EXPECT_EQ(actions(line.machine()), c.taken);
+        const Texts taken = actions(line.machine());
+        EXPECT_TRUE(takenAsPlanned(started, c.targets, stopped, taken)) << testing::PrintToString(taken);
         EXPECT_FALSE(line.machine().state().running);
     }
 }
