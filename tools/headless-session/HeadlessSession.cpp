@@ -35,11 +35,17 @@ bool HeadlessSession::run()
 {
     deadline_ = std::chrono::steady_clock::now() + script_.limit;
     const bool driven = machine_ != nullptr;
-    startManager(false, nullptr);
-    bool inTime = serveUntil(
-        [this] { return supervisor_.end() || manager_->getSignal()->getDuration() >= script_.monitoringSeconds; });
-    if (inTime && !supervisor_.end()) {
-        stopManager();
+    bool inTime = true;
+    // Without monitoring, the test's manager is the first to start the source: a monitoring stopped as soon as it
+    // started would race the source's first frames, and the test would begin wherever the replay stood by then.
+    if (script_.monitoringSeconds > 0) {
+        startManager(false, nullptr);
+        inTime = serveUntil(
+            [this] { return supervisor_.end() || manager_->getSignal()->getDuration() >= script_.monitoringSeconds; });
+        if (inTime && !supervisor_.end()) stopManager();
+    }
+    // Unless the monitoring ended the run, the test follows it.
+    if (manager_ == nullptr) {
         startManager(true, std::move(machine_));
         inTime = serveUntil([this] { return lastStageDone_ || supervisor_.end(); });
     }

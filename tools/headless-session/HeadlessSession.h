@@ -63,7 +63,8 @@ struct TimedOperatorCommand {
 };
 
 struct HeadlessSessionScript {
-    // Seconds of ECG the monitoring manager shows before the test starts.
+    // Seconds of ECG the monitoring manager shows before the test starts; none: the test starts on the source's
+    // first frame.
     double monitoringSeconds = 1;
     // Readings entered by the operator, by stage of the protocol.
     std::map<int, BloodPressureReading> readings;

@@ -187,6 +187,25 @@ TEST_F(HeadlessSessionTest, AStageCommandTakesTheReadingItsStageIsOwedBeforeTheS
     EXPECT_EQ(saved.diastolic, (std::vector<double>{0, 85, 80}));
 }
 
+// An unpaced replay's monitoring stops once the source has read as far ahead as it holds, so the test starts on the
+// same frame on every run. Without monitoring the test starts on the recording's first frame, even with a source
+// that has frames to give the moment it starts.
+TEST_F(HeadlessSessionTest, WithoutMonitoringTheTestStartsOnTheSourcesFirstFrame)
+{
+    TErgoStudy* study = newStudy();
+    ASSERT_NE(study, nullptr);
+    ScriptedSource source(recording(), 250);
+    HeadlessSessionScript unmonitored = script();
+    unmonitored.monitoringSeconds = 0;
+    unmonitored.driverTiming.fixedBlock = 250;
+    unmonitored.driverTiming.stopReadAhead = 250;
+    HeadlessSession session(source, *study, shortProtocol(), *database_, nullptr, unmonitored);
+    ASSERT_TRUE(session.run());
+    EXPECT_EQ(source.runStart(), 0);
+    EXPECT_EQ(study->getProtocol()->getStageCount(), kStageCount);
+    database_->closeStudy(study);
+}
+
 TEST_F(HeadlessSessionTest, AnAcquisitionFailureEndsTheProtocolAndTheStudyIsSaved)
 {
     TErgoStudy* study = newStudy();
