@@ -24,4 +24,8 @@ public:
     // may hold it back. A real unit streams at its own pace: a reader that
     // stops reading loses frames in the chip's small buffer.
     virtual bool canHoldBack() const { return false; }
+    // True when bytes the far end sent may still be on their way after a
+    // command (a unit on a wire), so a stop lets them arrive before it purges.
+    // A replay hands over only what is read: nothing is ever in flight.
+    virtual bool hasBytesInFlight() const { return true; }
 };

@@ -118,7 +118,7 @@ int ErgoDevice::stop()
     std::lock_guard guard(lock_);
     Traza::instancia()->imprimir(0, "Enviando CMD_STOP");
     int result = sendCommand(CMD_STOP, "CMD_STOP");
-    std::this_thread::sleep_for(timing_.afterStop);
+    if (transport_->hasBytesInFlight()) std::this_thread::sleep_for(timing_.afterStop);
     if (result == 0 && purge() < 0) result = kNoCommunication;
     return result;
 }

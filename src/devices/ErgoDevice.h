@@ -93,7 +93,8 @@ public:
     int identify();
     // Restarts the frame numbers at 0.
     int start();
-    // Waits afterStop in every case, then purges after a written command.
+    // Waits afterStop whether or not the command was written (unless its
+    // transport never has bytes in flight), then purges after a written command.
     int stop();
     int restoreBaseline();
     // n bytes, fewer on a time-out (traced), or -30001.

@@ -56,6 +56,7 @@ public:
     int open() override;
     int close() override;
     bool canHoldBack() const override { return true; }
+    bool hasBytesInFlight() const override { return false; }
 
 private:
     std::string fileName_;

@@ -264,6 +264,21 @@ TEST(ErgoDevice, StopWaitsInEveryCaseAndPurgesOnlyAfterAWrittenCommand)
     }
 }
 
+// Each start and stop of a replay would otherwise wait for bytes that cannot be on their way.
+TEST(ErgoDevice, StopOverAReplayPurgesWithoutWaiting)
+{
+    TempFolder folder;
+    const std::string path = folder.file("ecg.bin");
+    writeBytes(path, joined({{ErgoDevice::DEVICE_ID}, frameBytes(allCodes(2048))}));
+    ErgoSimulatorConnection connection(path, 1);
+    ErgoDevice unit(&connection, ErgoDeviceTiming{60s});
+    ASSERT_EQ(unit.open(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(unit.stop(), 0);
+    EXPECT_EQ(unit.identify(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
 TEST(ErgoDevice, IdentifiesTheUnitByItsReply)
 {
     struct Case {

@@ -258,6 +258,9 @@ HeadlessSessionScript script(const CommandLine& line, const TErgoProtocol& proto
     script.limit = std::chrono::hours(24);
     // An unpaced replay makes the same study on every run, on a busy machine too.
     if (!line.usb && line.speed == 0) {
+        // The replay fills the source's queue in a millisecond: a driver that found it empty at its start would
+        // otherwise sleep a whole poll with the queue full, twice a test (the monitoring's driver and the test's).
+        script.driverTiming.poll = std::chrono::milliseconds(1);
         script.driverTiming.fixedBlock = kUnpacedBlockSamples;
         script.driverTiming.stopReadAhead = static_cast<int>(sourceTiming(line).queueSamples);
     }
