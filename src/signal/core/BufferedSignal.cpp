@@ -15,6 +15,18 @@ constexpr int storageWidthOf(std::size_t bytes)
     return static_cast<int>(bytes * 8);
 }
 
+// Eight values at a time, which the compiler turns into vector conversions: a ring's runs are thousands of samples.
+template <typename T>
+void widen(const T* from, int count, double* to)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k)
+            to[i + k] = static_cast<double>(from[i + k]);
+    for (; i < count; ++i)
+        to[i] = static_cast<double>(from[i]);
+}
+
 }  // namespace
 
 template <typename T>
@@ -64,8 +76,7 @@ void TBufferedSignal<T>::getSamples(int channel, int start, int count, double* o
         }
         const int slot = index % bufferSize_;
         const int run = std::min({count - k, bufferSize_ - slot, getSampleCount() - index});
-        for (int i = 0; i < run; ++i)
-            out[k + i] = static_cast<double>(values[slot + i]);
+        widen(values + slot, run, out + k);
         k += run;
     }
 }

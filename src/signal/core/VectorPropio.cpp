@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "signal/filters/FilterKernel.h"
+
 VectorPropio::VectorPropio() : VectorPropio(10) {}
 
 VectorPropio::VectorPropio(int n) : data_(static_cast<std::size_t>(n), 0.0)
@@ -187,37 +189,26 @@ void VectorPropio::convolvePart(const VectorPropio& a, const VectorPropio& b, in
     const int m = b.getCount();
     const double* x = a.data_.data();
     const double* taps = b.data_.data();
+    if (begin >= end) return;
     double* out = part - begin;
     // Every output sums b[j] * a[i - j] with j ascending over the taps that
-    // meet an element of a. Where all taps meet (m - 1 <= i <= n - 1), a few
-    // outputs are summed side by side: each keeps its own order of additions,
-    // so the results are those of one output at a time, but the processor can
-    // overlap the additions of neighbouring outputs.
-    constexpr int kSideBySide = 4;
-    int i = begin;
-    while (i < end) {
-        if (i >= m - 1 && i + kSideBySide <= n && i + kSideBySide <= end) {
-            double sums[kSideBySide] = {};
-            for (int j = 0; j < m; ++j) {
-                const double tap = taps[j];
-                const double* from = x + (i - j);
-                for (int k = 0; k < kSideBySide; ++k)
-                    sums[k] += tap * from[k];
-            }
-            for (int k = 0; k < kSideBySide; ++k)
-                out[i + k] = sums[k];
-            i += kSideBySide;
-            continue;
-        }
-        const int first = std::max(0, i - n + 1);
-        const int last = std::min(m - 1, i);
+    // meet an element of a. Where all taps meet (m - 1 <= i <= n - 1), the
+    // filters' kernel sums many outputs side by side in vector registers,
+    // each in that same order: the same numbers, several times faster.
+    const auto direct = [&](int i) {
         double sum = 0.0;
-        for (int j = first; j <= last; ++j) {
+        for (int j = std::max(0, i - n + 1); j <= std::min(m - 1, i); ++j)
             sum += taps[j] * x[i - j];
-        }
-        out[i] = sum;
-        ++i;
-    }
+        return sum;
+    };
+    const int fullFirst = std::clamp(m - 1, begin, end);
+    const int fullEnd = std::clamp(n, fullFirst, end);
+    for (int i = begin; i < fullFirst; ++i)
+        out[i] = direct(i);
+    if (fullEnd > fullFirst)
+        FilterKernel::convolve(taps, m, x + (fullFirst - (m - 1)), fullEnd - fullFirst, 1, out + fullFirst);
+    for (int i = fullEnd; i < end; ++i)
+        out[i] = direct(i);
 }
 
 VectorPropio VectorPropio::shift(const VectorPropio& v, int k)
