@@ -1,11 +1,13 @@
 #pragma once
 // An array of a trivial type that starts as zeros, for the large rings of the
-// live chain. It takes its memory through calloc, whose fresh pages come from
-// the system already zero: memory costs a page fault only where it is written,
-// so the spare room of an array filled from its start (a beat list's) costs
-// nothing, where a zero fill would touch every page at once. A large array is
-// offered as huge pages: a ring a test fills costs one fault per 2 MB instead
-// of one per 4 KB.
+// live chain. It takes its memory through calloc: a block the C library maps
+// afresh comes from the system already zero, so memory costs a page fault only
+// where it is written and the spare room of an array filled from its start (a
+// beat list's) costs nothing, where a zero fill would touch every page at once.
+// (glibc maps afresh a block above its mapping threshold, which rises to the
+// largest block freed, up to 32 MB; calloc zeroes a smaller one itself.) A
+// large array is offered as huge pages: a ring a test fills costs one fault
+// per 2 MB instead of one per 4 KB.
 
 #include <cstddef>
 #include <cstdlib>

@@ -185,11 +185,11 @@ VectorPropio VectorPropio::convolve(const VectorPropio& a, const VectorPropio& b
 
 void VectorPropio::convolvePart(const VectorPropio& a, const VectorPropio& b, int begin, int end, double* part)
 {
+    if (begin >= end) return;
     const int n = a.getCount();
     const int m = b.getCount();
     const double* x = a.data_.data();
     const double* taps = b.data_.data();
-    if (begin >= end) return;
     double* out = part - begin;
     // Every output sums b[j] * a[i - j] with j ascending over the taps that
     // meet an element of a. Where all taps meet (m - 1 <= i <= n - 1), the
